@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what the build, the program and the tests need on a Debian machine, only what is missing.
+set -euo pipefail
+packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl1-mesa-dev libftdi1-dev libgtest-dev libgmock-dev
+          libbenchmark-dev dosfstools mtools fdisk xvfb xauth sox python3)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}" >&2
+  sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi

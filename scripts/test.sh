@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with address and undefined-behaviour sanitizers, runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh" build/asan -DCMAKE_BUILD_TYPE=Debug -DVEM_SANITIZE=ON
+cd "$root/build/asan"
+export QT_QPA_PLATFORM=offscreen
+ctest --output-on-failure -j"$(nproc)" "$@"

@@ -1,0 +1,2 @@
+// vemctl: the command line (being built).
+int main() { return 0; }

@@ -1,0 +1,1 @@
+// The recorder model (being built).

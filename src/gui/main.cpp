@@ -1,0 +1,2 @@
+// vemlink: the main window (being built).
+int main() { return 0; }

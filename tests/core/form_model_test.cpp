@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "app/cp1250.h"
+#include "app/form_model.h"
+
+namespace vem {
+namespace {
+
+TEST(FormModel, HoldsTheControlTableWithDesignTexts) {
+  FormModel form;
+  EXPECT_EQ(form.text("Button6"), "RD BUF/USB");
+  EXPECT_EQ(form.spec("Button6").place.left, 608);
+  EXPECT_TRUE(form.spec("Button3").bold);
+  EXPECT_EQ(form.spec("Button6").handlers.at(0).name, "Button6Click");
+  EXPECT_EQ(form.spec("Edit12").handlers.at(0).name, "Button11Click");
+  EXPECT_EQ(form.text("ComboBox1"), "2");
+  EXPECT_EQ(form.item_count("ComboBox1"), 8);
+  EXPECT_EQ(form.item_index("ComboBox2"), 0);
+  EXPECT_EQ(form.text("SaveDialog1"), "ZAPIS");
+  EXPECT_EQ(form.timer_period(), 1000);
+}
+
+TEST(FormModel, SortedListInsertsCaseInsensitivelyAndPlainInsertDoesNotSort) {
+  FormModel form;
+  for (const char* s : {"b.txt", "A.TXT", "c.txt", "B0"}) form.add_item("ListBox1", s);
+  EXPECT_EQ(form.items("ListBox1"), (std::vector<std::string>{"A.TXT", "b.txt", "B0", "c.txt"}));
+  form.insert_item("ListBox1", 0, "zzz");
+  EXPECT_EQ(form.item("ListBox1", 0), "zzz");
+  // Polish letters fold and sort right after their base letter.
+  FormModel f2;
+  for (const char* s : {"\xB3" "a", "ma", "La", "lz"}) f2.add_item("ListBox2", s);  // "ła"
+  EXPECT_EQ(f2.items("ListBox2"), (std::vector<std::string>{"La", "lz", "\xB3" "a", "ma"}));
+}
+
+TEST(FormModel, TimerRestartsOnlyWhenThePeriodChanges) {
+  FormModel form;
+  form.set_timer_period(1000);
+  EXPECT_EQ(form.timer_restarts(), 0u);
+  form.set_timer_period(20000);
+  form.set_timer_period(20000);
+  EXPECT_EQ(form.timer_restarts(), 1u);
+  EXPECT_EQ(form.timer_period(), 20000);
+}
+
+TEST(FormModel, ProgressStepStartsOverPastTheMaximum) {
+  FormModel form;
+  form.set_position("ProgressBar1", 99);
+  form.step_it("ProgressBar1");
+  EXPECT_EQ(form.position("ProgressBar1"), 100);
+  form.step_it("ProgressBar1");
+  EXPECT_EQ(form.position("ProgressBar1"), 1);
+}
+
+TEST(Cp1250, PolishLettersRoundTripAndUnmappableBecomesUnderscore) {
+  const std::string pl = "ĄąĆćĘęŁłŃńÓóŚśŹźŻż";
+  EXPECT_EQ(from_utf8(pl), "\xA5\xB9\xC6\xE6\xCA\xEA\xA3\xB3\xD1\xF1\xD3\xF3\x8C\x9C\x8F\x9F\xAF\xBF");
+  EXPECT_EQ(to_utf8(from_utf8(pl)), pl);
+  bool lossy = false;
+  EXPECT_EQ(from_utf8("a\xE2\x98\x83z", &lossy), "a_z");  // a snowman has no Windows-1250 form
+  EXPECT_TRUE(lossy);
+}
+
+}  // namespace
+}  // namespace vem

@@ -1,0 +1,1 @@
+// Helpers for tests that run the built programs and the reference tools.

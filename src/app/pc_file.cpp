@@ -21,6 +21,8 @@ std::size_t PcFile::read(void* dst, std::size_t n) { return f_ ? std::fread(dst,
 
 std::size_t PcFile::write(const void* src, std::size_t n) { return f_ ? std::fwrite(src, 1, n, f_) : 0; }
 
+bool PcFile::flush() { return f_ && std::fflush(f_) == 0; }
+
 bool PcFile::seek(std::uint64_t offset) {
   return f_ && fseeko(f_, static_cast<off_t>(offset), SEEK_SET) == 0;
 }

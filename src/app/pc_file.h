@@ -23,6 +23,7 @@ class PcFile {
 
   std::size_t read(void* dst, std::size_t n);
   std::size_t write(const void* src, std::size_t n);
+  bool flush();  // the bytes written so far reach the file system
   bool seek(std::uint64_t offset);
   bool skip(std::uint64_t n);
   std::uint64_t size() const;  // size as the file system reports it

@@ -1,0 +1,62 @@
+#pragma once
+// The Session: one running program. It owns the shared state, the Form model, the driver and one
+// object per subsystem; each subsystem gets in its constructor the pieces it builds on, so the
+// dependency graph reads off the member list. Handlers are run by name through one table.
+
+#include <memory>
+#include <string_view>
+
+#include "app/env.h"
+#include "app/form_model.h"
+#include "app/handlers.h"
+#include "app/shell.h"
+#include "app/state.h"
+#include "disk/ident.h"
+#include "exchange/pc_list.h"
+#include "link/buffer_transfers.h"
+#include "link/driver.h"
+#include "link/link.h"
+#include "link/sector_transfers.h"
+#include "media/raw_files.h"
+
+namespace vem {
+
+class Session {
+ public:
+  // Builds everything and runs the start-up steps (which open the device).
+  Session(Ui& ui, std::unique_ptr<Driver> driver);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Runs the handler of that name; false when no handler of that name is built.
+  bool dispatch(std::string_view handler) { return handlers_.run(handler); }
+  bool has_handler(std::string_view handler) const { return handlers_.has(handler); }
+
+  State& state() { return *state_; }
+  FormModel& form() { return form_; }
+  Ui& ui() { return ui_; }
+  Driver& driver() { return *driver_; }
+  Link& link() { return link_; }
+  BufferTransfers& buffers() { return buffers_; }
+  SectorTransfers& sectors() { return sectors_; }
+  Ident& ident() { return ident_; }
+  PcList& pc_list() { return pc_list_; }
+
+ private:
+  std::unique_ptr<State> state_;
+  FormModel form_;
+  Ui& ui_;
+  std::unique_ptr<Driver> driver_;
+  Env env_;
+  HandlerTable handlers_;
+
+  Link link_;
+  Shell shell_;
+  BufferTransfers buffers_;
+  SectorTransfers sectors_;
+  Ident ident_;
+  RawFiles raw_files_;
+  PcList pc_list_;
+};
+
+}  // namespace vem

@@ -1,0 +1,90 @@
+#include "disk/ident.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/bytes.h"
+#include "app/form_model.h"
+#include "app/handlers.h"
+#include "app/state.h"
+#include "app/ui.h"
+#include "link/link.h"
+
+namespace vem {
+namespace {
+
+// Offsets of the IDENTIFY DEVICE fields used.
+constexpr std::size_t kHeads = 6, kSectorsPerTrack = 12, kSerial = 20, kSerialLen = 20, kModel = 54, kModelLen = 40,
+                      kLbaSectors = 120;
+constexpr std::uint32_t kIdentBytes = 512;
+constexpr std::uint32_t kIdentPollLimit = 512;
+
+// A text field as received, cut at its first zero byte; trailing blanks stay.
+std::string id_text(const std::uint8_t* p, std::size_t len) {
+  std::size_t n = 0;
+  while (n < len && p[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+}  // namespace
+
+Ident::Ident(Env env, Link& link) : env_(env), link_(link) {}
+
+void Ident::register_handlers(HandlerTable& table) {
+  table.add("Button18Click", [this] { Button18Click(); });
+  for (int d = 1; d <= 4; ++d)
+    table.add("Button" + std::to_string(26 + d) + "Click", [this, d] { identify_hdd_button(d); });
+}
+
+bool Ident::identify(bool disk) {
+  State& st = env_.st;
+  FormModel& form = env_.form;
+  if (st.link.Link_ok == 0) return false;
+  form.set_text("Label1", "REQ_RD");
+  env_.ui.repaint();
+  st.link.Link_error = 0;
+  form.set_text("Label1", link_.Send_packet(disk ? Pkt_ident_hdd : Pkt_ident_pcc) ? "Write OK" : "Write Error");
+  if (st.link.Link_error == 0) {
+    form.set_text("Label1", "Reading");
+    env_.ui.repaint();
+    link_.Collect_bytes(st.Ram_buf, kIdentBytes, kIdentBytes, kIdentPollLimit, false);
+  }
+  const bool ok = st.link.Link_error == 0;
+  if (!ok) {
+    form.set_text("Label1", "Error");
+  } else {
+    form.set_text("Label1", "OK   ");
+    const std::uint8_t* id = st.Ram_buf.data();
+    (disk ? st.drive.Hdd_heads : st.drive.Pcc_heads) = ld16(id + kHeads);
+    (disk ? st.drive.Hdd_spt : st.drive.Pcc_spt) = ld16(id + kSectorsPerTrack);
+    st.sec.Drive_secs = ld32(id + kLbaSectors);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", id[123], id[122], id[121], id[120]);
+    form.set_text("Edit5", std::string(hex) + " Sec");
+    form.set_text("Edit6", std::to_string(st.sec.Drive_secs >> 1) + " kB");
+    form.set_text("Label9", id_text(id + kModel, kModelLen));
+    form.set_text("Label10", id_text(id + kSerial, kSerialLen));
+  }
+  env_.ui.repaint();
+  st.link.Link_error = 0;
+  return ok;
+}
+
+void Ident::IdentPCC() {
+  if (identify(false)) env_.st.sec.Drive_nr = 0;
+}
+
+void Ident::IdentHDD() { identify(true); }
+
+void Ident::Button18Click() {
+  IdentPCC();
+  if (env_.st.link.Link_error == 0 && after_ident_) after_ident_();
+}
+
+void Ident::identify_hdd_button(int drive) {
+  env_.st.sec.Drive_nr = static_cast<std::uint16_t>(drive);
+  IdentHDD();
+  if (env_.st.link.Link_error == 0 && after_ident_) after_ident_();
+}
+
+}  // namespace vem

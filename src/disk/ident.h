@@ -1,0 +1,36 @@
+#pragma once
+// Drive identification: the drive's ATA IDENTIFY data, its size, model and serial number shown,
+// its sector count and translation geometry kept for the partition code. The five identification
+// buttons then mount the chosen partition.
+
+#include <functional>
+
+#include "app/env.h"
+
+namespace vem {
+
+class HandlerTable;
+class Link;
+
+class Ident {
+ public:
+  Ident(Env env, Link& link);
+  void register_handlers(HandlerTable& table);
+  // What the buttons run after identifying (the mount).
+  void set_after_ident(std::function<void()> mount) { after_ident_ = std::move(mount); }
+
+  void IdentPCC();  // the card (ATA master)
+  void IdentHDD();  // the disk (ATA slave); the partition to mount is Drive_nr
+
+  void Button18Click();                 // Ident PCC
+  void identify_hdd_button(int drive);  // Ident HDD1..HDD4 (Button27..30)
+
+ private:
+  bool identify(bool disk);
+
+  Env env_;
+  Link& link_;
+  std::function<void()> after_ident_;
+};
+
+}  // namespace vem

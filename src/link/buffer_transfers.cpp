@@ -1,0 +1,175 @@
+#include "link/buffer_transfers.h"
+
+#include <string>
+
+#include "app/cp1250.h"
+#include "app/form_model.h"
+#include "app/handlers.h"
+#include "app/state.h"
+#include "app/ui.h"
+#include "link/link.h"
+
+namespace vem {
+namespace {
+constexpr std::uint32_t kRamThreshold = 4096;
+constexpr std::uint32_t kBlockThreshold = 512;
+constexpr std::uint32_t kPollLimit = 32767;
+constexpr int kTimedPeriodMs = 20000;  // Timer1's period from the first RD BUF/USB on
+}  // namespace
+
+BufferTransfers::BufferTransfers(Env env, Link& link) : env_(env), link_(link) {}
+
+void BufferTransfers::register_handlers(HandlerTable& table) {
+  table.add("Button6Click", [this] { Button6Click(); });
+  table.add("Button7Click", [this] { Button7Click(); });
+  table.add("Button12Click", [this] { Button12Click(); });
+  table.add("Button13Click", [this] { Button13Click(); });
+}
+
+void BufferTransfers::say(const char* text) { env_.form.set_text("Label1", text); }
+
+// Request phase: clears Link_error, sends the packet, shows the outcome.
+bool BufferTransfers::send_request(const Packet& packet) {
+  env_.st.link.Link_error = 0;
+  if (!link_.Send_packet(packet)) {
+    say("Write Error");
+    return false;
+  }
+  say("Write OK");
+  return true;
+}
+
+void BufferTransfers::send_read_ack() {
+  say("ACK RD");
+  env_.ui.repaint();
+  env_.st.link.Link_error = 0;
+  say(link_.Send_packet(Ack_rd) ? "Read OK" : "Read Error");
+}
+
+void BufferTransfers::await_write_ack() {
+  say("ACK WR");
+  env_.ui.repaint();
+  env_.st.link.Link_error = 0;
+  if (link_.Check_reply(Ack_wr, ReplyMode::blocking) == Reply::match) {
+    say("Write OK");
+  } else {
+    say("Write Error");
+    env_.st.link.Link_error = 1;
+  }
+}
+
+void BufferTransfers::Read_Buf(std::uint32_t n) {
+  State& st = env_.st;
+  say("REQ_RD");
+  env_.ui.repaint();
+  if (!send_request(Pkt_buf_rd(static_cast<std::uint8_t>(n)))) return;
+  say("Reading");
+  env_.ui.repaint();
+  st.link.Link_error = 0;
+  link_.Collect_bytes(st.Ram_buf, n * kSector, kBlockThreshold, kPollLimit, false);
+  if (st.link.Link_error) return;
+  send_read_ack();
+}
+
+void BufferTransfers::Write_Buf(std::uint32_t n) {
+  State& st = env_.st;
+  say("REQ_WR");
+  env_.ui.repaint();
+  if (!send_request(Pkt_buf_wr(static_cast<std::uint8_t>(n)))) return;
+  say("Writing");
+  env_.ui.repaint();
+  st.link.Link_error = 0;
+  std::uint32_t first_put = 0;
+  const bool sent = link_.Send_block(st.Ram_buf.data(), n * kSector, true, first_put);
+  env_.form.set_text("Label1", std::to_string(first_put) + w1250(" B wysłano"));
+  if (!sent) return;
+  await_write_ack();
+}
+
+void BufferTransfers::Read_RAM() {
+  State& st = env_.st;
+  say("REQ_RD");
+  env_.form.set_text("Label11", "...");
+  env_.ui.repaint();
+  if (!send_request(Pkt_ram_rd)) return;
+  say("Reading");
+  env_.ui.repaint();
+  st.link.Link_error = 0;
+  const std::uint32_t got = link_.Collect_bytes(st.Ram_buf, kRamBytes, kRamThreshold, kPollLimit, false);
+  env_.form.set_text("Label11", std::to_string(got) + " B obebrano");
+  if (st.link.Link_error) return;
+  send_read_ack();
+}
+
+void BufferTransfers::Write_RAM() {
+  State& st = env_.st;
+  say("REQ_WR");
+  env_.ui.repaint();
+  if (!send_request(Pkt_ram_wr)) return;
+  say("Writing");
+  env_.ui.repaint();
+  st.link.Link_error = 0;
+  std::uint32_t first_put = 0;
+  if (!link_.Send_block(st.Ram_buf.data(), kRamBytes, false, first_put)) {
+    say("Write Error");
+    return;
+  }
+  say("Write OK");
+  await_write_ack();
+}
+
+void BufferTransfers::Button6Click() {
+  State& st = env_.st;
+  say("REQ_RD");
+  env_.form.set_text("Label11", "...");
+  env_.ui.repaint();
+  if (!send_request(Pkt_buf_rd(kChunkSectors))) return;
+  say("Reading");
+  env_.ui.repaint();
+  st.link.Wait_on = 1;
+  env_.form.set_timer_period(kTimedPeriodMs);
+  st.link.Link_error = 0;
+  const std::uint32_t got = link_.Collect_bytes(st.Ram_buf, kChunkBytes, kRamThreshold, kPollLimit, true);
+  st.link.Wait_on = 0;
+  env_.form.set_text("Label11", std::to_string(got) + " B obebrano");
+  if (st.link.Link_error) return;
+  send_read_ack();
+}
+
+void BufferTransfers::Button7Click() {
+  State& st = env_.st;
+  say("REQ_WR");
+  env_.ui.repaint();
+  env_.form.set_text("Label11", "...");
+  if (!send_request(Pkt_buf_wr(kChunkSectors))) return;
+  say("Writing");
+  env_.ui.repaint();
+  st.link.Link_error = 0;
+  std::uint32_t first_put = 0;
+  const bool sent = link_.Send_block(st.Ram_buf.data(), kChunkBytes, false, first_put);
+  say(sent ? "Write OK" : "Write Error");
+  env_.form.set_text("Label11", std::to_string(st.link.Wr_bytes) + " B wyslano");
+  if (!sent) return;
+  await_write_ack();
+}
+
+void BufferTransfers::Button12Click() {
+  env_.st.link.Link_error = 0;
+  Read_RAM();
+  if (env_.st.link.Link_error) say("Byly bledy");
+  else say("Read OK");
+}
+
+void BufferTransfers::Button13Click() {
+  env_.st.link.Link_error = 0;
+  env_.form.set_text("Label11", "...");
+  Write_RAM();
+  if (env_.st.link.Link_error) {
+    say("Byly bledy");
+  } else {
+    say("Write OK");
+    env_.form.set_text("Label11", w1250("131072 B wysłano"));
+  }
+}
+
+}  // namespace vem

@@ -1,0 +1,147 @@
+#include "link/link.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "app/form_model.h"
+#include "app/state.h"
+#include "app/ui.h"
+
+namespace vem {
+
+Link::Link(Env env, Driver& driver) : env_(env), driver_(driver) {}
+
+void Link::open() { env_.st.link.Ft_status = driver_.open(); }
+
+void Link::close() { env_.st.link.Ft_status = driver_.close(); }
+
+void Link::status_query() {
+  LinkState& l = env_.st.link;
+  QueueStatus q{l.Rx_bytes, l.Tx_bytes, l.Event_st};
+  l.Ft_status = driver_.get_status(q);
+  l.Rx_bytes = q.rx;
+  l.Tx_bytes = q.tx;
+  l.Event_st = q.event;
+}
+
+bool Link::Send_packet(const Packet& packet) {
+  LinkState& l = env_.st.link;
+  l.Ft_status = driver_.write(packet.data(), packet.size(), l.Wr_bytes);
+  if (l.Ft_status != status::ok) l.Link_error = 1;
+  return l.Ft_status == status::ok;
+}
+
+bool Link::Send_block(const std::uint8_t* src, std::uint32_t count, bool resend, std::uint32_t& first_put) {
+  LinkState& l = env_.st.link;
+  l.Ft_status = driver_.write(src, count, l.Wr_bytes);
+  first_put = l.Wr_bytes;
+  if (l.Ft_status != status::ok) {
+    l.Link_error = 1;
+    return false;
+  }
+  if (resend && l.Wr_bytes < count) {
+    const std::uint32_t rest = count - l.Wr_bytes;  // a block is at most 131072, Usb_buf holds it
+    std::memcpy(env_.st.Usb_buf.data(), src + l.Wr_bytes, rest);
+    l.Ft_status = driver_.write(env_.st.Usb_buf.data(), rest, l.Wr_bytes);
+    if (l.Ft_status != status::ok) {
+      l.Link_error = 1;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::uint32_t Link::driver_read(std::uint8_t* dst, std::uint32_t count) {
+  LinkState& l = env_.st.link;
+  l.Ft_status = driver_.read(dst, count, l.Rd_bytes);
+  l.Rd_bytes = std::min(l.Rd_bytes, count);
+  return l.Ft_status;
+}
+
+void Link::note_timeout() { env_.form.set_text("Label5", "TIMEOUT"); }
+
+std::uint32_t Link::Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t count, std::uint32_t threshold,
+                                  std::uint32_t poll_limit, bool pumped) {
+  State& st = env_.st;
+  LinkState& l = st.link;
+  count = static_cast<std::uint32_t>(std::min<std::size_t>(count, dst.size()));
+  std::uint32_t total = 0;
+  std::uint64_t silent = 0;
+  auto last_data = std::chrono::steady_clock::now();
+  while (total < count && l.Link_error == 0) {
+    QueueStatus q{l.Rx_bytes, l.Tx_bytes, l.Event_st};
+    const std::uint64_t made = driver_.await_status(threshold, poll_limit, q, l.Ft_status);
+    l.Rx_bytes = q.rx;
+    l.Tx_bytes = q.tx;
+    l.Event_st = q.event;
+    if (pumped) {
+      env_.ui.process_messages();
+      if (l.Wait_on == 0) break;  // Timer1 ended the collection: not a failure
+    }
+    if (l.Rx_bytes == 0) {
+      silent += made;
+      if (silent >= kSilenceQueries || std::chrono::steady_clock::now() - last_data >= kSilenceTime) {
+        l.Link_error = 1;
+        note_timeout();
+      }
+      continue;
+    }
+    silent = 0;
+    last_data = std::chrono::steady_clock::now();
+    // Usb_buf takes one read at most; a larger queue is read over several passes.
+    const auto want = static_cast<std::uint32_t>(std::min<std::size_t>(l.Rx_bytes, st.Usb_buf.size()));
+    if (driver_read(st.Usb_buf.data(), want) != status::ok) {
+      l.Link_error = 1;
+      break;
+    }
+    const std::uint32_t take = std::min(l.Rd_bytes, count - total);  // bytes past the count are dropped
+    std::memcpy(dst.data() + total, st.Usb_buf.data(), take);
+    total += take;
+  }
+  return total;
+}
+
+Reply Link::Check_reply(const Packet& expected, ReplyMode mode, const std::function<void()>& on_arrival) {
+  State& st = env_.st;
+  LinkState& l = st.link;
+  auto compare = [&] {
+    return std::equal(expected.begin(), expected.end(), st.Reply_buf.begin()) ? Reply::match : Reply::mismatch;
+  };
+  if (mode == ReplyMode::blocking) {
+    if (driver_read(st.Reply_buf.data(), 8) != status::ok || l.Rd_bytes < 8) {
+      l.Link_error = 1;
+      return Reply::none;
+    }
+    const Reply r = compare();
+    if (r != Reply::match) l.Link_error = 1;
+    return r;
+  }
+  l.Link_error = 1;
+  QueueStatus q{l.Rx_bytes, l.Tx_bytes, l.Event_st};
+  driver_.await_status(8, kReplyPollLimit, q, l.Ft_status);
+  l.Rx_bytes = q.rx;
+  l.Tx_bytes = q.tx;
+  l.Event_st = q.event;
+  if (l.Rx_bytes == 0) {
+    note_timeout();
+    return Reply::none;
+  }
+  if (on_arrival) on_arrival();
+  if (driver_read(st.Reply_buf.data(), 8) != status::ok || l.Rd_bytes < 8) return Reply::none;
+  l.Link_error = 0;
+  st.Reply_buf[8] = 0;
+  return compare();
+}
+
+void Link::Drain_queue() {
+  State& st = env_.st;
+  std::uint32_t left = st.link.Rx_bytes;
+  while (left > 0) {
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(left, st.Usb_buf.size()));
+    if (driver_read(st.Usb_buf.data(), n) != status::ok || st.link.Rd_bytes == 0) return;
+    left -= st.link.Rd_bytes;
+  }
+}
+
+}  // namespace vem

@@ -1,0 +1,58 @@
+#pragma once
+// The recorder link: the only user of the Driver port. Packets, blocks, collections and replies,
+// each recording its driver statuses and counts in the link state.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "app/env.h"
+#include "link/driver.h"
+#include "link/packets.h"
+
+namespace vem {
+
+// A collection that hears nothing for this many status queries in a row, or for this long,
+// gives up as a failed read does and shows "TIMEOUT" in Label5. (Short passes cost more time per
+// query on the real backends than kQueryNanos, so the clock bounds them too.)
+constexpr std::uint64_t kSilenceQueries = 246888999;
+constexpr auto kSilenceTime = std::chrono::seconds(30);
+// Poll limit of the polled reply to a sector request.
+constexpr std::uint64_t kReplyPollLimit = 246888999;
+
+enum class Reply { none, match, mismatch };
+enum class ReplyMode { blocking, polled };
+
+class Link {
+ public:
+  Link(Env env, Driver& driver);
+
+  void open();          // the device, once at start-up; status in Ft_status
+  void status_query();  // Rx_bytes, Tx_bytes, Event_st
+  void close();
+
+  // One driver write of the 8 bytes; false (and Link_error = 1) on a non-zero status.
+  bool Send_packet(const Packet& packet);
+  // One driver write of the block; with resend, a short write's rest goes once more from
+  // Usb_buf. first_put gets the count of the first write.
+  bool Send_block(const std::uint8_t* src, std::uint32_t count, bool resend, std::uint32_t& first_put);
+  // Gathers exactly count bytes into dst (from its start) unless a read fails, the recorder stays
+  // silent past kSilenceQueries, or (pumped) Wait_on drops to 0. Returns the bytes gathered.
+  std::uint32_t Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t count, std::uint32_t threshold,
+                              std::uint32_t poll_limit, bool pumped);
+  // Reads one 8-byte reply into Reply_buf. In polled mode, on_arrival runs once the reply is
+  // queued, before it is read (the callers show their request text there).
+  Reply Check_reply(const Packet& expected, ReplyMode mode, const std::function<void()>& on_arrival = {});
+  // Reads and discards the Rx_bytes bytes of the status query just made, however many.
+  void Drain_queue();
+
+ private:
+  std::uint32_t driver_read(std::uint8_t* dst, std::uint32_t count);
+  void note_timeout();
+
+  Env env_;
+  Driver& driver_;
+};
+
+}  // namespace vem

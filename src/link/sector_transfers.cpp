@@ -1,0 +1,192 @@
+#include "link/sector_transfers.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/form_model.h"
+#include "app/state.h"
+#include "app/ui.h"
+#include "link/buffer_transfers.h"
+#include "link/link.h"
+
+namespace vem {
+namespace {
+
+std::string hex2(std::uint8_t b) {
+  char s[3];
+  std::snprintf(s, sizeof s, "%02X", b);
+  return s;
+}
+
+std::string progress(std::uint32_t done, std::uint32_t total) {
+  return std::to_string(done) + "/" + std::to_string(total);
+}
+
+}  // namespace
+
+SectorTransfers::SectorTransfers(Env env, Link& link, BufferTransfers& buffers)
+    : env_(env), link_(link), buffers_(buffers) {}
+
+void SectorTransfers::show_request(const Packet& packet) {
+  env_.form.set_text("Label6", hex2(packet[3]));
+  env_.form.set_text("Label7", hex2(packet[4]));
+  env_.form.set_text("Label8", hex2(packet[5]));
+  env_.form.set_text("Label22", hex2(packet[6]));
+}
+
+bool SectorTransfers::request(char op, std::uint32_t count, std::uint32_t lba, const char* arrival_text,
+                              bool set_sec_error) {
+  State& st = env_.st;
+  const Packet packet = Pkt_sec(op, static_cast<std::uint8_t>(count), lba, st.sec.Act_drive != 0);
+  show_request(packet);
+  env_.form.step_it("ProgressBar1");
+  env_.ui.repaint();
+  st.link.Link_error = 1;
+  if (!link_.Send_packet(packet)) return false;
+  const Reply reply =
+      link_.Check_reply(Rep_sec_ok, ReplyMode::polled, [&] { env_.form.set_text("Label1", arrival_text); });
+  if (reply == Reply::none) return false;
+  if (reply == Reply::mismatch) {
+    if (std::memcmp(st.Reply_buf.data(), Rep_not_rdy.data(), 8) == 0) {
+      env_.form.set_text("Label5", "NOT_RDY");
+      if (set_sec_error) st.sec.Sec_error = 1;
+    } else {
+      env_.form.set_text("Label5", "NOT_ACK");
+      st.link.Link_error = 1;  // so that callers can tell it from a complete transfer
+    }
+    return false;
+  }
+  return true;
+}
+
+void SectorTransfers::Read_n_sec() {
+  State& st = env_.st;
+  FormModel& form = env_.form;
+  form.set_text("Label1", "Read n SEC");
+  const std::uint32_t first = st.sec.First_sec, last = st.sec.Last_sec;
+  if (last >= first) {
+    form.set_text("Label1", "RD_SEC_START");
+    const std::uint32_t total = last - first + 1;
+    if (total <= kMaxTransferSectors) {
+      form.set_position("ProgressBar1", 0);
+      const ChunkPlan plan(total);
+      std::uint32_t chunk = std::min<std::uint32_t>(total, kChunkSectors), done = chunk;
+      std::size_t position = 0;
+      for (std::uint64_t lba = first; lba <= last; lba += kChunkSectors) {
+        form.set_text("Label5", progress(done, total));
+        if (!request('r', chunk, static_cast<std::uint32_t>(lba), "RD_SEC_Request", true)) break;
+        form.set_text("Label1", "RD_SEC_REQ_OK");
+        buffers_.Read_Buf(chunk);
+        if (st.link.Link_error) break;
+        form.set_text("Label1", "RD_SEC_RD_Buf");
+        std::memcpy(st.Sec_buf.data() + position, st.Ram_buf.data(), chunk * kSector);
+        position += chunk * kSector;
+        plan.advance(chunk, done);
+      }
+    }
+  }
+  form.set_text("Label1", "Read SEC END");
+}
+
+void SectorTransfers::Write_n_sec() {
+  State& st = env_.st;
+  FormModel& form = env_.form;
+  form.set_text("Label1", "Write n SEC");
+  const std::uint32_t first = st.sec.First_sec, last = st.sec.Last_sec;
+  if (last < first || last >= st.sec.Drive_secs) {
+    if (st.sec.Fs_error == 0) env_.ui.message("Proba zapisu nieistnijacego sektora !");
+    st.sec.Fs_error = 1;
+  } else {
+    form.set_text("Label1", "WR_SEC_START");
+    const std::uint32_t total = last - first + 1;
+    if (total <= kMaxTransferSectors) {
+      const ChunkPlan plan(total);
+      std::uint32_t chunk = std::min<std::uint32_t>(total, kChunkSectors), done = chunk;
+      std::size_t position = 0;
+      for (std::uint64_t lba = first; lba <= last; lba += kChunkSectors) {
+        std::memcpy(st.Ram_buf.data(), st.Sec_buf.data() + position, chunk * kSector);
+        position += chunk * kSector;
+        buffers_.Write_Buf(chunk);
+        if (st.link.Link_error) break;
+        form.set_text("Label1", "WR_SEC_RD_Buf");
+        form.set_text("Label5", progress(done, total));
+        if (!request('w', chunk, static_cast<std::uint32_t>(lba), "WR_SEC_Request", true)) break;
+        form.set_text("Label1", "WR_SEC_REQ_OK");
+        plan.advance(chunk, done);
+      }
+    }
+  }
+  form.set_text("Label1", "Write SEC END");
+}
+
+void SectorTransfers::flush_batch() {
+  State& st = env_.st;
+  SectorState& s = st.sec;
+  const std::uint32_t keep_first = s.First_sec, keep_last = s.Last_sec;
+  s.First_sec = s.Batch_first;
+  s.Last_sec = s.Batch_last;
+  std::memcpy(st.Sec_buf.data(), st.Batch_buf.data(), static_cast<std::size_t>(s.Batch_count) * kSector);
+  Write_n_sec();
+  if (s.Sec_error) {
+    Error_1();
+    return;  // the batch stays held
+  }
+  s.First_sec = keep_first;
+  s.Last_sec = keep_last;
+}
+
+void SectorTransfers::Write_n_sec_B(bool final) {
+  State& st = env_.st;
+  SectorState& s = st.sec;
+  // An empty or oversized range never enters the batch buffers: Write_n_sec refuses it itself.
+  if (s.Last_sec < s.First_sec || s.Last_sec - s.First_sec >= kMaxTransferSectors) {
+    Write_n_sec();
+    return;
+  }
+  const std::uint32_t n = s.Last_sec - s.First_sec + 1;
+  // A held batch and the new range must fit one Write_n_sec together; if not, write the batch
+  // on its own first.
+  if (s.Batch_open && s.First_sec == s.Batch_last + 1 && s.Batch_count + n > kMaxTransferSectors) {
+    flush_batch();
+    if (s.Sec_error) return;
+    s.Batch_open = 0;
+    s.Batch_count = 0;
+  }
+  if (!s.Batch_open) {
+    if (n >= kChunkSectors) {
+      Write_n_sec();
+      if (s.Sec_error) Error_1();
+      return;
+    }
+    s.Batch_open = 1;
+    s.Batch_first = s.First_sec;
+    s.Batch_last = s.Last_sec;
+    s.Batch_count = n;
+    std::memcpy(st.Batch_buf.data(), st.Sec_buf.data(), static_cast<std::size_t>(n) * kSector);
+  } else if (s.First_sec == s.Batch_last + 1) {
+    std::memcpy(st.Batch_buf.data() + static_cast<std::size_t>(s.Batch_count) * kSector, st.Sec_buf.data(),
+                static_cast<std::size_t>(n) * kSector);
+    s.Batch_last = s.Last_sec;
+    s.Batch_count += n;
+  } else {
+    std::memcpy(st.Hold_buf.data(), st.Sec_buf.data(), static_cast<std::size_t>(n) * kSector);
+    flush_batch();
+    if (s.Sec_error) return;
+    s.Batch_first = s.First_sec;
+    s.Batch_last = s.Last_sec;
+    s.Batch_count = n;
+    std::memcpy(st.Batch_buf.data(), st.Hold_buf.data(), static_cast<std::size_t>(n) * kSector);
+  }
+  if (s.Batch_count >= kChunkSectors || (final && s.Batch_count != 0)) {
+    flush_batch();
+    if (s.Sec_error == 0) {
+      s.Batch_open = 0;
+      s.Batch_count = 0;
+    }
+  }
+}
+
+void SectorTransfers::Error_1() { env_.ui.message("Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !"); }
+
+}  // namespace vem

@@ -1,0 +1,202 @@
+// Sector ranges, batching and their refusals, against the counting fake driver and a scripted
+// recorder.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/session_fixture.h"
+
+namespace vem::test {
+namespace {
+
+struct Req {
+  char op;
+  unsigned count;
+  std::uint32_t lba;
+  bool operator==(const Req&) const = default;
+};
+
+class SectorTest : public FakeSessionTest {
+ protected:
+  void SetUp() override {
+    start();
+    answer_like_recorder();
+    st().sec.Drive_secs = 1000000;
+  }
+  std::vector<Req> requests() const {
+    std::vector<Req> out;
+    for (const Packet& p : sector_requests())
+      out.push_back({static_cast<char>(p[1]), p[2], p[3] | (p[4] << 8) | (p[5] << 16) | ((p[6] & 0x0Fu) << 24)});
+    return out;
+  }
+  void range(std::uint32_t first, std::uint32_t last) {
+    st().sec.First_sec = first;
+    st().sec.Last_sec = last;
+  }
+};
+
+TEST_F(SectorTest, ReadsMoveInChunksOf96AndALastChunk) {
+  struct Case {
+    std::uint32_t first, count;
+    std::vector<unsigned> chunks;
+  };
+  for (const Case& c : {Case{0, 1, {1}}, Case{1000, 200, {96, 96, 8}}, Case{5, 192, {96, 96}}, Case{7, 97, {96, 1}},
+                        Case{0, 1024, {96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 64}}}) {
+    fake->written.clear();
+    range(c.first, c.first + c.count - 1);
+    session->sectors().Read_n_sec();
+    std::vector<Req> expect;
+    std::uint32_t lba = c.first;
+    for (unsigned n : c.chunks) {
+      expect.push_back({'r', n, lba});
+      lba += 96;
+    }
+    EXPECT_EQ(requests(), expect) << c.count;
+    EXPECT_EQ(form().text("Label5"), std::to_string(c.count) + "/" + std::to_string(c.count));
+    EXPECT_EQ(form().text("Label1"), "Read SEC END");
+    // The scripted recorder sends bytes i*7+1 of each chunk; the last chunk lands last.
+    const std::size_t last_start = (c.count - c.chunks.back()) * 512;
+    EXPECT_EQ(st().Sec_buf[last_start + 1], 8);
+  }
+}
+
+TEST_F(SectorTest, ReadOfMoreThan1024SectorsOrAReversedRangeDoesNothing) {
+  range(0, 1024);
+  session->sectors().Read_n_sec();
+  range(10, 9);
+  session->sectors().Read_n_sec();
+  EXPECT_TRUE(requests().empty());
+  EXPECT_EQ(form().text("Label1"), "Read SEC END");
+}
+
+TEST_F(SectorTest, RequestCarriesTheDriveByteAndShowsTheAddressBytes) {
+  for (auto [drive, top] : {std::pair{0, "E1"}, std::pair{1, "F1"}}) {
+    fake->written.clear();
+    st().sec.Act_drive = static_cast<std::uint16_t>(drive);
+    range(0x01234567, 0x01234567);
+    session->sectors().Read_n_sec();
+    const Packet p = sector_requests().at(0);
+    EXPECT_EQ(p[3], 0x67);
+    EXPECT_EQ(p[4], 0x45);
+    EXPECT_EQ(p[5], 0x23);
+    EXPECT_EQ(p[6], drive ? 0xF1 : 0xE1);
+    EXPECT_EQ(form().text("Label6") + form().text("Label7") + form().text("Label8") + form().text("Label22"),
+              std::string("674523") + top);
+  }
+}
+
+TEST_F(SectorTest, WriteRefusesRangesBeyondTheDriveOnceWithAMessage) {
+  st().sec.Drive_secs = 1000;
+  range(990, 999);
+  session->sectors().Write_n_sec();
+  EXPECT_EQ(requests(), (std::vector<Req>{{'w', 10, 990}}));
+  EXPECT_TRUE(ui.messages.empty());
+  range(995, 1000);
+  session->sectors().Write_n_sec();
+  range(995, 1000);
+  session->sectors().Write_n_sec();
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Proba zapisu nieistnijacego sektora !"});
+  EXPECT_EQ(st().sec.Fs_error, 1);
+  EXPECT_EQ(requests().size(), 1u);
+  st().sec.Drive_secs = 0;  // nothing identified: even sector 0 is refused
+  st().sec.Fs_error = 0;
+  range(0, 0);
+  session->sectors().Write_n_sec();
+  EXPECT_EQ(requests().size(), 1u);
+  EXPECT_EQ(ui.messages.size(), 2u);
+}
+
+TEST_F(SectorTest, WritesSendTheBlockBeforeEachRequest) {
+  for (std::size_t i = 0; i < 192 * 512; ++i) st().Sec_buf[i] = static_cast<std::uint8_t>(i / 512);
+  range(100, 291);
+  session->sectors().Write_n_sec();
+  EXPECT_EQ(requests(), (std::vector<Req>{{'w', 96, 100}, {'w', 96, 196}}));
+  // packet, block, request; the second block starts with sector 96's bytes
+  ASSERT_GE(fake->written.size(), 6u);
+  EXPECT_EQ(fake->written[1].size(), 49152u);
+  EXPECT_EQ(fake->written[4][0], 96);
+  EXPECT_EQ(form().text("Label1"), "Write SEC END");
+}
+
+TEST_F(SectorTest, NotReadyStopsTheTransferAndSecErrorStays) {
+  answer_like_recorder([](const Packet& p) { return p[3] == 96 ? Rep_not_rdy : Rep_sec_ok; });
+  range(0, 199);
+  session->sectors().Read_n_sec();
+  EXPECT_EQ(requests().size(), 2u);
+  EXPECT_EQ(form().text("Label5"), "NOT_RDY");
+  EXPECT_EQ(st().sec.Sec_error, 1u);
+  answer_like_recorder();
+  range(0, 0);
+  session->sectors().Read_n_sec();
+  EXPECT_EQ(st().sec.Sec_error, 1u);  // only a mount clears it
+}
+
+TEST_F(SectorTest, AnyOtherReplyStopsWithNotAckAndIsReportedThroughLinkError) {
+  answer_like_recorder([](const Packet&) { return make_packet("19XABCEZ"); });
+  range(0, 0);
+  session->sectors().Read_n_sec();
+  EXPECT_EQ(form().text("Label5"), "NOT_ACK");
+  EXPECT_EQ(st().sec.Sec_error, 0u);
+  EXPECT_EQ(st().link.Link_error, 1u);
+}
+
+TEST_F(SectorTest, BatchedWritesMergeFollowOnRangesAndFlushAtGapsAndAtTheEnd) {
+  for (std::uint32_t k = 0; k < 12; ++k) {
+    range(100 + 8 * k, 107 + 8 * k);
+    session->sectors().Write_n_sec_B(false);
+  }
+  EXPECT_EQ(requests(), (std::vector<Req>{{'w', 96, 100}}));
+  EXPECT_EQ(st().sec.Batch_open, 0u);
+
+  fake->written.clear();
+  for (std::uint32_t k = 0; k < 4; ++k) {
+    range(100 + 8 * k, 107 + 8 * k);
+    session->sectors().Write_n_sec_B(false);
+  }
+  range(500, 507);
+  session->sectors().Write_n_sec_B(false);
+  EXPECT_EQ(requests(), (std::vector<Req>{{'w', 32, 100}}));
+  EXPECT_EQ(st().sec.Batch_first, 500u);
+  range(700, 707);
+  session->sectors().Write_n_sec_B(true);
+  EXPECT_EQ(requests(), (std::vector<Req>{{'w', 32, 100}, {'w', 8, 500}, {'w', 8, 700}}));
+  EXPECT_EQ(st().sec.Batch_open, 0u);
+}
+
+TEST_F(SectorTest, BatchKeepsTheDataOfEveryPieceInOrder) {
+  for (std::uint32_t k = 0; k < 3; ++k) {
+    std::memset(st().Sec_buf.data(), static_cast<int>(0x10 + k), 4 * 512);
+    range(40 + 4 * k, 43 + 4 * k);
+    session->sectors().Write_n_sec_B(k == 2);
+  }
+  ASSERT_EQ(fake->written.size(), 3u);
+  const auto& block = fake->written[1];
+  ASSERT_EQ(block.size(), 12u * 512);
+  EXPECT_EQ(block[0], 0x10);
+  EXPECT_EQ(block[4 * 512], 0x11);
+  EXPECT_EQ(block[8 * 512], 0x12);
+}
+
+TEST_F(SectorTest, NotReadyDuringAFlushShowsTheMessageOnceAndKeepsTheBatch) {
+  answer_like_recorder([](const Packet&) { return Rep_not_rdy; });
+  range(10, 17);
+  session->sectors().Write_n_sec_B(true);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !"});
+  EXPECT_EQ(st().sec.Batch_open, 1u);
+  EXPECT_EQ(st().sec.Batch_count, 8u);
+}
+
+TEST_F(SectorTest, ABigFollowOnRequestNeverOverrunsTheBatchBuffers) {
+  range(0, 94);
+  session->sectors().Write_n_sec_B(false);  // 95 sectors held
+  range(95, 95 + 999);                      // 1000 more would make one write of 1095
+  session->sectors().Write_n_sec_B(false);
+  std::uint32_t written = 0;
+  for (const Req& r : requests()) written += r.count;
+  EXPECT_EQ(written, 1095u);
+  EXPECT_EQ(st().sec.Batch_open, 0u);
+}
+
+}  // namespace
+}  // namespace vem::test

@@ -60,6 +60,7 @@ class Vememu {
   Vememu& operator=(const Vememu&) = delete;
 
   const std::string& path() const { return path_; }
+  pid_t pid() const { return pid_; }
 
   // Waits up to timeout_ms for vememu to end by itself; true when it did, with exit code 0.
   bool ends_within(int timeout_ms) {

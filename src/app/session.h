@@ -20,6 +20,7 @@
 #include "fat/names.h"
 #include "fat/navigation.h"
 #include "fat/writeback.h"
+#include "exchange/copy_to_pc.h"
 #include "exchange/pc_list.h"
 #include "link/buffer_transfers.h"
 #include "link/driver.h"
@@ -57,6 +58,7 @@ class Session {
   Navigation& navigation() { return navigation_; }
   Mount& mount() { return mount_; }
   PcList& pc_list() { return pc_list_; }
+  CopyToPc& copy_to_pc() { return copy_to_pc_; }
 
  private:
   std::unique_ptr<State> state_;
@@ -81,6 +83,7 @@ class Session {
   Navigation navigation_;
   Mount mount_;
   PcList pc_list_;
+  CopyToPc copy_to_pc_;
 };
 
 }  // namespace vem

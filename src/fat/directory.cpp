@@ -36,6 +36,11 @@ std::string Rozmiar_xky(std::uint32_t s) {
   return b;
 }
 
+std::string listed_name(const std::string& item) {
+  constexpr std::size_t kColumn = 6;
+  return item.size() > kColumn ? item.substr(0, item.size() - kColumn) : item;
+}
+
 Directory::Directory(Env env, SectorTransfers& sectors, Names& names)
     : env_(env), sectors_(sectors), names_(names) {}
 

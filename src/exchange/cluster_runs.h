@@ -1,0 +1,39 @@
+#pragma once
+// A file's cluster chain in Fat_buf as runs of adjacent clusters, each read with one sector
+// transfer. A link that leaves the volume or comes back to a cluster already met ends the walk
+// as damaged, so a broken FAT never leads a copy into the sectors of other files; and since every
+// run takes clusters not met before, the walk always ends.
+
+#include <bitset>
+#include <cstdint>
+
+#include "app/state.h"
+#include "fat/volume.h"
+
+namespace vem {
+
+class ClusterRuns {
+ public:
+  enum class Step { run, end, damaged };
+  struct Run {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+  };
+
+  // The walk starts behind cluster `first` (which the caller has read on its own); a run holds
+  // at most `limit` clusters.
+  ClusterRuns(const State& st, std::uint32_t first, std::uint32_t limit);
+
+  // The next run, or the end of the chain (a link below 2 or above 0xFFF7), or damage.
+  Step next(Run& run);
+
+ private:
+  bool usable(std::uint32_t c) const { return in_volume(st_, c) && !seen_.test(c); }
+
+  const State& st_;
+  std::uint32_t current_;
+  std::uint32_t limit_;
+  std::bitset<kFatEntries> seen_;
+};
+
+}  // namespace vem

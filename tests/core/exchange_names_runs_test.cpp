@@ -1,0 +1,103 @@
+// PC names of recorder files, and the runs a copy reads a cluster chain in.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/state.h"
+#include "exchange/cluster_runs.h"
+#include "exchange/pc_names.h"
+#include "fat/volume.h"
+
+namespace vem {
+namespace {
+
+TEST(PcNames, PaddingGoesAndNothingCanLeadOutOfTheFolder) {
+  struct Case {
+    std::string recorder, pc;
+    bool changed;
+  };
+  const std::vector<Case> cases = {
+      {"README  .TXT", "README.TXT", false},
+      {"NAGRANIA.   ", "NAGRANIA", false},
+      {"Zapis z pr\xF3" "by.wav", "Zapis z pr\xF3" "by.wav", false},  // Windows-1250 stays as it is
+      {"..", "__", true},
+      {".", "_", true},
+      {"../../etc/passwd", ".._.._etc_passwd", true},
+      {"/abs", "_abs", true},
+      {std::string("a\0b", 3), "a_b", true},
+      {"tab\there\x7F", "tab_here_", true},
+      {"...x", "...x", false},  // a name that only starts with dots is an ordinary name
+  };
+  for (const Case& c : cases) {
+    const PcName n = pc_name_for(c.recorder);
+    EXPECT_EQ(n.name, c.pc) << c.recorder;
+    EXPECT_EQ(n.changed, c.changed) << c.recorder;
+  }
+}
+
+class ClusterRunsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    st->sec.Act_drive = 0;
+    st->vol.Clus_count[0] = 100;  // clusters 2..101
+  }
+  // Links first -> ... as given; the last one gets `end`.
+  void chain(std::initializer_list<std::uint32_t> clusters, std::uint16_t end = 0xFFFF) {
+    const std::vector<std::uint32_t> c(clusters);
+    for (std::size_t i = 0; i + 1 < c.size(); ++i) set_fat_entry(*st, c[i], static_cast<std::uint16_t>(c[i + 1]));
+    set_fat_entry(*st, c.back(), end);
+  }
+  // The runs from `first` with `limit`, then the final step.
+  std::string walk(std::uint32_t first, std::uint32_t limit) {
+    ClusterRuns runs(*st, first, limit);
+    ClusterRuns::Run r;
+    std::string out;
+    for (;;) {
+      const ClusterRuns::Step s = runs.next(r);
+      if (s != ClusterRuns::Step::run) return out + (s == ClusterRuns::Step::end ? "end" : "damaged");
+      out += std::to_string(r.first) + "+" + std::to_string(r.count) + " ";
+    }
+  }
+  std::unique_ptr<State> st = std::make_unique<State>();
+};
+
+TEST_F(ClusterRunsTest, AdjacentClustersMakeRunsUpToTheLimit) {
+  chain({2, 3, 4, 5, 6, 7, 8});
+  EXPECT_EQ(walk(2, 1024), "3+6 end");
+  EXPECT_EQ(walk(2, 4), "3+4 7+2 end");
+  EXPECT_EQ(walk(8, 4), "end");
+}
+
+TEST_F(ClusterRunsTest, AJumpStartsANewRun) {
+  chain({10, 11, 20, 21, 22, 15, 16});
+  EXPECT_EQ(walk(10, 1024), "11+1 20+3 15+2 end");
+}
+
+TEST_F(ClusterRunsTest, EveryLinkBelowTwoOrAboveFFF7EndsTheChain) {
+  for (std::uint16_t end : {0x0000, 0x0001, 0xFFF8, 0xFFFF}) {
+    chain({30, 31}, end);
+    EXPECT_EQ(walk(30, 1024), "31+1 end") << end;
+  }
+}
+
+TEST_F(ClusterRunsTest, LinksOutOfTheVolumeOrBackwardsAreDamage) {
+  chain({40, 41}, 102);  // one past the last cluster
+  EXPECT_EQ(walk(40, 1024), "41+1 damaged");
+  chain({40, 41}, 0xFFF7);  // the bad-cluster mark
+  EXPECT_EQ(walk(40, 1024), "41+1 damaged");
+  chain({50, 51, 52}, 50);  // back to the start
+  EXPECT_EQ(walk(50, 1024), "51+2 damaged");
+  chain({60}, 60);  // onto itself
+  EXPECT_EQ(walk(60, 1024), "damaged");
+  // A run stops short of a cluster met before; the link to it is then the damage.
+  chain({70, 71, 72, 73, 74});
+  set_fat_entry(*st, 74, 71);
+  EXPECT_EQ(walk(70, 1024), "71+4 damaged");
+  // The last cluster of the volume may link on only to the end of its chain.
+  chain({100, 101}, 102);
+  EXPECT_EQ(walk(100, 1024), "101+1 damaged");
+}
+
+}  // namespace
+}  // namespace vem

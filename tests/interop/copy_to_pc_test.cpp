@@ -1,0 +1,346 @@
+// ">" on volumes made by mkfs.fat and filled by mcopy: the PC files must hold the recorder
+// files' bytes under their long names, whatever the FAT or the names on the volume say.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "app/bytes.h"
+#include "app/cp1250.h"
+#include "exchange/copy_to_pc.h"
+#include "fat/directory.h"
+#include "fat/entries.h"
+#include "fat/volume.h"
+#include "interop/volume_session.h"
+#include "support/fat_image.h"
+#include "support/tools.h"
+
+namespace vem::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecFile {
+  std::string rec_path;  // mtools path
+  std::string name;      // the name the recorder list shows (UTF-8), and so the PC file's
+  std::size_t size;
+};
+
+class CopyToPcTest : public ::testing::Test {
+ protected:
+  // A volume of `sectors` with these files; mounted in a fresh session, Pc_dir chosen.
+  void make(const std::vector<RecFile>& files, std::uint32_t sectors = 40000, int spc = 4,
+            const std::vector<std::string>& dirs = {}) {
+    dir = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    image = std::make_unique<FatImage>(dir + "card.img", sectors, spc);
+    ASSERT_EQ(image->error(), "");
+    for (const std::string& d : dirs) ASSERT_TRUE(image->mkdir(d));
+    unsigned seed = 1;
+    for (const RecFile& f : files) {
+      data[f.name] = make_pc_file(dir + "src.bin", f.size, seed++);
+      ASSERT_TRUE(image->put(dir + "src.bin", f.rec_path)) << f.rec_path;
+    }
+    pc = dir + "pc/";
+    fs::create_directories(pc);
+    std::ofstream(pc + "marker.txt") << "x";
+    start();
+  }
+  void start(emu::Faults faults = {}) {
+    vs = std::make_unique<VolumeSession>(image->path(), faults);
+    ASSERT_TRUE(vs->mount());
+    vs->open_pc_files({pc + "marker.txt"});
+  }
+  const CopyReport& report() { return vs->s().copy_to_pc().report(); }
+  // The entry of a listed name, found as the copy finds it.
+  std::int32_t entry_of(const std::string& name_utf8) {
+    const std::int32_t i = vs->s().lookup().Szukaj_Plik(from_utf8(name_utf8));
+    EXPECT_GE(i, 0) << name_utf8;
+    return i;
+  }
+  std::vector<std::string> notes() {
+    std::vector<std::string> out;
+    for (const std::string& n : report().notes) out.push_back(to_utf8(n));
+    return out;
+  }
+  static bool has_note(const std::vector<std::string>& notes, const std::string& part) {
+    return std::any_of(notes.begin(), notes.end(), [&](const std::string& n) { return n.find(part) != std::string::npos; });
+  }
+
+  std::string dir, pc;
+  std::unique_ptr<FatImage> image;
+  std::unique_ptr<VolumeSession> vs;
+  std::map<std::string, std::string> data;  // long name -> bytes
+};
+
+TEST_F(CopyToPcTest, CopiesEveryFileWholeUnderItsLongNameFromTheRootAndASubdirectory) {
+  const std::string n13 = "abcdefghi.txt", n26 = "Nagranie z próby nr 12.wav", n64 = std::string(60, 'x') + ".dat";
+  ASSERT_EQ(from_utf8(n26).size(), 26u);
+  const std::vector<RecFile> root = {
+      {"::README.TXT", "README.TXT", 1},       {"::Song.wav", "Song.wav", 511},
+      {"::" + n13, n13, 512},                   {"::Zażółć gęślą.txt", "Zażółć gęślą.txt", 513},
+      {"::" + n64, n64, 2047},                  {"::Big.bin", "Big.bin", 3 * 1024 * 1024 + 17},
+      {"::Empty.txt", "Empty.txt", 0}};
+  const std::vector<RecFile> sub = {{"::NAGRANIA/" + n26, n26, 2048}, {"::NAGRANIA/c2049.raw", "C2049.RAW", 2049} /* 8.3 only: listed upper-case */,
+                                    {"::NAGRANIA/Łódź.pcm", "Łódź.pcm", 70000}};
+  std::vector<RecFile> all = root;
+  all.insert(all.end(), sub.begin(), sub.end());
+  make(all, 40000, 4, {"::NAGRANIA"});
+
+  auto names = [](const std::vector<RecFile>& fs) {
+    std::vector<std::string> out;
+    for (const RecFile& f : fs) out.push_back(f.name);
+    return out;
+  };
+  vs->select_rec(names(root));
+  vs->copy_to_pc();
+  EXPECT_EQ(report().copied, 6);
+  EXPECT_EQ(report().failed, 0);
+  EXPECT_EQ(vs->form().position("ProgressBar2"), 100);
+  ASSERT_TRUE(vs->enter("NAGRANIA"));
+  vs->select_rec(names(sub));
+  vs->copy_to_pc();
+  EXPECT_EQ(report().copied, 3);
+  EXPECT_EQ(vs->form().position("ProgressBar2"), 100);
+
+  for (const RecFile& f : all) {
+    if (f.size == 0) {
+      EXPECT_FALSE(fs::exists(pc + f.name)) << "an empty file makes no PC file";
+      continue;
+    }
+    EXPECT_TRUE(same_bytes(slurp(pc + f.name), data[f.name])) << f.name;
+    const auto items = vs->pc_items();
+    EXPECT_NE(std::find(items.begin(), items.end(), f.name), items.end()) << f.name << " is not in the PC list";
+  }
+}
+
+TEST_F(CopyToPcTest, ReadsAdjacentClustersInRunsOfAtMost1024Sectors) {
+  // With one sector per cluster, a contiguous file of 3 * 1024 + 5 sectors is read as its first
+  // cluster, then runs of 1024, 1024, 1024 and 4: 1 + 3 * 11 + 1 sector requests of at most 96.
+  make({{"::Run.bin", "Run.bin", (3 * 1024 + 5) * 512}}, 20000, 1);
+  vs->select_rec({"Run.bin"});
+  const std::uint32_t before = vs->recorder().sector_requests();
+  vs->copy_to_pc();
+  EXPECT_EQ(vs->recorder().sector_requests() - before, 35u);
+  EXPECT_TRUE(same_bytes(slurp(pc + "Run.bin"), data["Run.bin"]));
+}
+
+TEST_F(CopyToPcTest, AnExistingPcFileIsReplacedOnlyWhenTheAnswerSaysSo) {
+  struct Case {
+    const char* what;
+    Answer answer;
+    std::optional<std::string> dialog;  // the save dialog's answer, relative to the PC folder
+    std::string written_at;             // where the recorder bytes end up ("" nowhere)
+    int copied, skipped;
+  };
+  const std::vector<Case> cases = {
+      {"Yes replaces it, no dialog", Answer::yes, std::nullopt, "Song.wav", 1, 0},
+      {"No: the save dialog chooses another path", Answer::no, "other/renamed.wav", "other/renamed.wav", 1, 0},
+      {"Cancel: the save dialog, cancelled", Answer::cancel, std::nullopt, "", 0, 1},
+  };
+  make({{"::Song.wav", "Song.wav", 5000}});
+  fs::create_directories(pc + "other");
+  for (const Case& c : cases) {
+    std::ofstream(pc + "Song.wav") << "old";
+    fs::remove(pc + "other/renamed.wav");
+    vs->ui.questions.clear();
+    vs->ui.save_requests.clear();
+    vs->ui.yes_no_cancel = {c.answer};
+    if (c.dialog) vs->ui.save_answers = {pc + *c.dialog};
+    vs->select_rec({"Song.wav"});
+    vs->copy_to_pc();
+    ASSERT_EQ(vs->ui.questions.size(), 1u) << c.what;
+    EXPECT_EQ(vs->ui.questions[0].text, w1250("Zbiór istnieje, NADPISAĆ ?"));
+    EXPECT_EQ(vs->ui.questions[0].title, "Overwrite");
+    EXPECT_EQ(vs->ui.save_requests.size(), c.answer == Answer::yes ? 0u : 1u) << c.what;
+    if (!vs->ui.save_requests.empty()) {
+      EXPECT_EQ(vs->ui.save_requests[0].preset, pc + "Song.wav");
+    }
+    EXPECT_TRUE(same_bytes(slurp(pc + "Song.wav"), c.written_at == "Song.wav" ? data["Song.wav"] : "old")) << c.what;
+    if (c.dialog) {
+      EXPECT_TRUE(same_bytes(slurp(pc + *c.dialog), data["Song.wav"])) << c.what;
+    }
+    EXPECT_EQ(report().copied, c.copied) << c.what;
+    EXPECT_EQ(report().skipped, c.skipped) << c.what;
+    if (c.copied == 0) {
+      EXPECT_EQ(vs->form().text("Label1"), "Bledy  ");
+    }
+  }
+}
+
+TEST_F(CopyToPcTest, WithoutAPcFolderEveryFileGoesThroughTheSaveDialog) {
+  make({{"::Ala.txt", "Ala.txt", 10}, {"::Bob.txt", "Bob.txt", 20}});
+  vs = std::make_unique<VolumeSession>(image->path());
+  ASSERT_TRUE(vs->mount());
+  fs::create_directories(dir + "chosen");
+  vs->ui.save_answers = {dir + "chosen/first.txt", std::nullopt};
+  vs->select_rec({"Ala.txt", "Bob.txt"});
+  vs->copy_to_pc();
+  ASSERT_EQ(vs->ui.save_requests.size(), 2u);
+  EXPECT_EQ(vs->ui.save_requests[0].preset, "Ala.txt");
+  EXPECT_EQ(vs->ui.save_requests[0].title, "ZAPIS");
+  EXPECT_TRUE(same_bytes(slurp(dir + "chosen/first.txt"), data["Ala.txt"]));
+  EXPECT_EQ(vs->st().pc.Pc_dir, "");
+  EXPECT_EQ(vs->pc_items(), std::vector<std::string>{"first.txt"});
+  EXPECT_EQ(report().copied, 1);
+  EXPECT_EQ(report().skipped, 1);
+}
+
+TEST_F(CopyToPcTest, ADamagedFatNeverPutsBytesOfOtherFilesIntoAPcFile) {
+  // Each case damages the in-memory FAT or entry of "Victim.bin" (3 clusters of 2048 bytes,
+  // 5000 bytes) and expects what its PC file holds; "Good.txt", listed before it, is copied whole.
+  struct Case {
+    const char* what;
+    std::function<void(State&, std::uint32_t c, std::int32_t entry)> damage;
+    std::optional<std::size_t> pc_bytes;  // nullopt: no PC file
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {"first cluster outside the volume",
+       [](State& st, std::uint32_t, std::int32_t e) { st16(st.Dir_buf.data() + e * 32 + dir_entry::cluster, clus_top(st) + 9); },
+       std::nullopt, "Victim.bin - bledny pierwszy klaster"},
+      {"chain leaves the volume", [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c, static_cast<std::uint16_t>(clus_top(st) + 5)); },
+       2048, "Victim.bin - bledny lancuch klastrow"},
+      {"chain leads to a bad-cluster mark", [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c + 1, 0xFFF7); },
+       4096, "Victim.bin - bledny lancuch klastrow"},
+      {"chain loops back", [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c + 1, static_cast<std::uint16_t>(c)); },
+       4096, "Victim.bin - bledny lancuch klastrow"},
+      {"chain loops onto itself", [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c, static_cast<std::uint16_t>(c)); },
+       2048, "Victim.bin - bledny lancuch klastrow"},
+      {"chain shorter than the size", [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c + 1, 0xFFFF); },
+       4096, "Victim.bin - niekompletny: 4096 z 5000 B"},
+  };
+  make({{"::Good.txt", "Good.txt", 3000}, {"::Victim.bin", "Victim.bin", 5000}, {"::Other.bin", "Other.bin", 9000}});
+  for (const Case& c : cases) {
+    fs::remove(pc + "Victim.bin");
+    fs::remove(pc + "Good.txt");
+    vs->s().dispatch("Button21Click");  // RD Part: the FAT and the root as the drive has them
+    const std::int32_t e = entry_of("Victim.bin");
+    c.damage(vs->st(), vs->st().dir.Ent_cluster, e);
+    vs->select_rec({"Good.txt", "Victim.bin"});
+    vs->copy_to_pc();
+    EXPECT_TRUE(same_bytes(slurp(pc + "Good.txt"), data["Good.txt"])) << c.what;
+    if (c.pc_bytes) {
+      EXPECT_TRUE(same_bytes(slurp(pc + "Victim.bin"), data["Victim.bin"].substr(0, *c.pc_bytes))) << c.what;
+    } else {
+      EXPECT_FALSE(fs::exists(pc + "Victim.bin")) << c.what;
+    }
+    EXPECT_EQ(notes(), std::vector<std::string>{c.note}) << c.what;
+    EXPECT_EQ(report().copied, 1) << c.what;
+    EXPECT_EQ(report().failed, 1) << c.what;
+  }
+}
+
+TEST_F(CopyToPcTest, AnItemThatNoLongerMatchesAnEntryIsSkippedWithAText) {
+  make({{"::GONE.TXT", "GONE.TXT", 100}, {"::Stay.txt", "Stay.txt", 200}});
+  vs->select_rec({"GONE.TXT", "Stay.txt"});
+  vs->st().Dir_buf[static_cast<std::size_t>(entry_of("GONE.TXT")) * 32] = 'X';  // renamed behind the list
+  vs->copy_to_pc();
+  EXPECT_EQ(notes(), std::vector<std::string>{"GONE    .TXT - nie znaleziono"});
+  EXPECT_FALSE(fs::exists(pc + "GONE.TXT"));
+  EXPECT_FALSE(fs::exists(pc + "XONE.TXT"));
+  EXPECT_TRUE(same_bytes(slurp(pc + "Stay.txt"), data["Stay.txt"]));
+  EXPECT_EQ(report().failed, 1);
+}
+
+TEST_F(CopyToPcTest, LongNamesThatCouldLeaveThePcFolderAreMadeSafe) {
+  struct Case {
+    std::u16string name;   // written into the entry's long name
+    std::string pc_name;  // what the PC file is called
+  };
+  const std::vector<Case> cases = {{u"..", "__"},       {u".", "_"},           {u"../../x", ".._.._x"},
+                                   {u"/etc/pwd", "_etc_pwd"}, {u"a\u0001b\u001f", "a_b_"}, {u"ok\u012Fname", "ok_name"}};
+  std::vector<RecFile> files;
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    files.push_back({"::File" + std::to_string(i) + ".bin", "File" + std::to_string(i) + ".bin", 100 + i});
+  make(files);
+  std::vector<std::string> hostile;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    // One long-name entry sits in front of the short entry: its characters become the name.
+    const std::int32_t e = entry_of(files[i].name);
+    std::uint8_t* lfn = vs->st().Dir_buf.data() + (e - 1) * 32;
+    ASSERT_EQ(lfn[11], kAttrLfn);
+    for (std::size_t j = 0; j < 13; ++j) {
+      const std::uint16_t unit = j < cases[i].name.size() ? cases[i].name[j] : j == cases[i].name.size() ? 0 : 0xFFFF;
+      st16(lfn + lfn_entry::char_at(j), unit);
+    }
+    hostile.push_back(to_utf8(std::string(cases[i].name.begin(), cases[i].name.end())));
+  }
+  vs->s().directory().list_pass(true);
+  vs->select_rec(hostile);
+  const auto outside_before = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+  vs->copy_to_pc();
+  EXPECT_EQ(report().copied, static_cast<int>(cases.size()));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_TRUE(same_bytes(slurp(pc + cases[i].pc_name), data[files[i].name])) << cases[i].pc_name;
+    EXPECT_TRUE(has_note(notes(), "Nazwa zmieniona: " + cases[i].pc_name)) << cases[i].pc_name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), outside_before);
+  EXPECT_FALSE(fs::exists(dir + "x"));
+  // Only the chosen files and the marker are in the PC folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(pc), fs::directory_iterator()), static_cast<long>(cases.size()) + 1);
+}
+
+TEST_F(CopyToPcTest, APcFolderPathOfMoreThan256CharactersIsUsedWhole) {
+  make({{"::Deep.txt", "Deep.txt", 4000}});
+  std::string deep = pc;
+  while (deep.size() <= 300) deep += std::string(60, 'd') + "/";
+  fs::create_directories(deep);
+  std::ofstream(deep + "marker.txt") << "x";
+  vs->open_pc_files({deep + "marker.txt"});
+  vs->select_rec({"Deep.txt"});
+  vs->copy_to_pc();
+  EXPECT_TRUE(same_bytes(slurp(deep + "Deep.txt"), data["Deep.txt"]));
+  EXPECT_EQ(report().copied, 1);
+}
+
+TEST_F(CopyToPcTest, APcFileThatCannotBeWrittenIsReportedNotCounted) {
+  make({{"::Full.bin", "Full.bin", 70000}, {"::Next.bin", "Next.bin", 10}});
+  fs::create_directories(pc + "Next.bin");  // a folder where the file would go
+  vs->ui.yes_no_cancel = {Answer::yes};
+  vs = std::make_unique<VolumeSession>(image->path());
+  ASSERT_TRUE(vs->mount());
+  vs->ui.save_answers = {std::string("/dev/full"), pc + "Next.bin"};
+  vs->select_rec({"Full.bin", "Next.bin"});
+  vs->copy_to_pc();
+  EXPECT_EQ(notes(), std::vector<std::string>{"Full.bin - blad zapisu na PC"});
+  EXPECT_EQ(vs->form().text("Label1"), "Bledy  ");  // Next.bin: the folder cannot be opened as a file
+  EXPECT_EQ(report().failed, 2);
+  EXPECT_EQ(report().copied, 0);
+}
+
+TEST_F(CopyToPcTest, AbortStopsTheCopyBeforeTheNextFile) {
+  make({{"::Ab1.bin", "Ab1.bin", 3000}, {"::Bc2.bin", "Bc2.bin", 3000}, {"::Cd3.bin", "Cd3.bin", 3000}});
+  int pumps = 0;
+  vs->ui.on_process_messages = [&] {
+    if (++pumps == 2) vs->s().dispatch("Button20Click");
+  };
+  vs->select_rec({"Ab1.bin", "Bc2.bin", "Cd3.bin"});
+  vs->copy_to_pc();
+  EXPECT_TRUE(same_bytes(slurp(pc + "Ab1.bin"), data["Ab1.bin"]));
+  EXPECT_FALSE(fs::exists(pc + "Bc2.bin"));
+  EXPECT_FALSE(fs::exists(pc + "Cd3.bin"));
+}
+
+TEST_F(CopyToPcTest, AReadFailureStopsTheWholeCopyWithTheDriveChangedMessage) {
+  make({{"::Ab1.bin", "Ab1.bin", 3000}, {"::Bc2.bin", "Bc2.bin", 9000}, {"::Cd3.bin", "Cd3.bin", 3000}});
+  vs->select_rec({"Ab1.bin", "Bc2.bin", "Cd3.bin"});
+  const std::uint32_t before = vs->recorder().sector_requests();
+  // a.bin takes two reads (its first cluster, then one run); b.bin's run read fails.
+  start({.not_ready_at = before + 4});
+  vs->select_rec({"Ab1.bin", "Bc2.bin", "Cd3.bin"});
+  vs->copy_to_pc();
+  EXPECT_EQ(vs->ui.messages, std::vector<std::string>{"Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !"});
+  EXPECT_TRUE(report().stopped);
+  EXPECT_EQ(report().copied, 1);
+  EXPECT_EQ(report().failed, 1);
+  EXPECT_TRUE(same_bytes(slurp(pc + "Ab1.bin"), data["Ab1.bin"]));
+  EXPECT_TRUE(same_bytes(slurp(pc + "Bc2.bin"), data["Bc2.bin"].substr(0, 2048)));
+  EXPECT_FALSE(fs::exists(pc + "Cd3.bin"));
+}
+
+}  // namespace
+}  // namespace vem::test

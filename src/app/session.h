@@ -17,6 +17,7 @@
 #include "link/link.h"
 #include "link/sector_transfers.h"
 #include "media/raw_files.h"
+#include "media/wav_files.h"
 
 namespace vem {
 
@@ -54,6 +55,7 @@ class Session {
   SectorTransfers sectors_;
   Ident ident_;
   RawFiles raw_files_;
+  WavFiles wav_files_;
 };
 
 }  // namespace vem

@@ -15,7 +15,9 @@
 
 namespace vem {
 namespace {
-constexpr std::size_t kCopyBlock = 1 << 18;  // the sample copy moves this much per read and write
+// The sample copy moves this much per read and write: large enough that the stdio layer and the
+// header's 44-byte offset cost nothing beside a plain block copy.
+constexpr std::size_t kCopyBlock = 1 << 20;
 constexpr std::int64_t kMaxEditValue = 2147483647;
 constexpr const char* kReadFailed = "Bledy odczytu *.pcm";
 constexpr const char* kWriteFailed = "Bledy zapisu *.wav";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -82,9 +83,9 @@ ByteVec wav_file(std::uint32_t fmt_size, std::uint16_t channels, std::uint32_t r
 }
 
 ByteVec list_chunk(std::uint32_t payload) {
-  ByteVec c{'L', 'I', 'S', 'T', 0, 0, 0, 0};
+  ByteVec c(8 + payload, 'x');
+  std::memcpy(&c[0], "LIST", 4);
   st32(&c[4], payload);
-  c.resize(8 + payload, 'x');
   return c;
 }
 
@@ -219,9 +220,9 @@ TEST_P(WavOpen, ShowsTheHeaderInTheControls) {
 }
 
 ByteVec short_file() {
-  ByteVec f{'a', 'b', 'c', 'd', 0, 0, 0, 0};
+  ByteVec f(20, 0x55);
+  std::memcpy(&f[0], "abcd", 4);
   st32(&f[4], 777);
-  f.resize(20, 0x55);
   return f;
 }
 
@@ -299,7 +300,7 @@ TEST_F(WavTest, PcmOfAMillionBytesWrittenTwiceGivesTwoWholeFiles) {
 
 TEST_F(WavTest, CopyIsThePcmFileWhateverTookInFileSince) {
   const std::string pcm = temp("first.pcm"), other = temp("other.bin");
-  const ByteVec samples = pattern(70000, 4);
+  const ByteVec samples = pattern(2500000, 4);  // more than two copy blocks
   write_file(pcm, samples);
   write_file(other, pattern(90000, 200));
   open_pcm(pcm);
@@ -307,7 +308,7 @@ TEST_F(WavTest, CopyIsThePcmFileWhateverTookInFileSince) {
   session->dispatch("Button9Click");  // RD *.* -> BUF reopens In_file on another file
   ASSERT_EQ(st().pc.In_file.path(), other);
   const ByteVec f = write_wav(temp("first.wav"));
-  ASSERT_EQ(f.size(), 70044u);
+  ASSERT_EQ(f.size(), 2500044u);
   EXPECT_TRUE(std::equal(samples.begin(), samples.end(), f.begin() + 44));
 }
 
@@ -324,12 +325,12 @@ TEST_F(WavTest, TypedLengthGoesIntoTheHeaderWhileTheCopyTakesThePcmSize) {
 
 TEST_F(WavTest, PcmFileShortenedOrGoneIsReported) {
   const std::string pcm = temp("shrinks.pcm");
-  write_file(pcm, pattern(600000, 5));
+  write_file(pcm, pattern(2500000, 5));
   open_pcm(pcm);
-  std::filesystem::resize_file(pcm, 300000);
+  std::filesystem::resize_file(pcm, 1500000);
   const ByteVec f = write_wav(temp("shrinks.wav"));
   EXPECT_EQ(form().text("Label1"), "Bledy odczytu *.pcm");
-  EXPECT_EQ(f.size(), 300044u);  // what there was, on disk
+  EXPECT_EQ(f.size(), 1500044u);  // what there was, on disk
   st().pc.In_file.close();
   std::filesystem::remove(pcm);
   EXPECT_EQ(write_wav(temp("gone.wav")).size(), 44u);

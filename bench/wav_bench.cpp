@@ -25,9 +25,7 @@ constexpr int kRounds = 5;
 
 using Clock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 bool make_pcm(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "wb");

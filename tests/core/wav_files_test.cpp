@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 
 #include "app/bytes.h"
@@ -97,8 +96,6 @@ class WavTest : public FakeSessionTest {
   }
   void TearDown() override { EXPECT_EQ(fake->writes, 0u); }
 
- public:
-  void run(const char* handler) { session->dispatch(handler); }
   // A person picking a combo item: the item is chosen, then the change handler runs.
   void pick(const char* combo, const std::string& item) {
     const auto items = form().items(combo);
@@ -128,9 +125,15 @@ class WavTest : public FakeSessionTest {
   }
 };
 
+// One user action: picking a combo item, typing into an edit, or (no text) tabbing into an edit.
+struct Act {
+  const char* control;
+  const char* text;
+};
+
 struct HeaderCase {
   const char* name;
-  std::function<void(WavTest&)> steps;
+  std::vector<Act> acts;
   Fields expect;
   std::size_t messages;
 };
@@ -140,7 +143,15 @@ class WavHeader : public WavTest, public ::testing::WithParamInterface<HeaderCas
 
 TEST_P(WavHeader, WriteGivesTheHeaderTheControlsSet) {
   const HeaderCase& c = GetParam();
-  c.steps(*this);
+  for (const Act& a : c.acts) {
+    const std::string control = a.control;
+    if (control.starts_with("ComboBox"))
+      pick(a.control, a.text);
+    else if (a.text)
+      type(control, a.text);
+    else
+      session->dispatch(control + "Enter");
+  }
   const ByteVec f = write_wav(temp(std::string("hdr_") + c.name + ".wav"));
   EXPECT_EQ(f.size(), 44u);
   EXPECT_EQ(fields_of(f), c.expect);
@@ -151,28 +162,23 @@ TEST_P(WavHeader, WriteGivesTheHeaderTheControlsSet) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WavHeader,
     ::testing::Values(
-        HeaderCase{"start_up", [](WavTest&) {}, {36, 2, 44100, 176400, 4, 16, 0}, 0},
-        HeaderCase{"mono_8bit", [](WavTest& w) { w.pick("ComboBox1", "1"); w.pick("ComboBox2", "8"); },
-                   {36, 1, 44100, 44100, 1, 8, 0}, 0},
-        HeaderCase{"item3_is_4ch", [](WavTest& w) { w.pick("ComboBox1", "3"); }, {36, 4, 44100, 352800, 8, 16, 0}, 0},
-        HeaderCase{"item4_is_6ch", [](WavTest& w) { w.pick("ComboBox1", "4"); }, {36, 6, 44100, 529200, 12, 16, 0}, 0},
-        HeaderCase{"item5_after_1", [](WavTest& w) { w.pick("ComboBox1", "1"); w.pick("ComboBox1", "5"); },
-                   {36, 5, 44100, 441000, 10, 16, 0}, 0},
-        HeaderCase{"item8", [](WavTest& w) { w.pick("ComboBox1", "8"); }, {36, 8, 44100, 705600, 16, 16, 0}, 0},
-        HeaderCase{"back_to_2", [](WavTest& w) { w.pick("ComboBox1", "7"); w.pick("ComboBox1", "2"); },
-                   {36, 2, 44100, 176400, 4, 16, 0}, 0},
-        HeaderCase{"tab_into_edit1", [](WavTest& w) { w.run("Edit1Enter"); },
-                   {16420, 2, 44100, 176400, 4, 16, 16384}, 0},
-        HeaderCase{"typed_length_and_rate", [](WavTest& w) { w.type("Edit1", "1000"); w.type("Edit2", " 22050 "); },
-                   {1036, 2, 22050, 88200, 4, 16, 1000}, 0},
-        HeaderCase{"largest_length", [](WavTest& w) { w.type("Edit1", "2147483647"); },
-                   {2147483683u, 2, 44100, 176400, 4, 16, 2147483647}, 0},
+        HeaderCase{"start_up", {}, {36, 2, 44100, 176400, 4, 16, 0}, 0},
+        HeaderCase{"mono_8bit", {{"ComboBox1", "1"}, {"ComboBox2", "8"}}, {36, 1, 44100, 44100, 1, 8, 0}, 0},
+        HeaderCase{"item3_is_4ch", {{"ComboBox1", "3"}}, {36, 4, 44100, 352800, 8, 16, 0}, 0},
+        HeaderCase{"item4_is_6ch", {{"ComboBox1", "4"}}, {36, 6, 44100, 529200, 12, 16, 0}, 0},
+        HeaderCase{"item5_after_1", {{"ComboBox1", "1"}, {"ComboBox1", "5"}}, {36, 5, 44100, 441000, 10, 16, 0}, 0},
+        HeaderCase{"item8", {{"ComboBox1", "8"}}, {36, 8, 44100, 705600, 16, 16, 0}, 0},
+        HeaderCase{"back_to_2", {{"ComboBox1", "7"}, {"ComboBox1", "2"}}, {36, 2, 44100, 176400, 4, 16, 0}, 0},
+        HeaderCase{"tab_into_edit1", {{"Edit1", nullptr}}, {16420, 2, 44100, 176400, 4, 16, 16384}, 0},
+        HeaderCase{"typed_length_and_rate",
+                   {{"Edit1", "1000"}, {"Edit2", " 22050 "}},
+                   {1036, 2, 22050, 88200, 4, 16, 1000},
+                   0},
+        HeaderCase{"largest_length", {{"Edit1", "2147483647"}}, {2147483683u, 2, 44100, 176400, 4, 16, 2147483647}, 0},
         // Enter takes "16384", the typed text is refused at Exit.
-        HeaderCase{"length_not_a_number", [](WavTest& w) { w.type("Edit1", "12k"); },
-                   {16420, 2, 44100, 176400, 4, 16, 16384}, 1},
-        HeaderCase{"negative_rate", [](WavTest& w) { w.type("Edit2", "-8000"); }, {36, 2, 44100, 176400, 4, 16, 0}, 1},
-        HeaderCase{"rate_out_of_range", [](WavTest& w) { w.type("Edit2", "2147483648"); },
-                   {36, 2, 44100, 176400, 4, 16, 0}, 1}),
+        HeaderCase{"length_not_a_number", {{"Edit1", "12k"}}, {16420, 2, 44100, 176400, 4, 16, 16384}, 1},
+        HeaderCase{"negative_rate", {{"Edit2", "-8000"}}, {36, 2, 44100, 176400, 4, 16, 0}, 1},
+        HeaderCase{"rate_out_of_range", {{"Edit2", "2147483648"}}, {36, 2, 44100, 176400, 4, 16, 0}, 1}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(WavEditText, DecimalValuesInTheSignedRangeOnly) {
@@ -228,15 +234,15 @@ ByteVec short_file() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WavOpen,
-    ::testing::Values(
-        OpenCase{"fmt18", wav_file(18, 1, 22050, 8, {}, pattern(1000, 1)), "1000", "22050", "1", "8", false},
-        OpenCase{"fmt272", wav_file(272, 2, 48000, 16, {}, pattern(4, 1)), "4", "48000", "2", "16", true},
-        OpenCase{"list_before_data", wav_file(16, 2, 44100, 16, list_chunk(26), pattern(100, 1)), "26", "44100", "2",
-                 "16", false},
-        OpenCase{"5ch_24bit", wav_file(16, 5, 96000, 24, {}, {}), "0", "96000", "5", "8", false},
-        OpenCase{"9ch", wav_file(16, 9, 8000, 16, {}, {}), "0", "8000", "2", "16", false},
-        // The format fields stay; the data chunk's fields come from the file's first 8 bytes.
-        OpenCase{"shorter_than_44", short_file(), "777", "44100", "2", "16", false}),
+    ::testing::Values(OpenCase{"fmt18", wav_file(18, 1, 22050, 8, {}, pattern(1000, 1)), "1000", "22050", "1", "8",
+                               false},
+                      OpenCase{"fmt272", wav_file(272, 2, 48000, 16, {}, pattern(4, 1)), "4", "48000", "2", "16", true},
+                      OpenCase{"list_before_data", wav_file(16, 2, 44100, 16, list_chunk(26), pattern(100, 1)), "26",
+                               "44100", "2", "16", false},
+                      OpenCase{"5ch_24bit", wav_file(16, 5, 96000, 24, {}, {}), "0", "96000", "5", "8", false},
+                      OpenCase{"9ch", wav_file(16, 9, 8000, 16, {}, {}), "0", "8000", "2", "16", false},
+                      // The format fields stay; the data chunk's fields come from the file's first 8 bytes.
+                      OpenCase{"shorter_than_44", short_file(), "777", "44100", "2", "16", false}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(WavTest, ShortFileTakesItsFirstEightBytesAsTheDataChunkAndKeepsWhatItLacks) {

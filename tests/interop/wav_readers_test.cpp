@@ -60,15 +60,12 @@ TEST_P(WavMade, IndependentReadersSeeTheParametersAndTheSamples) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WavMade,
-    ::testing::Values(MakeCase{"defaults", "", 100000, "2 2 44100 25000 True", "2 44100 16 25000 "},
-                      MakeCase{"mono_8bit", "--channels 1 --bits 8 --rate 8000", 12345, "1 1 8000 12345 True",
-                               "1 8000 8 12345 "},
-                      MakeCase{"item3_is_4ch", "--channels 3 --rate 48000", 96000, "4 2 48000 12000 True",
-                               "4 48000 16 12000 "},
-                      MakeCase{"item4_is_6ch", "--channels 4 --rate 96000", 120000, "6 2 96000 10000 True",
-                               "6 96000 16 10000 "},
-                      MakeCase{"8ch_8bit", "--channels 8 --bits 8 --rate 22050", 8000, "8 1 22050 1000 True",
-                               "8 22050 8 1000 "}),
+    ::testing::Values(
+        MakeCase{"defaults", "", 100000, "2 2 44100 25000 True", "2 44100 16 25000 "},
+        MakeCase{"mono_8bit", "--channels 1 --bits 8 --rate 8000", 12345, "1 1 8000 12345 True", "1 8000 8 12345 "},
+        MakeCase{"item3_is_4ch", "--channels 3 --rate 48000", 96000, "4 2 48000 12000 True", "4 48000 16 12000 "},
+        MakeCase{"item4_is_6ch", "--channels 4 --rate 96000", 120000, "6 2 96000 10000 True", "6 96000 16 10000 "},
+        MakeCase{"8ch_8bit", "--channels 8 --bits 8 --rate 22050", 8000, "8 1 22050 1000 True", "8 22050 8 1000 "}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(WavRead, FilesOfOtherWritersShowTheirParameters) {

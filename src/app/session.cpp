@@ -22,7 +22,8 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       navigation_(env_, sectors_, directory_, lookup_),
       mount_(env_, sectors_, directory_, allocation_),
       pc_list_(env_),
-      copy_to_pc_(env_, sectors_, lookup_, pc_list_) {
+      copy_to_pc_(env_, sectors_, lookup_, pc_list_),
+      wav_files_(env_) {
   shell_.register_handlers(handlers_);
   buffers_.register_handlers(handlers_);
   ident_.register_handlers(handlers_);
@@ -32,6 +33,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
   ident_.set_after_ident([this] { mount_.Odczyt_Partycji(); });
   pc_list_.register_handlers(handlers_);
   copy_to_pc_.register_handlers(handlers_);
+  wav_files_.register_handlers(handlers_);
   shell_.start_up({});
 }
 

@@ -27,6 +27,7 @@
 #include "link/link.h"
 #include "link/sector_transfers.h"
 #include "media/raw_files.h"
+#include "media/wav_files.h"
 
 namespace vem {
 
@@ -84,6 +85,7 @@ class Session {
   Mount mount_;
   PcList pc_list_;
   CopyToPc copy_to_pc_;
+  WavFiles wav_files_;
 };
 
 }  // namespace vem

@@ -87,14 +87,20 @@ void ConsoleUi::message(std::string_view text) {
 }
 
 Answer ConsoleUi::ask(std::string_view text, std::string_view title, bool with_cancel) {
+  last_answer = answer(text, title, with_cancel);
+  return *last_answer;
+}
+
+Answer ConsoleUi::answer(std::string_view text, std::string_view title, bool with_cancel) {
   if (auto it = answers.find(title); it != answers.end()) return it->second;
   end_progress();
+  const std::string about = question_context ? question_context() + ": " : std::string();
   if (!interactive()) {
-    std::cerr << "vemctl: " << to_utf8(title) << ": " << to_utf8(text) << " -> "
+    std::cerr << "vemctl: " << to_utf8(title) << ": " << about << to_utf8(text) << " -> "
               << (with_cancel ? "Cancel" : "No") << " (not a terminal; answer with a flag)\n";
     return with_cancel ? Answer::cancel : Answer::no;
   }
-  std::cerr << to_utf8(title) << ": " << to_utf8(text);
+  std::cerr << to_utf8(title) << ": " << about << to_utf8(text);
   return read_answer(with_cancel);
 }
 
@@ -110,7 +116,8 @@ std::vector<std::string> ConsoleUi::open_files(const OpenRequest&) {
   return take(open_answers, std::vector<std::string>{});
 }
 
-std::optional<std::string> ConsoleUi::save_file(const SaveRequest&) {
+std::optional<std::string> ConsoleUi::save_file(const SaveRequest& request) {
+  if (save_answers.empty() && save_chooser) return save_chooser(request);
   return take(save_answers, std::optional<std::string>{});
 }
 

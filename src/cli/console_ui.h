@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +33,13 @@ class ConsoleUi : public Ui {
   // Dialog answers the command prepared, taken in order; an unprepared dialog is cancelled.
   std::deque<std::vector<std::string>> open_answers;
   std::deque<std::optional<std::string>> save_answers;
+  // Answers a save dialog no answer was prepared for (a command that picks a path from the
+  // dialog's preset); without it such a dialog is cancelled.
+  std::function<std::optional<std::string>(const SaveRequest&)> save_chooser;
+  // What a question is about, shown in front of it (the window shows it in a label nearby).
+  std::function<std::string()> question_context;
+  // The answer of the last question, whoever gave it.
+  std::optional<Answer> last_answer;
   std::deque<int> size_dialog_results;
 
   // Every message box text shown, and the questions asked, for the command's verdict.
@@ -53,6 +61,7 @@ class ConsoleUi : public Ui {
 
  private:
   Answer ask(std::string_view text, std::string_view title, bool with_cancel);
+  Answer answer(std::string_view text, std::string_view title, bool with_cancel);
   void on_change(std::string_view control);
   void draw_progress(const std::string& text);
 

@@ -83,6 +83,32 @@ std::vector<std::string> FatImage::fsck_remarks() const {
   return remarks;
 }
 
+std::vector<std::uint32_t> FatImage::chain_of(const std::string& rec_path) const {
+  const Outcome r = run("mshowfat -i " + mt() + " " + q(rec_path));
+  std::vector<std::uint32_t> out;
+  if (r.code != 0) return out;
+  // "::/NAME <297-299> <447-453>": one group per stretch of adjacent clusters.
+  for (auto open = r.output.find('<'); open != std::string::npos; open = r.output.find('<', open + 1)) {
+    const std::string range = r.output.substr(open + 1, r.output.find('>', open) - open - 1);
+    const auto dash = range.find('-');
+    const std::uint32_t a = std::stoul(range), b = dash == std::string::npos ? a : std::stoul(range.substr(dash + 1));
+    for (std::uint32_t c = a; c <= b; ++c) out.push_back(c);
+  }
+  return out;
+}
+
+void FatImage::set_fat_entry(std::uint32_t cluster, std::uint16_t value) {
+  const std::string b = boot_sector(path_);
+  const std::uint64_t fat1 = (kPartStart + ld16(u8(b) + boot_sec::reserved_secs)) * 512ull;
+  const std::uint64_t fat_bytes = ld16(u8(b) + boot_sec::fat_secs) * 512ull;
+  std::fstream f(path_, std::ios::binary | std::ios::in | std::ios::out);
+  const char v[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+  for (std::uint64_t fat = 0; fat < static_cast<std::uint8_t>(b[boot_sec::num_fats]); ++fat) {
+    f.seekp(static_cast<std::streamoff>(fat1 + fat * fat_bytes + cluster * 2));
+    f.write(v, 2);
+  }
+}
+
 std::uint32_t FatImage::sec_per_clus() const { return static_cast<std::uint8_t>(boot_sector(path_)[boot_sec::sec_per_clus]); }
 
 std::uint32_t FatImage::root_entries() const { return ld16(u8(boot_sector(path_)) + boot_sec::root_entries); }

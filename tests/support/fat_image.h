@@ -33,6 +33,11 @@ class FatImage {
   // What fsck.fat -n says about the volume beyond its version line and its summary line.
   std::vector<std::string> fsck_remarks() const;
 
+  // The clusters of a file's chain as mshowfat lists them, in chain order.
+  std::vector<std::uint32_t> chain_of(const std::string& rec_path) const;
+  // Writes a FAT entry into both FATs of the image (a damaged volume for a test).
+  void set_fat_entry(std::uint32_t cluster, std::uint16_t value);
+
   // The volume's geometry from its boot sector.
   std::uint32_t sec_per_clus() const;
   std::uint32_t clusters() const;

@@ -1,0 +1,18 @@
+#pragma once
+// New names for a file whose name is taken, when the overwrite question is answered No: a letter
+// "B" to "S" goes in front of the name's last four characters (its extension, as in 'songB.wav').
+
+#include <string>
+
+namespace vem {
+
+constexpr int kDerivedNames = 18;  // "B" .. "S"
+// Characters the long name of a new entry holds: five pieces of 13, less the terminating zero.
+constexpr std::size_t kNewNameMax = 64;
+
+// The name of round `round` (0 for "B"). A name of fewer than five characters gets " _ _ " first
+// ('a.b' -> 'a.b B_ _ '). The result holds at most 64 characters: a longer name loses characters
+// in front of the letter, so its last four stay.
+std::string derived_name(const std::string& name, int round);
+
+}  // namespace vem

@@ -3,25 +3,16 @@
 // the same run; then the same on paced links, against the rate the pacing allows.
 //   sector_read_bench [MiB] [paced MiB]     (defaults 64 and 8)
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../tests/support/pty_emu.h"
+#include "bench_support.h"
 #include "app/scripted_ui.h"
 #include "app/session.h"
 #include "app/state.h"
@@ -30,67 +21,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace vem::bench;
 
 constexpr std::uint32_t kRange = 1024;  // sectors per Read_n_sec
 constexpr double kMB = 1e6;
-
-double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-double cpu_self() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU seconds a running process has used so far.
-double cpu_of(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(f, line);
-  std::istringstream rest(line.substr(line.rfind(')') + 2));
-  std::string field;
-  double utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stod(field);
-    if (i == 15) stime = std::stod(field);
-  }
-  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// Bytes per second a pseudo-terminal carries from a writing process to a reading one.
-double raw_pty_rate(std::size_t bytes) {
-  termios raw{};
-  cfmakeraw(&raw);
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) return 0;
-  const auto t0 = Clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    close(slave);
-    std::vector<std::uint8_t> block(49152, 0x5A);
-    for (std::size_t sent = 0; sent < bytes;) {
-      const ssize_t n = write(master, block.data(), std::min(block.size(), bytes - sent));
-      if (n <= 0) _exit(1);
-      sent += static_cast<std::size_t>(n);
-    }
-    _exit(0);
-  }
-  std::vector<std::uint8_t> in(65536);
-  std::size_t got = 0;
-  while (got < bytes) {
-    pollfd p{slave, POLLIN, 0};
-    if (poll(&p, 1, 5000) != 1) break;
-    const ssize_t n = read(slave, in.data(), in.size());
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  const double t = seconds_since(t0);
-  waitpid(child, nullptr, 0);
-  close(slave);
-  close(master);
-  return got == bytes ? static_cast<double>(bytes) / t : 0;
-}
 
 struct Result {
   double rate = 0;          // bytes per second

@@ -24,6 +24,9 @@ VolumeSession::VolumeSession(const std::string& card_image, emu::Faults faults) 
   session_ = std::make_unique<Session>(ui, std::move(driver));
 }
 
+VolumeSession::VolumeSession(std::unique_ptr<Driver> driver)
+    : session_(std::make_unique<Session>(ui, std::move(driver))) {}
+
 bool VolumeSession::mount() {
   session_->dispatch("Button18Click");
   return st().vol.Vol_mounted == 1;

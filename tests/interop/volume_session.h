@@ -18,6 +18,8 @@ namespace vem::test {
 class VolumeSession {
  public:
   explicit VolumeSession(const std::string& card_image, emu::Faults faults = {});
+  // On another driver (a tty to vememu); recorder() is then not there.
+  explicit VolumeSession(std::unique_ptr<Driver> driver);
 
   // Ident PCC, which mounts the card's first partition; true when a volume is mounted.
   bool mount();

@@ -48,6 +48,12 @@ bool FatImage::put(const std::string& pc_file, const std::string& rec_path) {
   return run("mcopy -m -i " + mt() + " " + q(pc_file) + " " + q(rec_path)).code == 0;
 }
 
+bool FatImage::put_all(const std::vector<std::string>& pc_files, const std::string& rec_dir) {
+  std::string files;
+  for (const std::string& f : pc_files) files += q(f) + " ";
+  return run("mcopy -m -i " + mt() + " " + files + q(rec_dir)).code == 0;
+}
+
 bool FatImage::mkdir(const std::string& rec_path) { return run("mmd -i " + mt() + " " + q(rec_path)).code == 0; }
 
 std::optional<std::string> FatImage::read(const std::string& rec_path, std::int64_t* mtime) const {

@@ -24,6 +24,8 @@ class FatImage {
 
   // mtools paths are "::NAME", "::DIR/NAME" (UTF-8).
   bool put(const std::string& pc_file, const std::string& rec_path);
+  // Several PC files into one recorder directory ("::DIR/"), under their own names.
+  bool put_all(const std::vector<std::string>& pc_files, const std::string& rec_dir);
   bool mkdir(const std::string& rec_path);
   // The bytes of a recorder file as mcopy reads them, nullopt when it cannot; with mtime, the
   // modification time mcopy -m gives the copy (seconds since the epoch).

@@ -1,0 +1,137 @@
+// Copies through vememu on a pseudo-terminal with the tty backend, by the buttons: one 64 MiB
+// file and 200 files of 64 KiB, recorder to PC (">") and PC to recorder ("<"). Prints the rate
+// of each beside the raw rate of a pseudo-terminal measured in the same run, and the sector
+// requests per MiB.   copy_bench [DIR]   (default: the temp folder)
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../tests/support/pty_emu.h"
+#include "app/state.h"
+#include "bench_support.h"
+#include "interop/volume_session.h"
+#include "link/backends/tty_driver.h"
+#include "support/fat_image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vem::bench;
+
+constexpr double kMB = 1e6;
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr std::size_t kBig = 64u << 20;
+constexpr int kSmallCount = 200;
+constexpr std::size_t kSmall = 64u << 10;
+
+// A driver that counts the sector requests passing through it.
+class CountingDriver : public vem::Driver {
+ public:
+  explicit CountingDriver(std::unique_ptr<vem::Driver> inner) : inner_(std::move(inner)) {}
+  std::uint32_t open() override { return inner_->open(); }
+  std::uint32_t get_status(vem::QueueStatus& out) override { return inner_->get_status(out); }
+  std::uint32_t read(std::uint8_t* dst, std::uint32_t count, std::uint32_t& got) override {
+    return inner_->read(dst, count, got);
+  }
+  std::uint32_t write(const std::uint8_t* src, std::uint32_t count, std::uint32_t& put) override {
+    if (count == 8 && src[0] == '1' && (src[1] == 'r' || src[1] == 'w') && src[7] == 'Y') ++requests;
+    return inner_->write(src, count, put);
+  }
+  std::uint32_t close() override { return inner_->close(); }
+  std::uint64_t await_status(std::uint32_t want, std::uint64_t max_queries, vem::QueueStatus& out,
+                             std::uint32_t& last_status) override {
+    return inner_->await_status(want, max_queries, out, last_status);
+  }
+  std::string last_error() const override { return inner_->last_error(); }
+
+  std::uint64_t requests = 0;
+
+ private:
+  std::unique_ptr<vem::Driver> inner_;
+};
+
+struct Figures {
+  double seconds = 0;
+  std::uint64_t requests = 0;
+  bool ok = false;
+};
+
+void print(const char* what, std::size_t bytes, const Figures& f, double raw) {
+  const double rate = bytes / f.seconds;
+  std::printf("%-30s %8.2f MB/s  %5.2f of raw  %7.1f sector requests/MiB%s\n", what, rate / kMB, rate / raw,
+              f.requests / (bytes / kMiB), f.ok ? "" : "  FAILED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+  std::string dir = (base / "vem-copy-bench-XXXXXX").string();
+  if (!mkdtemp(dir.data())) return 1;
+  dir += "/";
+  const std::string pc_out = dir + "pc_out/", pc_in = dir + "pc_in/";
+  fs::create_directories(pc_out);
+  fs::create_directories(pc_in);
+
+  // The volume: 195 MiB, clusters of 4 KiB, holding the files ">" reads.
+  vem::test::FatImage image(dir + "card.img", 400000, 8);
+  if (!image.error().empty() || !image.mkdir("::SMALL") || !image.mkdir("::IN")) {
+    std::fprintf(stderr, "copy_bench: %s\n", image.error().c_str());
+    return 1;
+  }
+  vem::test::make_pc_file(pc_in + "Big.bin", kBig, 1);
+  image.put(pc_in + "Big.bin", "::Big.bin");
+  std::vector<std::string> small, small_paths;
+  for (int i = 0; i < kSmallCount; ++i) {
+    small.push_back("Small " + std::to_string(1000 + i) + ".bin");
+    small_paths.push_back(pc_in + small.back());
+    vem::test::make_pc_file(small_paths.back(), kSmall, static_cast<unsigned>(i + 2));
+  }
+  if (!image.put_all(small_paths, "::SMALL/")) return 1;
+  std::FILE* marker = std::fopen((pc_out + "marker").c_str(), "w");
+  if (marker) std::fclose(marker);
+
+  const double raw = raw_pty_rate(kBig);
+  vem::test::Vememu emu({"--card", image.path()});
+  auto counting = std::make_unique<CountingDriver>(std::make_unique<vem::TtyDriver>(emu.path()));
+  CountingDriver& driver = *counting;
+  vem::test::VolumeSession vs(std::move(counting));
+  if (emu.path().empty() || !vs.mount()) {
+    std::fprintf(stderr, "copy_bench: no volume through vememu\n");
+    return 1;
+  }
+  vs.open_pc_files({pc_out + "marker"});  // ">" writes into pc_out
+
+  auto timed = [&](auto&& press) {
+    Figures f;
+    const std::uint64_t r0 = driver.requests;
+    const auto t0 = Clock::now();
+    f.ok = press();
+    f.seconds = seconds_since(t0);
+    f.requests = driver.requests - r0;
+    return f;
+  };
+
+  std::printf("copies through vememu on a pseudo-terminal, tty backend, clusters of %u KiB\n",
+              image.sec_per_clus() / 2);
+  std::printf("%-30s %8.2f MB/s\n", "raw pseudo-terminal", raw / kMB);
+  const Figures get_big = timed([&] {
+    vs.select_rec({"Big.bin"});
+    vs.copy_to_pc();
+    return vs.s().copy_to_pc().report().copied == 1;
+  });
+  print("> one file of 64 MiB", kBig, get_big, raw);
+  const Figures get_small = timed([&] {
+    if (!vs.enter("SMALL")) return false;
+    vs.select_rec(small);
+    vs.copy_to_pc();
+    return vs.s().copy_to_pc().report().copied == kSmallCount;
+  });
+  print("> 200 files of 64 KiB", kSmall * kSmallCount, get_small, raw);
+
+  fs::remove_all(dir);
+  return get_big.ok && get_small.ok ? 0 : 1;
+}

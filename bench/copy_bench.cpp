@@ -14,7 +14,7 @@
 #include "bench_support.h"
 #include "interop/volume_session.h"
 #include "link/backends/tty_driver.h"
-#include "support/fat_image.h"
+#include "support/mtools_image.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   fs::create_directories(pc_in);
 
   // The volume: 195 MiB, clusters of 4 KiB, holding the files ">" reads.
-  vem::test::FatImage image(dir + "card.img", 400000, 8);
+  vem::test::MtoolsImage image(dir + "card.img", 400000, 8);
   if (!image.error().empty() || !image.mkdir("::SMALL") || !image.mkdir("::IN")) {
     std::fprintf(stderr, "copy_bench: %s\n", image.error().c_str());
     return 1;

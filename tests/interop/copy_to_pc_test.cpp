@@ -16,7 +16,7 @@
 #include "fat/entries.h"
 #include "fat/volume.h"
 #include "interop/volume_session.h"
-#include "support/fat_image.h"
+#include "support/mtools_image.h"
 #include "support/tools.h"
 
 namespace vem::test {
@@ -36,7 +36,7 @@ class CopyToPcTest : public ::testing::Test {
   void make(const std::vector<RecFile>& files, std::uint32_t sectors = 40000, int spc = 4,
             const std::vector<std::string>& dirs = {}) {
     dir = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    image = std::make_unique<FatImage>(dir + "card.img", sectors, spc);
+    image = std::make_unique<MtoolsImage>(dir + "card.img", sectors, spc);
     ASSERT_EQ(image->error(), "");
     for (const std::string& d : dirs) ASSERT_TRUE(image->mkdir(d));
     unsigned seed = 1;
@@ -71,7 +71,7 @@ class CopyToPcTest : public ::testing::Test {
   }
 
   std::string dir, pc;
-  std::unique_ptr<FatImage> image;
+  std::unique_ptr<MtoolsImage> image;
   std::unique_ptr<VolumeSession> vs;
   std::map<std::string, std::string> data;  // long name -> bytes
 };

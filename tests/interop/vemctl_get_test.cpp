@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 
-#include "support/fat_image.h"
+#include "support/mtools_image.h"
 #include "support/pty_emu.h"
 #include "support/tools.h"
 
@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 
 struct Volume {
   std::string dir;
-  std::unique_ptr<FatImage> image;
+  std::unique_ptr<MtoolsImage> image;
   std::map<std::string, std::string> data;  // recorder path -> bytes
 
   explicit Volume(const std::string& name) : dir(fresh_dir(name)) {
-    image = std::make_unique<FatImage>(dir + "card.img", 40000, 4);
+    image = std::make_unique<MtoolsImage>(dir + "card.img", 40000, 4);
     EXPECT_EQ(image->error(), "");
   }
   void put(const std::string& rec_path, std::size_t size) {

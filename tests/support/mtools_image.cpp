@@ -1,4 +1,4 @@
-#include "support/fat_image.h"
+#include "support/mtools_image.h"
 
 #include <sys/stat.h>
 
@@ -15,9 +15,12 @@
 namespace vem::test {
 namespace {
 
+// mtools read names as UTF-8 and never wait for an answer.
+Outcome mtools(const std::string& command) { return run("(MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 " + command + ") </dev/null"); }
+
 std::string boot_sector(const std::string& image) {
   std::ifstream f(image, std::ios::binary);
-  f.seekg(static_cast<std::streamoff>(FatImage::kPartStart) * 512);
+  f.seekg(static_cast<std::streamoff>(MtoolsImage::kPartStart) * 512);
   std::string b(512, '\0');
   f.read(b.data(), 512);
   return b;
@@ -27,7 +30,7 @@ const std::uint8_t* u8(const std::string& s) { return reinterpret_cast<const std
 
 }  // namespace
 
-FatImage::FatImage(std::string path, std::uint32_t sectors, int sec_per_clus, int root_entries)
+MtoolsImage::MtoolsImage(std::string path, std::uint32_t sectors, int sec_per_clus, int root_entries)
     : path_(std::move(path)) {
   std::filesystem::remove(path_);
   std::ofstream(path_, std::ios::binary).put('\0');
@@ -42,24 +45,24 @@ FatImage::FatImage(std::string path, std::uint32_t sectors, int sec_per_clus, in
   if (fs.code != 0) error_ = "mkfs.fat: " + fs.output;
 }
 
-std::string FatImage::mt() const { return q(path_ + "@@" + std::to_string(kPartStart) + "S"); }
+std::string MtoolsImage::mt() const { return q(path_ + "@@" + std::to_string(kPartStart) + "S"); }
 
-bool FatImage::put(const std::string& pc_file, const std::string& rec_path) {
-  return run("mcopy -m -i " + mt() + " " + q(pc_file) + " " + q(rec_path)).code == 0;
+bool MtoolsImage::put(const std::string& pc_file, const std::string& rec_path) {
+  return mtools("mcopy -m -i " + mt() + " " + q(pc_file) + " " + q(rec_path)).code == 0;
 }
 
-bool FatImage::put_all(const std::vector<std::string>& pc_files, const std::string& rec_dir) {
+bool MtoolsImage::put_all(const std::vector<std::string>& pc_files, const std::string& rec_dir) {
   std::string files;
   for (const std::string& f : pc_files) files += q(f) + " ";
-  return run("mcopy -m -i " + mt() + " " + files + q(rec_dir)).code == 0;
+  return mtools("mcopy -m -i " + mt() + " " + files + q(rec_dir)).code == 0;
 }
 
-bool FatImage::mkdir(const std::string& rec_path) { return run("mmd -i " + mt() + " " + q(rec_path)).code == 0; }
+bool MtoolsImage::mkdir(const std::string& rec_path) { return mtools("mmd -i " + mt() + " " + q(rec_path)).code == 0; }
 
-std::optional<std::string> FatImage::read(const std::string& rec_path, std::int64_t* mtime) const {
+std::optional<std::string> MtoolsImage::read(const std::string& rec_path, std::int64_t* mtime) const {
   const std::string out = path_ + ".read";
   std::filesystem::remove(out);
-  if (run("mcopy -n -m -i " + mt() + " " + q(rec_path) + " " + q(out)).code != 0) return std::nullopt;
+  if (mtools("mcopy -n -m -i " + mt() + " " + q(rec_path) + " " + q(out)).code != 0) return std::nullopt;
   std::string bytes = slurp(out);
   struct stat st{};
   if (mtime && ::stat(out.c_str(), &st) == 0) *mtime = st.st_mtime;
@@ -67,12 +70,12 @@ std::optional<std::string> FatImage::read(const std::string& rec_path, std::int6
   return bytes;
 }
 
-std::string FatImage::listing(const std::string& rec_dir) const {
-  const Outcome r = run("mdir -i " + mt() + " " + q(rec_dir));
+std::string MtoolsImage::listing(const std::string& rec_dir) const {
+  const Outcome r = mtools("mdir -i " + mt() + " " + q(rec_dir));
   return r.code == 0 ? r.output : std::string();
 }
 
-std::vector<std::string> FatImage::fsck_remarks() const {
+std::vector<std::string> MtoolsImage::fsck_remarks() const {
   // fsck.fat has no offset option: it looks at the partition cut out of the image.
   const std::string part = path_ + ".part";
   run("dd if=" + q(path_) + " of=" + q(part) + " bs=512 skip=" + std::to_string(kPartStart) + " status=none");
@@ -89,8 +92,8 @@ std::vector<std::string> FatImage::fsck_remarks() const {
   return remarks;
 }
 
-std::vector<std::uint32_t> FatImage::chain_of(const std::string& rec_path) const {
-  const Outcome r = run("mshowfat -i " + mt() + " " + q(rec_path));
+std::vector<std::uint32_t> MtoolsImage::chain_of(const std::string& rec_path) const {
+  const Outcome r = mtools("mshowfat -i " + mt() + " " + q(rec_path));
   std::vector<std::uint32_t> out;
   if (r.code != 0) return out;
   // "::/NAME <297-299> <447-453>": one group per stretch of adjacent clusters.
@@ -103,7 +106,7 @@ std::vector<std::uint32_t> FatImage::chain_of(const std::string& rec_path) const
   return out;
 }
 
-void FatImage::set_fat_entry(std::uint32_t cluster, std::uint16_t value) {
+void MtoolsImage::set_fat_entry(std::uint32_t cluster, std::uint16_t value) {
   const std::string b = boot_sector(path_);
   const std::uint64_t fat1 = (kPartStart + ld16(u8(b) + boot_sec::reserved_secs)) * 512ull;
   const std::uint64_t fat_bytes = ld16(u8(b) + boot_sec::fat_secs) * 512ull;
@@ -115,11 +118,11 @@ void FatImage::set_fat_entry(std::uint32_t cluster, std::uint16_t value) {
   }
 }
 
-std::uint32_t FatImage::sec_per_clus() const { return static_cast<std::uint8_t>(boot_sector(path_)[boot_sec::sec_per_clus]); }
+std::uint32_t MtoolsImage::sec_per_clus() const { return static_cast<std::uint8_t>(boot_sector(path_)[boot_sec::sec_per_clus]); }
 
-std::uint32_t FatImage::root_entries() const { return ld16(u8(boot_sector(path_)) + boot_sec::root_entries); }
+std::uint32_t MtoolsImage::root_entries() const { return ld16(u8(boot_sector(path_)) + boot_sec::root_entries); }
 
-std::uint32_t FatImage::clusters() const {
+std::uint32_t MtoolsImage::clusters() const {
   const std::string b = boot_sector(path_);
   const std::uint32_t total = ld16(u8(b) + boot_sec::total_secs16) ? ld16(u8(b) + boot_sec::total_secs16)
                                                                     : ld32(u8(b) + boot_sec::total_secs32);

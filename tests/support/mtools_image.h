@@ -12,12 +12,12 @@
 
 namespace vem::test {
 
-class FatImage {
+class MtoolsImage {
  public:
   static constexpr std::uint32_t kPartStart = 63;
 
   // Makes the image of `sectors` sectors; error() says why when a tool failed.
-  FatImage(std::string path, std::uint32_t sectors, int sec_per_clus, int root_entries = 1024);
+  MtoolsImage(std::string path, std::uint32_t sectors, int sec_per_clus, int root_entries = 1024);
 
   const std::string& path() const { return path_; }
   const std::string& error() const { return error_; }

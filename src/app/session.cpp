@@ -20,7 +20,8 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       allocation_(env_),
       writeback_(env_, sectors_),
       navigation_(env_, sectors_, directory_, lookup_),
-      mount_(env_, sectors_, directory_, allocation_) {
+      mount_(env_, sectors_, directory_, allocation_),
+      pc_list_(env_) {
   shell_.register_handlers(handlers_);
   buffers_.register_handlers(handlers_);
   ident_.register_handlers(handlers_);
@@ -28,6 +29,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
   navigation_.register_handlers(handlers_);
   mount_.register_handlers(handlers_);
   ident_.set_after_ident([this] { mount_.Odczyt_Partycji(); });
+  pc_list_.register_handlers(handlers_);
   shell_.start_up({});
 }
 

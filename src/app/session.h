@@ -14,6 +14,7 @@
 #include "disk/chs.h"
 #include "disk/ident.h"
 #include "disk/mount.h"
+#include "exchange/pc_list.h"
 #include "fat/allocation.h"
 #include "fat/directory.h"
 #include "fat/lookup.h"
@@ -55,6 +56,7 @@ class Session {
   Writeback& writeback() { return writeback_; }
   Navigation& navigation() { return navigation_; }
   Mount& mount() { return mount_; }
+  PcList& pc_list() { return pc_list_; }
 
  private:
   std::unique_ptr<State> state_;
@@ -78,6 +80,7 @@ class Session {
   Writeback writeback_;
   Navigation navigation_;
   Mount mount_;
+  PcList pc_list_;
 };
 
 }  // namespace vem

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/form_model.h"
+
 namespace vem {
 
 struct CopyReport {
@@ -14,5 +16,11 @@ struct CopyReport {
   bool stopped = false;            // a transfer failed and the copy ended before its last item
   std::vector<std::string> notes;  // the texts shown about single items (Windows-1250), in order
 };
+
+// A text about one item: shown in the status line, and kept.
+inline void report_note(FormModel& form, CopyReport& report, const std::string& text) {
+  form.set_text("Label1", text);
+  report.notes.push_back(text);
+}
 
 }  // namespace vem

@@ -188,9 +188,6 @@ void CopyToPc::show_progress(std::uint64_t kib_done) {
   }
 }
 
-void CopyToPc::note(const std::string& text) {
-  env_.form.set_text("Label1", text);
-  report_.notes.push_back(text);
-}
+void CopyToPc::note(const std::string& text) { report_note(env_.form, report_, text); }
 
 }  // namespace vem

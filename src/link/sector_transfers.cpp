@@ -147,9 +147,11 @@ void SectorTransfers::Write_n_sec_B(bool final) {
   const std::uint32_t n = s.Last_sec - s.First_sec + 1;
   // A held batch and the new range must fit one Write_n_sec together; if not, write the batch
   // on its own first.
+  // A flush that failed on the link ends the call as one refused by the drive does: a later
+  // successful write would clear Link_error and the failure would pass unseen.
   if (s.Batch_open && s.First_sec == s.Batch_last + 1 && s.Batch_count + n > kMaxTransferSectors) {
     flush_batch();
-    if (s.Sec_error) return;
+    if (s.Sec_error || st.link.Link_error) return;
     s.Batch_open = 0;
     s.Batch_count = 0;
   }
@@ -172,7 +174,7 @@ void SectorTransfers::Write_n_sec_B(bool final) {
   } else {
     std::memcpy(st.Hold_buf.data(), st.Sec_buf.data(), static_cast<std::size_t>(n) * kSector);
     flush_batch();
-    if (s.Sec_error) return;
+    if (s.Sec_error || st.link.Link_error) return;
     s.Batch_first = s.First_sec;
     s.Batch_last = s.Last_sec;
     s.Batch_count = n;

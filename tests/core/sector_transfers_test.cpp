@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "emu/recorder.h"
 #include "support/session_fixture.h"
 
 namespace vem::test {
@@ -196,6 +197,23 @@ TEST_F(SectorTest, ABigFollowOnRequestNeverOverrunsTheBatchBuffers) {
   for (const Req& r : requests()) written += r.count;
   EXPECT_EQ(written, 1095u);
   EXPECT_EQ(st().sec.Batch_open, 0u);
+}
+
+TEST_F(SectorTest, AFlushRefusedOnTheLinkStaysVisibleThroughTheRestOfTheCall) {
+  // The held batch's write is refused (NOT_ACK); the call then has a new range that it would
+  // write itself. The caller must still find Link_error, or the refused sectors pass for written.
+  for (bool final : {false, true}) {
+    int writes = 0;
+    answer_like_recorder([&writes](const Packet& p) { return p[1] == 'w' && ++writes == 1 ? emu::kWrongReply : Rep_sec_ok; });
+    st().sec.Batch_open = st().sec.Batch_count = 0;
+    range(10, 17);
+    session->sectors().Write_n_sec_B(false);  // held
+    range(40, 47);                            // not a follow-on: the held batch is flushed first
+    st().link.Link_error = 0;
+    session->sectors().Write_n_sec_B(final);
+    EXPECT_EQ(st().link.Link_error, 1u) << final;
+    EXPECT_EQ(form().text("Label5"), "NOT_ACK") << final;
+  }
 }
 
 }  // namespace

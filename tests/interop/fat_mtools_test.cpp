@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -28,7 +31,9 @@ std::string tools_env() { return "MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 "; }
 
 class MtoolsVolume : public EmuSessionTest {
  protected:
-  static std::string dir() { return ::testing::TempDir() + "vem_fat_mtools/"; }
+  // One folder per test process: ctest runs each test in its own process, maybe side by side.
+  static std::string name() { return "vem_fat_mtools_" + std::to_string(::getpid()); }
+  static std::string dir() { return ::testing::TempDir() + name() + "/"; }
   static std::string image() { return dir() + "card.img"; }
   static std::string on(const std::string& path) { return "-i " + q(image() + "@@63S") + " " + q("::" + path); }
 
@@ -46,7 +51,7 @@ class MtoolsVolume : public EmuSessionTest {
   }
 
   static void SetUpTestSuite() {
-    fresh_dir("vem_fat_mtools");
+    fresh_dir(name());
     sh("truncate -s " + std::to_string((kPartStart + kPartSecs + 64) * 512) + " " + q(image()));
     sh("printf 'start=63, size=81920, type=6\\n' | sfdisk -q " + q(image()));
     sh("mkfs.fat -F 16 -r 1024 --offset=63 " + q(image()) + " " + std::to_string(kPartSecs / 2) + " >/dev/null");
@@ -84,6 +89,8 @@ class MtoolsVolume : public EmuSessionTest {
     }
     sh("mdel " + on("Music/utwór numer 5.mp3"));
   }
+
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir()); }
 
   // What the recorder list holds for a directory as mdir lists it: long name or 8.3 form, its
   // column, "." left out, directories first, each group in the list's order.
@@ -202,6 +209,35 @@ TEST_F(MtoolsVolume, PartitionGeometryAndClusterCountAgreeWithSfdiskAndFsck) {
   std::string digits = m[1];
   digits.erase(std::remove(digits.begin(), digits.end(), ' '), digits.end());
   EXPECT_EQ(form().text("Label21"), std::to_string(std::stoull(digits) / 1024 - 2 * v.Sec_per_clus / 2) + " kB");
+}
+
+TEST_F(MtoolsVolume, VemctlListsAndShowsTheFreeSpaceAsTheWindowDoes) {
+  const std::string vemctl = bin("vemctl") + " --device " + q("emu:" + image()) + " ";
+  for (const std::string& path : {std::string(""), std::string("music/ROCK/deep level 3"), std::string("Music/.."),
+                                  std::string("Music/Rock/Deep level 3/poziom 4 łódź")}) {
+    const Outcome r = run(vemctl + "ls " + q(path));
+    ASSERT_EQ(r.code, 0) << path << "\n" << r.output;
+    std::string real = path == "Music/.." ? "" : path == "" ? "" : path.front() == 'm' ? "Music/Rock/Deep level 3" : path;
+    std::string want;
+    for (const std::string& item : expected_items(real, real.empty())) want += to_utf8(item) + "\n";
+    EXPECT_EQ(r.output, want) << path;
+  }
+  const Outcome missing = run(vemctl + "ls Music/Nothing");
+  EXPECT_NE(missing.code, 0);
+  EXPECT_NE(missing.output.find("no directory 'Nothing'"), std::string::npos) << missing.output;
+  const Outcome file = run(vemctl + "ls pusty.txt");
+  EXPECT_NE(file.code, 0) << file.output;
+
+  mount();
+  const Outcome df = run(vemctl + "df");
+  ASSERT_EQ(df.code, 0) << df.output;
+  EXPECT_EQ(df.output, form().text("Label21") + "\n");
+  const Outcome id = run(vemctl + "ident");
+  ASSERT_EQ(id.code, 0) << id.output;
+  EXPECT_NE(id.output.find("partition: 40960 kB PS:0000003F ID:06\nvolume: A: SPC:04 FS:50, free " +
+                           form().text("Label21")),
+            std::string::npos)
+      << id.output;
 }
 
 }  // namespace

@@ -36,6 +36,10 @@ std::string Rozmiar_xky(std::uint32_t s) {
   return b;
 }
 
+std::string list_item_name(const std::string& text) {
+  return text.size() > 6 ? text.substr(0, text.size() - 6) : text;
+}
+
 Directory::Directory(Env env, SectorTransfers& sectors, Names& names)
     : env_(env), sectors_(sectors), names_(names) {}
 
@@ -68,6 +72,7 @@ bool Directory::Read_dot_DIR(std::uint16_t cluster_index) {
     return false;
   }
   if (!read_cluster(c, 0)) return false;
+  st.dir.Dir_cut = 0;
   const std::uint32_t spc = st.vol.Sec_per_clus;
   st.dir.Clus_list.fill(0xFFFF);
   st.dir.Clus_list[0] = cluster_index;
@@ -90,12 +95,16 @@ bool Directory::Read_dot_DIR(std::uint16_t cluster_index) {
       break;
     }
     // A failed read keeps the clusters read so far: Dir_buf and Clus_list agree on them.
-    if (!read_cluster(next, std::size_t{held} * kSector)) break;
+    if (!read_cluster(next, std::size_t{held} * kSector)) {
+      st.dir.Dir_cut = 1;
+      break;
+    }
     seen.set(next);
     c = next;
     st.dir.Clus_list[++k] = c - 2;
     held += spc;
   }
+  if (cut) st.dir.Dir_cut = 1;
   st.dir.Dir_count = held * 16;
   list_pass(false);
   if (cut) env_.form.set_text("Label1", cut);

@@ -214,7 +214,12 @@ TEST_F(MountWithoutDriveTest, ShowsOnlyTheDriveLetter) {
   session->dispatch("Button21Click");
   EXPECT_EQ(form().text("Edit13"), "C:");
   EXPECT_EQ(st().sec.Act_drive, 1);
+  // Nothing mounted: MD and DEL have nothing to work on.
+  form().set_text("Edit12", "NEW_DIR");
+  session->dispatch("Button11Click");
+  session->dispatch("Button10Click");
   EXPECT_TRUE(sector_requests().empty());
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 }  // namespace

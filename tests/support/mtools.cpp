@@ -40,7 +40,8 @@ bool ToolVolume::put(const std::string& path, std::size_t size) const {
   return sh("mcopy -o " + q(src) + " " + on(path)).code == 0;
 }
 
-Outcome ToolVolume::mdir(const std::string& path) const { return sh("mdir " + on(path)); }
+// -a: hidden and system files too, as the recorder list shows them.
+Outcome ToolVolume::mdir(const std::string& path) const { return sh("mdir -a " + on(path)); }
 
 std::vector<std::string> ToolVolume::expected_items(const std::string& path) const {
   const Outcome r = mdir(path);

@@ -24,7 +24,8 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       new_names_(env_, lookup_),
       deletion_(env_, directory_, lookup_, writeback_, allocation_),
       make_dir_(env_, sectors_, directory_, lookup_, new_names_, writeback_, allocation_),
-      pc_list_(env_) {
+      pc_list_(env_),
+      wav_files_(env_) {
   shell_.register_handlers(handlers_);
   buffers_.register_handlers(handlers_);
   ident_.register_handlers(handlers_);
@@ -35,6 +36,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
   make_dir_.register_handlers(handlers_);
   ident_.set_after_ident([this] { mount_.Odczyt_Partycji(); });
   pc_list_.register_handlers(handlers_);
+  wav_files_.register_handlers(handlers_);
   shell_.start_up({});
 }
 

@@ -29,6 +29,7 @@
 #include "link/link.h"
 #include "link/sector_transfers.h"
 #include "media/raw_files.h"
+#include "media/wav_files.h"
 
 namespace vem {
 
@@ -90,6 +91,7 @@ class Session {
   Deletion deletion_;
   MakeDir make_dir_;
   PcList pc_list_;
+  WavFiles wav_files_;
 };
 
 }  // namespace vem

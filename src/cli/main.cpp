@@ -17,6 +17,7 @@ CommandTable all_commands() {
   vem::cli::add_link_commands(t);
   vem::cli::add_fat_commands(t);
   vem::cli::add_demo_commands(t);
+  vem::cli::add_wav_commands(t);
   return t;
 }
 

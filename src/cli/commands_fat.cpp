@@ -55,7 +55,8 @@ bool enter(Cli& c, const std::string& name, std::string& why) {
     c.press("ListBox1Click");
   }
   if (c.ui.messages.size() > messages || c.text("Label1") == "Bledny klaster katalogu !") {
-    why = "cannot read '" + name + "': " + (c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back()) : c.text("Label1"));
+    why = "cannot read '" + name +
+          "': " + (c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back()) : c.text("Label1"));
     return false;
   }
   if (c.text("Label1") == "Katalog obciety !" || c.text("Label1") == "Bledny lancuch katalogu !")

@@ -63,7 +63,8 @@ bool Deletion::directory_is_empty(std::uint16_t cluster) {
   const std::uint32_t current = st.dir.Clus_list[0];
   const bool read = directory_.Read_dot_DIR(static_cast<std::uint16_t>(cluster - 2));
   const bool empty = read && st.dir.Dir_cut == 0 && lookup_.Szukaj_Pliki() == 0;
-  const bool back = was_subdir == 1 ? directory_.Read_dot_DIR(static_cast<std::uint16_t>(current)) : directory_.Read_root_DIR();
+  const bool back =
+      was_subdir == 1 ? directory_.Read_dot_DIR(static_cast<std::uint16_t>(current)) : directory_.Read_root_DIR();
   if (back) {
     st.dir.In_subdir = was_subdir;
     return empty;

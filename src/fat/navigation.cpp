@@ -97,7 +97,8 @@ void Navigation::count_selection() {
     if (lookup_.Szukaj_Plik(st.pc.Item_name) < 0) continue;
     // Sizes of a damaged directory may add up past 32 bits: the sum stops at the top.
     const std::uint64_t sum = std::uint64_t{nav.Rec_sel_kib} + st.dir.Ent_size / 1024;
-    nav.Rec_sel_kib = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
+    nav.Rec_sel_kib =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
   }
 }
 

@@ -27,9 +27,7 @@ bool next_alias(std::string& alias) {
   for (std::size_t p = 7; p >= 2; --p) {
     char& ch = alias[p];
     if (ch == 'Z') continue;  // counts on at the position to the left
-    if (ch < '0' || ch > 'Z') ch = '0';
-    else if (ch == '9') ch = 'A';
-    else ++ch;
+    ch = ch < '0' || ch > 'Z' ? '0' : ch == '9' ? 'A' : static_cast<char>(ch + 1);
     return true;
   }
   return false;

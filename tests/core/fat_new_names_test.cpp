@@ -48,7 +48,8 @@ TEST_F(NewNamesTest, AliasesOfNames) {
            {"abc.txt", {"ABC     .TXT"}, "ABC0    .TXT"},
            {"abcdefghij.txt", {"ABCDEFGH.TXT"}, "ABCDEFGI.TXT"},
            {"Muzyka  1", {"MUZYKA1 .   "}, "MUZYKA10.   "},
-           {"abc.txt", {"ABC     .TXT", "ABC0    .TXT", "ABC00   .TXT", "ABC000  .TXT", "ABC0000 .TXT", "ABC00000.TXT"},
+           {"abc.txt",
+            {"ABC     .TXT", "ABC0    .TXT", "ABC00   .TXT", "ABC000  .TXT", "ABC0000 .TXT", "ABC00000.TXT"},
             "ABC00001.TXT"},
            {"", {"A       .   "}, "A0      .   "},
        }) {
@@ -64,7 +65,8 @@ TEST_F(NewNamesTest, AliasesOfNames) {
 
 TEST_F(NewNamesTest, TheTailCountsDigitsThenLettersThenMovesLeft) {
   std::vector<std::string> present = {"ABC00000.TXT"};
-  for (char ch : std::string("123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")) present.push_back(std::string("ABC0000") + ch + ".TXT");
+  for (char ch : std::string("123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+    present.push_back(std::string("ABC0000") + ch + ".TXT");
   present.push_back("ABC0001Z.TXT");
   dir(present);
   std::string text = "ABC00000.TXT";

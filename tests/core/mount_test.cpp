@@ -24,8 +24,8 @@ class MountTest : public EmuSessionTest {
     img.chain({3, 5});
     img.chain({4});
     img.cluster_entries(4, entries([](DirWriter& w) {
-      w.put(short_entry(".          ", 0x10, 4)).put(short_entry("..         ", 0x10, 0));
-    }));
+                          w.put(short_entry(".          ", 0x10, 4)).put(short_entry("..         ", 0x10, 0));
+                        }));
     return img;
   }
 };
@@ -59,7 +59,8 @@ TEST_F(MountTest, ShowsTheEntryMountsTheVolumeAndListsItsRoot) {
 
 TEST_F(MountTest, TheGeometryOfALargePartition) {
   FatImage disk(path("disk.img"), 2000063 + 1000);
-  disk.add(0, {.lba = 63, .sectors = 2000000, .sec_per_clus = 32, .reserved = 1, .fat_secs = 245, .root_entries = 1024});
+  disk.add(0,
+           {.lba = 63, .sectors = 2000000, .sec_per_clus = 32, .reserved = 1, .fat_secs = 245, .root_entries = 1024});
   start({}, disk.path());
   ident(1);
   EXPECT_EQ(st().vol.Root_secs, 64u);

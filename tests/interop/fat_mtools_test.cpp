@@ -176,7 +176,10 @@ TEST_F(MtoolsVolume, VemctlListsAndShowsTheFreeSpaceAsTheWindowDoes) {
                                   std::string("Music/Rock/Deep level 3/poziom 4 łódź")}) {
     const Outcome r = run(vemctl + "ls " + q(path));
     ASSERT_EQ(r.code, 0) << path << "\n" << r.output;
-    std::string real = path == "Music/.." ? "" : path == "" ? "" : path.front() == 'm' ? "Music/Rock/Deep level 3" : path;
+    std::string real = path == "Music/.."    ? ""
+                       : path == ""          ? ""
+                       : path.front() == 'm' ? "Music/Rock/Deep level 3"
+                                             : path;
     std::string want;
     for (const std::string& item : expected_items(real)) want += to_utf8(item) + "\n";
     EXPECT_EQ(r.output, want) << path;
@@ -193,9 +196,9 @@ TEST_F(MtoolsVolume, VemctlListsAndShowsTheFreeSpaceAsTheWindowDoes) {
   EXPECT_EQ(df.output, form().text("Label21") + "\n");
   const Outcome id = run(vemctl + "ident");
   ASSERT_EQ(id.code, 0) << id.output;
-  EXPECT_NE(id.output.find("partition: 40960 kB PS:0000003F ID:06\nvolume: A: SPC:04 FS:50, free " +
-                           form().text("Label21")),
-            std::string::npos)
+  EXPECT_NE(
+      id.output.find("partition: 40960 kB PS:0000003F ID:06\nvolume: A: SPC:04 FS:50, free " + form().text("Label21")),
+      std::string::npos)
       << id.output;
 }
 

@@ -15,7 +15,8 @@ const char* kEnv = "MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 ";
 
 }  // namespace
 
-ToolVolume::ToolVolume(std::string image, std::uint32_t part_secs, int spc) : image_(std::move(image)), part_secs_(part_secs) {
+ToolVolume::ToolVolume(std::string image, std::uint32_t part_secs, int spc)
+    : image_(std::move(image)), part_secs_(part_secs) {
   const std::string img = q(image_);
   for (const std::string& c :
        {"rm -f " + img + " && truncate -s " + std::to_string((kPartStart + part_secs + 64) * 512ull) + " " + img,
@@ -45,7 +46,8 @@ Outcome ToolVolume::mdir(const std::string& path) const { return sh("mdir -a " +
 
 std::vector<std::string> ToolVolume::expected_items(const std::string& path) const {
   const Outcome r = mdir(path);
-  static const std::regex line(R"(^(.*?) +(<DIR>|[0-9]+) +[0-9]{4}-[0-9]{2}-[0-9]{2} +[0-9]{1,2}:[0-9]{2}(?:  (.*)| ?)$)");
+  static const std::regex line(
+      R"(^(.*?) +(<DIR>|[0-9]+) +[0-9]{4}-[0-9]{2}-[0-9]{2} +[0-9]{1,2}:[0-9]{2}(?:  (.*)| ?)$)");
   std::vector<std::string> dirs, files;
   std::istringstream in(r.output);
   for (std::string l; std::getline(in, l);) {
@@ -62,7 +64,8 @@ std::vector<std::string> ToolVolume::expected_items(const std::string& path) con
     }
     if (name == ".       .   ") continue;
     const bool is_dir = m[2] == "<DIR>";
-    (is_dir ? dirs : files).push_back(name + " / " + (is_dir ? "<D>" : Rozmiar_xky(static_cast<std::uint32_t>(std::stoul(m[2])))));
+    (is_dir ? dirs : files)
+        .push_back(name + " / " + (is_dir ? "<D>" : Rozmiar_xky(static_cast<std::uint32_t>(std::stoul(m[2])))));
   }
   auto order = [](const std::string& a, const std::string& b) { return compare_text_nocase(a, b) < 0; };
   std::stable_sort(dirs.begin(), dirs.end(), order);
@@ -73,8 +76,8 @@ std::vector<std::string> ToolVolume::expected_items(const std::string& path) con
 
 Outcome ToolVolume::fsck(bool verbose) const {
   const std::string part = image_ + ".part";
-  const Outcome cut = run("dd if=" + q(image_) + " of=" + q(part) + " bs=512 skip=63 count=" + std::to_string(part_secs_) +
-                          " status=none");
+  const Outcome cut = run("dd if=" + q(image_) + " of=" + q(part) +
+                          " bs=512 skip=63 count=" + std::to_string(part_secs_) + " status=none");
   if (cut.code != 0) return cut;
   return run(std::string("fsck.fat -n ") + (verbose ? "-v " : "") + q(part));
 }

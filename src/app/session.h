@@ -16,10 +16,13 @@
 #include "disk/mount.h"
 #include "exchange/pc_list.h"
 #include "fat/allocation.h"
+#include "fat/deletion.h"
 #include "fat/directory.h"
 #include "fat/lookup.h"
+#include "fat/make_dir.h"
 #include "fat/names.h"
 #include "fat/navigation.h"
+#include "fat/new_names.h"
 #include "fat/writeback.h"
 #include "link/buffer_transfers.h"
 #include "link/driver.h"
@@ -57,6 +60,9 @@ class Session {
   Writeback& writeback() { return writeback_; }
   Navigation& navigation() { return navigation_; }
   Mount& mount() { return mount_; }
+  NewNames& new_names() { return new_names_; }
+  Deletion& deletion() { return deletion_; }
+  MakeDir& make_dir() { return make_dir_; }
   PcList& pc_list() { return pc_list_; }
 
  private:
@@ -81,6 +87,9 @@ class Session {
   Writeback writeback_;
   Navigation navigation_;
   Mount mount_;
+  NewNames new_names_;
+  Deletion deletion_;
+  MakeDir make_dir_;
   PcList pc_list_;
   WavFiles wav_files_;
 };

@@ -1,0 +1,135 @@
+#include "gui/worker.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "app/cp1250.h"
+#include "app/session.h"
+#include "app/ui.h"
+
+namespace vem::gui {
+
+Worker::Worker(Factory make_session, Hooks hooks)
+    : make_session_(std::move(make_session)), hooks_(std::move(hooks)) {}
+
+void Worker::start() {
+  if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+}
+
+Worker::~Worker() { shutdown(); }
+
+void Worker::push(Job job) {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+void Worker::post(std::string handler) { push({std::move(handler), false, {}}); }
+
+void Worker::post_task(Task task) { push({{}, false, std::move(task)}); }
+
+void Worker::post_interrupt(std::string handler, bool coalesce) {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    const bool waiting = std::any_of(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.interrupt && j.handler == handler; });
+    if (coalesce && waiting) return;
+    jobs_.push_back({std::move(handler), true, {}});
+  }
+  wake_.notify_one();
+}
+
+void Worker::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    jobs_.clear();
+  }
+  wake_.notify_one();
+}
+
+void Worker::shutdown() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!stopping_) {
+      stopping_ = true;
+      jobs_.clear();
+      // A running copy stops before its next file, a timed collection at its next pass.
+      jobs_.push_back({"Button20Click", true, {}});
+      jobs_.push_back({"Timer1Timer", true, {}});
+    }
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+void Worker::deliver_interrupts() {
+  if (delivering_ || !session_) return;  // an interrupt's own pause point delivers nothing more
+  delivering_ = true;
+  for (;;) {
+    Job job;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.interrupt; });
+      if (it == jobs_.end()) break;
+      job = std::move(*it);
+      jobs_.erase(it);
+    }
+    run(job);
+  }
+  delivering_ = false;
+}
+
+void Worker::build_session() {
+  try {
+    session_ = make_session_();
+  } catch (const std::exception& e) {
+    if (hooks_.failed) hooks_.failed(e.what());
+    return;
+  }
+  if (hooks_.ready) hooks_.ready(*session_);
+}
+
+void Worker::run(const Job& job) {
+  // A handler that throws is reported and the program goes on, as between window messages.
+  try {
+    if (job.task) job.task(*session_);
+    else session_->dispatch(job.handler);
+  } catch (const std::exception& e) {
+    session_->ui().message(from_utf8(e.what()));
+  }
+}
+
+void Worker::loop() {
+  build_session();
+  bool busy = false;
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(mutex_);
+      if (busy && jobs_.empty()) {
+        busy = false;
+        lock.unlock();
+        if (hooks_.busy) hooks_.busy(false);
+        lock.lock();
+      }
+      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) break;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    if (!session_) continue;  // start-up failed: nothing can run
+    if (!busy) {
+      busy = true;
+      if (hooks_.busy) hooks_.busy(true);
+    }
+    run(job);
+  }
+  if (busy && hooks_.busy) hooks_.busy(false);
+  session_.reset();  // the Session ends on the thread that built it
+}
+
+}  // namespace vem::gui

@@ -6,4 +6,9 @@ endif()
 
 function(vem_project_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror)
+  # GCC 12 at -O3 reports impossible overlaps inside std::string concatenation (a known false
+  # positive of -Wrestrict); it stays a warning, not an error.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-error=restrict)
+  endif()
 endfunction()

@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=Release
+VEM_TARGETS="vemlink vemctl vememu" "$root/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=Release
 bin="$root/build/release"
 args=("$@")
 if [[ " ${args[*]-} " != *" --device"* && -z "${VEM_DEVICE:-}" ]]; then

@@ -19,6 +19,7 @@ FormModel::FormModel() {
       c.state.item_index = it == c.state.items.end() ? -1 : static_cast<int>(it - c.state.items.begin());
     }
     c.state.selected.assign(c.state.items.size(), false);
+    c.state.data.assign(c.state.items.size(), {});
     index_.emplace(spec.name, controls_.size());
     controls_.push_back(std::move(c));
   }
@@ -65,7 +66,7 @@ void FormModel::set_text(std::string_view name, std::string_view text) {
   changed(name);
 }
 
-int FormModel::add_item(std::string_view name, std::string_view text) {
+int FormModel::add_item(std::string_view name, std::string_view text, std::string_view data) {
   int index;
   {
     std::lock_guard lock(mutex_);
@@ -79,18 +80,20 @@ int FormModel::add_item(std::string_view name, std::string_view text) {
     index = static_cast<int>(pos - items.begin());
     items.insert(pos, std::string(text));
     c.state.selected.insert(c.state.selected.begin() + index, false);
+    c.state.data.insert(c.state.data.begin() + index, std::string(data));
   }
   changed(name);
   return index;
 }
 
-void FormModel::insert_item(std::string_view name, int index, std::string_view text) {
+void FormModel::insert_item(std::string_view name, int index, std::string_view text, std::string_view data) {
   {
     std::lock_guard lock(mutex_);
     Control& c = at(name);
     index = std::clamp(index, 0, static_cast<int>(c.state.items.size()));
     c.state.items.insert(c.state.items.begin() + index, std::string(text));
     c.state.selected.insert(c.state.selected.begin() + index, false);
+    c.state.data.insert(c.state.data.begin() + index, std::string(data));
   }
   changed(name);
 }
@@ -102,6 +105,7 @@ void FormModel::delete_item(std::string_view name, int index) {
     if (index < 0 || index >= static_cast<int>(c.state.items.size())) return;
     c.state.items.erase(c.state.items.begin() + index);
     c.state.selected.erase(c.state.selected.begin() + index);
+    c.state.data.erase(c.state.data.begin() + index);
     if (c.state.item_index >= static_cast<int>(c.state.items.size()))
       c.state.item_index = static_cast<int>(c.state.items.size()) - 1;
   }
@@ -114,6 +118,7 @@ void FormModel::clear_items(std::string_view name) {
     Control& c = at(name);
     c.state.items.clear();
     c.state.selected.clear();
+    c.state.data.clear();
     c.state.item_index = -1;
   }
   changed(name);
@@ -128,6 +133,12 @@ std::string FormModel::item(std::string_view name, int index) const {
   std::lock_guard lock(mutex_);
   const auto& items = at(name).state.items;
   return index >= 0 && index < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(index)] : std::string();
+}
+
+std::string FormModel::item_data(std::string_view name, int index) const {
+  std::lock_guard lock(mutex_);
+  const auto& data = at(name).state.data;
+  return index >= 0 && index < static_cast<int>(data.size()) ? data[static_cast<std::size_t>(index)] : std::string();
 }
 
 std::vector<std::string> FormModel::items(std::string_view name) const {

@@ -57,6 +57,7 @@ const std::vector<ControlSpec>& control_table();
 struct ControlState {
   std::string text;                // caption, edit text, combo text, dialog title
   std::vector<std::string> items;  // list or combo items
+  std::vector<std::string> data;   // per item, what the program keeps with it (not shown)
   std::vector<bool> selected;      // list selection, one flag per item
   int item_index = -1;             // focused list item, chosen combo item
   int position = 0, min = 0, max = 100, step = 1;
@@ -76,12 +77,13 @@ class FormModel {
 
   // Lists and combo boxes. add_item keeps a sorted list sorted (case-insensitive) and returns
   // the new item's index; insert_item places an item without sorting.
-  int add_item(std::string_view name, std::string_view text);
-  void insert_item(std::string_view name, int index, std::string_view text);
+  int add_item(std::string_view name, std::string_view text, std::string_view data = {});
+  void insert_item(std::string_view name, int index, std::string_view text, std::string_view data = {});
   void delete_item(std::string_view name, int index);
   void clear_items(std::string_view name);
   int item_count(std::string_view name) const;
   std::string item(std::string_view name, int index) const;
+  std::string item_data(std::string_view name, int index) const;
   std::vector<std::string> items(std::string_view name) const;
   bool selected(std::string_view name, int index) const;
   void set_selected(std::string_view name, int index, bool on);

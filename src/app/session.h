@@ -12,6 +12,7 @@
 #include "app/shell.h"
 #include "app/state.h"
 #include "disk/ident.h"
+#include "exchange/pc_list.h"
 #include "link/buffer_transfers.h"
 #include "link/driver.h"
 #include "link/link.h"
@@ -39,6 +40,7 @@ class Session {
   BufferTransfers& buffers() { return buffers_; }
   SectorTransfers& sectors() { return sectors_; }
   Ident& ident() { return ident_; }
+  PcList& pc_list() { return pc_list_; }
 
  private:
   std::unique_ptr<State> state_;
@@ -54,6 +56,7 @@ class Session {
   SectorTransfers sectors_;
   Ident ident_;
   RawFiles raw_files_;
+  PcList pc_list_;
 };
 
 }  // namespace vem

@@ -1,0 +1,48 @@
+#include "cli/cli.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "app/cp1250.h"
+#include "app/session.h"
+#include "cli/console_ui.h"
+
+namespace vem::cli {
+
+void Cli::press(std::string_view handler) { session.dispatch(handler); }
+
+void Cli::set_edit(std::string_view edit, std::string_view utf8) {
+  session.form().set_text(edit, from_utf8(utf8));
+}
+
+std::string Cli::text(std::string_view control) const { return to_utf8(session.form().text(control)); }
+
+bool Cli::identify_drive() {
+  static const std::pair<std::string_view, std::string_view> kButtons[] = {
+      {"pcc", "Button18Click"}, {"hdd1", "Button27Click"}, {"hdd2", "Button28Click"},
+      {"hdd3", "Button29Click"}, {"hdd4", "Button30Click"}};
+  for (auto [drive, button] : kButtons)
+    if (opt.drive == drive) {
+      const std::size_t seen = ui.status_texts.size();
+      press(button);
+      // The buttons go on to the mount even after a failed identification: judge by its own text.
+      return std::find(ui.status_texts.begin() + static_cast<long>(seen), ui.status_texts.end(), "OK   ") !=
+             ui.status_texts.end();
+    }
+  return false;
+}
+
+int Cli::fail(const std::string& why) const {
+  ui.end_progress();
+  std::cerr << "vemctl: " << why << "\n";
+  return 1;
+}
+
+bool take_flag(std::vector<std::string>& args, std::string_view flag) {
+  auto it = std::find(args.begin(), args.end(), flag);
+  if (it == args.end()) return false;
+  args.erase(it);
+  return true;
+}
+
+}  // namespace vem::cli

@@ -1,0 +1,62 @@
+#pragma once
+// The command line's context and its command table. Every command is made of the same user
+// actions as the window: fill an edit, prepare a dialog's answer, press a button, answer a
+// question; then it judges the outcome from what the window would show.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ui.h"
+
+namespace vem {
+class Session;
+}
+
+namespace vem::cli {
+
+class ConsoleUi;
+
+struct Options {
+  std::string device;          // --device SPEC
+  std::string drive = "pcc";   // --drive pcc|hdd1..hdd4
+  bool yes = false;            // --yes
+  bool verbose = false;        // -v
+  std::optional<Answer> overwrite;  // --overwrite / --rename / --skip
+};
+
+class Cli {
+ public:
+  Cli(Options options, ConsoleUi& console, Session& s) : opt(std::move(options)), ui(console), session(s) {}
+
+  Options opt;
+  ConsoleUi& ui;
+  Session& session;
+
+  void press(std::string_view handler);                         // runs a control's handler
+  void set_edit(std::string_view edit, std::string_view utf8);  // types into an edit
+  std::string text(std::string_view control) const;            // a control's text, UTF-8
+  // Identifies the --drive as its button does (which also mounts where that is built).
+  bool identify_drive();
+  int fail(const std::string& why) const;  // prints "vemctl: why", returns the failure exit code
+};
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;
+  std::string_view help;
+  bool needs_recorder;
+  std::function<int(Cli&, std::vector<std::string>&)> run;
+};
+using CommandTable = std::vector<Command>;
+
+// Each file of commands adds its own.
+void add_link_commands(CommandTable& table);
+void add_demo_commands(CommandTable& table);
+
+// Takes a flag out of args; true when it was there.
+bool take_flag(std::vector<std::string>& args, std::string_view flag);
+
+}  // namespace vem::cli

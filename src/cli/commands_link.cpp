@@ -1,0 +1,120 @@
+// Commands of the link and the raw tools: status, ident, buf, ram, sectors.
+
+#include <iostream>
+
+#include "app/session.h"
+#include "cli/cli.h"
+#include "cli/console_ui.h"
+#include "media/raw_files.h"
+
+namespace vem::cli {
+namespace {
+
+int usage_error(std::string_view usage) {
+  std::cerr << "usage: vemctl " << usage << "\n";
+  return 2;
+}
+
+int status(Cli& c, std::vector<std::string>& args) {
+  const bool drain = take_flag(args, "--drain");
+  std::cout << "link: " << c.text("Label1") << "\n";
+  std::cout << "queued at start-up (drained): " << c.text("Label4") << "\n";
+  if (drain) {
+    c.ui.answers["Zerowanie bufora odczytu"] = Answer::yes;
+    c.press("Button4Click");
+    std::cout << "queued: " << c.text("Label4") << " (drained)\n";
+  }
+  return 0;
+}
+
+int ident(Cli& c, std::vector<std::string>&) {
+  if (!c.identify_drive()) return c.fail("identification of " + c.opt.drive + " failed: " + c.text("Label1"));
+  std::cout << "model: " << c.text("Label9") << "\n"
+            << "serial: " << c.text("Label10") << "\n"
+            << "sectors: " << c.text("Edit5") << "\n"
+            << "capacity: " << c.text("Edit6") << "\n";
+  return 0;
+}
+
+// Saves Ram_buf into path with WR BUF -> *.*.
+int save_buffer(Cli& c, const std::string& path) {
+  c.ui.save_answers.push_back(path);
+  c.press("Button8Click");
+  return c.text("Label1") == "Write OK" ? 0 : c.fail("cannot write " + path);
+}
+
+// Loads path into Ram_buf with RD *.* -> BUF.
+bool load_buffer(Cli& c, const std::string& path) {
+  c.ui.open_answers.push_back({path});
+  c.press("Button9Click");
+  return c.text("Label1") != "Bledy  ";
+}
+
+int buffer_command(Cli& c, std::vector<std::string>& args, bool ram) {
+  const std::string_view usage = ram ? "ram read|write FILE" : "buf read|write FILE";
+  if (args.size() != 2) return usage_error(usage);
+  const std::string& path = args[1];
+  if (args[0] == "read") {
+    c.press(ram ? "Button12Click" : "Button6Click");
+    if (c.text("Label1") != "Read OK") return c.fail("reading the recorder's " + std::string(ram ? "RAM" : "buffer") +
+                                                      " failed: " + c.text("Label1") + " (" + c.text("Label11") + ")");
+    const std::string want = ram ? "131072 B obebrano" : "49152 B obebrano";
+    if (c.text("Label11") != want) return c.fail("only " + c.text("Label11") + " came from the recorder");
+    return save_buffer(c, path);
+  }
+  if (args[0] == "write") {
+    if (!load_buffer(c, path)) return c.fail("cannot read " + path);
+    c.press(ram ? "Button13Click" : "Button7Click");
+    return c.text("Label1") == "Write OK" ? 0 : c.fail("writing to the recorder failed: " + c.text("Label1"));
+  }
+  return usage_error(usage);
+}
+
+int sectors(Cli& c, std::vector<std::string>& args) {
+  constexpr std::string_view usage = "[--drive D] sectors read FIRST LAST FILE | sectors write FIRST FILE";
+  const bool read = !args.empty() && args[0] == "read" && args.size() == 4;
+  const bool write = !args.empty() && args[0] == "write" && args.size() == 3;
+  if (!read && !write) return usage_error(usage);
+  const auto first = parse_hex_lba(args[1]);
+  const auto last = read ? parse_hex_lba(args[2]) : first;
+  if (!first || !last) return c.fail("sector numbers are hexadecimal LBAs of at most 8 digits");
+  if (!c.identify_drive()) return c.fail("identification of " + c.opt.drive + " failed: " + c.text("Label1"));
+  c.set_edit("Edit3", args[1]);
+  const std::string& path = args.back();
+  if (read) {
+    if (*last < *first) return c.fail("the last sector is below the first");
+    c.set_edit("Edit4", args[2]);
+    const std::uint64_t before = pc_file_size(path).value_or(0);
+    c.ui.save_answers.push_back(path);
+    c.press("Button19Click");
+    const std::uint64_t want = before + (std::uint64_t{*last} - *first + 1) * 512;
+    if (pc_file_size(path).value_or(0) != want)
+      return c.fail("reading sectors stopped: " + c.text("Label5") + ", " + c.text("Label1"));
+    return 0;
+  }
+  if (c.opt.yes) c.ui.answers["ZAPIS SEKTOROW"] = Answer::yes;
+  c.ui.open_answers.push_back({path});
+  const std::size_t messages = c.ui.messages.size();
+  c.press("Button22Click");
+  if (c.text("Label1") == "Write SEC Error") return c.fail("the sector write was not confirmed (give --yes)");
+  if (c.ui.messages.size() != messages || c.text("Label1") != "WRITE SEC END" || c.text("Label5") == "Write Buf Err")
+    return c.fail("writing sectors failed: " + c.text("Label5") + ", " + c.text("Label1"));
+  return 0;
+}
+
+}  // namespace
+
+void add_link_commands(CommandTable& t) {
+  t.push_back({"status", "status [--drain]", "open the recorder, show what it had queued; --drain empties the queue",
+               true, status});
+  t.push_back({"ident", "[--drive D] ident", "identify the drive: model, serial number, size", true, ident});
+  t.push_back({"buf", "buf read|write FILE", "the recorder's 48 KiB transfer buffer to or from a PC file", true,
+               [](Cli& c, std::vector<std::string>& a) { return buffer_command(c, a, false); }});
+  t.push_back({"ram", "ram read|write FILE", "the recorder's 128 KiB RAM to or from a PC file", true,
+               [](Cli& c, std::vector<std::string>& a) { return buffer_command(c, a, true); }});
+  t.push_back({"sectors", "[--drive D] sectors read FIRST LAST FILE | sectors write FIRST FILE",
+               "raw sectors (hexadecimal LBAs) appended to a PC file, or a PC file written onto sectors (--yes)",
+               true, sectors});
+}
+
+}  // namespace vem::cli

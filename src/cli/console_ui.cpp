@@ -1,0 +1,133 @@
+#include "cli/console_ui.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "app/cp1250.h"
+#include "app/session.h"
+
+namespace vem::cli {
+namespace {
+
+bool interactive() { return isatty(STDIN_FILENO) && isatty(STDERR_FILENO); }
+
+// "Yes"/"No"/"Cancel" typed at the terminal; anything else asks again, end of input cancels.
+Answer read_answer(bool with_cancel) {
+  for (;;) {
+    std::cerr << (with_cancel ? " [y]es / [n]o / [c]ancel: " : " [y]es / [n]o: ") << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line)) return with_cancel ? Answer::cancel : Answer::no;
+    if (line == "y" || line == "yes") return Answer::yes;
+    if (line == "n" || line == "no") return Answer::no;
+    if (with_cancel && (line == "c" || line == "cancel")) return Answer::cancel;
+  }
+}
+
+template <typename T>
+T take(std::deque<T>& q, T fallback) {
+  if (q.empty()) return fallback;
+  T v = std::move(q.front());
+  q.pop_front();
+  return v;
+}
+
+}  // namespace
+
+ConsoleUi::ConsoleUi() : progress_tty_(isatty(STDERR_FILENO)), timer_start_(std::chrono::steady_clock::now()) {}
+
+void ConsoleUi::attach(Session& session, bool verbose) {
+  session_ = &session;
+  verbose_ = verbose;
+  timer_start_ = std::chrono::steady_clock::now();
+  timer_restarts_seen_ = session.form().timer_restarts();
+  observer_ = session.form().observe([this](std::string_view control) { on_change(control); });
+  // What start-up showed before we listened.
+  status_texts.push_back(session.form().text("Label1"));
+  if (verbose_) std::cerr << to_utf8(status_texts.back()) << "\n";
+}
+
+void ConsoleUi::detach() {
+  end_progress();
+  if (session_) session_->form().unobserve(observer_);
+  session_ = nullptr;
+}
+
+void ConsoleUi::on_change(std::string_view control) {
+  if (control == "Label1") {
+    status_texts.push_back(session_->form().text("Label1"));
+    if (verbose_) {
+      end_progress();
+      std::cerr << to_utf8(status_texts.back()) << "\n";
+    }
+  } else if (control == "Label5") {
+    const std::string t = session_->form().text("Label5");
+    if (t.find('/') != std::string::npos) draw_progress(t + " sectors");
+  } else if (control == "ProgressBar2") {
+    draw_progress(std::to_string(session_->form().position("ProgressBar2")) + "%");
+  }
+}
+
+void ConsoleUi::draw_progress(const std::string& text) {
+  if (!progress_tty_) return;
+  std::cerr << "\r\033[K" << text << std::flush;
+  progress_shown_ = true;
+}
+
+void ConsoleUi::end_progress() {
+  if (progress_shown_) std::cerr << "\n";
+  progress_shown_ = false;
+}
+
+void ConsoleUi::message(std::string_view text) {
+  messages.emplace_back(text);
+  end_progress();
+  std::cerr << "vemctl: " << to_utf8(text) << "\n";
+}
+
+Answer ConsoleUi::ask(std::string_view text, std::string_view title, bool with_cancel) {
+  if (auto it = answers.find(title); it != answers.end()) return it->second;
+  end_progress();
+  if (!interactive()) {
+    std::cerr << "vemctl: " << to_utf8(title) << ": " << to_utf8(text) << " -> "
+              << (with_cancel ? "Cancel" : "No") << " (not a terminal; answer with a flag)\n";
+    return with_cancel ? Answer::cancel : Answer::no;
+  }
+  std::cerr << to_utf8(title) << ": " << to_utf8(text);
+  return read_answer(with_cancel);
+}
+
+bool ConsoleUi::ask_yes_no(std::string_view text, std::string_view title) {
+  return ask(text, title, false) == Answer::yes;
+}
+
+Answer ConsoleUi::ask_yes_no_cancel(std::string_view text, std::string_view title) {
+  return ask(text, title, true);
+}
+
+std::vector<std::string> ConsoleUi::open_files(const OpenRequest&) {
+  return take(open_answers, std::vector<std::string>{});
+}
+
+std::optional<std::string> ConsoleUi::save_file(const SaveRequest&) {
+  return take(save_answers, std::optional<std::string>{});
+}
+
+int ConsoleUi::show_size_dialog(SizeDialog&) { return take(size_dialog_results, 2); }
+
+void ConsoleUi::process_messages() {
+  if (!session_) return;
+  FormModel& form = session_->form();
+  const auto now = std::chrono::steady_clock::now();
+  if (form.timer_restarts() != timer_restarts_seen_) {  // a new period starts its count now
+    timer_restarts_seen_ = form.timer_restarts();
+    timer_start_ = now;
+    ticks_delivered_ = 0;
+  }
+  const auto period = std::chrono::milliseconds(form.timer_period());
+  const auto due = static_cast<std::uint64_t>((now - timer_start_) / period);
+  for (; ticks_delivered_ < due; ++ticks_delivered_) session_->dispatch("Timer1Timer");
+}
+
+}  // namespace vem::cli

@@ -1,0 +1,69 @@
+#pragma once
+// The command line's Ui: questions are answered by flags, else asked on an interactive terminal,
+// else given the safe answer; dialogs are answered by what the command chose in advance; Timer1
+// ticks by the clock and its due ticks are delivered whenever pending messages are processed;
+// progress goes to stderr when it is a terminal.
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ui.h"
+
+namespace vem {
+class Session;
+}
+
+namespace vem::cli {
+
+class ConsoleUi : public Ui {
+ public:
+  ConsoleUi();
+
+  // Attaches the session whose handlers the due timer ticks run, and starts observing its form.
+  void attach(Session& session, bool verbose);
+  void detach();
+
+  // Answers given on the command line, by the question's title ("ZAPIS SEKTOROW", "Overwrite").
+  std::map<std::string, Answer, std::less<>> answers;
+  // Dialog answers the command prepared, taken in order; an unprepared dialog is cancelled.
+  std::deque<std::vector<std::string>> open_answers;
+  std::deque<std::optional<std::string>> save_answers;
+  std::deque<int> size_dialog_results;
+
+  // Every message box text shown, and the questions asked, for the command's verdict.
+  std::vector<std::string> messages;
+  std::vector<std::string> status_texts;  // Label1, in order
+
+  void message(std::string_view text) override;
+  bool ask_yes_no(std::string_view text, std::string_view title) override;
+  Answer ask_yes_no_cancel(std::string_view text, std::string_view title) override;
+  std::vector<std::string> open_files(const OpenRequest& request) override;
+  std::optional<std::string> save_file(const SaveRequest& request) override;
+  int show_size_dialog(SizeDialog& dialog) override;
+  void repaint() override {}
+  void process_messages() override;
+  void quit(int code) override { quit_code = code; }
+
+  std::optional<int> quit_code;
+  void end_progress();
+
+ private:
+  Answer ask(std::string_view text, std::string_view title, bool with_cancel);
+  void on_change(std::string_view control);
+  void draw_progress(const std::string& text);
+
+  Session* session_ = nullptr;
+  int observer_ = 0;
+  bool verbose_ = false;
+  bool progress_tty_ = false;
+  bool progress_shown_ = false;
+  std::chrono::steady_clock::time_point timer_start_;
+  std::uint64_t timer_restarts_seen_ = 0;
+  std::uint64_t ticks_delivered_ = 0;
+};
+
+}  // namespace vem::cli

@@ -1,0 +1,47 @@
+#pragma once
+// One ATA drive of the recorder (the card or the disk) on an image file.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "emu/identify.h"
+
+namespace vem::emu {
+
+struct DriveConfig {
+  std::string image;               // empty: no drive attached
+  std::uint32_t create_sectors = 0;  // size of the image made when it is missing (0: never make one)
+  std::uint32_t sectors = 0;       // sectors the drive reports (0: the image's size / 512)
+  std::string model;
+  std::string serial;
+  std::uint16_t heads = 16;
+  std::uint16_t sectors_per_track = 63;
+};
+
+class Drive {
+ public:
+  Drive() = default;
+  Drive(const Drive&) = delete;
+  Drive& operator=(const Drive&) = delete;
+  ~Drive();
+
+  // Opens (or makes, sparse) the image read/write; returns why it failed, empty on success.
+  std::string open(const DriveConfig& cfg, bool card);
+
+  bool present() const { return fd_ >= 0; }
+  std::uint32_t sectors() const { return info_.sectors; }
+  // False for an absent drive, a range past the end or an I/O error.
+  bool read(std::uint32_t lba, std::uint32_t count, std::uint8_t* dst) const;
+  bool write(std::uint32_t lba, std::uint32_t count, const std::uint8_t* src);
+  // All zeros for an absent drive.
+  std::array<std::uint8_t, 512> identify() const;
+
+ private:
+  bool in_range(std::uint32_t lba, std::uint32_t count) const;
+
+  int fd_ = -1;
+  IdentifyInfo info_;
+};
+
+}  // namespace vem::emu

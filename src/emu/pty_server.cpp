@@ -1,0 +1,122 @@
+#include "emu/pty_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/inotify.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace vem::emu {
+
+namespace {
+
+std::string sys_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A client is there while the master does not report a hang-up (the slave has no opener).
+bool client_absent(int master) {
+  pollfd p{master, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) && !(p.revents & POLLIN);
+}
+
+}  // namespace
+
+PtyServer::~PtyServer() {
+  if (notify_ >= 0) ::close(notify_);
+  if (master_ >= 0) ::close(master_);
+}
+
+std::string PtyServer::open() {
+  termios raw{};
+  ::cfmakeraw(&raw);  // no echo, no CR/LF translation, no XON/XOFF
+  raw.c_cflag |= CLOCAL | CREAD;
+  int slave = -1;
+  char name[256] = {};
+  if (::openpty(&master_, &slave, name, &raw, nullptr) != 0) return sys_error("openpty");
+  ::close(slave);  // the settings stay with the pair; holding it would hide a client's hang-up
+  path_ = name;
+  if (::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK) != 0 ||
+      ::fcntl(master_, F_SETFD, FD_CLOEXEC) != 0)
+    return sys_error("pty master");
+  notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (notify_ < 0 || ::inotify_add_watch(notify_, name, IN_OPEN) < 0) return sys_error("inotify");
+  return {};
+}
+
+void PtyServer::drain_notify(bool& seen) {
+  alignas(inotify_event) char buf[4096];
+  while (::read(notify_, buf, sizeof buf) > 0) seen = true;
+}
+
+// Sleeps until a client has the slave open; false when `once` has nothing left to wait for.
+bool PtyServer::wait_for_client(bool& seen) {
+  for (;;) {
+    drain_notify(seen);
+    if (!client_absent(master_)) return seen = true;
+    pollfd p{notify_, POLLIN, 0};
+    if (::poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+  }
+}
+
+std::string PtyServer::serve(Recorder& rec, const ServeOptions& opt) {
+  Outbox outbox(opt.shape);
+  std::vector<std::uint8_t> in(65536);
+  std::vector<Reply> replies;
+  bool seen = false;
+  while (!rec.link_down()) {
+    std::int64_t now = now_ns();
+    const bool due = !outbox.due(now).empty();
+    int timeout = -1;
+    if (!due && outbox.pending() > 0)
+      timeout = std::max(1, static_cast<int>(std::ceil(static_cast<double>(outbox.due_at_ns() - now) / 1e6)));
+    pollfd fds[2] = {{master_, static_cast<short>(POLLIN | (due ? POLLOUT : 0)), 0}, {notify_, POLLIN, 0}};
+    if (::poll(fds, 2, timeout) < 0) {
+      if (errno == EINTR) continue;
+      return sys_error("poll");
+    }
+    if (fds[1].revents & POLLIN) drain_notify(seen);
+    if (fds[0].revents & POLLIN) {
+      const ssize_t n = ::read(master_, in.data(), in.size());
+      if (n > 0) {
+        seen = true;
+        replies.clear();
+        rec.feed({in.data(), static_cast<std::size_t>(n)}, replies);
+        now = now_ns();
+        for (auto& r : replies) outbox.push(std::move(r), now);
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return sys_error("pty read");
+    }
+    if ((fds[0].revents & POLLHUP) && client_absent(master_)) {
+      outbox.clear();  // nobody to send them to
+      if (opt.once && seen) return {};
+      if (!wait_for_client(seen)) return sys_error("waiting for a client");
+      continue;
+    }
+    if (fds[0].revents & POLLOUT) {
+      // One write per round when chunked, so the pieces leave separately.
+      do {
+        const auto bytes = outbox.due(now_ns());
+        if (bytes.empty()) break;
+        const std::size_t len = opt.chunk ? std::min(bytes.size(), opt.chunk) : bytes.size();
+        const ssize_t n = ::write(master_, bytes.data(), len);
+        if (n <= 0) break;  // full (or the client went: the hang-up is seen next round)
+        outbox.consume(static_cast<std::size_t>(n));
+      } while (opt.chunk == 0);
+    }
+  }
+  return {};
+}
+
+}  // namespace vem::emu

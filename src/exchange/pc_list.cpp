@@ -1,0 +1,72 @@
+#include "exchange/pc_list.h"
+
+#include "app/cp1250.h"
+#include "app/form_model.h"
+#include "app/handlers.h"
+#include "app/state.h"
+#include "app/ui.h"
+
+namespace vem {
+
+std::string folder_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash != std::string::npos && slash > 0 ? path.substr(0, slash + 1) : std::string();
+}
+
+std::string name_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+PcList::PcList(Env env) : env_(env) {}
+
+void PcList::register_handlers(HandlerTable& table) {
+  table.add("Button23Click", [this] { Button23Click(); });
+  table.add("ListBox2Click", [this] { ListBox2Click(); });
+}
+
+void PcList::add(const std::string& real_name) {
+  const std::string shown = from_utf8(real_name);
+  env_.form.add_item("ListBox2", shown, real_name);
+  env_.form.set_text("Label13", shown);
+}
+
+std::string PcList::path_of(int index) const { return env_.st.pc.Pc_dir + env_.form.item_data("ListBox2", index); }
+
+void PcList::Button23Click() {
+  State& st = env_.st;
+  env_.form.set_text("OpenDialog1", "Otwieranie zbiow *.*");
+  const auto paths = env_.ui.open_files({env_.form.text("OpenDialog1"), true});
+  if (paths.empty()) return;
+  env_.form.clear_items("ListBox2");
+  st.pc.Pc_dir = folder_of(paths.front());
+  env_.form.set_text("Label20", from_utf8(st.pc.Pc_dir));
+  for (const std::string& path : paths) {
+    // The dialog returns the files of one folder; a path elsewhere would name a file the list
+    // could not find again.
+    if (folder_of(path) != st.pc.Pc_dir) continue;
+    add(name_of(path));
+  }
+}
+
+void PcList::ListBox2Click() {
+  State& st = env_.st;
+  FormModel& form = env_.form;
+  st.pc.Pc_sel_count = 0;
+  st.pc.Pc_sel_bytes = 0;
+  const int n = form.item_count("ListBox2");
+  for (int i = 0; i < n; ++i) {
+    if (!form.selected("ListBox2", i)) continue;
+    ++st.pc.Pc_sel_count;
+    st.pc.Item_name = form.item("ListBox2", i);
+    form.set_text("Label13", st.pc.Item_name);
+    if (const auto size = pc_file_size(path_of(i)))
+      st.pc.Pc_sel_bytes += static_cast<std::uint32_t>(*size);  // a sum beyond 32 bits wraps
+    else
+      form.set_text("Label1", st.pc.Item_name + " - nie mozna otworzyc");  // gone since it was listed
+  }
+  form.set_text("Label15", std::to_string(st.pc.Pc_sel_count) + "/ " + std::to_string(st.pc.Pc_sel_bytes / 1024) +
+                               " kB ");
+}
+
+}  // namespace vem

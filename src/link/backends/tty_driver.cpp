@@ -1,0 +1,144 @@
+#include "link/backends/tty_driver.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace vem {
+
+namespace {
+
+constexpr std::size_t kGulp = 65536;                 // bytes taken per read(2)
+constexpr std::size_t kMaxQueued = 8u * 1024 * 1024;  // beyond this the kernel holds the rest
+
+std::string open_error_text(const std::string& path, int err) {
+  switch (err) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return path + ": no such device";
+    case EACCES:
+    case EPERM:
+      return path + ": permission denied (add yourself to the dialout group or install a udev rule for the recorder)";
+    case EBUSY:
+      return path + ": busy (another program is using it)";
+    default:
+      return path + ": " + std::strerror(err);
+  }
+}
+
+bool is_missing(int err) { return err == ENOENT || err == ENODEV || err == ENXIO; }
+
+// Raw bytes both ways: no echo, no CR/LF translation, no XON/XOFF; reads never block.
+bool make_raw(int fd) {
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0) return false;
+  ::cfmakeraw(&t);
+  t.c_cflag |= CLOCAL | CREAD;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  return ::tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+// Asks a serial driver to pass bytes on at once; a pseudo-terminal answers ENOTTY.
+void request_low_latency(int fd) {
+  serial_struct ss{};
+  if (::ioctl(fd, TIOCGSERIAL, &ss) != 0) return;
+  ss.flags |= ASYNC_LOW_LATENCY;
+  (void)::ioctl(fd, TIOCSSERIAL, &ss);
+}
+
+}  // namespace
+
+std::uint32_t TtyDriver::open() {
+  if (fd_ >= 0) return status::ok;
+  const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int err = errno;
+    return fail(is_missing(err) ? status::not_found : status::not_opened, open_error_text(path_, err));
+  }
+  if (!::isatty(fd) || !make_raw(fd)) {
+    const int err = errno;
+    ::close(fd);
+    return fail(status::not_opened, err == ENOTTY || err == EINVAL ? path_ + ": not a terminal" : open_error_text(path_, err));
+  }
+  request_low_latency(fd);
+  (void)::ioctl(fd, TIOCEXCL);  // one program at a time on the link
+  ::tcflush(fd, TCIOFLUSH);     // nothing left over from an earlier session
+  fd_ = fd;
+  rx_.clear();
+  return status::ok;
+}
+
+std::uint32_t TtyDriver::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  rx_.clear();
+  return status::ok;
+}
+
+std::uint32_t TtyDriver::hung_up() { return fail(status::io_error, path_ + ": the device was disconnected"); }
+
+// Takes all the descriptor has into the queue.
+std::uint32_t TtyDriver::drain() {
+  while (rx_.size() < kMaxQueued) {
+    const ssize_t n = ::read(fd_, rx_.reserve(kGulp), kGulp);
+    rx_.commit(n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (n > 0) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return errno == EIO ? hung_up() : fail(status::io_error, path_ + ": " + std::strerror(errno));
+    // Nothing there (raw mode reads 0 or EAGAIN). A hung-up line reads 0 for ever while poll(2)
+    // calls it readable: only the hang-up flag tells it apart.
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return hung_up();
+    break;
+  }
+  return status::ok;
+}
+
+std::uint32_t TtyDriver::fill(int timeout_ms) {
+  if (timeout_ms > 0 && rx_.size() < kMaxQueued) {
+    pollfd p{fd_, POLLIN, 0};
+    const int r = ::poll(&p, 1, timeout_ms);
+    if (r < 0 && errno != EINTR) return fail(status::io_error, path_ + ": " + std::strerror(errno));
+    if (r == 0) return status::ok;
+  }
+  return drain();
+}
+
+std::uint32_t TtyDriver::write(const std::uint8_t* src, std::uint32_t count, std::uint32_t& put) {
+  put = 0;
+  if (fd_ < 0) return fail(status::invalid_handle, "the device is not open");
+  using Clock = std::chrono::steady_clock;
+  auto last_progress = Clock::now();
+  while (put < count) {
+    const ssize_t n = ::write(fd_, src + put, count - put);
+    if (n > 0) {
+      put += static_cast<std::uint32_t>(n);
+      last_progress = Clock::now();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return errno == EIO ? hung_up() : fail(status::io_error, path_ + ": " + std::strerror(errno));
+    // No room: wait for it, taking in what arrives meanwhile so that neither side stalls.
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress).count();
+    const int left = read_timeout_ms_ - static_cast<int>(waited);
+    if (left <= 0) return fail(status::io_error, path_ + ": write timed out");
+    pollfd p{fd_, static_cast<short>(POLLOUT | (rx_.size() < kMaxQueued ? POLLIN : 0)), 0};
+    if (::poll(&p, 1, left) < 0 && errno != EINTR) return fail(status::io_error, path_ + ": " + std::strerror(errno));
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return hung_up();
+    if (p.revents & POLLIN) {
+      if (const auto st = drain(); st != status::ok) return st;
+    }
+  }
+  return status::ok;
+}
+
+}  // namespace vem

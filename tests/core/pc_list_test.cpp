@@ -1,0 +1,82 @@
+// The PC file list.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/cp1250.h"
+#include "support/session_fixture.h"
+
+namespace vem::test {
+namespace {
+
+class PcListTest : public FakeSessionTest {
+ protected:
+  void SetUp() override {
+    start();
+    dir = ::testing::TempDir() + "pclist/";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  std::string make(const std::string& name, std::size_t size) {
+    std::ofstream(dir + name, std::ios::binary) << std::string(size, 'x');
+    return dir + name;
+  }
+  void select(std::initializer_list<int> items) {
+    for (int i : items) form().set_selected("ListBox2", i, true);
+    session->dispatch("ListBox2Click");
+  }
+  std::string dir;
+};
+
+TEST_F(PcListTest, ChosenFilesFillTheListSortedAndTheFolderEndsWithASlash) {
+  ui.open_answers.push_back({make("e.wav", 1), make("B.wav", 1), make("a.wav", 1), make("d.wav", 1), make("c.wav", 1)});
+  session->dispatch("Button23Click");
+  EXPECT_EQ(form().items("ListBox2"), (std::vector<std::string>{"a.wav", "B.wav", "c.wav", "d.wav", "e.wav"}));
+  EXPECT_EQ(st().pc.Pc_dir, dir);
+  EXPECT_EQ(form().text("Label20"), dir);
+  EXPECT_EQ(form().text("Label13"), "c.wav");  // the last name added
+  EXPECT_EQ(ui.open_requests.at(0).title, "Otwieranie zbiow *.*");
+}
+
+TEST_F(PcListTest, ACancelledDialogChangesNothing) {
+  ui.open_answers.push_back({make("keep.wav", 1)});
+  session->dispatch("Button23Click");
+  session->dispatch("Button23Click");
+  EXPECT_EQ(form().items("ListBox2"), std::vector<std::string>{"keep.wav"});
+  EXPECT_EQ(form().text("Label20"), dir);
+}
+
+TEST_F(PcListTest, ANameOutsideWindows1250KeepsItsRealPath) {
+  ui.open_answers.push_back({make("nagranie ☃ łąka.wav", 5)});
+  session->dispatch("Button23Click");
+  EXPECT_EQ(form().item("ListBox2", 0), from_utf8("nagranie _ łąka.wav"));
+  EXPECT_EQ(session->pc_list().path_of(0), dir + "nagranie ☃ łąka.wav");
+  select({0});
+  EXPECT_EQ(st().pc.Pc_sel_bytes, 5u);
+}
+
+TEST_F(PcListTest, SelectionSumsSizesInWholeKibAndSkipsVanishedFiles) {
+  ui.open_answers.push_back({make("a", 1000), make("b", 23), make("c", 1), make("gone", 4096)});
+  session->dispatch("Button23Click");
+  select({0, 1});
+  EXPECT_EQ(form().text("Label15"), "2/ 0 kB ");  // 1023 bytes
+  select({2});
+  EXPECT_EQ(form().text("Label15"), "3/ 1 kB ");  // 1024 bytes
+  std::filesystem::remove(dir + "gone");
+  select({3});
+  EXPECT_EQ(form().text("Label15"), "4/ 1 kB ");
+  EXPECT_EQ(form().text("Label1"), "gone - nie mozna otworzyc");
+  for (int i = 0; i < 4; ++i) form().set_selected("ListBox2", i, false);
+  session->dispatch("ListBox2Click");
+  EXPECT_EQ(form().text("Label15"), "0/ 0 kB ");
+  // Choosing files again leaves the figures until the next click.
+  select({0});
+  ui.open_answers.push_back({make("z", 9)});
+  session->dispatch("Button23Click");
+  EXPECT_EQ(st().pc.Pc_sel_count, 1u);
+}
+
+}  // namespace
+}  // namespace vem::test

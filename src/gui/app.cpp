@@ -44,7 +44,15 @@ App::App(DriverFactory make_driver)
     if (name == abort) worker_.post_interrupt(name, false);
     else worker_.post(name);
   });
-  connect(&timer1_, &Timer1::tick, this, [this, tick] { worker_.post_interrupt(tick, true); });
+  // Closing the window other than by EXIT just ends the program: questions get their safe
+  // answers and a running operation ends at its next pause point.
+  connect(&window_, &MainWindow::closing, this, [this] {
+    gui_call_.close();
+    worker_.request_stop();
+  });
+  connect(&timer1_, &Timer1::tick, this, [this, tick](quint64 count) {
+    worker_.post_interrupt(tick, true, [count](Session& s) { return s.form().timer_restarts() == count; });
+  });
   worker_.start();
 }
 

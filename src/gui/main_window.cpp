@@ -37,19 +37,31 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   setWindowTitle(table_text(form.caption));
   QFont font = QApplication::font();
   font.setPixelSize(kFontPixels);
+  font.setStretch(QFont::SemiCondensed);  // captions were made for a narrow font
   setFont(font);
   move(form.place.left, form.place.top);
   resize(form.place.width, form.place.height);
   for (const ControlSpec& spec : control_table()) build(spec);
-  // Bevels are frames drawn beneath the controls they surround.
-  for (auto& [name, e] : entries_)
-    if (e.spec->kind == Kind::bevel) e.widget->lower();
+  // Labels and bevels are drawn beneath the other controls, bevels lowest of all.
+  for (Kind beneath : {Kind::label, Kind::bevel})
+    for (auto& [name, e] : entries_)
+      if (e.spec->kind == beneath) e.widget->lower();
   // Nothing is usable until there is a model to work on.
   lock_delay_.setSingleShot(true);
   connect(&lock_delay_, &QTimer::timeout, this, [this] {
     if (busy_) lock(true);
   });
   for (auto& [name, e] : entries_) e.widget->setEnabled(false);
+}
+
+MainWindow::~MainWindow() {
+  // The controls outlive this part of the window: their last signals must not reach it.
+  for (auto& [name, e] : entries_) e.widget->disconnect(this);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  emit closing();
+  QWidget::closeEvent(event);
 }
 
 void MainWindow::build(const ControlSpec& spec) {
@@ -106,6 +118,7 @@ QWidget* MainWindow::make_button(const ControlSpec& spec) {
 
 QWidget* MainWindow::make_edit(const ControlSpec& spec) {
   auto* edit = new EditBox(table_text(spec.caption), this);
+  edit->home(false);
   connect(edit, &QLineEdit::textEdited, this, [this, &spec] { edit_typed(spec); });
   connect(edit, &EditBox::entered, this, [this, &spec] { edit_focus(spec, Event::enter); });
   connect(edit, &EditBox::exited, this, [this, &spec] { edit_focus(spec, Event::exit); });
@@ -177,6 +190,7 @@ void MainWindow::show_text(Entry& e, const QString& text) {
     b->setText(text);
   } else if (auto* edit = qobject_cast<QLineEdit*>(e.widget); edit && edit->text() != text) {
     edit->setText(text);
+    edit->home(false);  // a text longer than the field shows its beginning
   }
 }
 

@@ -24,6 +24,7 @@ class MainWindow : public QWidget {
   Q_OBJECT
  public:
   explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // Mirrors this model from now on (GUI thread); detach() stops touching it.
   void attach(FormModel& form);
@@ -40,6 +41,10 @@ class MainWindow : public QWidget {
 
  signals:
   void handler_requested(const QString& handler);
+  void closing();  // the window is being closed (not by EXIT): the program is to end
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   struct Entry {

@@ -16,7 +16,7 @@ int table_period() {
 }  // namespace
 
 Timer1::Timer1(QObject* parent) : QObject(parent) {
-  connect(&timer_, &QTimer::timeout, this, &Timer1::tick);
+  connect(&timer_, &QTimer::timeout, this, [this] { emit tick(restarts_seen_); });
   begin(table_period());
 }
 

@@ -25,7 +25,9 @@ class Timer1 : public QObject {
   int starts() const { return starts_; }  // how often the count began anew
 
  signals:
-  void tick();
+  // count: the model's restart count this tick belongs to. A tick of an older count than the
+  // model's is stale: the model restarted the timer after it fell due.
+  void tick(quint64 count);
 
  private:
   void begin(int period);

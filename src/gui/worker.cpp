@@ -27,17 +27,20 @@ void Worker::push(Job job) {
   wake_.notify_one();
 }
 
-void Worker::post(std::string handler) { push({std::move(handler), false, {}}); }
+void Worker::post(std::string handler) { push({std::move(handler), false, {}, {}}); }
 
-void Worker::post_task(Task task) { push({{}, false, std::move(task)}); }
+void Worker::post_task(Task task) { push({{}, false, std::move(task), {}}); }
 
-void Worker::post_interrupt(std::string handler, bool coalesce) {
+void Worker::post_interrupt(std::string handler, bool coalesce, Check still_due) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
-    const bool waiting = std::any_of(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.interrupt && j.handler == handler; });
-    if (coalesce && waiting) return;
-    jobs_.push_back({std::move(handler), true, {}});
+    auto waiting = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.interrupt && j.handler == handler; });
+    if (coalesce && waiting != jobs_.end()) {
+      waiting->still_due = std::move(still_due);  // the waiting one stands for the newest
+      return;
+    }
+    jobs_.push_back({std::move(handler), true, {}, std::move(still_due)});
   }
   wake_.notify_one();
 }
@@ -51,16 +54,25 @@ void Worker::stop() {
   wake_.notify_one();
 }
 
-void Worker::shutdown() {
+void Worker::request_stop() {
   {
     std::lock_guard lock(mutex_);
     if (!stopping_) {
       stopping_ = true;
       jobs_.clear();
       // A running copy stops before its next file, a timed collection at its next pass.
-      jobs_.push_back({"Button20Click", true, {}});
-      jobs_.push_back({"Timer1Timer", true, {}});
+      jobs_.push_back({"Button20Click", true, {}, {}});
+      jobs_.push_back({"Timer1Timer", true, {}, {}});
     }
+  }
+  wake_.notify_one();
+}
+
+void Worker::shutdown() {
+  request_stop();
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
   }
   wake_.notify_one();
   if (thread_.joinable()) thread_.join();
@@ -96,6 +108,7 @@ void Worker::build_session() {
 void Worker::run(const Job& job) {
   // A handler that throws is reported and the program goes on, as between window messages.
   try {
+    if (job.still_due && !job.still_due(*session_)) return;
     if (job.task) job.task(*session_);
     else session_->dispatch(job.handler);
   } catch (const std::exception& e) {
@@ -116,8 +129,9 @@ void Worker::loop() {
         if (hooks_.busy) hooks_.busy(false);
         lock.lock();
       }
-      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) break;
+      // Once stopped, what waits in the queue is only for the running handler's pause points.
+      wake_.wait(lock, [&] { return ending_ || (!stopping_ && !jobs_.empty()); });
+      if (ending_) break;
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }

@@ -15,11 +15,15 @@
 //   out of the queue and runs them there, in the order they came, nested in that handler just as
 //   pending window messages are handled during a pause. Other clicks wait for the operation to
 //   end. When nothing runs, an interrupt is simply the next job. A tick that finds another tick
-//   still waiting is dropped: ticks do not pile up.
+//   still waiting is dropped: ticks do not pile up. A tick that fell due before the handler
+//   restarted Timer1 (the GUI had not yet heard of the restart) is dropped when its turn comes,
+//   since a restart begins the count anew.
 // - The busy hook tells the window when an operation starts and when the queue has run dry, so
 //   it can disable the other controls (ABORT stays usable) and enable them again.
-// - stop() (EXIT) drops the waiting jobs; shutdown() (the window closes) also queues an ABORT and
-//   a tick so a running copy or timed collection ends at its next pause point, then joins.
+// - stop() (EXIT) drops the waiting jobs; request_stop() (the window closes) also queues an ABORT
+//   and a tick so a running copy or timed collection ends at its next pause point; shutdown()
+//   requests the stop, ends the Session and joins. Until then the Session stays, so the window
+//   can go on showing its model.
 
 #include <condition_variable>
 #include <deque>
@@ -39,6 +43,7 @@ class Worker {
  public:
   using Factory = std::function<std::unique_ptr<Session>()>;
   using Task = std::function<void(Session&)>;
+  using Check = std::function<bool(Session&)>;
   // Every hook runs on the worker thread.
   struct Hooks {
     std::function<void(Session&)> ready;             // the Session is built
@@ -54,19 +59,22 @@ class Worker {
   void start();                    // starts the thread, which first builds the Session
   void post(std::string handler);  // runs the handler in turn
   // ABORT or a tick: also run at the running handler's next pause point. With coalesce, it is
-  // dropped when the same interrupt is already waiting.
-  void post_interrupt(std::string handler, bool coalesce);
+  // merged into the same interrupt if that is already waiting (taking this one's still_due);
+  // when its turn comes it runs only if still_due (if given) says so.
+  void post_interrupt(std::string handler, bool coalesce, Check still_due = {});
   void post_task(Task task);  // any work on the Session, in turn
   // At a pause point of the running handler (worker thread): runs the waiting interrupts.
   void deliver_interrupts();
-  void stop();      // runs nothing more; the waiting jobs are dropped
-  void shutdown();  // stop, let a running operation end at its next pause point, and join
+  void stop();          // runs nothing more; the waiting jobs are dropped
+  void request_stop();  // stop, and let a running operation end at its next pause point
+  void shutdown();      // request_stop() and wait for the thread to end
 
  private:
   struct Job {
     std::string handler;  // empty for a task
     bool interrupt = false;
     Task task;
+    Check still_due;
   };
   void push(Job job);
   void loop();
@@ -79,7 +87,8 @@ class Worker {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> jobs_;
-  bool stopping_ = false;
+  bool stopping_ = false;  // no more jobs
+  bool ending_ = false;    // the thread is to end (and the Session with it)
   // Worker thread only.
   std::unique_ptr<Session> session_;
   bool delivering_ = false;

@@ -19,6 +19,9 @@ std::string handler_name(std::string_view control, Event event) {
   return {};
 }
 
+std::string abort_handler() { return handler_name("Button20", Event::click); }
+std::string tick_handler() { return handler_name("Timer1", Event::timer); }
+
 }  // namespace
 
 void prepare_application(QApplication& app) {
@@ -36,9 +39,12 @@ App::App(DriverFactory make_driver)
       worker_([this, make = std::move(make_driver)] { return std::make_unique<Session>(ui_, make()); },
               {[this](Session& s) { post([this, &s] { on_ready(s); }); },
                [this](const std::string& why) { post([this, why] { emit start_failed(QString::fromStdString(why)); }); },
-               [this](bool busy) { post([this, busy] { window_.set_busy(busy); }); }}) {
-  const std::string abort = handler_name("Button20", Event::click);
-  const std::string tick = handler_name("Timer1", Event::timer);
+               [this](bool busy) { post([this, busy] { window_.set_busy(busy); }); }},
+              // When the program ends, a running copy stops before its next file (ABORT) and a
+              // timed collection at its next pass (a tick).
+              {abort_handler(), tick_handler()}) {
+  const std::string abort = abort_handler();
+  const std::string tick = tick_handler();
   connect(&window_, &MainWindow::handler_requested, this, [this, abort](const QString& handler) {
     const std::string name = handler.toStdString();
     if (name == abort) worker_.post_interrupt(name, false);

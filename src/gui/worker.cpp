@@ -9,8 +9,8 @@
 
 namespace vem::gui {
 
-Worker::Worker(Factory make_session, Hooks hooks)
-    : make_session_(std::move(make_session)), hooks_(std::move(hooks)) {}
+Worker::Worker(Factory make_session, Hooks hooks, std::vector<std::string> stop_interrupts)
+    : make_session_(std::move(make_session)), hooks_(std::move(hooks)), stop_interrupts_(std::move(stop_interrupts)) {}
 
 void Worker::start() {
   if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
@@ -60,9 +60,7 @@ void Worker::request_stop() {
     if (!stopping_) {
       stopping_ = true;
       jobs_.clear();
-      // A running copy stops before its next file, a timed collection at its next pass.
-      jobs_.push_back({"Button20Click", true, {}, {}});
-      jobs_.push_back({"Timer1Timer", true, {}, {}});
+      for (const std::string& handler : stop_interrupts_) jobs_.push_back({handler, true, {}, {}});
     }
   }
   wake_.notify_one();

@@ -20,8 +20,9 @@
 //   since a restart begins the count anew.
 // - The busy hook tells the window when an operation starts and when the queue has run dry, so
 //   it can disable the other controls (ABORT stays usable) and enable them again.
-// - stop() (EXIT) drops the waiting jobs; request_stop() (the window closes) also queues an ABORT
-//   and a tick so a running copy or timed collection ends at its next pause point; shutdown()
+// - stop() (EXIT) drops the waiting jobs; request_stop() (the window closes) also queues the stop
+//   interrupts (ABORT and a tick) so a running copy or timed collection ends at its next pause
+//   point; shutdown()
 //   requests the stop, ends the Session and joins. Until then the Session stays, so the window
 //   can go on showing its model.
 
@@ -32,6 +33,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vem {
 class Session;
@@ -51,7 +53,8 @@ class Worker {
     std::function<void(bool)> busy;                  // an operation starts / the queue is empty
   };
 
-  Worker(Factory make_session, Hooks hooks);
+  // stop_interrupts: what request_stop() hands a running handler at its next pause point.
+  Worker(Factory make_session, Hooks hooks, std::vector<std::string> stop_interrupts = {});
   ~Worker();  // shutdown()
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
@@ -84,6 +87,7 @@ class Worker {
 
   Factory make_session_;
   Hooks hooks_;
+  std::vector<std::string> stop_interrupts_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> jobs_;

@@ -265,6 +265,22 @@ class AppTest : public QObject {
     QCOMPARE(abort_req[1], 1);  // taken at the pause after the wait it was clicked in
   }
 
+  void other_clicks_wait_for_the_running_operation() {
+    QVERIFY(start(512));
+    std::string label11_then;
+    bool posted = false;
+    driver->on_wait = [&](int wait) {
+      if (wait != 0) return;
+      posted = true;
+      app->worker().post_task([&](Session& s) { label11_then = s.form().text("Label11"); });
+    };
+    click("Button6");
+    QTRY_COMPARE_WITH_TIMEOUT(label("Label11"), QString("49152 B obebrano"), test::kWaitMs);
+    QVERIFY(test::settle(*app));
+    QVERIFY(posted);
+    QCOMPARE(label11_then, std::string("49152 B obebrano"));  // not at a pause point of the transfer
+  }
+
   void a_due_tick_ends_a_timed_collection_and_a_stale_one_does_not() {
     QFETCH(bool, stale);
     QFETCH(QString, label11);

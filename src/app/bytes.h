@@ -13,6 +13,8 @@ inline std::uint32_t ld32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
+// A 16-bit field read as a signed value.
+inline std::int16_t lds16(const std::uint8_t* p) { return static_cast<std::int16_t>(ld16(p)); }
 inline void st16(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);

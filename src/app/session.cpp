@@ -13,12 +13,25 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       sectors_(env_, link_, buffers_),
       ident_(env_, link_),
       raw_files_(env_, buffers_, sectors_),
-      pc_list_(env_) {
+      chs_(env_),
+      names_(env_),
+      directory_(env_, sectors_, names_),
+      lookup_(env_, names_),
+      allocation_(env_),
+      writeback_(env_, sectors_),
+      navigation_(env_, sectors_, directory_, lookup_),
+      mount_(env_, sectors_, directory_, allocation_),
+      pc_list_(env_),
+      wav_files_(env_) {
   shell_.register_handlers(handlers_);
   buffers_.register_handlers(handlers_);
   ident_.register_handlers(handlers_);
   raw_files_.register_handlers(handlers_);
+  navigation_.register_handlers(handlers_);
+  mount_.register_handlers(handlers_);
+  ident_.set_after_ident([this] { mount_.Odczyt_Partycji(); });
   pc_list_.register_handlers(handlers_);
+  wav_files_.register_handlers(handlers_);
   shell_.start_up({});
 }
 

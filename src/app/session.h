@@ -11,13 +11,22 @@
 #include "app/handlers.h"
 #include "app/shell.h"
 #include "app/state.h"
+#include "disk/chs.h"
 #include "disk/ident.h"
+#include "disk/mount.h"
+#include "fat/allocation.h"
+#include "fat/directory.h"
+#include "fat/lookup.h"
+#include "fat/names.h"
+#include "fat/navigation.h"
+#include "fat/writeback.h"
 #include "exchange/pc_list.h"
 #include "link/buffer_transfers.h"
 #include "link/driver.h"
 #include "link/link.h"
 #include "link/sector_transfers.h"
 #include "media/raw_files.h"
+#include "media/wav_files.h"
 
 namespace vem {
 
@@ -40,6 +49,14 @@ class Session {
   BufferTransfers& buffers() { return buffers_; }
   SectorTransfers& sectors() { return sectors_; }
   Ident& ident() { return ident_; }
+  Chs& chs() { return chs_; }
+  Names& names() { return names_; }
+  Directory& directory() { return directory_; }
+  Lookup& lookup() { return lookup_; }
+  Allocation& allocation() { return allocation_; }
+  Writeback& writeback() { return writeback_; }
+  Navigation& navigation() { return navigation_; }
+  Mount& mount() { return mount_; }
   PcList& pc_list() { return pc_list_; }
 
  private:
@@ -56,7 +73,16 @@ class Session {
   SectorTransfers sectors_;
   Ident ident_;
   RawFiles raw_files_;
+  Chs chs_;
+  Names names_;
+  Directory directory_;
+  Lookup lookup_;
+  Allocation allocation_;
+  Writeback writeback_;
+  Navigation navigation_;
+  Mount mount_;
   PcList pc_list_;
+  WavFiles wav_files_;
 };
 
 }  // namespace vem

@@ -92,6 +92,7 @@ struct DirState {
 struct NameState {
   std::int32_t Lfn_seen = 0;   // long-name entries since the last short entry of a pass
   std::int32_t Lfn_parts = 0;  // pieces of the set being gathered or built
+  std::uint8_t Lfn_filled = 0; // pieces 1..5 (bits 0..4) gathered since the last short entry
   std::int32_t Lfn_len = 0;    // length of the long name last looked up or being built
   std::uint8_t Lfn_count = 0;  // long-name entries that go with that name
   std::string New_name;        // the name to create, long form

@@ -55,6 +55,7 @@ using CommandTable = std::vector<Command>;
 // Each file of commands adds its own.
 void add_link_commands(CommandTable& table);
 void add_demo_commands(CommandTable& table);
+void add_wav_commands(CommandTable& table);
 
 // Takes a flag out of args; true when it was there.
 bool take_flag(std::vector<std::string>& args, std::string_view flag);

@@ -8,15 +8,13 @@
 #include "app/handlers.h"
 #include "app/state.h"
 #include "app/ui.h"
+#include "link/identify_record.h"
 #include "link/link.h"
 
 namespace vem {
 namespace {
 
-// Offsets of the IDENTIFY DEVICE fields used.
-constexpr std::size_t kHeads = 6, kSectorsPerTrack = 12, kSerial = 20, kSerialLen = 20, kModel = 54, kModelLen = 40,
-                      kLbaSectors = 120;
-constexpr std::uint32_t kIdentBytes = 512;
+constexpr std::uint32_t kIdentBytes = identify::kBytes;
 constexpr std::uint32_t kIdentPollLimit = 512;
 
 // A text field as received, cut at its first zero byte; trailing blanks stay.
@@ -55,15 +53,15 @@ bool Ident::identify(bool disk) {
   } else {
     form.set_text("Label1", "OK   ");
     const std::uint8_t* id = st.Ram_buf.data();
-    (disk ? st.drive.Hdd_heads : st.drive.Pcc_heads) = ld16(id + kHeads);
-    (disk ? st.drive.Hdd_spt : st.drive.Pcc_spt) = ld16(id + kSectorsPerTrack);
-    st.sec.Drive_secs = ld32(id + kLbaSectors);
+    (disk ? st.drive.Hdd_heads : st.drive.Pcc_heads) = ld16(id + identify::heads);
+    (disk ? st.drive.Hdd_spt : st.drive.Pcc_spt) = ld16(id + identify::sectors_per_track);
+    st.sec.Drive_secs = ld32(id + identify::lba_sectors);
     char hex[16];
-    std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", id[123], id[122], id[121], id[120]);
+    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(st.sec.Drive_secs));  // bytes 123..120
     form.set_text("Edit5", std::string(hex) + " Sec");
     form.set_text("Edit6", std::to_string(st.sec.Drive_secs >> 1) + " kB");
-    form.set_text("Label9", id_text(id + kModel, kModelLen));
-    form.set_text("Label10", id_text(id + kSerial, kSerialLen));
+    form.set_text("Label9", id_text(id + identify::model, identify::model_len));
+    form.set_text("Label10", id_text(id + identify::serial, identify::serial_len));
   }
   env_.ui.repaint();
   st.link.Link_error = 0;

@@ -3,21 +3,11 @@
 #include <algorithm>
 
 #include "app/bytes.h"
+#include "link/identify_record.h"
 
 namespace vem::emu {
 
 namespace {
-
-// Word offsets of the fields filled in.
-constexpr std::size_t kGeneralWord = 0;
-constexpr std::size_t kCylindersWord = 1;
-constexpr std::size_t kHeadsWord = 3;
-constexpr std::size_t kSptWord = 6;
-constexpr std::size_t kSerialByte = 20, kSerialLen = 20;
-constexpr std::size_t kFirmwareByte = 46, kFirmwareLen = 8;
-constexpr std::size_t kModelByte = 54, kModelLen = 40;
-constexpr std::size_t kCapabilitiesWord = 49;
-constexpr std::size_t kLbaSectorsByte = 120;
 
 constexpr std::uint32_t kGeneralCard = 0x848A;   // CompactFlash signature
 constexpr std::uint32_t kGeneralDisk = 0x0040;   // fixed disk
@@ -37,15 +27,16 @@ std::array<std::uint8_t, 512> build_identify(const IdentifyInfo& info) {
   std::uint8_t* p = id.data();
   const std::uint32_t sectors = std::min(info.sectors, kLba28Max);
   const std::uint32_t per_cylinder = std::max<std::uint32_t>(1, std::uint32_t{info.heads} * info.sectors_per_track);
-  st16(p + 2 * kGeneralWord, info.card ? kGeneralCard : kGeneralDisk);
-  st16(p + 2 * kCylindersWord, std::min(kMaxCylinders, sectors / per_cylinder));
-  st16(p + 2 * kHeadsWord, info.heads);
-  st16(p + 2 * kSptWord, info.sectors_per_track);
-  put_text(p + kSerialByte, kSerialLen, info.serial);
-  put_text(p + kFirmwareByte, kFirmwareLen, "1.0");
-  put_text(p + kModelByte, kModelLen, info.model);
-  st16(p + 2 * kCapabilitiesWord, kLbaSupported);
-  st32(p + kLbaSectorsByte, sectors);
+  namespace f = vem::identify;
+  st16(p + f::general, info.card ? kGeneralCard : kGeneralDisk);
+  st16(p + f::cylinders, std::min(kMaxCylinders, sectors / per_cylinder));
+  st16(p + f::heads, info.heads);
+  st16(p + f::sectors_per_track, info.sectors_per_track);
+  put_text(p + f::serial, f::serial_len, info.serial);
+  put_text(p + f::firmware, f::firmware_len, "1.0");
+  put_text(p + f::model, f::model_len, info.model);
+  st16(p + f::capabilities, kLbaSupported);
+  st32(p + f::lba_sectors, sectors);
   return id;
 }
 

@@ -74,12 +74,14 @@ std::string PtyServer::serve(Recorder& rec, const ServeOptions& opt) {
   std::vector<std::uint8_t> in(65536);
   std::vector<Reply> replies;
   bool seen = false;
+  // A paced link writes about once a millisecond, not each byte as it falls due.
+  const std::size_t quantum = std::max<std::size_t>(1, opt.shape.bytes_per_s / 1000);
   while (!rec.link_down()) {
     std::int64_t now = now_ns();
-    const bool due = !outbox.due(now).empty();
+    const bool due = outbox.pending() > 0 && outbox.due_at_ns(quantum) <= now;
     int timeout = -1;
     if (!due && outbox.pending() > 0)
-      timeout = std::max(1, static_cast<int>(std::ceil(static_cast<double>(outbox.due_at_ns() - now) / 1e6)));
+      timeout = std::max(1, static_cast<int>(std::ceil(static_cast<double>(outbox.due_at_ns(quantum) - now) / 1e6)));
     pollfd fds[2] = {{master_, static_cast<short>(POLLIN | (due ? POLLOUT : 0)), 0}, {notify_, POLLIN, 0}};
     if (::poll(fds, 2, timeout) < 0) {
       if (errno == EINTR) continue;
@@ -105,9 +107,12 @@ std::string PtyServer::serve(Recorder& rec, const ServeOptions& opt) {
       continue;
     }
     if (fds[0].revents & POLLOUT) {
-      // One write per round when chunked, so the pieces leave separately.
+      // One write per round when chunked, so the pieces leave separately. What is due is taken
+      // at one instant: on a paced link, bytes falling due meanwhile wait for the next round
+      // rather than going out in a stream of tiny writes.
+      now = now_ns();
       do {
-        const auto bytes = outbox.due(now_ns());
+        const auto bytes = outbox.due(now);
         if (bytes.empty()) break;
         const std::size_t len = opt.chunk ? std::min(bytes.size(), opt.chunk) : bytes.size();
         const ssize_t n = ::write(master_, bytes.data(), len);

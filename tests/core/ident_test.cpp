@@ -36,7 +36,7 @@ class IdentTest : public FakeSessionTest {
 TEST_F(IdentTest, CardShowsSizeModelAndSerialAndKeepsItsGeometry) {
   for (std::size_t piece : {0u, 256u, 7u}) {
     answer_ident(identify_data(7831152, 16, 63, "VEM CARD 512MB      ", "SN-0001"), {}, piece);
-    session->dispatch("Button18Click");
+    session->ident().IdentPCC();
     EXPECT_EQ(form().text("Edit5"), "00777E70 Sec") << piece;
     EXPECT_EQ(form().text("Edit6"), "3915576 kB");
     EXPECT_EQ(form().text("Label9"), "VEM CARD 512MB      ");  // blanks kept
@@ -51,7 +51,8 @@ TEST_F(IdentTest, CardShowsSizeModelAndSerialAndKeepsItsGeometry) {
 
 TEST_F(IdentTest, DiskButtonsChooseThePartitionAndTheCardReplacesOnlyTheSharedCount) {
   answer_ident(identify_data(1000000, 16, 63, "CARD", "1"), identify_data(156301488, 15, 62, "DISK", "2"));
-  session->dispatch("Button29Click");  // Ident HDD3
+  session->ident().set_after_ident({});  // identification alone, without the mount that follows
+  session->dispatch("Button29Click");   // Ident HDD3
   EXPECT_EQ(st().sec.Drive_nr, 3);
   EXPECT_EQ(st().sec.Drive_secs, 156301488u);
   session->dispatch("Button18Click");
@@ -63,15 +64,15 @@ TEST_F(IdentTest, DiskButtonsChooseThePartitionAndTheCardReplacesOnlyTheSharedCo
 
 TEST_F(IdentTest, AModelFieldStartingWithZeroShowsEmpty) {
   answer_ident(identify_data(1000, 1, 1, "", "X"), {});
-  session->dispatch("Button18Click");
+  session->ident().IdentPCC();
   EXPECT_EQ(form().text("Label9"), "");
 }
 
 TEST_F(IdentTest, SilenceOrAFailedSendLeavesTheDriveAsItWas) {
   answer_ident(identify_data(5000, 4, 32, "A", "B"), {});
-  session->dispatch("Button18Click");
+  session->ident().IdentPCC();
   fake->on_write = nullptr;  // the recorder takes the request and says nothing
-  session->dispatch("Button18Click");
+  session->ident().IdentPCC();
   EXPECT_EQ(form().text("Label1"), "Error");
   EXPECT_EQ(form().text("Label5"), "TIMEOUT");
   EXPECT_EQ(st().sec.Drive_secs, 5000u);
@@ -79,7 +80,7 @@ TEST_F(IdentTest, SilenceOrAFailedSendLeavesTheDriveAsItWas) {
   EXPECT_EQ(st().link.Link_error, 0u);  // identification never reports through Link_error
 
   fake->fail_write_at = fake->writes + 1;
-  session->dispatch("Button18Click");
+  session->ident().IdentPCC();
   EXPECT_EQ(form().text("Label1"), "Error");
   EXPECT_EQ(st().sec.Drive_secs, 5000u);
 }

@@ -109,7 +109,7 @@ TEST_F(RawFilesTest, WriteSecAsksFirstAndWritesWholeSectorsOnly) {
   };
   for (const Case& c : {Case{49152, {96}, "00075F"}, Case{50000, {96, 1}, "000760"}}) {
     fake->written.clear();
-    const std::string in = temp("w" + std::to_string(c.size));
+    const std::string in = temp(std::to_string(c.size) + ".w");
     write_file(in, c.size, 2);
     form().set_text("Edit3", "700");
     ui.yes_no_cancel.push_back(Answer::yes);

@@ -182,6 +182,20 @@ TEST_F(TtyVememuTest, DisconnectIsReportedAsIoError) {
   EXPECT_NE(tty_->last_error().find("disconnected"), std::string::npos);
 }
 
+// Replies come no sooner than the latency; paced bytes no faster than the pace.
+TEST_F(TtyVememuTest, PacedLinkHoldsRepliesBack) {
+  auto emu = start({"--card", card_, "--card-sectors", "100", "--latency-ms", "40", "--pace", "100000"});
+  ASSERT_EQ(send(*tty_, bytes(Pkt_sec_rd(1, 0, false))), status::ok);
+  QueueStatus s;
+  std::uint32_t st = 0;
+  EXPECT_GE(tty_->await_status(8, test::queries_for_ms(10000), s, st), test::queries_for_ms(40));
+  EXPECT_EQ(receive(*tty_, 8), bytes(Rep_sec_ok));
+  ASSERT_EQ(send(*tty_, bytes(Pkt_buf_rd(8))), status::ok);  // 4096 bytes at 100 kB/s: 41 ms
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(receive(*tty_, 4096).size(), 4096u);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(40 + 40));
+}
+
 TEST_F(TtyVememuTest, OnceEndsWhenTheClientCloses) {
   auto emu = start({"--once"});
   EXPECT_EQ(transact(*tty_, Pkt_ident_hdd, 512), Bytes(512, 0));

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,6 +61,7 @@ class Vememu {
   Vememu& operator=(const Vememu&) = delete;
 
   const std::string& path() const { return path_; }
+  pid_t pid() const { return pid_; }
 
   // Waits up to timeout_ms for vememu to end by itself; true when it did, with exit code 0.
   bool ends_within(int timeout_ms) {

@@ -13,7 +13,7 @@ using Clock = std::chrono::steady_clock;
 double ns_since(Clock::time_point t) { return std::chrono::duration<double, std::nano>(Clock::now() - t).count(); }
 
 // Whole milliseconds, rounded up, so that a wait never ends short of its time.
-int ms_ceil(double ns) { return static_cast<int>(std::ceil(ns / 1e6)); }
+int ms_ceil(double ns) { return static_cast<int>(std::min(std::ceil(ns / 1e6), 2e9)); }
 
 }  // namespace
 

@@ -1,0 +1,177 @@
+// Sector reads through vememu on a pseudo-terminal with the tty backend, via the sector layer
+// (Read_n_sec of 1024-sector ranges), against the raw throughput of a pseudo-terminal measured in
+// the same run; then the same on paced links, against the rate the pacing allows.
+//   sector_read_bench [MiB] [paced MiB]     (defaults 64 and 8)
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../tests/support/pty_emu.h"
+#include "app/scripted_ui.h"
+#include "app/session.h"
+#include "app/state.h"
+#include "link/backends/tty_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kRange = 1024;  // sectors per Read_n_sec
+constexpr double kMB = 1e6;
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+double cpu_self() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds a running process has used so far.
+double cpu_of(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(f, line);
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stod(field);
+    if (i == 15) stime = std::stod(field);
+  }
+  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Bytes per second a pseudo-terminal carries from a writing process to a reading one.
+double raw_pty_rate(std::size_t bytes) {
+  termios raw{};
+  cfmakeraw(&raw);
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) return 0;
+  const auto t0 = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(slave);
+    std::vector<std::uint8_t> block(49152, 0x5A);
+    for (std::size_t sent = 0; sent < bytes;) {
+      const ssize_t n = write(master, block.data(), std::min(block.size(), bytes - sent));
+      if (n <= 0) _exit(1);
+      sent += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  std::vector<std::uint8_t> in(65536);
+  std::size_t got = 0;
+  while (got < bytes) {
+    pollfd p{slave, POLLIN, 0};
+    if (poll(&p, 1, 5000) != 1) break;
+    const ssize_t n = read(slave, in.data(), in.size());
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  const double t = seconds_since(t0);
+  waitpid(child, nullptr, 0);
+  close(slave);
+  close(master);
+  return got == bytes ? static_cast<double>(bytes) / t : 0;
+}
+
+struct Result {
+  double rate = 0;          // bytes per second
+  double host_cpu_mb = 0;   // CPU seconds per MB, this process
+  double emu_cpu_mb = 0;    // the same for vememu
+  bool ok = false;
+};
+
+// Reads `mib` MiB of the card through vememu with `args`, by the sector layer.
+Result sector_reads(const std::string& card, std::size_t mib, const std::vector<std::string>& args,
+                    const std::vector<std::uint8_t>& first_range) {
+  std::vector<std::string> all{"--card", card};
+  all.insert(all.end(), args.begin(), args.end());
+  vem::test::Vememu emu(all);
+  Result r;
+  if (emu.path().empty()) return r;
+  vem::ScriptedUi ui;
+  vem::Session session(ui, std::make_unique<vem::TtyDriver>(emu.path()));
+  vem::State& st = session.state();
+  if (!st.link.Link_ok) return r;
+  const std::uint32_t ranges = static_cast<std::uint32_t>(mib * 1024 * 1024 / (kRange * 512));
+  const double cpu0 = cpu_self(), emu_cpu0 = cpu_of(emu.pid());
+  const auto t0 = Clock::now();
+  r.ok = true;
+  for (std::uint32_t i = 0; i < ranges && r.ok; ++i) {
+    st.sec.Act_drive = 0;
+    st.sec.First_sec = i * kRange % (64 * 2048);
+    st.sec.Last_sec = st.sec.First_sec + kRange - 1;
+    session.sectors().Read_n_sec();
+    r.ok = st.link.Link_error == 0 && st.sec.Sec_error == 0;
+    if (r.ok && st.sec.First_sec == 0) r.ok = std::memcmp(st.Sec_buf.data(), first_range.data(), first_range.size()) == 0;
+  }
+  const double t = seconds_since(t0);
+  const double mb = ranges * kRange * 512.0 / kMB;
+  r.rate = mb * kMB / t;
+  r.host_cpu_mb = (cpu_self() - cpu0) / mb;
+  r.emu_cpu_mb = (cpu_of(emu.pid()) - emu_cpu0) / mb;
+  return r;
+}
+
+// What a paced link allows: per 96-sector chunk, two replies each after the latency, and the
+// reply bytes at the pace.
+double paced_limit(double bytes_per_s, double latency_s) {
+  const double chunk = 96 * 512;
+  return chunk / (2 * latency_s + (chunk + 8) / bytes_per_s);
+}
+
+void print(const char* what, const Result& r) {
+  std::printf("%-34s %8.2f MB/s  host %.4f CPU s/MB  vememu %.4f CPU s/MB%s\n", what, r.rate / kMB, r.host_cpu_mb,
+              r.emu_cpu_mb, r.ok ? "" : "  FAILED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
+  const std::size_t paced_mib = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 8;
+  std::string dir = (fs::temp_directory_path() / "vem-bench-XXXXXX").string();
+  if (!mkdtemp(dir.data())) return 1;
+  const std::string card = dir + "/card.img";
+  std::vector<std::uint8_t> image(64u * 1024 * 1024);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 13 + i / 512);
+  std::ofstream(card, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  const std::vector<std::uint8_t> first_range(image.begin(), image.begin() + kRange * 512);
+
+  const double raw = raw_pty_rate(mib * 1024 * 1024);
+  const Result plain = sector_reads(card, mib, {}, first_range);
+  std::printf("%zu MiB in Read_n_sec ranges of %u sectors, tty backend, vememu on a pseudo-terminal\n", mib, kRange);
+  std::printf("%-34s %8.2f MB/s\n", "raw pseudo-terminal", raw / kMB);
+  print("sector reads", plain);
+  std::printf("%-34s %8.2f\n", "ratio (target >= 0.7)", raw > 0 ? plain.rate / raw : 0);
+
+  std::printf("\n%zu MiB on paced links\n", paced_mib);
+  for (int latency_ms : {16, 2}) {
+    const Result r = sector_reads(card, paced_mib, {"--pace", "1000000", "--latency-ms", std::to_string(latency_ms)},
+                                  first_range);
+    const std::string what = "--pace 1000000 --latency-ms " + std::to_string(latency_ms);
+    print(what.c_str(), r);
+    std::printf("%-34s %8.2f MB/s  ratio %.2f\n", "  pacing allows", paced_limit(1e6, latency_ms / 1e3) / kMB,
+                r.rate / paced_limit(1e6, latency_ms / 1e3));
+  }
+  fs::remove_all(dir);
+  return plain.ok ? 0 : 1;
+}

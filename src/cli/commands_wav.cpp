@@ -1,0 +1,104 @@
+// Commands of the WAV and PCM files: wav make, wav info. They need no recorder.
+
+#include <algorithm>
+#include <iostream>
+#include <optional>
+
+#include "app/session.h"
+#include "cli/cli.h"
+#include "cli/console_ui.h"
+
+namespace vem::cli {
+namespace {
+
+constexpr std::string_view kUsage =
+    "wav make PCM_FILE WAV_FILE [--channels ITEM] [--rate N] [--bits 16|8] [--length N] | wav info WAV_FILE";
+
+int usage_error() {
+  std::cerr << "usage: vemctl " << kUsage << "\n";
+  return 2;
+}
+
+// Takes "--flag VALUE" out of args. A flag without its value is left in place for the caller's
+// usage check to refuse.
+std::optional<std::string> take_value(std::vector<std::string>& args, std::string_view flag) {
+  auto it = std::find(args.begin(), args.end(), flag);
+  if (it == args.end() || it + 1 == args.end()) return std::nullopt;
+  std::string value = *(it + 1);
+  args.erase(it, it + 2);
+  return value;
+}
+
+// Picks a combo item as a person does: the item is chosen, then the change handler runs.
+bool pick(Cli& c, const char* combo, const std::string& item) {
+  const auto items = c.session.form().items(combo);
+  const auto it = std::find(items.begin(), items.end(), item);
+  if (it == items.end()) return false;
+  c.session.form().set_item_index(combo, static_cast<int>(it - items.begin()));
+  c.press(std::string(combo) + "Change");
+  return true;
+}
+
+// Tabs into the edit, types the text, tabs out; false when the text was refused.
+bool type(Cli& c, const std::string& edit, const std::string& text) {
+  const std::size_t messages = c.ui.messages.size();
+  c.press(edit + "Enter");
+  c.set_edit(edit, text);
+  c.press(edit + "Exit");
+  return c.ui.messages.size() == messages;
+}
+
+int make(Cli& c, std::vector<std::string>& args) {
+  const auto channels = take_value(args, "--channels");
+  const auto rate = take_value(args, "--rate");
+  const auto bits = take_value(args, "--bits");
+  const auto length = take_value(args, "--length");
+  if (args.size() != 2) return usage_error();
+  const std::string &pcm = args[0], &wav = args[1];
+  c.ui.open_answers.push_back({pcm});
+  c.press("Button5Click");
+  if (c.text("Label1") == "Bledy  ") return c.fail("cannot open " + pcm);
+  if (channels && !pick(c, "ComboBox1", *channels))
+    return c.fail("--channels takes an item of the channel list: 1 2 3 (4 channels) 4 (6 channels) 5 6 7 8");
+  if (length && !type(c, "Edit1", *length)) return c.fail("--length " + *length + " was refused");
+  if (rate && !type(c, "Edit2", *rate)) return c.fail("--rate " + *rate + " was refused");
+  if (bits && !pick(c, "ComboBox2", *bits)) return c.fail("--bits takes 16 or 8");
+  c.ui.save_answers.push_back(wav);
+  c.press("Button2Click");
+  if (c.text("Label1") != "Write OK") return c.fail("writing " + wav + " failed: " + c.text("Label1"));
+  return 0;
+}
+
+int info(Cli& c, std::vector<std::string>& args) {
+  if (args.size() != 1) return usage_error();
+  c.ui.open_answers.push_back({args[0]});
+  c.press("Button1Click");
+  const std::string status = c.text("Label1");
+  if (status == "Bledy  ") return c.fail("cannot open " + args[0]);
+  if (status == "Zbyt duzo danych extra") std::cerr << "vemctl: more than 255 extra format bytes skipped\n";
+  std::cout << "channels: " << c.text("ComboBox1") << "\n"
+            << "length: " << c.text("Edit1") << "\n"
+            << "rate: " << c.text("Edit2") << "\n"
+            << "bits: " << c.text("ComboBox2") << "\n";
+  return 0;
+}
+
+int wav(Cli& c, std::vector<std::string>& args) {
+  if (args.empty()) return usage_error();
+  const std::string sub = args[0];
+  args.erase(args.begin());
+  if (sub == "make") return make(c, args);
+  if (sub == "info") return info(c, args);
+  return usage_error();
+}
+
+}  // namespace
+
+void add_wav_commands(CommandTable& t) {
+  t.push_back({"wav", kUsage,
+               "wrap a raw PCM file into a WAV file (--channels picks a channel-list item: 3 is 4 channels, 4 is "
+               "6), or show a WAV file's parameters as the window shows them",
+               false, wav});
+}
+
+}  // namespace vem::cli

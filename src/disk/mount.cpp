@@ -1,0 +1,183 @@
+#include "disk/mount.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/bytes.h"
+#include "app/form_model.h"
+#include "app/handlers.h"
+#include "app/state.h"
+#include "app/ui.h"
+#include "disk/records.h"
+#include "fat/allocation.h"
+#include "fat/directory.h"
+#include "fat/volume.h"
+
+namespace vem {
+namespace {
+
+constexpr std::uint32_t kBootAreaSecs = 642;  // sectors read at the partition's start
+constexpr std::int32_t kMaxRootEntries = static_cast<std::int32_t>(kDirBufSectors * 16);
+
+std::string hex(const char* prefix, unsigned value, int digits) {
+  char b[24];
+  std::snprintf(b, sizeof b, "%s%0*X", prefix, digits, value);
+  return b;
+}
+
+// The geometry a boot sector gives, in 64 bits so that nothing wraps before it is checked.
+struct Layout {
+  std::int32_t bytes_per_sec, reserved, fat_secs, root_entries;
+  std::uint32_t sec_per_clus;
+  std::uint64_t root_secs, overhead;  // overhead: sectors in front of cluster 2
+};
+
+Layout layout_of(const Bytes<512>& bs) {
+  Layout l{};
+  l.bytes_per_sec = lds16(bs.data() + boot_sec::bytes_per_sec);
+  l.sec_per_clus = bs[boot_sec::sec_per_clus];
+  l.reserved = lds16(bs.data() + boot_sec::reserved_secs);
+  l.fat_secs = lds16(bs.data() + boot_sec::fat_secs);
+  l.root_entries = lds16(bs.data() + boot_sec::root_entries);
+  if (l.bytes_per_sec > 0 && l.root_entries >= 0)
+    l.root_secs = (static_cast<std::uint64_t>(l.bytes_per_sec) + 32u * static_cast<std::uint64_t>(l.root_entries) - 1) /
+                  static_cast<std::uint64_t>(l.bytes_per_sec);
+  l.overhead = static_cast<std::uint64_t>(std::max(l.reserved, 0)) + 2u * static_cast<std::uint64_t>(std::max(l.fat_secs, 0)) +
+               l.root_secs;
+  return l;
+}
+
+}  // namespace
+
+Mount::Mount(Env env, SectorTransfers& sectors, Directory& directory, Allocation& allocation)
+    : env_(env), sectors_(sectors), directory_(directory), allocation_(allocation) {}
+
+void Mount::register_handlers(HandlerTable& table) {
+  table.add("Button21Click", [this] { Button21Click(); });
+}
+
+void Mount::Button21Click() { Odczyt_Partycji(); }
+
+void Mount::show_letter() {
+  static constexpr const char* kLetters[] = {"A:", "C:", "D:", "E:", "F:"};
+  const std::uint16_t d = env_.st.sec.Act_drive;
+  env_.form.set_text("Edit13", d < 5 ? kLetters[d] : "Error");
+}
+
+// A mount that stopped half way: nothing of the previous volume may be written with what the
+// new one has already replaced, so the geometry is made unusable and the directory forgotten.
+void Mount::invalidate() {
+  State& st = env_.st;
+  st.vol.Vol_mounted = 0;
+  st.vol.Sec_per_clus = 0;
+  if (st.sec.Act_drive < st.vol.Clus_count.size()) st.vol.Clus_count[st.sec.Act_drive] = 0;
+  st.dir.Dir_count = 0;
+  st.dir.In_subdir = 0;
+  env_.form.clear_items("ListBox1");
+  env_.form.set_text("Label21", "");
+  env_.form.set_text("Edit13", "Error");
+}
+
+// Why a boot sector cannot be mounted with the program's buffers, or nullptr when it can.
+const char* Mount::refuse_boot_sector(std::uint32_t part_secs) const {
+  const State& st = env_.st;
+  const Layout l = layout_of(st.Boot_sec);
+  if (l.bytes_per_sec != static_cast<std::int32_t>(kSector)) return "Bledny Boot Sector: bajtow na sektor rozne od 512 !";
+  if (l.sec_per_clus == 0) return "Bledny Boot Sector: 0 sektorow na klaster !";
+  if (l.reserved < 1) return "Bledny Boot Sector: brak sektorow zarezerwowanych !";
+  if (l.fat_secs < 1 || l.fat_secs > static_cast<std::int32_t>(kFatBufSectors))
+    return "Bledny Boot Sector: rozmiar FAT poza 1..512 sektorow !";
+  if (l.root_entries < 0 || l.root_entries > kMaxRootEntries)
+    return "Bledny Boot Sector: katalog glowny ponad 4096 wpisow !";
+  if (l.overhead >= part_secs || (part_secs - l.overhead) / l.sec_per_clus == 0)
+    return "Bledny Boot Sector: partycja mniejsza niz FAT i katalog !";
+  const std::uint64_t clusters = (part_secs - l.overhead) / l.sec_per_clus;
+  const std::uint64_t fat_entries = std::min<std::uint64_t>(static_cast<std::uint64_t>(l.fat_secs) * 256, 65536);
+  if (clusters + 2 > fat_entries) return "Bledny Boot Sector: FAT za mala na wszystkie klastry !";
+  if (st.vol.Part_start + l.overhead > 0xFFFFFFFFu) return "Partycja poza dyskiem !";
+  return nullptr;
+}
+
+void Mount::Odczyt_Partycji() {
+  State& st = env_.st;
+  FormModel& form = env_.form;
+  SectorState& s = st.sec;
+  VolumeState& v = st.vol;
+  const std::uint16_t previous = s.Act_drive;
+  s.Act_drive = s.Drive_nr != 0 ? 1 : 0;
+  if (s.Drive_secs == 0 || s.Drive_nr > 4) {
+    show_letter();
+    return;
+  }
+  // The master boot record. A failed read leaves Mbr_sec as it was and mounts nothing.
+  s.Sec_error = 0;
+  if (!read_checked(st, sectors_, 0, 0)) {
+    invalidate();
+    return;
+  }
+  std::memcpy(st.Mbr_sec.data(), st.Sec_buf.data(), kSector);
+  s.Sec_error = 0;
+  const std::uint8_t* entry = st.Mbr_sec.data() + part_entry_at(s.Drive_nr <= 1 ? 0 : s.Drive_nr - 1u);
+  const std::uint32_t part_secs = ld32(entry + part_entry::sectors);
+  const std::uint32_t part_lba = ld32(entry + part_entry::lba);
+  form.set_text("Edit7", std::to_string(part_secs >> 1) + " kB");
+  form.set_text("Edit8", hex("PS:", part_lba, 8));
+  form.set_text("Edit9", hex("ID:", entry[part_entry::system_id], 2));
+  if (part_secs == 0 || part_secs == 0xFFFFFFFFu) {
+    s.Act_drive = previous;  // an empty entry: the previous volume stays current
+    show_letter();
+    return;
+  }
+
+  // From here on the new volume replaces the old one. Fs_error is the old volume's latch: it is
+  // cleared only now, so an empty entry cannot release writes of the volume that stays.
+  s.Fs_error = 0;
+  s.Act_drive = s.Drive_nr;
+  v.Part_start = part_lba;
+  if (part_lba >= s.Drive_secs || part_lba > 0xFFFFFFFFu - (kBootAreaSecs - 1)) {
+    env_.ui.message("Partycja poza dyskiem !");
+    invalidate();
+    return;
+  }
+  if (!read_checked(st, sectors_, part_lba, part_lba + kBootAreaSecs - 1)) {
+    invalidate();
+    return;
+  }
+  std::memcpy(st.Boot_sec.data(), st.Sec_buf.data(), kSector);
+  v.Sec_per_clus = st.Boot_sec[boot_sec::sec_per_clus];
+  form.set_text("Edit10", hex("SPC:", st.Boot_sec[boot_sec::sec_per_clus], 2));
+  form.set_text("Edit11", hex("FS:", ld16(st.Boot_sec.data() + boot_sec::fat_secs), 2));
+  if (const char* why = refuse_boot_sector(part_secs)) {
+    env_.ui.message(why);
+    invalidate();
+    return;
+  }
+
+  const Layout l = layout_of(st.Boot_sec);
+  v.Fat1_start = v.Part_start + static_cast<std::uint32_t>(l.reserved);
+  v.Fat2_start = v.Fat1_start + static_cast<std::uint32_t>(l.fat_secs);
+  v.Root_start = v.Fat2_start + static_cast<std::uint32_t>(l.fat_secs);
+  v.Root_secs = static_cast<std::uint32_t>(l.root_secs);
+  v.Data_start = v.Root_start + v.Root_secs;
+  v.Clus_count[s.Act_drive] = static_cast<std::uint16_t>((part_secs - (v.Data_start - v.Part_start)) / v.Sec_per_clus);
+
+  const auto fat_secs = static_cast<std::uint32_t>(l.fat_secs);
+  if (!read_checked(st, sectors_, v.Fat1_start, v.Fat1_start + fat_secs - 1)) {
+    invalidate();
+    return;
+  }
+  std::memcpy(st.Fat_buf.data(), st.Sec_buf.data(), std::size_t{fat_secs} * kSector);
+  // A root that cannot be read would leave the previous volume's directory in Dir_buf.
+  if (!directory_.Read_root_DIR()) {
+    invalidate();
+    return;
+  }
+  allocation_.Show_free_kb();
+  v.Vol_mounted = 1;
+  st.dir.In_subdir = 0;
+  show_letter();
+}
+
+}  // namespace vem

@@ -1,0 +1,151 @@
+#include "fat/directory.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstdio>
+#include <cstring>
+
+#include "app/bytes.h"
+#include "app/form_model.h"
+#include "app/state.h"
+#include "disk/records.h"
+#include "fat/entries.h"
+#include "fat/names.h"
+#include "fat/volume.h"
+
+namespace vem {
+namespace {
+
+constexpr const char* kList = "ListBox1";
+constexpr char kDirColumn[] = "<D>";
+
+}  // namespace
+
+std::string Rozmiar_xky(std::uint32_t s) {
+  char b[16];
+  if (s < 10) std::snprintf(b, sizeof b, "  %u", s);
+  else if (s < 100) std::snprintf(b, sizeof b, " %u", s);
+  else if (s < 1000) std::snprintf(b, sizeof b, "%u", s);
+  else if (s < 10000) std::snprintf(b, sizeof b, "%uk%u", s / 1000, s % 1000 / 100);
+  else if (s < 100000) std::snprintf(b, sizeof b, "%uk", s / 1000);
+  else if (s < 1000000) std::snprintf(b, sizeof b, "M%u", s / 10000);
+  else if (s < 10000000) std::snprintf(b, sizeof b, "%uM%u", s / 1000000, s % 1000000 / 100000);
+  else if (s < 100000000) std::snprintf(b, sizeof b, "%uM", s / 1000000);
+  else if (s < 1000000000) std::snprintf(b, sizeof b, "G%u", s / 10000000);
+  else std::snprintf(b, sizeof b, "%uG%u", s / 1000000000, s % 1000000000 / 100000000);
+  return b;
+}
+
+Directory::Directory(Env env, SectorTransfers& sectors, Names& names)
+    : env_(env), sectors_(sectors), names_(names) {}
+
+bool Directory::Read_root_DIR() {
+  State& st = env_.st;
+  if (!volume_usable(st)) return false;
+  const std::uint32_t secs = std::min<std::uint32_t>(st.vol.Root_secs, kDirBufSectors);
+  if (!read_checked(st, sectors_, st.vol.Root_start, st.vol.Root_start + secs - 1)) return false;
+  std::memcpy(st.Dir_buf.data(), st.Sec_buf.data(), secs * kSector);
+  const std::int32_t entries = lds16(st.Boot_sec.data() + boot_sec::root_entries);
+  st.dir.Dir_count = static_cast<std::uint32_t>(std::clamp<std::int32_t>(entries, 0, static_cast<std::int32_t>(secs * 16)));
+  list_pass(true);
+  return true;
+}
+
+bool Directory::read_cluster(std::uint32_t cluster, std::size_t offset) {
+  State& st = env_.st;
+  const std::uint32_t first = cluster_lba(st, cluster);
+  if (!read_checked(st, sectors_, first, first + st.vol.Sec_per_clus - 1)) return false;
+  std::memcpy(st.Dir_buf.data() + offset, st.Sec_buf.data(), std::size_t{st.vol.Sec_per_clus} * kSector);
+  return true;
+}
+
+bool Directory::Read_dot_DIR(std::uint16_t cluster_index) {
+  State& st = env_.st;
+  if (!volume_usable(st)) return false;
+  std::uint32_t c = cluster_index + 2u;
+  if (!in_volume(st, c)) {
+    env_.form.set_text("Label1", "Bledny klaster katalogu !");
+    return false;
+  }
+  if (!read_cluster(c, 0)) return false;
+  const std::uint32_t spc = st.vol.Sec_per_clus;
+  st.dir.Clus_list.fill(0xFFFF);
+  st.dir.Clus_list[0] = cluster_index;
+  std::uint32_t held = spc;
+  std::size_t k = 0;
+  // A damaged FAT must not make the walk loop or leave the volume; the walk stops at the first
+  // such link and at the first cluster Dir_buf has no room for, and says so.
+  std::bitset<65536> seen;
+  seen.set(c);
+  const char* cut = nullptr;
+  for (std::uint32_t step = 0; step < kMaxChainSteps; ++step) {
+    const std::uint32_t next = fat_entry(st, c);
+    if (next < 2 || next >= kChainEnd) break;
+    if (!in_volume(st, next) || seen.test(next)) {
+      cut = "Bledny lancuch katalogu !";
+      break;
+    }
+    if (held + spc > kDirBufSectors || k + 1 >= st.dir.Clus_list.size()) {
+      cut = "Katalog obciety !";
+      break;
+    }
+    // A failed read keeps the clusters read so far: Dir_buf and Clus_list agree on them.
+    if (!read_cluster(next, std::size_t{held} * kSector)) break;
+    seen.set(next);
+    c = next;
+    st.dir.Clus_list[++k] = c - 2;
+    held += spc;
+  }
+  st.dir.Dir_count = held * 16;
+  list_pass(false);
+  if (cut) env_.form.set_text("Label1", cut);
+  return true;
+}
+
+bool Directory::Reread_dir() {
+  State& st = env_.st;
+  return st.dir.In_subdir == 1 ? Read_dot_DIR(static_cast<std::uint16_t>(st.dir.Clus_list[0])) : Read_root_DIR();
+}
+
+void Directory::list_pass(bool root) {
+  list(root);
+  directories_first();
+}
+
+void Directory::list(bool root) {
+  State& st = env_.st;
+  FormModel& form = env_.form;
+  names_.restart();
+  form.clear_items(kList);
+  for (std::size_t i = 0; i < st.dir.Dir_count; ++i) {
+    examine_entry(st, i);
+    const std::uint8_t* e = st.Entry_block.data() + kDirEntryAt;
+    if (e[dir_entry::name] == kEndMark) {
+      if (root) continue;
+      break;
+    }
+    if (st.dir.Ent_attr == kAttrLfn) {
+      names_.Pobiez_skladniki_LFN(i);
+      continue;
+    }
+    std::string item = names_.compose().name + " / ";
+    item += st.dir.Ent_attr == kAttrDir ? std::string(kDirColumn) : Rozmiar_xky(ld32(e + dir_entry::size));
+    const bool dot = std::memcmp(e + dir_entry::name, ".       ", dir_entry::name_len) == 0;
+    if (e[dir_entry::name] < 0x7F && (root || !dot)) form.add_item(kList, item);
+  }
+}
+
+void Directory::directories_first() {
+  FormModel& form = env_.form;
+  const int count = form.item_count(kList);
+  int d = 0;
+  for (int j = 0; j < count; ++j) {
+    const std::string item = form.item(kList, j);
+    if (item.empty() || item.back() != '>') continue;
+    form.delete_item(kList, j);
+    form.insert_item(kList, d++, item);
+  }
+}
+
+}  // namespace vem
+

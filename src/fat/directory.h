@@ -1,0 +1,47 @@
+#pragma once
+// Reading one directory of the mounted volume into Dir_buf and listing it in the recorder list
+// (ListBox1): long name or 8.3 form, " / ", a three-character size or "<D>"; directories first.
+
+#include <cstdint>
+#include <string>
+
+#include "app/env.h"
+
+namespace vem {
+
+class Names;
+class SectorTransfers;
+
+// The three-character size column of a file of `size` bytes.
+std::string Rozmiar_xky(std::uint32_t size);
+
+class Directory {
+ public:
+  Directory(Env env, SectorTransfers& sectors, Names& names);
+
+  // Each returns true when Dir_buf and the list now hold the directory asked for; false (the
+  // list and Dir_buf as they were) when the read failed or there is no volume. None of them sets
+  // In_subdir: the caller does.
+  bool Read_root_DIR();
+  // The subdirectory whose first cluster has index `cluster_index` (cluster number - 2): its
+  // chain, as far as Dir_buf holds it, goes into Dir_buf and Clus_list.
+  bool Read_dot_DIR(std::uint16_t cluster_index);
+  // The directory shown, read again (after a change).
+  bool Reread_dir();
+
+  // The listing pass over the Dir_count entries of Dir_buf, directories first. The root rule
+  // (root) passes over end marks; the subdirectory rule stops at the first one and leaves out
+  // the "." entry.
+  void list_pass(bool root);
+
+ private:
+  bool read_cluster(std::uint32_t cluster, std::size_t offset);
+  void list(bool root);
+  void directories_first();
+
+  Env env_;
+  SectorTransfers& sectors_;
+  Names& names_;
+};
+
+}  // namespace vem

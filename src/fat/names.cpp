@@ -1,0 +1,153 @@
+#include "fat/names.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "app/bytes.h"
+#include "app/state.h"
+#include "fat/entries.h"
+
+namespace vem {
+namespace {
+
+// The 18 Polish letters: UTF-16 code unit and Windows-1250 byte.
+constexpr std::array<std::pair<std::uint16_t, std::uint8_t>, 18> kPolish = {{
+    {0x0104, 0xA5}, {0x0105, 0xB9}, {0x0106, 0xC6}, {0x0107, 0xE6}, {0x0118, 0xCA}, {0x0119, 0xEA},
+    {0x0141, 0xA3}, {0x0142, 0xB3}, {0x0143, 0xD1}, {0x0144, 0xF1}, {0x015A, 0x8C}, {0x015B, 0x9C},
+    {0x0179, 0x8F}, {0x017A, 0x9F}, {0x017B, 0xAF}, {0x017C, 0xBF}, {0x00D3, 0xD3}, {0x00F3, 0xF3},
+}};
+
+bool blank_or_dot(char c) { return c == ' ' || c == '.'; }
+
+}  // namespace
+
+std::uint8_t LFN_CRC(const std::uint8_t* short_name) {
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i < dir_entry::short_len; ++i)
+    sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + short_name[i]);
+  return sum;
+}
+
+std::uint8_t Trans_Kat_ASCII(unsigned unit) {
+  for (const auto& [u, b] : kPolish)
+    if (u == unit) return b;
+  return static_cast<std::uint8_t>(unit);
+}
+
+std::uint16_t Trans_ASCII_Kat(unsigned byte) {
+  byte &= 0xFF;
+  for (const auto& [u, b] : kPolish)
+    if (b == byte) return u;
+  return byte == 0xFF ? 0xFFFF : static_cast<std::uint16_t>(byte);
+}
+
+void CapsCase(std::string& text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+}
+
+std::size_t Len_bez_spacji(std::string_view text) {
+  text = text.substr(0, std::min(text.size(), kCmpMax));
+  std::size_t n = text.size();
+  while (n > 1 && blank_or_dot(text[n - 1]) && !(text[n - 1] == '.' && n - 1 == 1)) --n;
+  return n;
+}
+
+std::size_t Pomin_biale_znaki(std::string& text) {
+  bool other = false;  // a character other than blank and "." has been met
+  for (std::size_t i = text.size(); i-- > 1;) {
+    const char c = text[i];
+    if (!other) {
+      if (!blank_or_dot(c)) {
+        other = true;
+      } else if (c == '.' && i == 1) {
+        break;  // a "." at position 1 stays and ends the cutting
+      } else {
+        text.erase(i);  // everything behind i has been cut already
+      }
+      continue;
+    }
+    if (c != '.') continue;  // blanks inside the name part stay
+    if (i >= 2) {
+      // The extension dot: the blanks directly in front of it go (position 0 never does).
+      std::size_t j = i;
+      while (j >= 2 && text[j - 1] == ' ') --j;
+      text.erase(j, i - j);
+    }
+    break;
+  }
+  return text.size();
+}
+
+std::string short_form(const std::uint8_t* entry) {
+  std::string s(reinterpret_cast<const char*>(entry + dir_entry::name), dir_entry::name_len);
+  s += '.';
+  s.append(reinterpret_cast<const char*>(entry + dir_entry::ext), dir_entry::ext_len);
+  return s;
+}
+
+std::uint8_t lfn_count_for(std::size_t len) {
+  return len == 0 ? 0 : static_cast<std::uint8_t>((len + 1 + lfn_entry::chars - 1) / lfn_entry::chars);
+}
+
+Names::Names(Env env) : env_(env) {}
+
+void Names::restart() {
+  NameState& n = env_.st.names;
+  n.Lfn_seen = 0;
+  n.Lfn_parts = 0;
+  n.Lfn_filled = 0;
+}
+
+void Names::Pobiez_skladniki_LFN(std::size_t index) {
+  State& st = env_.st;
+  NameState& n = st.names;
+  const std::uint16_t order = st.dir.Ent_first;
+  // 0x41..0x45: the flagged last piece; 0x01..0x04: the others. Anything else (0x05, 0x46 and
+  // above, a deleted 0xE5) is not a piece of a set.
+  std::size_t piece = 0;
+  const bool last = order >= 0x41 && order <= 0x45;
+  if (last) piece = order - 0x40u;
+  if (order >= 0x01 && order <= 0x04) piece = order;
+  if (piece != 0) {
+    std::memcpy(st.Entry_block.data() + lfn_slot_at(piece), st.Dir_buf.data() + index * kEntry, kEntry);
+    n.Lfn_filled = static_cast<std::uint8_t>(n.Lfn_filled | (1u << (piece - 1)));
+    if (last) n.Lfn_parts = static_cast<std::int32_t>(piece);
+  }
+  ++n.Lfn_seen;
+}
+
+std::string Names::Poskladaj_skladniki_LFN() const {
+  const State& st = env_.st;
+  std::array<char, kLongMax + 1> out{};
+  const auto parts = static_cast<std::size_t>(std::clamp(st.names.Lfn_parts, 0, static_cast<int>(kMaxLfnPieces)));
+  for (std::size_t k = 1; k <= parts; ++k) {
+    const std::uint8_t* slot = st.Entry_block.data() + lfn_slot_at(k);
+    for (std::size_t j = 0; j < lfn_entry::chars; ++j)
+      out[lfn_entry::chars * (k - 1) + j] = static_cast<char>(Trans_Kat_ASCII(ld16(slot + lfn_entry::char_at(j))));
+  }
+  return std::string(out.data(), std::strlen(out.data()));
+}
+
+Names::Composed Names::compose() {
+  const State& st = env_.st;
+  const NameState& n = st.names;
+  const std::uint8_t* entry = st.Entry_block.data() + kDirEntryAt;
+  Composed c;
+  if (n.Lfn_seen != 0 && n.Lfn_parts >= 1) {
+    const std::uint8_t sum = LFN_CRC(entry);
+    bool whole = true;
+    for (int k = 1; k <= n.Lfn_parts; ++k)
+      whole = whole && (n.Lfn_filled & (1u << (k - 1))) &&
+              st.Entry_block[lfn_slot_at(static_cast<std::size_t>(k)) + lfn_entry::checksum] == sum;
+    if (whole) c.name = Poskladaj_skladniki_LFN();
+    c.is_long = !c.name.empty();
+  }
+  if (!c.is_long) c.name = short_form(entry);
+  restart();
+  return c;
+}
+
+}  // namespace vem

@@ -1,0 +1,66 @@
+#pragma once
+// Names on a FAT16 volume: the long-name checksum, the translation between the UTF-16 of
+// long-name entries and the program's Windows-1250 bytes, gathering a long name from the entries
+// of a directory pass, the composed name of a short entry, and the text helpers of name
+// comparison.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/env.h"
+
+namespace vem {
+
+// Longest text the name comparisons take (the working copies hold 68 bytes).
+constexpr std::size_t kCmpMax = 67;
+// Longest long name a set of five pieces gathers.
+constexpr std::size_t kLongMax = 65;
+
+// Checksum of the 11 name and extension bytes of a short entry.
+std::uint8_t LFN_CRC(const std::uint8_t* short_name);
+// UTF-16 code unit -> byte: the Polish letters by the table, anything else its low byte.
+std::uint8_t Trans_Kat_ASCII(unsigned unit);
+// Byte (low 8 bits) -> UTF-16 code unit: the Polish letters by the table, 0xFF -> 0xFFFF.
+std::uint16_t Trans_ASCII_Kat(unsigned byte);
+// a..z -> A..Z in place; nothing else changes.
+void CapsCase(std::string& text);
+// Length without trailing blanks and dots (position 0, and a "." at position 1, stay). Texts
+// longer than kCmpMax are measured as their first kCmpMax characters.
+std::size_t Len_bez_spacji(std::string_view text);
+// Removes trailing blanks and dots and the blanks in front of the extension dot, in place;
+// returns the new length.
+std::size_t Pomin_biale_znaki(std::string& text);
+
+// The 12-character 8.3 form of a short entry: 8 name bytes, ".", 3 extension bytes.
+std::string short_form(const std::uint8_t* entry);
+// Long-name entries a name of len characters takes (its terminating zero included).
+std::uint8_t lfn_count_for(std::size_t len);
+
+class Names {
+ public:
+  explicit Names(Env env);
+
+  // Copies long-name entry `index` of Dir_buf into its slot of Entry_block by the order byte
+  // held in Ent_first; the flagged last piece sets Lfn_parts. Counts it in Lfn_seen.
+  void Pobiez_skladniki_LFN(std::size_t index);
+  // The long name in slots 1..Lfn_parts, up to its terminating zero.
+  std::string Poskladaj_skladniki_LFN() const;
+
+  // The name of the short entry in Dir_entry: its long name when the long-name entries met
+  // since the last short entry hold every piece 1..Lfn_parts, each with this entry's checksum;
+  // otherwise its 8.3 form. Starts the next gathering.
+  struct Composed {
+    std::string name;
+    bool is_long = false;
+  };
+  Composed compose();
+  // Forgets the pieces gathered so far (start of a pass, after a short entry).
+  void restart();
+
+ private:
+  Env env_;
+};
+
+}  // namespace vem

@@ -1,0 +1,123 @@
+#include "fat/navigation.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "app/form_model.h"
+#include "app/handlers.h"
+#include "app/state.h"
+#include "fat/directory.h"
+#include "fat/entries.h"
+#include "fat/lookup.h"
+#include "fat/volume.h"
+
+namespace vem {
+namespace {
+
+constexpr const char* kList = "ListBox1";
+constexpr std::size_t kColumn = 6;  // " / " and the size column
+constexpr char kRootName[] = " R O O T ";
+constexpr char kParentName[] = "..      .   ";
+
+// The name of a list item: the text less its last six characters (a shorter text whole).
+std::string item_name(const std::string& text) {
+  return text.size() > kColumn ? text.substr(0, text.size() - kColumn) : text;
+}
+
+}  // namespace
+
+Navigation::Navigation(Env env, SectorTransfers& sectors, Directory& directory, Lookup& lookup)
+    : env_(env), sectors_(sectors), directory_(directory), lookup_(lookup) {}
+
+void Navigation::register_handlers(HandlerTable& table) {
+  table.add("ListBox1Click", [this] { ListBox1Click(); });
+}
+
+void Navigation::ListBox1Click() {
+  State& st = env_.st;
+  FormModel& form = env_.form;
+  NavState& nav = st.nav;
+  nav.Rec_sel_count = 0;
+  const auto focused = static_cast<std::uint16_t>(form.item_index(kList));  // none: 65535
+  form.set_text("Label11", std::to_string(focused));
+  const std::string text = form.item(kList, form.item_index(kList));
+  form.set_text("Label12", text);
+  st.pc.Item_name = item_name(text);
+  // A name that is no longer found is no directory: the lookup state then describes whatever
+  // entry the search looked at last.
+  const bool found = lookup_.Szukaj_Plik(st.pc.Item_name) >= 0;
+  const bool directory = found && st.dir.Ent_attr == kAttrDir;
+  if (directory) {
+    if (nav.Dir_click == 0) {
+      nav.Dir_click = 2;
+    } else {
+      enter_directory(st.pc.Item_name);
+    }
+  } else {
+    if (nav.Dir_click != 0) --nav.Dir_click;
+    count_selection();
+  }
+  form.set_text("Label14", std::to_string(nav.Rec_sel_count) + "/ " + std::to_string(nav.Rec_sel_kib) + " kB");
+  if (!directory && !read_first_cluster()) return;
+  st.Txt_buf[0] = 0;
+}
+
+void Navigation::enter_directory(const std::string& name) {
+  State& st = env_.st;
+  FormModel& form = env_.form;
+  NavState& nav = st.nav;
+  if (st.dir.Ent_cluster != 0) {
+    // In_subdir and the names change only when the read brought the directory in.
+    if (directory_.Read_dot_DIR(static_cast<std::uint16_t>(st.dir.Ent_cluster - 2))) {
+      st.dir.In_subdir = 1;
+      if (name != kParentName) {
+        nav.Cur_path.set(nav.Cur_dir.view());
+        nav.Cur_dir.set(name);  // cut to what Cur_dir holds
+      } else {
+        nav.Cur_dir.set(nav.Cur_path.view());
+      }
+      form.set_text("Edit12", nav.Cur_dir.view());
+    }
+  } else if (directory_.Read_root_DIR()) {
+    st.dir.In_subdir = 0;
+    form.set_text("Edit12", kRootName);
+  }
+  st.dir.Ent_size = 0;
+  nav.Rec_sel_count = 0;
+  nav.Rec_sel_kib = 0;
+  nav.Dir_click = 0;
+  form.set_text("Label3", std::to_string(lookup_.Szukaj_Pliki()));
+}
+
+void Navigation::count_selection() {
+  State& st = env_.st;
+  FormModel& form = env_.form;
+  NavState& nav = st.nav;
+  nav.Rec_sel_kib = 0;
+  const auto count = static_cast<std::uint16_t>(form.item_count(kList));
+  for (int i = 0; i < count; ++i) {
+    if (!form.selected(kList, i)) continue;
+    ++nav.Rec_sel_count;
+    st.pc.Item_name = item_name(form.item(kList, i));
+    if (lookup_.Szukaj_Plik(st.pc.Item_name) < 0) continue;
+    // Sizes of a damaged directory may add up past 32 bits: the sum stops at the top.
+    const std::uint64_t sum = std::uint64_t{nav.Rec_sel_kib} + st.dir.Ent_size / 1024;
+    nav.Rec_sel_kib = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
+  }
+}
+
+// Reads the first cluster of the entry the last lookup found, so that the sector fields show
+// where the file starts. False after a failed read.
+bool Navigation::read_first_cluster() {
+  State& st = env_.st;
+  const DirState& d = st.dir;
+  const bool printable = d.Ent_first >= 0x20 && d.Ent_first <= 0x7E;
+  if (!volume_usable(st) || d.Found_idx < 0 || !printable || d.Ent_attr == kAttrDir || !in_volume(st, d.Ent_cluster) ||
+      d.Ent_cluster > 0xFFF7)
+    return true;
+  const std::uint32_t first = cluster_lba(st, d.Ent_cluster);
+  return read_checked(st, sectors_, first, first + st.vol.Sec_per_clus - 1);
+}
+
+}  // namespace vem

@@ -1,0 +1,48 @@
+#pragma once
+// WAV and PCM files: a raw PCM file wrapped into a RIFF/WAVE file behind the 44-byte header
+// record (Wav_header), the four parameter controls that set the record, and the header of an
+// existing WAV file read back into the record and the controls.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/env.h"
+
+namespace vem {
+
+class HandlerTable;
+
+class WavFiles {
+ public:
+  explicit WavFiles(Env env);
+  void register_handlers(HandlerTable& table);
+
+  void Button1Click();  // Open *.wav
+  void Button5Click();  // Open *.pcm
+  void Button2Click();  // Write *.wav
+  void ComboBox1Change();
+  void ComboBox2Change();
+  void Edit1Enter() { take_data_size(); }
+  void Edit1Exit() { take_data_size(); }
+  void Edit2Enter() { take_sample_rate(); }
+  void Edit2Exit() { take_sample_rate(); }
+
+ private:
+  bool open_in_file(const char* title, std::string& name);  // open dialog -> In_file
+  void read_wav_header();
+  void show_header();
+  void take_data_size();    // Edit1 -> Data_size, Riff_size
+  void take_sample_rate();  // Edit2 -> Sample_rate
+  std::optional<std::uint32_t> edit_value(const char* edit);
+  const char* copy_pcm(const std::string& path, std::uint32_t size);
+
+  Env env_;
+};
+
+// The value of an edit's decimal text: optional blanks around, an optional "+", digits, at most
+// 2147483647 (the range of the 32-bit integer the fields were always converted through; negative
+// lengths and rates mean nothing in a header).
+std::optional<std::uint32_t> parse_decimal(const std::string& text);
+
+}  // namespace vem

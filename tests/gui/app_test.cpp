@@ -1,6 +1,7 @@
 // The whole window program against the recorder emulator on image files: start-up, transfers,
 // "X", EXIT, and ABORT clicks and Timer1 ticks that reach a running transfer at its pause points.
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/bytes.h"
 #include "app/pc_file.h"
 #include "app/session.h"
 #include "app/state.h"
@@ -20,6 +22,7 @@
 #include "gui/gui_call.h"
 #include "link/backends/emu_driver.h"
 #include "link/packets.h"
+#include "media/wav_header.h"
 #include "gui_test_support.h"
 
 using namespace vem;
@@ -163,6 +166,51 @@ class AppTest : public QObject {
     QTest::newRow("RD BUF/USB") << "Button6" << "49152 B obebrano" << "Read OK";
     QTest::newRow("RD RAM/USB") << "Button12" << "131072 B obebrano" << "Read OK";
     QTest::newRow("WR RAM/USB") << "Button13" << "131072 B wysłano" << "Write OK";
+  }
+
+  void what_a_person_types_and_chooses_reaches_the_wav_header() {
+    QVERIFY(start());
+    auto* combo1 = widget<QComboBox>("ComboBox1");
+    combo1->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(combo1, Qt::Key_Down);  // "2" -> "1"
+    auto* combo2 = widget<QComboBox>("ComboBox2");
+    combo2->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(combo2, Qt::Key_Down);  // "16" -> "8"
+    for (auto [edit, text] : {std::pair{"Edit1", "1000"}, std::pair{"Edit2", "22050"}}) {
+      auto* field = widget<QLineEdit>(edit);
+      field->setFocus(Qt::MouseFocusReason);
+      QTRY_VERIFY(field->hasFocus());
+      field->selectAll();
+      QTest::keyClicks(field, text);
+    }
+    widget<QLineEdit>("Edit3")->setFocus(Qt::TabFocusReason);  // leaving Edit2 runs Edit2Exit
+    QTRY_VERIFY(widget<QLineEdit>("Edit3")->hasFocus());
+    Bytes<44> header{};
+    QVERIFY(on_worker(*app, [&](Session& s) { header = s.state().Wav_header; }));
+    QCOMPARE(ld16(&header[wav::Channels]), std::uint16_t{1});
+    QCOMPARE(ld16(&header[wav::Bits_per_sample]), std::uint16_t{8});
+    QCOMPARE(ld32(&header[wav::Data_size]), 1000u);
+    QCOMPARE(ld32(&header[wav::Sample_rate]), 22050u);
+  }
+
+  void a_bad_number_left_in_an_edit_is_reported() {
+    QVERIFY(start());
+    QString text;
+    auto answer = answer_modal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      QVERIFY(box);
+      text = box->text();
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    auto* edit1 = widget<QLineEdit>("Edit1");
+    edit1->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(edit1->hasFocus());
+    edit1->selectAll();
+    QTest::keyClicks(edit1, "12x");
+    widget<QLineEdit>("Edit2")->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(text.contains("12x"));
+    QVERIFY(test::settle(*app));
+    QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
   }
 
   void rd_buf_usb_gives_timer1_its_long_period() {

@@ -180,6 +180,7 @@ class AppTest : public QObject {
       auto* field = widget<QLineEdit>(edit);
       field->setFocus(Qt::MouseFocusReason);
       QTRY_VERIFY(field->hasFocus());
+      QVERIFY(test::settle(*app));  // the Enter handler has read the field as it was
       field->selectAll();
       QTest::keyClicks(field, text);
     }
@@ -205,6 +206,7 @@ class AppTest : public QObject {
     auto* edit1 = widget<QLineEdit>("Edit1");
     edit1->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(edit1->hasFocus());
+    QVERIFY(test::settle(*app));  // Edit1Enter has read the number that was there
     edit1->selectAll();
     QTest::keyClicks(edit1, "12x");
     widget<QLineEdit>("Edit2")->setFocus(Qt::TabFocusReason);

@@ -21,6 +21,9 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       writeback_(env_, sectors_),
       navigation_(env_, sectors_, directory_, lookup_),
       mount_(env_, sectors_, directory_, allocation_),
+      new_names_(env_, lookup_),
+      deletion_(env_, directory_, lookup_, writeback_, allocation_),
+      make_dir_(env_, sectors_, directory_, lookup_, new_names_, writeback_, allocation_),
       pc_list_(env_),
       copy_to_pc_(env_, sectors_, lookup_, pc_list_),
       wav_files_(env_) {
@@ -30,6 +33,8 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
   raw_files_.register_handlers(handlers_);
   navigation_.register_handlers(handlers_);
   mount_.register_handlers(handlers_);
+  deletion_.register_handlers(handlers_);
+  make_dir_.register_handlers(handlers_);
   ident_.set_after_ident([this] { mount_.Odczyt_Partycji(); });
   pc_list_.register_handlers(handlers_);
   copy_to_pc_.register_handlers(handlers_);

@@ -17,10 +17,13 @@
 #include "exchange/copy_to_pc.h"
 #include "exchange/pc_list.h"
 #include "fat/allocation.h"
+#include "fat/deletion.h"
 #include "fat/directory.h"
 #include "fat/lookup.h"
+#include "fat/make_dir.h"
 #include "fat/names.h"
 #include "fat/navigation.h"
+#include "fat/new_names.h"
 #include "fat/writeback.h"
 #include "link/buffer_transfers.h"
 #include "link/driver.h"
@@ -58,6 +61,9 @@ class Session {
   Writeback& writeback() { return writeback_; }
   Navigation& navigation() { return navigation_; }
   Mount& mount() { return mount_; }
+  NewNames& new_names() { return new_names_; }
+  Deletion& deletion() { return deletion_; }
+  MakeDir& make_dir() { return make_dir_; }
   PcList& pc_list() { return pc_list_; }
   CopyToPc& copy_to_pc() { return copy_to_pc_; }
 
@@ -83,6 +89,9 @@ class Session {
   Writeback writeback_;
   Navigation navigation_;
   Mount mount_;
+  NewNames new_names_;
+  Deletion deletion_;
+  MakeDir make_dir_;
   PcList pc_list_;
   CopyToPc copy_to_pc_;
   WavFiles wav_files_;

@@ -15,6 +15,7 @@ using vem::cli::CommandTable;
 CommandTable all_commands() {
   CommandTable t;
   vem::cli::add_link_commands(t);
+  vem::cli::add_fat_commands(t);
   vem::cli::add_demo_commands(t);
   vem::cli::add_wav_commands(t);
   vem::cli::add_file_commands(t);

@@ -30,7 +30,7 @@ std::vector<Listed> listed_items(Cli& c) {
   std::vector<Listed> out;
   const std::vector<std::string> items = c.session.form().items(kList);
   for (std::size_t i = 0; i < items.size(); ++i) {
-    std::string name = listed_name(items[i]);
+    std::string name = list_item_name(items[i]);
     Pomin_biale_znaki(name);
     out.push_back({static_cast<int>(i), to_utf8(name), !items[i].empty() && items[i].back() == '>'});
   }

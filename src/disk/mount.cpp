@@ -44,8 +44,8 @@ Layout layout_of(const Bytes<512>& bs) {
   if (l.bytes_per_sec > 0 && l.root_entries >= 0)
     l.root_secs = (static_cast<std::uint64_t>(l.bytes_per_sec) + 32u * static_cast<std::uint64_t>(l.root_entries) - 1) /
                   static_cast<std::uint64_t>(l.bytes_per_sec);
-  l.overhead = static_cast<std::uint64_t>(std::max(l.reserved, 0)) + 2u * static_cast<std::uint64_t>(std::max(l.fat_secs, 0)) +
-               l.root_secs;
+  l.overhead = static_cast<std::uint64_t>(std::max(l.reserved, 0)) +
+               2u * static_cast<std::uint64_t>(std::max(l.fat_secs, 0)) + l.root_secs;
   return l;
 }
 
@@ -84,7 +84,8 @@ void Mount::invalidate() {
 const char* Mount::refuse_boot_sector(std::uint32_t part_secs) const {
   const State& st = env_.st;
   const Layout l = layout_of(st.Boot_sec);
-  if (l.bytes_per_sec != static_cast<std::int32_t>(kSector)) return "Bledny Boot Sector: bajtow na sektor rozne od 512 !";
+  if (l.bytes_per_sec != static_cast<std::int32_t>(kSector))
+    return "Bledny Boot Sector: bajtow na sektor rozne od 512 !";
   if (l.sec_per_clus == 0) return "Bledny Boot Sector: 0 sektorow na klaster !";
   if (l.reserved < 1) return "Bledny Boot Sector: brak sektorow zarezerwowanych !";
   if (l.fat_secs < 1 || l.fat_secs > static_cast<std::int32_t>(kFatBufSectors))

@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "fat/new_names.h"  // kNewNameMax
+
 namespace vem {
 
 constexpr int kDerivedNames = 18;  // "B" .. "S"
-// Characters the long name of a new entry holds: five pieces of 13, less the terminating zero.
-constexpr std::size_t kNewNameMax = 64;
 
 // The name of round `round` (0 for "B"). A name of fewer than five characters gets " _ _ " first
 // ('a.b' -> 'a.b B_ _ '). The result holds at most 64 characters: a longer name loses characters

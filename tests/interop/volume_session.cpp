@@ -8,7 +8,7 @@ namespace vem::test {
 namespace {
 
 std::string shown_name(const std::string& item) {
-  std::string name = listed_name(item);
+  std::string name = list_item_name(item);
   Pomin_biale_znaki(name);
   return to_utf8(name);
 }

@@ -14,7 +14,7 @@
 #include "bench_support.h"
 #include "interop/volume_session.h"
 #include "link/backends/tty_driver.h"
-#include "support/mtools_image.h"
+#include "support/mtools.h"
 
 namespace {
 
@@ -77,25 +77,22 @@ int main(int argc, char** argv) {
   fs::create_directories(pc_in);
 
   // The volume: 195 MiB, clusters of 4 KiB, holding the files ">" reads.
-  vem::test::MtoolsImage image(dir + "card.img", 400000, 8);
-  if (!image.error().empty() || !image.mkdir("::SMALL") || !image.mkdir("::IN")) {
-    std::fprintf(stderr, "copy_bench: %s\n", image.error().c_str());
-    return 1;
-  }
+  vem::test::ToolVolume image(dir + "card.img", 400000, 8);
+  if (!image.mkdir("SMALL") || !image.mkdir("IN")) return 1;
   vem::test::make_pc_file(pc_in + "Big.bin", kBig, 1);
-  image.put(pc_in + "Big.bin", "::Big.bin");
+  if (!image.put_file(pc_in + "Big.bin", "Big.bin")) return 1;
   std::vector<std::string> small, small_paths;
   for (int i = 0; i < kSmallCount; ++i) {
     small.push_back("Small " + std::to_string(1000 + i) + ".bin");
     small_paths.push_back(pc_in + small.back());
     vem::test::make_pc_file(small_paths.back(), kSmall, static_cast<unsigned>(i + 2));
   }
-  if (!image.put_all(small_paths, "::SMALL/")) return 1;
+  if (!image.put_files(small_paths, "SMALL")) return 1;
   std::FILE* marker = std::fopen((pc_out + "marker").c_str(), "w");
   if (marker) std::fclose(marker);
 
   const double raw = raw_pty_rate(kBig);
-  vem::test::Vememu emu({"--card", image.path()});
+  vem::test::Vememu emu({"--card", image.image()});
   auto counting = std::make_unique<CountingDriver>(std::make_unique<vem::TtyDriver>(emu.path()));
   CountingDriver& driver = *counting;
   vem::test::VolumeSession vs(std::move(counting));

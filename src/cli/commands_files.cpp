@@ -35,19 +35,6 @@ bool path_taken(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Identifies the drive (which mounts it); false, having said why, when no volume is mounted.
-bool mount_drive(Cli& c) {
-  if (!c.identify_drive()) {
-    c.fail("identification of " + c.opt.drive + " failed: " + c.text("Label1"));
-    return false;
-  }
-  if (c.session.state().vol.Vol_mounted == 0) {
-    c.fail("no FAT16 volume mounted on " + c.opt.drive + ": " + c.text("Label1"));
-    return false;
-  }
-  return true;
-}
-
 // The flags answer "Overwrite"; without one an interactive terminal is asked.
 void answer_overwrite(Cli& c) {
   if (c.opt.overwrite) c.ui.answers["Overwrite"] = *c.opt.overwrite;
@@ -90,7 +77,8 @@ int get(Cli& c, std::vector<std::string>& args) {
   args.pop_back();
   std::error_code ec;
   if (!fs::is_directory(pc_dir, ec)) return c.fail(pc_dir + " is not a folder");
-  if (!mount_drive(c)) return 1;
+  int rc = 0;
+  if (!mount_drive(c, rc)) return rc;
   answer_overwrite(c);
   c.ui.save_chooser = [&c](const SaveRequest& r) { return renamed_destination(c, r); };
   c.ui.question_context = [&c] { return c.text("Label12"); };

@@ -2,10 +2,12 @@
 
 #include <fnmatch.h>
 
+#include <iostream>
 #include <sstream>
 
 #include "app/cp1250.h"
 #include "app/session.h"
+#include "cli/console_ui.h"
 #include "fat/directory.h"
 #include "fat/names.h"
 
@@ -47,37 +49,64 @@ std::vector<Listed> matching_items(Cli& c, const std::string& pattern, bool dire
   return out;
 }
 
-bool enter_rec_dirs(Cli& c, const std::vector<std::string>& dirs, std::string& why) {
+bool mount_drive(Cli& c, int& rc) {
+  const std::size_t messages = c.ui.messages.size();
+  if (!c.identify_drive()) {
+    rc = c.fail("identification of " + c.opt.drive + " failed: " + c.text("Label1"));
+    return false;
+  }
+  if (c.session.state().vol.Vol_mounted) return true;
+  std::string why = "the drive reports no sectors";
+  if (c.ui.messages.size() > messages)
+    why = to_utf8(c.ui.messages.back());
+  else if (c.text("Edit8").rfind("PS:", 0) == 0)
+    why = "empty partition entry (" + c.text("Edit7") + " " + c.text("Edit8") + " " + c.text("Edit9") + ")";
+  rc = c.fail("no volume mounted on " + c.opt.drive + ": " + why);
+  return false;
+}
+
+// The item is found as the lookup finds a list item's name.
+bool enter_dir(Cli& c, const std::string& name, std::string& why) {
   State& st = c.session.state();
-  if (st.dir.In_subdir != 0) {
+  FormModel& form = c.session.form();
+  if (c.session.lookup().Szukaj_Plik(from_utf8(name)) < 0 || st.dir.Ent_attr != 0x10) {
+    why = "no directory '" + name + "'";
+    return false;
+  }
+  const std::string item = st.dir.Found_name.str() + " / <D>";
+  int index = -1;
+  for (int i = 0; i < form.item_count(kList) && index < 0; ++i)
+    if (form.item(kList, i) == item) index = i;
+  if (index < 0) {
+    why = "'" + name + "' is not in the list";
+    return false;
+  }
+  const std::size_t messages = c.ui.messages.size();
+  for (int click = 0; click < 2; ++click) {
+    for (int i = 0; i < form.item_count(kList); ++i) form.set_selected(kList, i, i == index);
+    form.set_item_index(kList, index);
+    c.press("ListBox1Click");
+  }
+  if (c.ui.messages.size() > messages || c.text("Label1") == "Bledny klaster katalogu !") {
+    why = "cannot read '" + name +
+          "': " + (c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back()) : c.text("Label1"));
+    return false;
+  }
+  if (c.text("Label1") == "Katalog obciety !" || c.text("Label1") == "Bledny lancuch katalogu !")
+    std::cerr << "vemctl: " << name << ": " << c.text("Label1") << "\n";
+  return true;
+}
+
+bool enter_rec_dirs(Cli& c, const std::vector<std::string>& dirs, std::string& why) {
+  if (c.session.state().dir.In_subdir != 0) {
     c.press("Button21Click");  // RD Part lists the root
-    if (st.vol.Vol_mounted == 0) {
+    if (c.session.state().vol.Vol_mounted == 0) {
       why = "cannot read the partition again: " + c.text("Label1");
       return false;
     }
   }
-  std::string at;
-  for (const std::string& dir : dirs) {
-    const std::vector<Listed> found = matching_items(c, dir, true);
-    if (found.size() != 1) {
-      why = (found.empty() ? "no directory " : "more than one directory matches ") + at + dir;
-      return false;
-    }
-    // Where the list is: a directory entered changes it (a failed read leaves it).
-    auto where = [&st] { return std::pair{st.dir.In_subdir, st.dir.Clus_list[0]}; };
-    const auto before = where();
-    // The first click on a directory item arms it, the second enters (one is enough when an
-    // earlier click armed it already).
-    for (int click = 0; click < 2 && where() == before; ++click) {
-      c.session.form().set_item_index(kList, found[0].index);
-      c.press("ListBox1Click");
-    }
-    if (where() == before) {
-      why = "cannot enter " + at + dir + ": " + c.text("Label1");
-      return false;
-    }
-    at += dir + "/";
-  }
+  for (const std::string& dir : dirs)
+    if (!enter_dir(c, dir, why)) return false;
   return true;
 }
 

@@ -23,8 +23,13 @@ std::vector<Listed> listed_items(Cli& c);
 // The items whose name matches `pattern` (fnmatch, case ignored); directories only or files only.
 std::vector<Listed> matching_items(Cli& c, const std::string& pattern, bool directories);
 
-// Shows the root and enters each of `dirs`; false, with why, when one is not listed or cannot
-// be read.
+// Identifies and mounts the --drive; false (after saying why, rc the exit code) when no volume
+// got mounted.
+bool mount_drive(Cli& c, int& rc);
+// Enters the directory `name` of the list shown (two clicks on its item); false, with why, when
+// there is none or it cannot be read.
+bool enter_dir(Cli& c, const std::string& name, std::string& why);
+// Shows the root (RD Part, when a subdirectory is shown) and enters each of `dirs`.
 bool enter_rec_dirs(Cli& c, const std::vector<std::string>& dirs, std::string& why);
 // Selects exactly these items with a click on each, as a person ctrl-clicks them (each click
 // recounts the selection's size).

@@ -16,7 +16,7 @@
 #include "fat/entries.h"
 #include "fat/volume.h"
 #include "interop/volume_session.h"
-#include "support/mtools_image.h"
+#include "support/mtools.h"
 #include "support/tools.h"
 
 namespace vem::test {
@@ -36,13 +36,12 @@ class CopyToPcTest : public ::testing::Test {
   void make(const std::vector<RecFile>& files, std::uint32_t sectors = 40000, int spc = 4,
             const std::vector<std::string>& dirs = {}) {
     dir = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    image = std::make_unique<MtoolsImage>(dir + "card.img", sectors, spc);
-    ASSERT_EQ(image->error(), "");
-    for (const std::string& d : dirs) ASSERT_TRUE(image->mkdir(d));
+    image = std::make_unique<ToolVolume>(dir + "card.img", sectors, spc);
+        for (const std::string& d : dirs) ASSERT_TRUE(image->mkdir(d));
     unsigned seed = 1;
     for (const RecFile& f : files) {
       data[f.name] = make_pc_file(dir + "src.bin", f.size, seed++);
-      ASSERT_TRUE(image->put(dir + "src.bin", f.rec_path)) << f.rec_path;
+      ASSERT_TRUE(image->put_file(dir + "src.bin", f.rec_path)) << f.rec_path;
     }
     pc = dir + "pc/";
     fs::create_directories(pc);
@@ -50,7 +49,7 @@ class CopyToPcTest : public ::testing::Test {
     start();
   }
   void start(emu::Faults faults = {}) {
-    vs = std::make_unique<VolumeSession>(image->path(), faults);
+    vs = std::make_unique<VolumeSession>(image->image(), faults);
     ASSERT_TRUE(vs->mount());
     vs->open_pc_files({pc + "marker.txt"});
   }
@@ -71,7 +70,7 @@ class CopyToPcTest : public ::testing::Test {
   }
 
   std::string dir, pc;
-  std::unique_ptr<MtoolsImage> image;
+  std::unique_ptr<ToolVolume> image;
   std::unique_ptr<VolumeSession> vs;
   std::map<std::string, std::string> data;  // long name -> bytes
 };
@@ -80,15 +79,15 @@ TEST_F(CopyToPcTest, CopiesEveryFileWholeUnderItsLongNameFromTheRootAndASubdirec
   const std::string n13 = "abcdefghi.txt", n26 = "Nagranie z próby nr 12.wav", n64 = std::string(60, 'x') + ".dat";
   ASSERT_EQ(from_utf8(n26).size(), 26u);
   const std::vector<RecFile> root = {
-      {"::README.TXT", "README.TXT", 1},       {"::Song.wav", "Song.wav", 511},
-      {"::" + n13, n13, 512},                   {"::Zażółć gęślą.txt", "Zażółć gęślą.txt", 513},
-      {"::" + n64, n64, 2047},                  {"::Big.bin", "Big.bin", 3 * 1024 * 1024 + 17},
-      {"::Empty.txt", "Empty.txt", 0}};
-  const std::vector<RecFile> sub = {{"::NAGRANIA/" + n26, n26, 2048}, {"::NAGRANIA/c2049.raw", "C2049.RAW", 2049} /* 8.3 only: listed upper-case */,
-                                    {"::NAGRANIA/Łódź.pcm", "Łódź.pcm", 70000}};
+      {"README.TXT", "README.TXT", 1},       {"Song.wav", "Song.wav", 511},
+      {"" + n13, n13, 512},                   {"Zażółć gęślą.txt", "Zażółć gęślą.txt", 513},
+      {"" + n64, n64, 2047},                  {"Big.bin", "Big.bin", 3 * 1024 * 1024 + 17},
+      {"Empty.txt", "Empty.txt", 0}};
+  const std::vector<RecFile> sub = {{"NAGRANIA/" + n26, n26, 2048}, {"NAGRANIA/c2049.raw", "C2049.RAW", 2049} /* 8.3 only: listed upper-case */,
+                                    {"NAGRANIA/Łódź.pcm", "Łódź.pcm", 70000}};
   std::vector<RecFile> all = root;
   all.insert(all.end(), sub.begin(), sub.end());
-  make(all, 40000, 4, {"::NAGRANIA"});
+  make(all, 40000, 4, {"NAGRANIA"});
 
   auto names = [](const std::vector<RecFile>& fs) {
     std::vector<std::string> out;
@@ -120,7 +119,7 @@ TEST_F(CopyToPcTest, CopiesEveryFileWholeUnderItsLongNameFromTheRootAndASubdirec
 TEST_F(CopyToPcTest, ReadsAdjacentClustersInRunsOfAtMost1024Sectors) {
   // With one sector per cluster, a contiguous file of 3 * 1024 + 5 sectors is read as its first
   // cluster, then runs of 1024, 1024, 1024 and 4: 1 + 3 * 11 + 1 sector requests of at most 96.
-  make({{"::Run.bin", "Run.bin", (3 * 1024 + 5) * 512}}, 20000, 1);
+  make({{"Run.bin", "Run.bin", (3 * 1024 + 5) * 512}}, 20000, 1);
   vs->select_rec({"Run.bin"});
   const std::uint32_t before = vs->recorder().sector_requests();
   vs->copy_to_pc();
@@ -141,7 +140,7 @@ TEST_F(CopyToPcTest, AnExistingPcFileIsReplacedOnlyWhenTheAnswerSaysSo) {
       {"No: the save dialog chooses another path", Answer::no, "other/renamed.wav", "other/renamed.wav", 1, 0},
       {"Cancel: the save dialog, cancelled", Answer::cancel, std::nullopt, "", 0, 1},
   };
-  make({{"::Song.wav", "Song.wav", 5000}});
+  make({{"Song.wav", "Song.wav", 5000}});
   fs::create_directories(pc + "other");
   for (const Case& c : cases) {
     std::ofstream(pc + "Song.wav") << "old";
@@ -172,8 +171,8 @@ TEST_F(CopyToPcTest, AnExistingPcFileIsReplacedOnlyWhenTheAnswerSaysSo) {
 }
 
 TEST_F(CopyToPcTest, WithoutAPcFolderEveryFileGoesThroughTheSaveDialog) {
-  make({{"::Ala.txt", "Ala.txt", 10}, {"::Bob.txt", "Bob.txt", 20}});
-  vs = std::make_unique<VolumeSession>(image->path());
+  make({{"Ala.txt", "Ala.txt", 10}, {"Bob.txt", "Bob.txt", 20}});
+  vs = std::make_unique<VolumeSession>(image->image());
   ASSERT_TRUE(vs->mount());
   fs::create_directories(dir + "chosen");
   vs->ui.save_answers = {dir + "chosen/first.txt", std::nullopt};
@@ -213,7 +212,7 @@ TEST_F(CopyToPcTest, ADamagedFatNeverPutsBytesOfOtherFilesIntoAPcFile) {
       {"chain shorter than the size", [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c + 1, 0xFFFF); },
        4096, "Victim.bin - niekompletny: 4096 z 5000 B"},
   };
-  make({{"::Good.txt", "Good.txt", 3000}, {"::Victim.bin", "Victim.bin", 5000}, {"::Other.bin", "Other.bin", 9000}});
+  make({{"Good.txt", "Good.txt", 3000}, {"Victim.bin", "Victim.bin", 5000}, {"Other.bin", "Other.bin", 9000}});
   for (const Case& c : cases) {
     fs::remove(pc + "Victim.bin");
     fs::remove(pc + "Good.txt");
@@ -235,7 +234,7 @@ TEST_F(CopyToPcTest, ADamagedFatNeverPutsBytesOfOtherFilesIntoAPcFile) {
 }
 
 TEST_F(CopyToPcTest, AnItemThatNoLongerMatchesAnEntryIsSkippedWithAText) {
-  make({{"::GONE.TXT", "GONE.TXT", 100}, {"::Stay.txt", "Stay.txt", 200}});
+  make({{"GONE.TXT", "GONE.TXT", 100}, {"Stay.txt", "Stay.txt", 200}});
   vs->select_rec({"GONE.TXT", "Stay.txt"});
   vs->st().Dir_buf[static_cast<std::size_t>(entry_of("GONE.TXT")) * 32] = 'X';  // renamed behind the list
   vs->copy_to_pc();
@@ -255,7 +254,7 @@ TEST_F(CopyToPcTest, LongNamesThatCouldLeaveThePcFolderAreMadeSafe) {
                                    {u"/etc/pwd", "_etc_pwd"}, {u"a\u0001b\u001f", "a_b_"}, {u"ok\u012Fname", "ok_name"}};
   std::vector<RecFile> files;
   for (std::size_t i = 0; i < cases.size(); ++i)
-    files.push_back({"::File" + std::to_string(i) + ".bin", "File" + std::to_string(i) + ".bin", 100 + i});
+    files.push_back({"File" + std::to_string(i) + ".bin", "File" + std::to_string(i) + ".bin", 100 + i});
   make(files);
   std::vector<std::string> hostile;
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -285,7 +284,7 @@ TEST_F(CopyToPcTest, LongNamesThatCouldLeaveThePcFolderAreMadeSafe) {
 }
 
 TEST_F(CopyToPcTest, APcFolderPathOfMoreThan256CharactersIsUsedWhole) {
-  make({{"::Deep.txt", "Deep.txt", 4000}});
+  make({{"Deep.txt", "Deep.txt", 4000}});
   std::string deep = pc;
   while (deep.size() <= 300) deep += std::string(60, 'd') + "/";
   fs::create_directories(deep);
@@ -298,10 +297,10 @@ TEST_F(CopyToPcTest, APcFolderPathOfMoreThan256CharactersIsUsedWhole) {
 }
 
 TEST_F(CopyToPcTest, APcFileThatCannotBeWrittenIsReportedNotCounted) {
-  make({{"::Full.bin", "Full.bin", 70000}, {"::Next.bin", "Next.bin", 10}});
+  make({{"Full.bin", "Full.bin", 70000}, {"Next.bin", "Next.bin", 10}});
   fs::create_directories(pc + "Next.bin");  // a folder where the file would go
   vs->ui.yes_no_cancel = {Answer::yes};
-  vs = std::make_unique<VolumeSession>(image->path());
+  vs = std::make_unique<VolumeSession>(image->image());
   ASSERT_TRUE(vs->mount());
   vs->ui.save_answers = {std::string("/dev/full"), pc + "Next.bin"};
   vs->select_rec({"Full.bin", "Next.bin"});
@@ -313,7 +312,7 @@ TEST_F(CopyToPcTest, APcFileThatCannotBeWrittenIsReportedNotCounted) {
 }
 
 TEST_F(CopyToPcTest, AbortStopsTheCopyBeforeTheNextFile) {
-  make({{"::Ab1.bin", "Ab1.bin", 3000}, {"::Bc2.bin", "Bc2.bin", 3000}, {"::Cd3.bin", "Cd3.bin", 3000}});
+  make({{"Ab1.bin", "Ab1.bin", 3000}, {"Bc2.bin", "Bc2.bin", 3000}, {"Cd3.bin", "Cd3.bin", 3000}});
   int pumps = 0;
   vs->ui.on_process_messages = [&] {
     if (++pumps == 2) vs->s().dispatch("Button20Click");
@@ -326,7 +325,7 @@ TEST_F(CopyToPcTest, AbortStopsTheCopyBeforeTheNextFile) {
 }
 
 TEST_F(CopyToPcTest, AReadFailureStopsTheWholeCopyWithTheDriveChangedMessage) {
-  make({{"::Ab1.bin", "Ab1.bin", 3000}, {"::Bc2.bin", "Bc2.bin", 9000}, {"::Cd3.bin", "Cd3.bin", 3000}});
+  make({{"Ab1.bin", "Ab1.bin", 3000}, {"Bc2.bin", "Bc2.bin", 9000}, {"Cd3.bin", "Cd3.bin", 3000}});
   vs->select_rec({"Ab1.bin", "Bc2.bin", "Cd3.bin"});
   const std::uint32_t before = vs->recorder().sector_requests();
   // a.bin takes two reads (its first cluster, then one run); b.bin's run read fails.

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 
-#include "support/mtools_image.h"
+#include "support/mtools.h"
 #include "support/pty_emu.h"
 #include "support/tools.h"
 
@@ -18,38 +18,37 @@ namespace fs = std::filesystem;
 
 struct Volume {
   std::string dir;
-  std::unique_ptr<MtoolsImage> image;
+  std::unique_ptr<ToolVolume> image;
   std::map<std::string, std::string> data;  // recorder path -> bytes
 
   explicit Volume(const std::string& name) : dir(fresh_dir(name)) {
-    image = std::make_unique<MtoolsImage>(dir + "card.img", 40000, 4);
-    EXPECT_EQ(image->error(), "");
-  }
+    image = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);
+      }
   void put(const std::string& rec_path, std::size_t size) {
     data[rec_path] = make_pc_file(dir + "src.bin", size, static_cast<unsigned>(data.size() + 1));
-    EXPECT_TRUE(image->put(dir + "src.bin", rec_path)) << rec_path;
+    EXPECT_TRUE(image->put_file(dir + "src.bin", rec_path)) << rec_path;
   }
-  std::string emu() const { return "--device " + q("emu:" + image->path()) + " "; }
+  std::string emu() const { return "--device " + q("emu:" + image->image()) + " "; }
 };
 
 TEST(VemctlGet, TakesEveryFileOfADirectoryByWildcardOverTheTtyBackend) {
   Volume v("vemctl_get_tty");
-  ASSERT_TRUE(v.image->mkdir("::NAGRANIA"));
-  v.put("::NAGRANIA/Nagranie 1.wav", 200000);
-  v.put("::NAGRANIA/Zażółć gęślą.pcm", 4097);
-  v.put("::NAGRANIA/Krótki.txt", 1);
-  v.put("::README.TXT", 700);
+  ASSERT_TRUE(v.image->mkdir("NAGRANIA"));
+  v.put("NAGRANIA/Nagranie 1.wav", 200000);
+  v.put("NAGRANIA/Zażółć gęślą.pcm", 4097);
+  v.put("NAGRANIA/Krótki.txt", 1);
+  v.put("README.TXT", 700);
   const std::string pc = v.dir + "pc/";
   fs::create_directories(pc);  // an empty folder: no file to choose in Open Files
-  Vememu emu({"--card", v.image->path()});
+  Vememu emu({"--card", v.image->image()});
   ASSERT_FALSE(emu.path().empty());
   const Outcome r = run(bin("vemctl") + " --device " + q(emu.path()) + " get 'NAGRANIA/*' readme.txt " + q(pc));
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("4 copied, 0 skipped, 0 failed"), std::string::npos) << r.output;
-  EXPECT_TRUE(same_bytes(slurp(pc + "Nagranie 1.wav"), v.data["::NAGRANIA/Nagranie 1.wav"]));
-  EXPECT_TRUE(same_bytes(slurp(pc + "Zażółć gęślą.pcm"), v.data["::NAGRANIA/Zażółć gęślą.pcm"]));
-  EXPECT_TRUE(same_bytes(slurp(pc + "Krótki.txt"), v.data["::NAGRANIA/Krótki.txt"]));
-  EXPECT_TRUE(same_bytes(slurp(pc + "README.TXT"), v.data["::README.TXT"]));
+  EXPECT_TRUE(same_bytes(slurp(pc + "Nagranie 1.wav"), v.data["NAGRANIA/Nagranie 1.wav"]));
+  EXPECT_TRUE(same_bytes(slurp(pc + "Zażółć gęślą.pcm"), v.data["NAGRANIA/Zażółć gęślą.pcm"]));
+  EXPECT_TRUE(same_bytes(slurp(pc + "Krótki.txt"), v.data["NAGRANIA/Krótki.txt"]));
+  EXPECT_TRUE(same_bytes(slurp(pc + "README.TXT"), v.data["README.TXT"]));
   EXPECT_EQ(std::distance(fs::directory_iterator(pc), fs::directory_iterator()), 4);
 }
 
@@ -61,8 +60,8 @@ TEST(VemctlGet, AnExistingPcFileIsKeptReplacedOrJoinedByARenamedCopyAsTheFlagSay
     std::string summary;
   };
   Volume v("vemctl_get_flags");
-  v.put("::Song.wav", 3000);
-  const std::string pc = v.dir + "pc/", rec = v.data["::Song.wav"];
+  v.put("Song.wav", 3000);
+  const std::string pc = v.dir + "pc/", rec = v.data["Song.wav"];
   const std::vector<Case> cases = {{"", "old", false, "0 copied, 1 skipped, 0 failed"},
                                    {"--skip", "old", false, "0 copied, 1 skipped, 0 failed"},
                                    {"--overwrite", rec, false, "1 copied, 0 skipped, 0 failed"},
@@ -84,22 +83,22 @@ TEST(VemctlGet, AnExistingPcFileIsKeptReplacedOrJoinedByARenamedCopyAsTheFlagSay
 
 TEST(VemctlGet, AnIncompleteOrMissingFileMakesTheExitCodeNonZero) {
   Volume v("vemctl_get_fail");
-  v.put("::Cut.bin", 5000);  // three clusters of 2048 bytes
-  v.put("::Whole.bin", 100);
-  const std::vector<std::uint32_t> chain = v.image->chain_of("::Cut.bin");
+  v.put("Cut.bin", 5000);  // three clusters of 2048 bytes
+  v.put("Whole.bin", 100);
+  const std::vector<std::uint32_t> chain = v.image->chain_of("Cut.bin");
   ASSERT_EQ(chain.size(), 3u);
-  v.image->set_fat_entry(chain[1], 0xFFFF);  // the chain ends one cluster early
+  v.image->set_fat(chain[1], 0xFFFF);  // the chain ends one cluster early
   const std::string pc = v.dir + "pc/";
   fs::create_directories(pc);
   Outcome r = run(bin("vemctl") + " " + v.emu() + "get Cut.bin Whole.bin " + q(pc));
   EXPECT_EQ(r.code, 1) << r.output;
   EXPECT_NE(r.output.find("Cut.bin - niekompletny: 4096 z 5000 B"), std::string::npos) << r.output;
-  EXPECT_TRUE(same_bytes(slurp(pc + "Cut.bin"), v.data["::Cut.bin"].substr(0, 4096)));
-  EXPECT_TRUE(same_bytes(slurp(pc + "Whole.bin"), v.data["::Whole.bin"]));
+  EXPECT_TRUE(same_bytes(slurp(pc + "Cut.bin"), v.data["Cut.bin"].substr(0, 4096)));
+  EXPECT_TRUE(same_bytes(slurp(pc + "Whole.bin"), v.data["Whole.bin"]));
 
   r = run(bin("vemctl") + " " + v.emu() + "get NOPE/Whole.bin Missing.bin " + q(pc));
   EXPECT_EQ(r.code, 1) << r.output;
-  EXPECT_NE(r.output.find("NOPE/Whole.bin: no directory NOPE"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("NOPE/Whole.bin: no directory 'NOPE'"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("Missing.bin: no such file on the recorder"), std::string::npos) << r.output;
 }
 

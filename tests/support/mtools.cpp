@@ -1,11 +1,17 @@
 #include "support/mtools.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "app/bytes.h"
 #include "app/cp1250.h"
+#include "disk/records.h"
 #include "fat/directory.h"
 
 namespace vem::test {
@@ -88,6 +94,82 @@ bool ToolVolume::clean(const Outcome& fsck) {
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   return fsck.code == 0 && lines.size() == 2 && lines[0].rfind("fsck.fat ", 0) == 0 &&
          lines[1].find(" files, ") != std::string::npos && lines[1].find(" clusters") != std::string::npos;
+}
+
+bool ToolVolume::put_file(const std::string& pc_file, const std::string& path) const {
+  return sh("mcopy -o -m " + q(pc_file) + " " + on(path)).code == 0;
+}
+
+bool ToolVolume::put_files(const std::vector<std::string>& pc_files, const std::string& dir) const {
+  std::string files;
+  for (const std::string& f : pc_files) files += q(f) + " ";
+  return sh("mcopy -o -m " + files + on(dir + "/")).code == 0;
+}
+
+bool ToolVolume::mkdir(const std::string& path) const { return sh("mmd " + on(path)).code == 0; }
+
+std::optional<std::string> ToolVolume::get(const std::string& path, std::int64_t* mtime) const {
+  const std::string out = image_ + ".get";
+  std::remove(out.c_str());
+  if (sh("mcopy -n -m " + on(path) + " " + q(out)).code != 0) return std::nullopt;
+  std::string bytes = slurp(out);
+  struct stat st{};
+  if (mtime && ::stat(out.c_str(), &st) == 0) *mtime = st.st_mtime;
+  std::remove(out.c_str());
+  return bytes;
+}
+
+std::vector<std::uint32_t> ToolVolume::chain_of(const std::string& path) const {
+  const Outcome r = sh("mshowfat " + on(path));
+  std::vector<std::uint32_t> out;
+  if (r.code != 0) return out;
+  // "::/NAME <297-299> <447-453>": one group per stretch of adjacent clusters.
+  for (auto open = r.output.find('<'); open != std::string::npos; open = r.output.find('<', open + 1)) {
+    const std::string range = r.output.substr(open + 1, r.output.find('>', open) - open - 1);
+    const auto dash = range.find('-');
+    const std::uint32_t a = std::stoul(range), b = dash == std::string::npos ? a : std::stoul(range.substr(dash + 1));
+    for (std::uint32_t c = a; c <= b; ++c) out.push_back(c);
+  }
+  return out;
+}
+
+namespace {
+
+std::array<std::uint8_t, 512> boot_sector(const std::string& image) {
+  std::array<std::uint8_t, 512> b{};
+  std::ifstream f(image, std::ios::binary);
+  f.seekg(static_cast<std::streamoff>(ToolVolume::kPartStart) * 512);
+  f.read(reinterpret_cast<char*>(b.data()), 512);
+  return b;
+}
+
+}  // namespace
+
+void ToolVolume::set_fat(std::uint32_t cluster, std::uint16_t value) const {
+  const auto b = boot_sector(image_);
+  const std::uint64_t fat1 = (kPartStart + ld16(b.data() + boot_sec::reserved_secs)) * 512ull;
+  const std::uint64_t fat_bytes = ld16(b.data() + boot_sec::fat_secs) * 512ull;
+  std::fstream f(image_, std::ios::binary | std::ios::in | std::ios::out);
+  const char v[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+  for (std::uint64_t fat = 0; fat < b[boot_sec::num_fats]; ++fat) {
+    f.seekp(static_cast<std::streamoff>(fat1 + fat * fat_bytes + cluster * 2ull));
+    f.write(v, 2);
+  }
+}
+
+std::uint32_t ToolVolume::sec_per_clus() const { return boot_sector(image_)[boot_sec::sec_per_clus]; }
+
+std::vector<std::string> ToolVolume::fsck_remarks() const {
+  const Outcome r = fsck();
+  std::vector<std::string> remarks;
+  std::istringstream lines(r.output);
+  for (std::string line; std::getline(lines, line);) {
+    const bool version = line.rfind("fsck.fat ", 0) == 0;
+    const bool summary = line.find(" files, ") != std::string::npos && line.find(" clusters") != std::string::npos;
+    if (!version && !summary && !line.empty()) remarks.push_back(line);
+  }
+  if (r.code != 0 && remarks.empty()) remarks.push_back("fsck.fat exit code " + std::to_string(r.code));
+  return remarks;
 }
 
 }  // namespace vem::test

@@ -3,6 +3,7 @@
 // judged by mdir and fsck.fat: the independent tools the volume code is checked against.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,18 @@ class ToolVolume {
   Outcome sh(const std::string& command) const;
   // Copies a made-up file of `size` bytes to `path` on the volume.
   bool put(const std::string& path, std::size_t size) const;
+  // Copies PC files: one to `path`, or several into the directory `dir` under their names.
+  bool put_file(const std::string& pc_file, const std::string& path) const;
+  bool put_files(const std::vector<std::string>& pc_files, const std::string& dir) const;
+  bool mkdir(const std::string& path) const;
+  // The bytes of a file on the volume as mcopy reads them, nullopt when it cannot; with mtime,
+  // the modification time mcopy -m gives the copy (seconds since the epoch).
+  std::optional<std::string> get(const std::string& path, std::int64_t* mtime = nullptr) const;
+  // The clusters of a file's chain as mshowfat lists them, in chain order.
+  std::vector<std::uint32_t> chain_of(const std::string& path) const;
+  // A FAT entry written into both FATs of the image (a damaged volume for a test).
+  void set_fat(std::uint32_t cluster, std::uint16_t value) const;
+  std::uint32_t sec_per_clus() const;
 
   Outcome mdir(const std::string& path) const;
   // The recorder list of a directory as mdir lists it: long name or 8.3 form, " / ", the
@@ -35,6 +48,8 @@ class ToolVolume {
   // nothing but its version line and its summary line.
   Outcome fsck(bool verbose = false) const;
   static bool clean(const Outcome& fsck);
+  // What fsck.fat -n says beyond its version line and its summary line.
+  std::vector<std::string> fsck_remarks() const;
 
  private:
   std::string image_;

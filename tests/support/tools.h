@@ -1,6 +1,8 @@
 #pragma once
 // Running the built programs and the reference tools from tests.
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 namespace vem::test {
@@ -21,5 +23,14 @@ std::string q(const std::string& word);
 
 // A fresh empty folder under the test temp dir.
 std::string fresh_dir(const std::string& name);
+
+// Writes a PC file of `size` bytes of a pattern that differs from file to file (seeded) and from
+// sector to sector; returns its bytes.
+std::string make_pc_file(const std::string& path, std::size_t size, unsigned seed);
+// A PC file's bytes (empty when it cannot be read).
+std::string slurp(const std::string& path);
+// Equal bytes; a difference is told by the sizes and the first differing offset, not by
+// printing both.
+::testing::AssertionResult same_bytes(const std::string& got, const std::string& want);
 
 }  // namespace vem::test

@@ -26,6 +26,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       make_dir_(env_, sectors_, directory_, lookup_, new_names_, writeback_, allocation_),
       pc_list_(env_),
       copy_to_pc_(env_, sectors_, lookup_, pc_list_),
+      copy_to_rec_(env_, sectors_, directory_, lookup_, new_names_, deletion_, writeback_, allocation_, pc_list_),
       wav_files_(env_) {
   shell_.register_handlers(handlers_);
   buffers_.register_handlers(handlers_);
@@ -38,6 +39,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
   ident_.set_after_ident([this] { mount_.Odczyt_Partycji(); });
   pc_list_.register_handlers(handlers_);
   copy_to_pc_.register_handlers(handlers_);
+  copy_to_rec_.register_handlers(handlers_);
   wav_files_.register_handlers(handlers_);
   shell_.start_up({});
 }

@@ -15,6 +15,7 @@
 #include "disk/ident.h"
 #include "disk/mount.h"
 #include "exchange/copy_to_pc.h"
+#include "exchange/copy_to_rec.h"
 #include "exchange/pc_list.h"
 #include "fat/allocation.h"
 #include "fat/deletion.h"
@@ -66,6 +67,7 @@ class Session {
   MakeDir& make_dir() { return make_dir_; }
   PcList& pc_list() { return pc_list_; }
   CopyToPc& copy_to_pc() { return copy_to_pc_; }
+  CopyToRecorder& copy_to_rec() { return copy_to_rec_; }
 
  private:
   std::unique_ptr<State> state_;
@@ -94,6 +96,7 @@ class Session {
   MakeDir make_dir_;
   PcList pc_list_;
   CopyToPc copy_to_pc_;
+  CopyToRecorder copy_to_rec_;
   WavFiles wav_files_;
 };
 

@@ -36,8 +36,9 @@ class VolumeSession {
   bool enter(const std::string& dir);
   // Selects exactly the named recorder items and clicks the last one, as a person does.
   void select_rec(const std::vector<std::string>& names);
-  // ">".
+  // ">" and "<".
   void copy_to_pc() { session_->dispatch("Button24Click"); }
+  void copy_to_rec() { session_->dispatch("Button25Click"); }
 
   // Open Files with these paths.
   void open_pc_files(const std::vector<std::string>& paths);

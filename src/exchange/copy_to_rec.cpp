@@ -36,6 +36,26 @@ bool transfer_failed(const State& st, std::uint8_t fs_error_before) {
   return st.sec.Sec_error != 0 || st.link.Link_error != 0 || st.sec.Fs_error != fs_error_before;
 }
 
+// The PC file's local modification time, held to the years a directory entry can carry
+// (1980..2107): an older or later time would wrap into a wrong date.
+std::tm fat_time_of(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  auto day = [](int year, int mon, int mday, int hour, int min, int sec) {
+    std::tm d{};
+    d.tm_year = year - 1900;
+    d.tm_mon = mon - 1;
+    d.tm_mday = mday;
+    d.tm_hour = hour;
+    d.tm_min = min;
+    d.tm_sec = sec;
+    return d;
+  };
+  if (local.tm_year < 1980 - 1900) return day(1980, 1, 1, 0, 0, 0);
+  if (local.tm_year > 2107 - 1900) return day(2107, 12, 31, 23, 59, 58);
+  return local;
+}
+
 }  // namespace
 
 CopyToRecorder::CopyToRecorder(Env env, SectorTransfers& sectors, Directory& directory, Lookup& lookup,
@@ -123,8 +143,7 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index) {
     return Go::on;
   }
 
-  std::tm local{};
-  localtime_r(&info.st_mtime, &local);
+  const std::tm local = fat_time_of(info.st_mtime);
   dos_stamp(local, st.names.Dos_time, st.names.Dos_date);
 
   const SlotRun run = lookup_.Slot_run(st.names.Lfn_count);

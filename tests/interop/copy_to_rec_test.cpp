@@ -362,6 +362,32 @@ TEST_F(CopyToRecTest, AbortStopsBeforeTheNextFileAndTheListIsReadAgain) {
   expect_clean();
 }
 
+TEST_F(CopyToRecTest, PcTimesOutsideTheYearsAnEntryHoldsAreHeldToItsFirstAndLastDay) {
+  make();
+  mount();
+  choose({{"Old.txt", 10}, {"Late.txt", 10}});
+  struct Case {
+    std::string name;
+    int year;
+    std::string shown;  // as mdir shows the entry's time
+  };
+  for (const Case& c : {Case{"Old.txt", 1975, "1980-01-01 +0:00"}, Case{"Late.txt", 2120, "2107-12-31 +23:59"}}) {
+    std::tm t{};
+    t.tm_year = c.year - 1900;
+    t.tm_mon = 5;
+    t.tm_mday = 1;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    const timespec times[2] = {{std::mktime(&t), 0}, {std::mktime(&t), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (pc + c.name).c_str(), times, 0), 0);
+  }
+  vs->copy_to_rec();
+  const std::string listing = vol->mdir("").output;
+  EXPECT_TRUE(std::regex_search(listing, std::regex("10 1980-01-01 +0:00 +Old\\.txt"))) << listing;
+  EXPECT_TRUE(std::regex_search(listing, std::regex("10 2107-12-31 +23:59 +Late\\.txt"))) << listing;
+  expect_clean();
+}
+
 TEST_F(CopyToRecTest, ProgressOfABigFileRisesToAHundredWithoutWrapping) {
   make(120000, 8);
   mount();

@@ -22,6 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kGetUsage = "[--drive D] get REC_PATH... PC_DIR";
+constexpr std::string_view kPutUsage = "[--drive D] put PC_FILE... [REC_DIR]";
+constexpr std::string_view kRmUsage = "[--drive D] rm REC_PATH...";
+constexpr std::string_view kMkdirUsage = "[--drive D] mkdir REC_PATH";
 
 int usage_error(std::string_view usage) {
   std::cerr << "usage: vemctl " << usage << "\n";
@@ -115,6 +118,146 @@ int get(Cli& c, std::vector<std::string>& args) {
   return failed == 0 ? 0 : 1;
 }
 
+// The PC files of one folder, in the order given.
+struct PcFolder {
+  std::string folder;
+  std::vector<std::string> paths;
+};
+
+std::vector<PcFolder> by_folder(const std::vector<std::string>& files) {
+  std::vector<PcFolder> out;
+  for (const std::string& f : files) {
+    const std::string path = fs::absolute(f).lexically_normal().string();
+    const std::string folder = folder_of(path);
+    auto it = std::find_if(out.begin(), out.end(), [&](const PcFolder& g) { return g.folder == folder; });
+    if (it == out.end()) it = out.insert(out.end(), PcFolder{folder, {}});
+    it->paths.push_back(path);
+  }
+  return out;
+}
+
+int put(Cli& c, std::vector<std::string>& args) {
+  if (args.empty()) return usage_error(kPutUsage);
+  // The last argument is the recorder directory unless it names a PC file.
+  std::error_code ec;
+  std::string rec_dir;
+  if (args.size() > 1 && !fs::is_regular_file(args.back(), ec)) {
+    rec_dir = args.back();
+    args.pop_back();
+  }
+  for (const std::string& f : args)
+    if (!fs::is_regular_file(f, ec)) return c.fail(f + " is not a PC file");
+  int rc = 0;
+  if (!mount_drive(c, rc)) return rc;
+  std::string why;
+  if (!enter_rec_dirs(c, split_rec_path(rec_dir), why)) return c.fail(rec_dir + ": " + why);
+  answer_overwrite(c);
+  c.ui.question_context = [&c] { return c.text("Label13"); };
+  int copied = 0, skipped = 0, failed = 0;
+  // Open Files chooses files of one folder: one choice, and one press of "<", per folder.
+  for (const PcFolder& group : by_folder(args)) {
+    c.ui.open_answers.push_back(group.paths);
+    c.press("Button23Click");
+    FormModel& form = c.session.form();
+    for (int i = 0; i < form.item_count("ListBox2"); ++i) form.set_selected("ListBox2", i, true);
+    c.press("ListBox2Click");
+    c.press("Button25Click");
+    const CopyReport& r = c.session.copy_to_rec().report();
+    print_notes(c, r);
+    copied += r.copied;
+    skipped += r.skipped;
+    failed += r.failed;
+    if (r.stopped || c.session.state().sec.Fs_error) break;
+  }
+  std::cout << copied << " copied, " << skipped << " skipped, " << failed << " failed\n";
+  return failed == 0 && copied + skipped == static_cast<int>(args.size()) ? 0 : 1;
+}
+
+// The items of the directory shown that match the last part of a path, files and directories.
+std::vector<Listed> items_named(Cli& c, const std::string& pattern) {
+  std::vector<Listed> all = matching_items(c, pattern, true);
+  const std::vector<Listed> files = matching_items(c, pattern, false);
+  all.insert(all.end(), files.begin(), files.end());
+  return all;
+}
+
+// Selects exactly the items of these names in the list as it is now (a re-read moves them).
+void select_listed(Cli& c, const std::vector<std::string>& names) {
+  FormModel& form = c.session.form();
+  for (const Listed& l : listed_items(c))
+    form.set_selected("ListBox1", l.index, std::find(names.begin(), names.end(), l.name) != names.end());
+}
+
+bool still_listed(Cli& c, const std::string& name) {
+  const std::vector<Listed> items = listed_items(c);
+  return std::any_of(items.begin(), items.end(), [&](const Listed& l) { return l.name == name; });
+}
+
+int rm(Cli& c, std::vector<std::string>& args) {
+  if (args.empty()) return usage_error(kRmUsage);
+  int rc = 0;
+  if (!mount_drive(c, rc)) return rc;
+  int failed = 0;
+  for (const std::string& path : args) {
+    std::vector<std::string> dirs = split_rec_path(path);
+    const std::string pattern = dirs.empty() ? std::string() : dirs.back();
+    if (!dirs.empty()) dirs.pop_back();
+    std::string why;
+    if (!enter_rec_dirs(c, dirs, why)) {
+      warn(path + ": " + why);
+      ++failed;
+      continue;
+    }
+    const std::vector<Listed> found = items_named(c, pattern);
+    if (found.empty()) {
+      warn(path + ": no such file or directory on the recorder");
+      ++failed;
+      continue;
+    }
+    // DEL examines one directory per press (reading it rebuilds the list): each directory gets a
+    // press of its own, the files one together.
+    std::vector<std::vector<std::string>> presses;
+    std::vector<std::string> files;
+    for (const Listed& l : found) {
+      if (l.directory) {
+        presses.push_back({l.name});
+      } else {
+        files.push_back(l.name);
+      }
+    }
+    if (!files.empty()) presses.push_back(files);
+    for (const std::vector<std::string>& names : presses) {
+      select_listed(c, names);
+      c.press("Button10Click");
+      for (const std::string& n : names)
+        if (still_listed(c, n)) {
+          warn(n + ": not deleted (a directory that is not empty, or not a file)");
+          ++failed;
+        }
+    }
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+int mkdir(Cli& c, std::vector<std::string>& args) {
+  if (args.size() != 1) return usage_error(kMkdirUsage);
+  std::vector<std::string> dirs = split_rec_path(args[0]);
+  if (dirs.empty()) return usage_error(kMkdirUsage);
+  const std::string name = dirs.back();
+  dirs.pop_back();
+  int rc = 0;
+  if (!mount_drive(c, rc)) return rc;
+  std::string why;
+  if (!enter_rec_dirs(c, dirs, why)) return c.fail(args[0] + ": " + why);
+  const std::size_t messages = c.ui.messages.size();
+  c.set_edit("Edit12", name);
+  c.press("Button11Click");
+  if (c.ui.messages.size() > messages) return 1;  // the message box has said why
+  const std::vector<Listed> made = matching_items(c, name, true);
+  if (made.empty()) return c.fail(args[0] + ": not made (no free directory entry or cluster)");
+  return 0;
+}
+
 }  // namespace
 
 void add_file_commands(CommandTable& t) {
@@ -123,6 +266,13 @@ void add_file_commands(CommandTable& t) {
                "'NAGRANIA/*'. Existing PC files: --overwrite, --rename (a free name with a letter B..S), "
                "--skip (default)",
                true, get});
+  t.push_back({"put", kPutUsage,
+               "copy PC files into a recorder directory (\"<\"; the root when REC_DIR is left out). Existing names: "
+               "--overwrite, --rename (a new name with a letter B..S), --skip (default)",
+               true, put});
+  t.push_back({"rm", kRmUsage, "delete recorder files and empty directories (DEL); the last part may be a wildcard",
+               true, rm});
+  t.push_back({"mkdir", kMkdirUsage, "make a recorder directory (MD)", true, mkdir});
 }
 
 }  // namespace vem::cli

@@ -76,14 +76,15 @@ int main(int argc, char** argv) {
   fs::create_directories(pc_out);
   fs::create_directories(pc_in);
 
-  // The volume: 195 MiB, clusters of 4 KiB, holding the files ">" reads.
+  // The volume: 195 MiB, clusters of 4 KiB, holding the files ">" reads and room for "<".
   vem::test::ToolVolume image(dir + "card.img", 400000, 8);
-  if (!image.mkdir("SMALL") || !image.mkdir("IN")) return 1;
+  if (!image.mkdir("BIG") || !image.mkdir("SMALL")) return 1;
   vem::test::make_pc_file(pc_in + "Big.bin", kBig, 1);
-  if (!image.put_file(pc_in + "Big.bin", "Big.bin")) return 1;
+  if (!image.put_file(pc_in + "Big.bin", "BIG/Big.bin")) return 1;
   std::vector<std::string> small, small_paths;
   for (int i = 0; i < kSmallCount; ++i) {
-    small.push_back("Small " + std::to_string(1000 + i) + ".bin");
+    // Long names whose 8.3 aliases differ ("N1000NAG.BIN"): numeric tails are not what is measured.
+    small.push_back("N" + std::to_string(1000 + i) + " nagranie.bin");
     small_paths.push_back(pc_in + small.back());
     vem::test::make_pc_file(small_paths.back(), kSmall, static_cast<unsigned>(i + 2));
   }
@@ -116,19 +117,38 @@ int main(int argc, char** argv) {
               image.sec_per_clus() / 2);
   std::printf("%-30s %8.2f MB/s\n", "raw pseudo-terminal", raw / kMB);
   const Figures get_big = timed([&] {
+    if (!vs.enter("BIG")) return false;
     vs.select_rec({"Big.bin"});
     vs.copy_to_pc();
     return vs.s().copy_to_pc().report().copied == 1;
   });
   print("> one file of 64 MiB", kBig, get_big, raw);
   const Figures get_small = timed([&] {
-    if (!vs.enter("SMALL")) return false;
+    if (!vs.enter("..") || !vs.enter("SMALL")) return false;
     vs.select_rec(small);
     vs.copy_to_pc();
     return vs.s().copy_to_pc().report().copied == kSmallCount;
   });
   print("> 200 files of 64 KiB", kSmall * kSmallCount, get_small, raw);
 
+  // "<" into the root (a subdirectory keeps the clusters it has: one of 4 KiB holds 128
+  // entries). Open Files in pc_in chooses the files, a click in the PC list counts them.
+  if (!vs.enter("..")) return 1;
+  const Figures put_big = timed([&] {
+    vs.open_pc_files({pc_in + "Big.bin"});
+    vs.select_pc();
+    vs.copy_to_rec();
+    return vs.s().copy_to_rec().report().copied == 1;
+  });
+  print("< one file of 64 MiB", kBig, put_big, raw);
+  const Figures put_small = timed([&] {
+    vs.open_pc_files(small_paths);
+    vs.select_pc();
+    vs.copy_to_rec();
+    return vs.s().copy_to_rec().report().copied == kSmallCount;
+  });
+  print("< 200 files of 64 KiB", kSmall * kSmallCount, put_small, raw);
+
   fs::remove_all(dir);
-  return get_big.ok && get_small.ok ? 0 : 1;
+  return get_big.ok && get_small.ok && put_big.ok && put_small.ok ? 0 : 1;
 }

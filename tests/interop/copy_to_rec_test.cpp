@@ -334,6 +334,17 @@ TEST_F(CopyToRecTest, AFailedSectorWriteStopsAtOnceAndLeavesTheVolumeAsItWas) {
   }
 }
 
+TEST_F(CopyToRecTest, APcNameWithoutAWindows1250FormIsStoredWithUnderscoresAndReadFromItsRealFile) {
+  make();
+  mount();
+  choose({{"Ωmega 日本.wav", 5000}});
+  EXPECT_EQ(vs->pc_items(), std::vector<std::string>{"_mega __.wav"});  // the name as the core sees it
+  vs->copy_to_rec();
+  EXPECT_EQ(report().copied, 1);
+  expect_file("_mega __.wav", data["Ωmega 日本.wav"]);
+  expect_clean();
+}
+
 TEST_F(CopyToRecTest, APcFileGoneSinceItWasListedIsSkippedWithAText) {
   make();
   mount();

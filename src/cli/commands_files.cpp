@@ -34,7 +34,7 @@ int usage_error(std::string_view usage) {
 void warn(const std::string& text) { std::cerr << "vemctl: " << text << "\n"; }
 
 bool path_taken(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -270,8 +270,8 @@ void add_file_commands(CommandTable& t) {
                "copy PC files into a recorder directory (\"<\"; the root when REC_DIR is left out). Existing names: "
                "--overwrite, --rename (a new name with a letter B..S), --skip (default)",
                true, put});
-  t.push_back({"rm", kRmUsage, "delete recorder files and empty directories (DEL); the last part may be a wildcard",
-               true, rm});
+  t.push_back(
+      {"rm", kRmUsage, "delete recorder files and empty directories (DEL); the last part may be a wildcard", true, rm});
   t.push_back({"mkdir", kMkdirUsage, "make a recorder directory (MD)", true, mkdir});
 }
 

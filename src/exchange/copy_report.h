@@ -10,9 +10,9 @@
 namespace vem {
 
 struct CopyReport {
-  int copied = 0;   // items whose file was written whole
-  int skipped = 0;  // items left out by an answer (Cancel, a cancelled save dialog)
-  int failed = 0;   // items not copied, or copied incomplete
+  int copied = 0;                  // items whose file was written whole
+  int skipped = 0;                 // items left out by an answer (Cancel, a cancelled save dialog)
+  int failed = 0;                  // items not copied, or copied incomplete
   bool stopped = false;            // a transfer failed and the copy ended before its last item
   std::vector<std::string> notes;  // the texts shown about single items (Windows-1250), in order
 };

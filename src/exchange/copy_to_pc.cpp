@@ -23,7 +23,7 @@ constexpr const char* kList = "ListBox1";
 // Whether a PC path names anything, a link that leads nowhere included: such a path is never
 // written without asking first.
 bool path_taken(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 

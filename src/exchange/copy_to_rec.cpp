@@ -111,7 +111,7 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index) {
   // The PC file is opened before any question: Yes must not delete the recorder's file for a
   // PC file that is gone.
   const std::string path = pc_list_.path_of(index);
-  struct stat info{};
+  struct stat info {};
   if (!st.pc.In_file.open(path, "rb") || ::stat(path.c_str(), &info) != 0) {
     note(item + " - nie mozna otworzyc");
     ++report_.failed;

@@ -20,7 +20,11 @@ TEST(PcNames, PaddingGoesAndNothingCanLeadOutOfTheFolder) {
   const std::vector<Case> cases = {
       {"README  .TXT", "README.TXT", false},
       {"NAGRANIA.   ", "NAGRANIA", false},
-      {"Zapis z pr\xF3" "by.wav", "Zapis z pr\xF3" "by.wav", false},  // Windows-1250 stays as it is
+      {"Zapis z pr\xF3"
+       "by.wav",
+       "Zapis z pr\xF3"
+       "by.wav",
+       false},  // Windows-1250 stays as it is
       {"..", "__", true},
       {".", "_", true},
       {"../../etc/passwd", ".._.._etc_passwd", true},

@@ -37,7 +37,7 @@ class CopyToPcTest : public ::testing::Test {
             const std::vector<std::string>& dirs = {}) {
     dir = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     image = std::make_unique<ToolVolume>(dir + "card.img", sectors, spc);
-        for (const std::string& d : dirs) ASSERT_TRUE(image->mkdir(d));
+    for (const std::string& d : dirs) ASSERT_TRUE(image->mkdir(d));
     unsigned seed = 1;
     for (const RecFile& f : files) {
       data[f.name] = make_pc_file(dir + "src.bin", f.size, seed++);
@@ -66,7 +66,8 @@ class CopyToPcTest : public ::testing::Test {
     return out;
   }
   static bool has_note(const std::vector<std::string>& notes, const std::string& part) {
-    return std::any_of(notes.begin(), notes.end(), [&](const std::string& n) { return n.find(part) != std::string::npos; });
+    return std::any_of(notes.begin(), notes.end(),
+                       [&](const std::string& n) { return n.find(part) != std::string::npos; });
   }
 
   std::string dir, pc;
@@ -78,12 +79,15 @@ class CopyToPcTest : public ::testing::Test {
 TEST_F(CopyToPcTest, CopiesEveryFileWholeUnderItsLongNameFromTheRootAndASubdirectory) {
   const std::string n13 = "abcdefghi.txt", n26 = "Nagranie z próby nr 12.wav", n64 = std::string(60, 'x') + ".dat";
   ASSERT_EQ(from_utf8(n26).size(), 26u);
-  const std::vector<RecFile> root = {
-      {"README.TXT", "README.TXT", 1},       {"Song.wav", "Song.wav", 511},
-      {"" + n13, n13, 512},                   {"Zażółć gęślą.txt", "Zażółć gęślą.txt", 513},
-      {"" + n64, n64, 2047},                  {"Big.bin", "Big.bin", 3 * 1024 * 1024 + 17},
-      {"Empty.txt", "Empty.txt", 0}};
-  const std::vector<RecFile> sub = {{"NAGRANIA/" + n26, n26, 2048}, {"NAGRANIA/c2049.raw", "C2049.RAW", 2049} /* 8.3 only: listed upper-case */,
+  const std::vector<RecFile> root = {{"README.TXT", "README.TXT", 1},
+                                     {"Song.wav", "Song.wav", 511},
+                                     {"" + n13, n13, 512},
+                                     {"Zażółć gęślą.txt", "Zażółć gęślą.txt", 513},
+                                     {"" + n64, n64, 2047},
+                                     {"Big.bin", "Big.bin", 3 * 1024 * 1024 + 17},
+                                     {"Empty.txt", "Empty.txt", 0}};
+  const std::vector<RecFile> sub = {{"NAGRANIA/" + n26, n26, 2048},
+                                    {"NAGRANIA/c2049.raw", "C2049.RAW", 2049} /* 8.3 only: listed upper-case */,
                                     {"NAGRANIA/Łódź.pcm", "Łódź.pcm", 70000}};
   std::vector<RecFile> all = root;
   all.insert(all.end(), sub.begin(), sub.end());
@@ -199,18 +203,27 @@ TEST_F(CopyToPcTest, ADamagedFatNeverPutsBytesOfOtherFilesIntoAPcFile) {
   };
   const std::vector<Case> cases = {
       {"first cluster outside the volume",
-       [](State& st, std::uint32_t, std::int32_t e) { st16(st.Dir_buf.data() + e * 32 + dir_entry::cluster, clus_top(st) + 9); },
+       [](State& st, std::uint32_t, std::int32_t e) {
+         st16(st.Dir_buf.data() + e * 32 + dir_entry::cluster, clus_top(st) + 9);
+       },
        std::nullopt, "Victim.bin - bledny pierwszy klaster"},
-      {"chain leaves the volume", [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c, static_cast<std::uint16_t>(clus_top(st) + 5)); },
+      {"chain leaves the volume",
+       [](State& st, std::uint32_t c, std::int32_t) {
+         set_fat_entry(st, c, static_cast<std::uint16_t>(clus_top(st) + 5));
+       },
        2048, "Victim.bin - bledny lancuch klastrow"},
-      {"chain leads to a bad-cluster mark", [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c + 1, 0xFFF7); },
-       4096, "Victim.bin - bledny lancuch klastrow"},
-      {"chain loops back", [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c + 1, static_cast<std::uint16_t>(c)); },
-       4096, "Victim.bin - bledny lancuch klastrow"},
-      {"chain loops onto itself", [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c, static_cast<std::uint16_t>(c)); },
-       2048, "Victim.bin - bledny lancuch klastrow"},
-      {"chain shorter than the size", [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c + 1, 0xFFFF); },
-       4096, "Victim.bin - niekompletny: 4096 z 5000 B"},
+      {"chain leads to a bad-cluster mark",
+       [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c + 1, 0xFFF7); }, 4096,
+       "Victim.bin - bledny lancuch klastrow"},
+      {"chain loops back",
+       [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c + 1, static_cast<std::uint16_t>(c)); }, 4096,
+       "Victim.bin - bledny lancuch klastrow"},
+      {"chain loops onto itself",
+       [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c, static_cast<std::uint16_t>(c)); }, 2048,
+       "Victim.bin - bledny lancuch klastrow"},
+      {"chain shorter than the size",
+       [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c + 1, 0xFFFF); }, 4096,
+       "Victim.bin - niekompletny: 4096 z 5000 B"},
   };
   make({{"Good.txt", "Good.txt", 3000}, {"Victim.bin", "Victim.bin", 5000}, {"Other.bin", "Other.bin", 9000}});
   for (const Case& c : cases) {
@@ -247,11 +260,15 @@ TEST_F(CopyToPcTest, AnItemThatNoLongerMatchesAnEntryIsSkippedWithAText) {
 
 TEST_F(CopyToPcTest, LongNamesThatCouldLeaveThePcFolderAreMadeSafe) {
   struct Case {
-    std::u16string name;   // written into the entry's long name
+    std::u16string name;  // written into the entry's long name
     std::string pc_name;  // what the PC file is called
   };
-  const std::vector<Case> cases = {{u"..", "__"},       {u".", "_"},           {u"../../x", ".._.._x"},
-                                   {u"/etc/pwd", "_etc_pwd"}, {u"a\u0001b\u001f", "a_b_"}, {u"ok\u012Fname", "ok_name"}};
+  const std::vector<Case> cases = {{u"..", "__"},
+                                   {u".", "_"},
+                                   {u"../../x", ".._.._x"},
+                                   {u"/etc/pwd", "_etc_pwd"},
+                                   {u"a\u0001b\u001f", "a_b_"},
+                                   {u"ok\u012Fname", "ok_name"}};
   std::vector<RecFile> files;
   for (std::size_t i = 0; i < cases.size(); ++i)
     files.push_back({"File" + std::to_string(i) + ".bin", "File" + std::to_string(i) + ".bin", 100 + i});

@@ -1,8 +1,8 @@
 // "<" onto volumes made by mkfs.fat: after every copy fsck.fat finds nothing wrong, mcopy reads
 // every file back byte for byte under its long name, and mdir shows the PC file's time.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -103,9 +103,9 @@ TEST_F(CopyToRecTest, EverySizeAndNameReadsBackWholeIntoTheRootAndASubdirectory)
   const std::string n26 = "Nagranie z próby nr 12.wav", n64 = std::string(60, 'x') + ".dat";
   const std::string n70 = std::string(66, 'y') + ".wav";
   const std::vector<PcFileSpec> files = {
-      {"Pusty.txt", 0},      {"a.bin", 1},          {"SONG.WAV", 511},           {"Zażółć gęślą.txt", 512},
-      {"abcdefghijklm", 513}, {n26, kCluster - 1},  {n64, kCluster},             {n70, kCluster + 1},
-      {"Nagranie próby.pcm", 3 * 1024 * 1024 + 7}};
+      {"Pusty.txt", 0},          {"a.bin", 1},           {"SONG.WAV", 511},
+      {"Zażółć gęślą.txt", 512}, {"abcdefghijklm", 513}, {n26, kCluster - 1},
+      {n64, kCluster},           {n70, kCluster + 1},    {"Nagranie próby.pcm", 3 * 1024 * 1024 + 7}};
   make();
   ASSERT_TRUE(vol->mkdir("NAGRANIA"));
   for (const std::string& target : {std::string(), std::string("NAGRANIA")}) {
@@ -157,20 +157,32 @@ TEST_F(CopyToRecTest, AnExistingNameIsReplacedOrANewOneDerivedAsTheAnswersSay) {
     std::string pc_name;
     std::vector<std::string> existing;  // on the volume before
     std::vector<Answer> answers;
-    std::vector<std::string> asked;     // the names the questions are about
-    std::string written_as;             // "" nothing written
+    std::vector<std::string> asked;  // the names the questions are about
+    std::string written_as;          // "" nothing written
   };
   const std::vector<Case> cases = {
       {"Yes replaces", "song.wav", {"song.wav"}, {Answer::yes}, {"song.wav"}, "song.wav"},
       {"No derives songB", "song.wav", {"song.wav"}, {Answer::no}, {"song.wav"}, "songB.wav"},
-      {"No, No: songC", "song.wav", {"song.wav", "songB.wav"}, {Answer::no, Answer::no}, {"song.wav", "songB.wav"},
+      {"No, No: songC",
+       "song.wav",
+       {"song.wav", "songB.wav"},
+       {Answer::no, Answer::no},
+       {"song.wav", "songB.wav"},
        "songC.wav"},
-      {"No, then Yes replaces songB", "song.wav", {"song.wav", "songB.wav"}, {Answer::no, Answer::yes},
-       {"song.wav", "songB.wav"}, "songB.wav"},
+      {"No, then Yes replaces songB",
+       "song.wav",
+       {"song.wav", "songB.wav"},
+       {Answer::no, Answer::yes},
+       {"song.wav", "songB.wav"},
+       "songB.wav"},
       {"Cancel leaves it out", "song.wav", {"song.wav"}, {Answer::cancel}, {"song.wav"}, ""},
       {"a short name is padded first", "a.b", {"a.b"}, {Answer::no}, {"a.b"}, "a.b B_ _ "},
-      {"an 8.3 entry meets the same name in other letters", "Readme.txt", {"README.TXT"}, {Answer::yes},
-       {"Readme.txt"}, "Readme.txt"},
+      {"an 8.3 entry meets the same name in other letters",
+       "Readme.txt",
+       {"README.TXT"},
+       {Answer::yes},
+       {"Readme.txt"},
+       "Readme.txt"},
   };
   for (const Case& c : cases) {
     make();
@@ -194,7 +206,8 @@ TEST_F(CopyToRecTest, AnExistingNameIsReplacedOrANewOneDerivedAsTheAnswersSay) {
     for (const std::string& e : c.existing) {
       const auto got = vol->get(e);
       ASSERT_TRUE(got.has_value()) << c.what << ": " << e;
-      const bool replaced = c.written_as.size() == e.size() && compare_text_nocase(from_utf8(c.written_as), from_utf8(e)) == 0;
+      const bool replaced =
+          c.written_as.size() == e.size() && compare_text_nocase(from_utf8(c.written_as), from_utf8(e)) == 0;
       EXPECT_EQ(*got == data[c.pc_name], replaced) << c.what << ": " << e;
     }
     EXPECT_EQ(report().copied, c.written_as.empty() ? 0 : 1) << c.what;
@@ -218,14 +231,19 @@ TEST_F(CopyToRecTest, NothingIsMadeWhenNoNameCanBeHadAndTheUserIsTold) {
          for (char l = 'B'; l <= 'S'; ++l) ASSERT_TRUE(v.put(std::string("song") + l + ".wav", 10));
        },
        std::vector<Answer>(19, Answer::no), "song.wav - brak wolnej nazwy"},
-      {"Yes, but a directory that is not empty is not deleted", "Nagrania",
+      {"Yes, but a directory that is not empty is not deleted",
+       "Nagrania",
        [](ToolVolume& v) {
          ASSERT_TRUE(v.mkdir("Nagrania"));
          ASSERT_TRUE(v.put("Nagrania/inside.wav", 10));
        },
-       {Answer::yes}, "Nagrania - nie mozna zastapic"},
-      {"every alias the tails reach is taken", "ab zzzzzz", [](ToolVolume& v) { ASSERT_TRUE(v.mkdir("ABZZZZZZ")); },
-       {}, "ab zzzzzz - brak wolnego aliasu 8.3"},
+       {Answer::yes},
+       "Nagrania - nie mozna zastapic"},
+      {"every alias the tails reach is taken",
+       "ab zzzzzz",
+       [](ToolVolume& v) { ASSERT_TRUE(v.mkdir("ABZZZZZZ")); },
+       {},
+       "ab zzzzzz - brak wolnego aliasu 8.3"},
   };
   for (const Case& c : cases) {
     make();
@@ -279,7 +297,8 @@ TEST_F(CopyToRecTest, AFullRootSkipsShortNamesOneByOneAndStopsAtALongName) {
   mount();
   choose({{"A1.TXT", 10}, {"A2.TXT", 20}, {"B long name.txt", 30}, {"C3.TXT", 40}});
   vs->copy_to_rec();
-  EXPECT_EQ(notes(), (std::vector<std::string>{"A2.TXT - brak miejsca w katalogu", "B long name.txt - brak miejsca w katalogu"}));
+  EXPECT_EQ(notes(), (std::vector<std::string>{"A2.TXT - brak miejsca w katalogu",
+                                               "B long name.txt - brak miejsca w katalogu"}));
   EXPECT_EQ(report().copied, 1);
   EXPECT_EQ(report().failed, 2);
   EXPECT_EQ(vs->st().sec.Fs_error, 1);  // C3.TXT is not tried
@@ -326,7 +345,8 @@ TEST_F(CopyToRecTest, AFailedSectorWriteStopsAtOnceAndLeavesTheVolumeAsItWas) {
     vs->copy_to_rec();
     EXPECT_TRUE(report().stopped) << c.what;
     EXPECT_EQ(notes(), std::vector<std::string>{"Lost.bin - blad zapisu"}) << c.what;
-    EXPECT_EQ(vs->ui.messages, std::vector<std::string>{"Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !"}) << c.what;
+    EXPECT_EQ(vs->ui.messages, std::vector<std::string>{"Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !"})
+        << c.what;
     EXPECT_EQ(vs->s().allocation().Szukaj_wolne_klaustry(), free_before) << c.what;
     EXPECT_EQ(vs->st().sec.Batch_open, 0u) << c.what;
     EXPECT_EQ(vol->mdir("").output, before) << c.what;

@@ -54,8 +54,8 @@ TEST(VemctlGet, TakesEveryFileOfADirectoryByWildcardOverTheTtyBackend) {
 TEST(VemctlGet, AnExistingPcFileIsKeptReplacedOrJoinedByARenamedCopyAsTheFlagSays) {
   struct Case {
     std::string flag;
-    std::string song;     // what Song.wav holds afterwards ("old" or the recorder's bytes)
-    bool renamed_copy;    // SongB.wav holds the recorder's bytes
+    std::string song;   // what Song.wav holds afterwards ("old" or the recorder's bytes)
+    bool renamed_copy;  // SongB.wav holds the recorder's bytes
     std::string summary;
   };
   Volume v("vemctl_get_flags");
@@ -120,9 +120,10 @@ TEST(VemctlPut, CopiesFilesOfTwoPcFoldersIntoANewDirectoryOverTheTtyBackend) {
   EXPECT_TRUE(same_bytes(v.image->get("Nagrania/Nagranie 1.wav").value_or(""), a));
   EXPECT_TRUE(same_bytes(v.image->get("Nagrania/Zażółć gęślą.pcm").value_or("-"), b));
   EXPECT_TRUE(same_bytes(v.image->get("Nagrania/EMPTY.TXT").value_or("-"), e));
-  EXPECT_EQ(v.image->fsck_remarks(),
-            (std::vector<std::string>{"/Nagrania/EMPTY.TXT", "  File size is 0 bytes, cluster chain length is > 0 bytes.",
-                                      "  Truncating file to 0 bytes.", "Leaving filesystem unchanged."}));
+  EXPECT_EQ(
+      v.image->fsck_remarks(),
+      (std::vector<std::string>{"/Nagrania/EMPTY.TXT", "  File size is 0 bytes, cluster chain length is > 0 bytes.",
+                                "  Truncating file to 0 bytes.", "Leaving filesystem unchanged."}));
 }
 
 TEST(VemctlPut, AnExistingNameIsKeptReplacedOrJoinedByARenamedCopyAsTheFlagSays) {

@@ -109,6 +109,9 @@ int get(Cli& c, std::vector<std::string>& args) {
     c.press("Button24Click");
     const CopyReport& r = c.session.copy_to_pc().report();
     print_notes(c, r);
+    // ">" makes no PC file for an empty recorder file; say so rather than pass over it.
+    for (const Listed& f : files)
+      if (c.session.form().item("ListBox1", f.index).ends_with(" /   0")) warn(f.name + ": empty, no PC file made");
     copied += r.copied;
     skipped += r.skipped;
     failed += r.failed;

@@ -37,6 +37,7 @@ TEST(VemctlGet, TakesEveryFileOfADirectoryByWildcardOverTheTtyBackend) {
   v.put("NAGRANIA/Zażółć gęślą.pcm", 4097);
   v.put("NAGRANIA/Krótki.txt", 1);
   v.put("README.TXT", 700);
+  v.put("NAGRANIA/Pusty.txt", 0);
   const std::string pc = v.dir + "pc/";
   fs::create_directories(pc);  // an empty folder: no file to choose in Open Files
   Vememu emu({"--card", v.image->image()});
@@ -44,6 +45,7 @@ TEST(VemctlGet, TakesEveryFileOfADirectoryByWildcardOverTheTtyBackend) {
   const Outcome r = run(bin("vemctl") + " --device " + q(emu.path()) + " get 'NAGRANIA/*' readme.txt " + q(pc));
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("4 copied, 0 skipped, 0 failed"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Pusty.txt: empty, no PC file made"), std::string::npos) << r.output;
   EXPECT_TRUE(same_bytes(slurp(pc + "Nagranie 1.wav"), v.data["NAGRANIA/Nagranie 1.wav"]));
   EXPECT_TRUE(same_bytes(slurp(pc + "Zażółć gęślą.pcm"), v.data["NAGRANIA/Zażółć gęślą.pcm"]));
   EXPECT_TRUE(same_bytes(slurp(pc + "Krótki.txt"), v.data["NAGRANIA/Krótki.txt"]));

@@ -1,5 +1,7 @@
 #include "app/session.h"
 
+#include "disk/boot_sector.h"
+
 namespace vem {
 
 Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
@@ -7,6 +9,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       ui_(ui),
       driver_(std::move(driver)),
       env_{*state_, form_, ui_},
+      size_dialog_(state_->drive),
       link_(env_, *driver_),
       shell_(env_, link_),
       buffers_(env_, link_),
@@ -21,6 +24,8 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       writeback_(env_, sectors_),
       navigation_(env_, sectors_, directory_, lookup_),
       mount_(env_, sectors_, directory_, allocation_),
+      quick_format_(env_, sectors_, directory_, writeback_, mount_, clock_),
+      new_partition_(env_, sectors_, ident_, chs_, quick_format_, mount_, size_dialog_, clock_),
       pc_list_(env_),
       wav_files_(env_) {
   shell_.register_handlers(handlers_);
@@ -29,10 +34,12 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
   raw_files_.register_handlers(handlers_);
   navigation_.register_handlers(handlers_);
   mount_.register_handlers(handlers_);
+  quick_format_.register_handlers(handlers_);
+  new_partition_.register_handlers(handlers_);
   ident_.set_after_ident([this] { mount_.Odczyt_Partycji(); });
   pc_list_.register_handlers(handlers_);
   wav_files_.register_handlers(handlers_);
-  shell_.start_up({});
+  shell_.start_up([this] { Zrob_Bootsector(state_->Boot_sec); });
 }
 
 }  // namespace vem

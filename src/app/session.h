@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/clock.h"
 #include "app/env.h"
 #include "app/form_model.h"
 #include "app/handlers.h"
@@ -14,6 +15,9 @@
 #include "disk/chs.h"
 #include "disk/ident.h"
 #include "disk/mount.h"
+#include "disk/new_partition.h"
+#include "disk/quick_format.h"
+#include "disk/size_dialog.h"
 #include "fat/allocation.h"
 #include "fat/directory.h"
 #include "fat/lookup.h"
@@ -57,6 +61,10 @@ class Session {
   Writeback& writeback() { return writeback_; }
   Navigation& navigation() { return navigation_; }
   Mount& mount() { return mount_; }
+  QuickFormat& quick_format() { return quick_format_; }
+  NewPartition& new_partition() { return new_partition_; }
+  // The local clock that stamps label entries and serial numbers (tests fix it).
+  void set_clock(Clock clock) { clock_ = std::move(clock); }
   PcList& pc_list() { return pc_list_; }
 
  private:
@@ -66,6 +74,8 @@ class Session {
   std::unique_ptr<Driver> driver_;
   Env env_;
   HandlerTable handlers_;
+  Clock clock_ = local_now;
+  SizeDialog size_dialog_;  // lives as long as the program, shown by each new partition
 
   Link link_;
   Shell shell_;
@@ -81,6 +91,8 @@ class Session {
   Writeback writeback_;
   Navigation navigation_;
   Mount mount_;
+  QuickFormat quick_format_;
+  NewPartition new_partition_;
   PcList pc_list_;
   WavFiles wav_files_;
 };

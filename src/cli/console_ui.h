@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,9 +34,17 @@ class ConsoleUi : public Ui {
   std::deque<std::vector<std::string>> open_answers;
   std::deque<std::optional<std::string>> save_answers;
   std::deque<int> size_dialog_results;
+  // What the command does in the size dialog once it is shown: presses "+"/"-" and returns the
+  // modal result of the button it ends with. Unset: the next of size_dialog_results.
+  std::function<int(SizeDialog&)> size_dialog_action;
 
   // Every message box text shown, and the questions asked, for the command's verdict.
+  struct Asked {
+    std::string title;
+    Answer answer;
+  };
   std::vector<std::string> messages;
+  std::vector<Asked> questions;
   std::vector<std::string> status_texts;  // Label1, in order
 
   void message(std::string_view text) override;
@@ -53,6 +62,7 @@ class ConsoleUi : public Ui {
 
  private:
   Answer ask(std::string_view text, std::string_view title, bool with_cancel);
+  Answer answer(std::string_view text, std::string_view title, bool with_cancel);
   void on_change(std::string_view control);
   void draw_progress(const std::string& text);
 

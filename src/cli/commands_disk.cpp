@@ -63,6 +63,7 @@ int mkpart(Cli& c, std::vector<std::string>& args) {
   if (!dialog.fits) return c.fail("the smallest size offered is " + std::to_string(dialog.smallest_mib) + " MiB");
   if (c.text("Edit9") != "ID:0E" || c.text("Edit13") != kLetters[drive])
     return c.fail("the new partition did not mount: " + c.text("Label1"));
+  c.ui.end_progress();
   std::cout << "partition: " << c.text("Edit13") << " " << c.text("Edit8") << " " << c.text("Edit7") << "\n"
             << "volume: " << to_utf8(volume_label(static_cast<std::uint16_t>(drive))) << " free " << c.text("Label21")
             << "\n";
@@ -83,6 +84,7 @@ int format(Cli& c, std::vector<std::string>& args) {
   const std::string label_item = to_utf8(volume_label(static_cast<std::uint16_t>(drive))).substr(0, 8) + ".    /   0";
   const auto items = c.session.form().items("ListBox1");
   if (items.size() != 1 || to_utf8(items[0]) != label_item) return c.fail("the formatted volume did not mount");
+  c.ui.end_progress();
   std::cout << "formatted: " << c.text("Edit13") << " " << label_item.substr(0, 8) << " free " << c.text("Label21")
             << "\n";
   return 0;

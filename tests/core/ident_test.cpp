@@ -23,7 +23,10 @@ FakeDriver::Bytes identify_data(std::uint32_t sectors, std::uint16_t heads, std:
 
 class IdentTest : public FakeSessionTest {
  protected:
-  void SetUp() override { start(); }
+  void SetUp() override {
+    start();
+    session->ident().set_after_ident(nullptr);  // identification alone: the mount has its own tests
+  }
   // Scripts the recorder's identify answers; piece > 0 cuts them into pieces.
   void answer_ident(FakeDriver::Bytes card, FakeDriver::Bytes disk, std::size_t piece = 0) {
     fake->on_write = [this, card, disk, piece](const FakeDriver::Bytes& w) {

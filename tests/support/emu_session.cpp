@@ -1,13 +1,13 @@
 #include "support/emu_session.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "disk/size_dialog.h"
 #include "link/backends/emu_driver.h"
-#include "link/packets.h"
 
 namespace vem::test {
 
@@ -43,26 +43,35 @@ class EmuSessionTest::Tap : public Driver {
 };
 
 void EmuSessionTest::SetUp() {
-  std::string t = (std::filesystem::temp_directory_path() / "vem-emu-session-XXXXXX").string();
+  std::string t = (std::filesystem::temp_directory_path() / "vem-emu-XXXXXX").string();
   ASSERT_NE(::mkdtemp(t.data()), nullptr);
-  dir = t;
-  card_image = dir + "/card.img";
-  disk_image = dir + "/disk.img";
+  dir_ = t;
+  card_image = path("card.img");
+  disk_image = path("disk.img");
 }
 
 void EmuSessionTest::TearDown() {
   session.reset();
-  std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(dir_);
+}
+
+void EmuSessionTest::start(const std::string& card, const std::string& disk, emu::Faults faults) {
+  EmuDrives d;
+  d.faults = faults;
+  start_with(card, disk, d);
 }
 
 void EmuSessionTest::start(const EmuDrives& d) {
+  start_with(d.card_secs ? card_image : "", d.disk_secs ? disk_image : "", d);
+}
+
+void EmuSessionTest::start_with(const std::string& card, const std::string& disk, const EmuDrives& d) {
   session.reset();
   EmuConfig cfg;
   cfg.recorder.faults = d.faults;
-  for (auto [drive, path, secs] : {std::tuple{&cfg.recorder.card, card_image, d.card_secs},
-                                   std::tuple{&cfg.recorder.disk, disk_image, d.disk_secs}}) {
-    if (secs == 0) continue;
-    drive->image = path;
+  for (auto [drive, image_path, secs] : {std::tuple{&cfg.recorder.card, card, d.card_secs},
+                                         std::tuple{&cfg.recorder.disk, disk, d.disk_secs}}) {
+    drive->image = image_path;
     drive->create_sectors = secs;
     drive->heads = d.heads;
     drive->sectors_per_track = d.spt;
@@ -73,13 +82,7 @@ void EmuSessionTest::start(const EmuDrives& d) {
   ASSERT_EQ(st().link.Link_ok, 1) << session->driver().last_error();
 }
 
-const std::vector<SectorWrite>& EmuSessionTest::writes() const { return tap_->writes; }
-
-void EmuSessionTest::forget_writes() { tap_->writes.clear(); }
-
-std::uint32_t EmuSessionTest::sector_requests() const { return tap_->requests; }
-
-void EmuSessionTest::ident(std::uint16_t drive) {
+void EmuSessionTest::ident(int drive) {
   session->dispatch(drive == 0 ? "Button18Click" : "Button" + std::to_string(26 + drive) + "Click");
 }
 
@@ -93,13 +96,28 @@ void EmuSessionTest::make(std::uint16_t drive, int minus, int result, std::deque
   ui.on_size_dialog = nullptr;
 }
 
-void EmuSessionTest::put_image(bool disk, std::uint32_t lba, const std::vector<std::uint8_t>& bytes) const {
-  const int fd = ::open((disk ? disk_image : card_image).c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(lba) * 512),
-            static_cast<ssize_t>(bytes.size()));
-  ::close(fd);
+int EmuSessionTest::find_item(const std::string& name) {
+  const auto all = items();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i].size() >= 6 && all[i].substr(0, all[i].size() - 6) == name) return static_cast<int>(i);
+  return -1;
 }
+
+void EmuSessionTest::click_item(const std::string& name, bool add) {
+  const int i = find_item(name);
+  ASSERT_GE(i, 0) << name;
+  if (!add)
+    for (int j = 0; j < form().item_count("ListBox1"); ++j) form().set_selected("ListBox1", j, false);
+  form().set_item_index("ListBox1", i);
+  form().set_selected("ListBox1", i, true);
+  session->dispatch("ListBox1Click");
+}
+
+const std::vector<SectorWrite>& EmuSessionTest::writes() const { return tap_->writes; }
+
+void EmuSessionTest::forget_writes() { tap_->writes.clear(); }
+
+std::uint32_t EmuSessionTest::sector_requests() const { return tap_->requests; }
 
 std::vector<std::uint8_t> EmuSessionTest::image(bool disk, std::uint32_t lba, std::uint32_t count) const {
   std::vector<std::uint8_t> out(std::size_t{count} * 512);
@@ -109,6 +127,14 @@ std::vector<std::uint8_t> EmuSessionTest::image(bool disk, std::uint32_t lba, st
   ::close(fd);
   out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return out;
+}
+
+void EmuSessionTest::put_image(bool disk, std::uint32_t lba, const std::vector<std::uint8_t>& bytes) const {
+  const int fd = ::open((disk ? disk_image : card_image).c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(lba) * 512),
+            static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
 }
 
 }  // namespace vem::test

@@ -1,0 +1,221 @@
+// The mount on the emulator: partition entries, geometry, refusals and reads that fail half way.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/bytes.h"
+#include "fat/volume.h"
+#include "support/emu_session.h"
+#include "support/session_fixture.h"
+
+namespace vem::test {
+namespace {
+
+class MountTest : public EmuSessionTest {
+ protected:
+  // A card with one volume holding a file and a directory.
+  FatImage card_image(const std::string& name = "card.img") {
+    FatImage img(path(name), 40000);
+    img.add(0, {});
+    img.root_entries(entries([](DirWriter& w) {
+      w.named("Nagranie 1.wav", "NAGRAN~1WAV", 0x20, 3, 5000).put(short_entry("MUSIC      ", 0x10, 4));
+    }));
+    img.chain({3, 5});
+    img.chain({4});
+    img.cluster_entries(4, entries([](DirWriter& w) {
+      w.put(short_entry(".          ", 0x10, 4)).put(short_entry("..         ", 0x10, 0));
+    }));
+    return img;
+  }
+};
+
+TEST_F(MountTest, ShowsTheEntryMountsTheVolumeAndListsItsRoot) {
+  FatImage card = card_image();
+  start(card.path());
+  ident(0);
+  EXPECT_EQ(form().text("Edit7"), "10000 kB");
+  EXPECT_EQ(form().text("Edit8"), "PS:0000003F");
+  EXPECT_EQ(form().text("Edit9"), "ID:06");
+  EXPECT_EQ(form().text("Edit10"), "SPC:04");
+  EXPECT_EQ(form().text("Edit11"), "FS:14");
+  EXPECT_EQ(form().text("Edit13"), "A:");
+  EXPECT_EQ(items(), (std::vector<std::string>{"MUSIC   .    / <D>", "Nagranie 1.wav / 5k0"}));
+  const VolumeState& v = st().vol;
+  EXPECT_EQ(v.Vol_mounted, 1);
+  EXPECT_EQ(v.Part_start, 63u);
+  EXPECT_EQ(v.Fat1_start, card.fat1());
+  EXPECT_EQ(v.Fat2_start, card.fat1() + card.fat_secs());
+  EXPECT_EQ(v.Root_start, card.root());
+  EXPECT_EQ(v.Root_secs, 32u);
+  EXPECT_EQ(v.Data_start, card.data());
+  EXPECT_EQ(v.Clus_count[0], card.clusters());
+  EXPECT_EQ(st().dir.Dir_count, 512u);
+  EXPECT_EQ(st().sec.Act_drive, 0);
+  // Clusters 2..top-1 less the three in use, 4 sectors each.
+  EXPECT_EQ(form().text("Label21"), std::to_string((card.clusters() - 2 - 3) * 2) + " kB");
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(MountTest, TheGeometryOfALargePartition) {
+  FatImage disk(path("disk.img"), 2000063 + 1000);
+  disk.add(0, {.lba = 63, .sectors = 2000000, .sec_per_clus = 32, .reserved = 1, .fat_secs = 245, .root_entries = 1024});
+  start({}, disk.path());
+  ident(1);
+  EXPECT_EQ(st().vol.Root_secs, 64u);
+  EXPECT_EQ(st().vol.Data_start, 63u + 555);
+  EXPECT_EQ(st().vol.Clus_count[1], 62482);
+  EXPECT_EQ(form().text("Edit13"), "C:");
+  EXPECT_EQ(form().text("Label21"), std::to_string(62480 * 16) + " kB");
+}
+
+TEST_F(MountTest, AnEmptyEntryKeepsThePreviousVolume) {
+  FatImage disk(path("disk.img"), 40000);
+  disk.add(0, {.lba = 63, .sectors = 20000});
+  disk.root_entries(entries([](DirWriter& w) { w.put(short_entry("ON_HDD1 TXT", 0x20, 0, 1)); }));
+  disk.add(2, {.lba = 30000, .sectors = 5000, .type = 0x83}, false);
+  start({}, disk.path());
+  ident(1);
+  ASSERT_EQ(form().text("Edit13"), "C:");
+  ident(2);  // entry 2 is empty
+  EXPECT_EQ(form().text("Edit7"), "0 kB");
+  EXPECT_EQ(form().text("Edit8"), "PS:00000000");
+  EXPECT_EQ(form().text("Edit9"), "ID:00");
+  EXPECT_EQ(form().text("Edit13"), "C:");
+  EXPECT_EQ(st().sec.Act_drive, 1);
+  EXPECT_EQ(st().vol.Vol_mounted, 1);
+  EXPECT_EQ(items(), std::vector<std::string>{"ON_HDD1 .TXT /   1"});
+  ident(3);  // a partition of another type: its entry shows, its boot sector is no FAT16 one
+  EXPECT_EQ(form().text("Edit9"), "ID:83");
+  EXPECT_EQ(form().text("Edit8"), "PS:00007530");
+  EXPECT_EQ(form().text("Edit13"), "Error");
+}
+
+TEST_F(MountTest, AnEmptyEntryDoesNotReleaseTheWritesOfTheVolumeThatStays) {
+  FatImage disk(path("disk.img"), 40000);
+  disk.add(0, {.lba = 63, .sectors = 20000});
+  start({}, disk.path());
+  ident(1);
+  st().sec.Fs_error = 1;  // an earlier operation ran out of room: Fat_buf is not what the drive holds
+  set_fat_entry(st(), 7, 0x1234);
+  ident(2);
+  EXPECT_EQ(st().sec.Fs_error, 1);
+  session->writeback().Zapis_FAT();
+  EXPECT_EQ(disk.fat(7), 0);
+}
+
+TEST_F(MountTest, CardAndFirstDiskPartitionKeepTheirClusterCountsApart) {
+  FatImage card(path("card.img"), 40000);
+  card.add(0, {.lba = 63, .sectors = 20000, .sec_per_clus = 4});
+  FatImage disk(path("disk.img"), 40000);
+  disk.add(0, {.lba = 100, .sectors = 30000, .sec_per_clus = 8});
+  start(card.path(), disk.path());
+  ident(0);
+  ident(1);
+  EXPECT_EQ(st().vol.Clus_count[0], card.clusters());
+  EXPECT_EQ(st().vol.Clus_count[1], disk.clusters());
+  EXPECT_NE(card.clusters(), disk.clusters());
+}
+
+TEST_F(MountTest, RefusesBootSectorsTheBuffersCannotTake) {
+  struct Case {
+    VolumeSpec spec;
+    const char* message;
+  };
+  const char* size = "Bledny Boot Sector: bajtow na sektor rozne od 512 !";
+  const std::vector<Case> cases = {
+      {{.bytes_per_sec = 0}, size},
+      {{.bytes_per_sec = 1024}, size},
+      {{.sec_per_clus = 0}, "Bledny Boot Sector: 0 sektorow na klaster !"},
+      {{.reserved = 0}, "Bledny Boot Sector: brak sektorow zarezerwowanych !"},
+      {{.fat_secs = -1}, "Bledny Boot Sector: rozmiar FAT poza 1..512 sektorow !"},
+      {{.fat_secs = 513}, "Bledny Boot Sector: rozmiar FAT poza 1..512 sektorow !"},
+      {{.root_entries = 4097}, "Bledny Boot Sector: katalog glowny ponad 4096 wpisow !"},
+      {{.root_entries = -2}, "Bledny Boot Sector: katalog glowny ponad 4096 wpisow !"},
+      {{.sectors = 30}, "Bledny Boot Sector: partycja mniejsza niz FAT i katalog !"},
+      {{.fat_secs = 1}, "Bledny Boot Sector: FAT za mala na wszystkie klastry !"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    FatImage card = card_image("card" + std::to_string(n) + ".img");
+    FatImage disk(path("disk" + std::to_string(n++) + ".img"), 40000);
+    VolumeSpec bad = c.spec;
+    bad.lba = 1000;
+    disk.add(0, bad);
+    start(card.path(), disk.path());
+    ident(0);
+    ASSERT_EQ(st().vol.Vol_mounted, 1);
+    ident(1);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], c.message);
+    EXPECT_EQ(st().vol.Vol_mounted, 0);
+    EXPECT_FALSE(volume_usable(st()));
+    EXPECT_EQ(form().text("Edit13"), "Error");
+    EXPECT_TRUE(items().empty());
+    // Nothing of the card's volume is written with the disk's half-read state.
+    const auto before = card.read(card.fat1(), card.fat_secs() * 2);
+    set_fat_entry(st(), 9, 0xFFFF);
+    session->writeback().Zapis_FAT();
+    session->writeback().Zapis_Katalgu(0);
+    EXPECT_EQ(card.read(card.fat1(), card.fat_secs() * 2), before);
+    session.reset();
+    ui.messages.clear();
+  }
+}
+
+TEST_F(MountTest, AReadThatFailsHalfWayLeavesNoVolume) {
+  // The card mount takes sector requests 1 (table), 2..8 (boot area), 9 (FAT) and 10 (root);
+  // the disk mount after it 11..20 the same way.
+  for (std::uint32_t at : {11u, 12u, 18u, 19u, 20u}) {
+    SCOPED_TRACE(at);
+    FatImage card = card_image("card" + std::to_string(at) + ".img");
+    FatImage disk(path("disk" + std::to_string(at) + ".img"), 40000);
+    disk.add(0, {.lba = 2000});
+    disk.root_entries(entries([](DirWriter& w) { w.put(short_entry("DISKFILETXT", 0x20, 0, 1)); }));
+    start(card.path(), disk.path(), {.not_ready_at = at});
+    ident(0);
+    ASSERT_EQ(st().vol.Vol_mounted, 1);
+    const auto card_mbr = card.read(0, 1);
+    ident(1);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], "Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !");
+    EXPECT_EQ(st().vol.Vol_mounted, 0);
+    EXPECT_FALSE(volume_usable(st()));
+    EXPECT_EQ(form().text("Edit13"), "Error");
+    EXPECT_TRUE(items().empty());
+    EXPECT_EQ(st().dir.Dir_count, 0u);
+    if (at == 11) {  // the table was not read: Mbr_sec is still the card's
+      EXPECT_TRUE(std::equal(card_mbr.begin(), card_mbr.end(), st().Mbr_sec.begin()));
+    }
+    session.reset();
+    ui.messages.clear();
+  }
+}
+
+TEST_F(MountTest, AnEntryPastTheDriveIsNotRead) {
+  FatImage disk(path("disk.img"), 40000);
+  disk.add(0, {.lba = 0xFFFFFF00u, .sectors = 1000}, false);
+  start({}, disk.path());
+  ident(1);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0], "Partycja poza dyskiem !");
+  EXPECT_EQ(form().text("Edit13"), "Error");
+}
+
+class MountWithoutDriveTest : public FakeSessionTest {};
+
+TEST_F(MountWithoutDriveTest, ShowsOnlyTheDriveLetter) {
+  start();
+  answer_like_recorder();
+  session->dispatch("Button21Click");
+  EXPECT_EQ(form().text("Edit13"), "A:");
+  st().sec.Drive_nr = 3;
+  session->dispatch("Button21Click");
+  EXPECT_EQ(form().text("Edit13"), "C:");
+  EXPECT_EQ(st().sec.Act_drive, 1);
+  EXPECT_TRUE(sector_requests().empty());
+}
+
+}  // namespace
+}  // namespace vem::test

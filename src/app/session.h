@@ -20,10 +20,13 @@
 #include "disk/size_dialog.h"
 #include "exchange/pc_list.h"
 #include "fat/allocation.h"
+#include "fat/deletion.h"
 #include "fat/directory.h"
 #include "fat/lookup.h"
+#include "fat/make_dir.h"
 #include "fat/names.h"
 #include "fat/navigation.h"
+#include "fat/new_names.h"
 #include "fat/writeback.h"
 #include "link/buffer_transfers.h"
 #include "link/driver.h"
@@ -61,6 +64,9 @@ class Session {
   Writeback& writeback() { return writeback_; }
   Navigation& navigation() { return navigation_; }
   Mount& mount() { return mount_; }
+  NewNames& new_names() { return new_names_; }
+  Deletion& deletion() { return deletion_; }
+  MakeDir& make_dir() { return make_dir_; }
   QuickFormat& quick_format() { return quick_format_; }
   NewPartition& new_partition() { return new_partition_; }
   // The local clock that stamps label entries and serial numbers (tests fix it).
@@ -91,6 +97,9 @@ class Session {
   Writeback writeback_;
   Navigation navigation_;
   Mount mount_;
+  NewNames new_names_;
+  Deletion deletion_;
+  MakeDir make_dir_;
   QuickFormat quick_format_;
   NewPartition new_partition_;
   PcList pc_list_;

@@ -82,6 +82,7 @@ struct DirState {
   std::uint32_t Dir_count = 0;  // entries of Dir_buf that passes look at
   std::uint8_t In_subdir = 0;   // 1: Dir_buf holds a subdirectory whose chain is in Clus_list
   std::array<std::uint32_t, 1024> Clus_list{};  // cluster indexes of that subdirectory
+  std::uint8_t Dir_cut = 0;     // 1: the last subdirectory read was cut short (damaged or too long)
   // Lookup results.
   std::int32_t Found_idx = -1;
   CText<257> Found_name;

@@ -55,6 +55,7 @@ using CommandTable = std::vector<Command>;
 // Each file of commands adds its own.
 void add_link_commands(CommandTable& table);
 void add_demo_commands(CommandTable& table);
+void add_fat_commands(CommandTable& table);
 void add_wav_commands(CommandTable& table);
 void add_disk_commands(CommandTable& table);
 

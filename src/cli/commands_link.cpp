@@ -33,6 +33,12 @@ int ident(Cli& c, std::vector<std::string>&) {
             << "serial: " << c.text("Label10") << "\n"
             << "sectors: " << c.text("Edit5") << "\n"
             << "capacity: " << c.text("Edit6") << "\n";
+  // The button goes on to mount the drive's partition.
+  if (c.text("Edit8").rfind("PS:", 0) == 0)
+    std::cout << "partition: " << c.text("Edit7") << " " << c.text("Edit8") << " " << c.text("Edit9") << "\n";
+  if (c.session.state().vol.Vol_mounted)
+    std::cout << "volume: " << c.text("Edit13") << " " << c.text("Edit10") << " " << c.text("Edit11") << ", free "
+              << c.text("Label21") << "\n";
   return 0;
 }
 

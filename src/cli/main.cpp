@@ -16,6 +16,7 @@ CommandTable all_commands() {
   CommandTable t;
   vem::cli::add_link_commands(t);
   vem::cli::add_disk_commands(t);
+  vem::cli::add_fat_commands(t);
   vem::cli::add_demo_commands(t);
   vem::cli::add_wav_commands(t);
   return t;

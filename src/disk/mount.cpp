@@ -63,7 +63,8 @@ void Mount::invalidate() {
 const char* Mount::refuse_boot_sector(std::uint32_t part_secs) const {
   const State& st = env_.st;
   const Layout l = layout_of(st.Boot_sec);
-  if (l.bytes_per_sec != static_cast<std::int32_t>(kSector)) return "Bledny Boot Sector: bajtow na sektor rozne od 512 !";
+  if (l.bytes_per_sec != static_cast<std::int32_t>(kSector))
+    return "Bledny Boot Sector: bajtow na sektor rozne od 512 !";
   if (l.sec_per_clus == 0) return "Bledny Boot Sector: 0 sektorow na klaster !";
   if (l.reserved < 1) return "Bledny Boot Sector: brak sektorow zarezerwowanych !";
   if (l.fat_secs < 1 || l.fat_secs > static_cast<std::int32_t>(kFatBufSectors))

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bitset>
-#include <cstdio>
 #include <cstring>
 
 #include "app/bytes.h"
@@ -22,22 +21,20 @@ constexpr char kDirColumn[] = "<D>";
 }  // namespace
 
 std::string Rozmiar_xky(std::uint32_t s) {
-  char b[16];
-  if (s < 10) std::snprintf(b, sizeof b, "  %u", s);
-  else if (s < 100) std::snprintf(b, sizeof b, " %u", s);
-  else if (s < 1000) std::snprintf(b, sizeof b, "%u", s);
-  else if (s < 10000) std::snprintf(b, sizeof b, "%uk%u", s / 1000, s % 1000 / 100);
-  else if (s < 100000) std::snprintf(b, sizeof b, "%uk", s / 1000);
-  else if (s < 1000000) std::snprintf(b, sizeof b, "M%u", s / 10000);
-  else if (s < 10000000) std::snprintf(b, sizeof b, "%uM%u", s / 1000000, s % 1000000 / 100000);
-  else if (s < 100000000) std::snprintf(b, sizeof b, "%uM", s / 1000000);
-  else if (s < 1000000000) std::snprintf(b, sizeof b, "G%u", s / 10000000);
-  else std::snprintf(b, sizeof b, "%uG%u", s / 1000000000, s % 1000000000 / 100000000);
-  return b;
+  const auto d = [](std::uint32_t v) { return std::to_string(v); };
+  if (s < 1000) return std::string(3 - d(s).size(), ' ') + d(s);
+  if (s < 10000) return d(s / 1000) + "k" + d(s % 1000 / 100);
+  if (s < 100000) return d(s / 1000) + "k";
+  if (s < 1000000) return "M" + d(s / 10000);  // tenths of a megabyte
+  if (s < 10000000) return d(s / 1000000) + "M" + d(s % 1000000 / 100000);
+  if (s < 100000000) return d(s / 1000000) + "M";
+  if (s < 1000000000) return "G" + d(s / 10000000);
+  return d(s / 1000000000) + "G" + d(s % 1000000000 / 100000000);
 }
 
-Directory::Directory(Env env, SectorTransfers& sectors, Names& names)
-    : env_(env), sectors_(sectors), names_(names) {}
+std::string list_item_name(const std::string& text) { return text.size() > 6 ? text.substr(0, text.size() - 6) : text; }
+
+Directory::Directory(Env env, SectorTransfers& sectors, Names& names) : env_(env), sectors_(sectors), names_(names) {}
 
 bool Directory::Read_root_DIR() {
   State& st = env_.st;
@@ -46,7 +43,8 @@ bool Directory::Read_root_DIR() {
   if (!read_checked(st, sectors_, st.vol.Root_start, st.vol.Root_start + secs - 1)) return false;
   std::memcpy(st.Dir_buf.data(), st.Sec_buf.data(), secs * kSector);
   const std::int32_t entries = lds16(st.Boot_sec.data() + boot_sec::root_entries);
-  st.dir.Dir_count = static_cast<std::uint32_t>(std::clamp<std::int32_t>(entries, 0, static_cast<std::int32_t>(secs * 16)));
+  st.dir.Dir_count =
+      static_cast<std::uint32_t>(std::clamp<std::int32_t>(entries, 0, static_cast<std::int32_t>(secs * 16)));
   list_pass(true);
   return true;
 }
@@ -68,6 +66,7 @@ bool Directory::Read_dot_DIR(std::uint16_t cluster_index) {
     return false;
   }
   if (!read_cluster(c, 0)) return false;
+  st.dir.Dir_cut = 0;
   const std::uint32_t spc = st.vol.Sec_per_clus;
   st.dir.Clus_list.fill(0xFFFF);
   st.dir.Clus_list[0] = cluster_index;
@@ -90,12 +89,16 @@ bool Directory::Read_dot_DIR(std::uint16_t cluster_index) {
       break;
     }
     // A failed read keeps the clusters read so far: Dir_buf and Clus_list agree on them.
-    if (!read_cluster(next, std::size_t{held} * kSector)) break;
+    if (!read_cluster(next, std::size_t{held} * kSector)) {
+      st.dir.Dir_cut = 1;
+      break;
+    }
     seen.set(next);
     c = next;
     st.dir.Clus_list[++k] = c - 2;
     held += spc;
   }
+  if (cut) st.dir.Dir_cut = 1;
   st.dir.Dir_count = held * 16;
   list_pass(false);
   if (cut) env_.form.set_text("Label1", cut);
@@ -148,4 +151,3 @@ void Directory::directories_first() {
 }
 
 }  // namespace vem
-

@@ -14,6 +14,9 @@ class SectorTransfers;
 
 // The three-character size column of a file of `size` bytes.
 std::string Rozmiar_xky(std::uint32_t size);
+// The name of a recorder list item: its text less the last six characters (" / " and the
+// column); a text of six characters or fewer whole.
+std::string list_item_name(const std::string& text);
 
 class Directory {
  public:

@@ -12,18 +12,18 @@ constexpr std::size_t kEntry = 32;  // bytes per directory entry
 
 // Dir_entry: a short (8.3) entry.
 namespace dir_entry {
-constexpr std::size_t name = 0;       // 8 bytes, blank-padded
+constexpr std::size_t name = 0;  // 8 bytes, blank-padded
 constexpr std::size_t name_len = 8;
-constexpr std::size_t ext = 8;        // 3 bytes, blank-padded
+constexpr std::size_t ext = 8;  // 3 bytes, blank-padded
 constexpr std::size_t ext_len = 3;
 constexpr std::size_t short_len = 11;  // name and extension together (the checksummed bytes)
 constexpr std::size_t attr = 11;
 constexpr std::size_t reserved = 12;  // 10 bytes: flags, creation and access fields (written 0)
 constexpr std::size_t reserved_len = 10;
-constexpr std::size_t time = 22;      // 2 bytes, packed time of last write
-constexpr std::size_t date = 24;      // 2 bytes, packed date of last write
-constexpr std::size_t cluster = 26;   // 2 bytes, first cluster
-constexpr std::size_t size = 28;      // 4 bytes, size in bytes
+constexpr std::size_t time = 22;     // 2 bytes, packed time of last write
+constexpr std::size_t date = 24;     // 2 bytes, packed date of last write
+constexpr std::size_t cluster = 26;  // 2 bytes, first cluster
+constexpr std::size_t size = 28;     // 4 bytes, size in bytes
 }  // namespace dir_entry
 
 // First bytes and attribute values the program looks for.
@@ -48,7 +48,9 @@ constexpr std::size_t chars3 = 28;    // characters 12..13
 constexpr std::size_t chars = 13;
 constexpr std::uint8_t last_flag = 0x40;
 // Byte offset of character field j (0..12) in the entry.
-constexpr std::size_t char_at(std::size_t j) { return j < 5 ? chars1 + 2 * j : j < 11 ? chars2 + 2 * (j - 5) : chars3 + 2 * (j - 11); }
+constexpr std::size_t char_at(std::size_t j) {
+  return j < 5 ? chars1 + 2 * j : j < 11 ? chars2 + 2 * (j - 5) : chars3 + 2 * (j - 11);
+}
 }  // namespace lfn_entry
 
 // Entry_block: Dir_entry, then the long-name slots of pieces 5, 4, 3, 2, 1.

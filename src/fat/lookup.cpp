@@ -116,6 +116,8 @@ std::uint32_t Lookup::Szukaj_Pliki() const {
 SlotRun Lookup::Slot_run(int n) {
   State& st = env_.st;
   SlotRun run;
+  // A run for long-name entries is not looked for while the latch is set: nothing may be made.
+  if (n > 0 && st.sec.Fs_error) return run;
   const auto need = static_cast<std::uint32_t>(std::max(n, 0)) + 1;
   std::int32_t p = Szukaj_Zmazany(0);
   while (p >= 0) {

@@ -34,7 +34,7 @@ class Lookup {
   // Entries that are neither free nor dot entries.
   std::uint32_t Szukaj_Pliki() const;
   // The lowest run of n + 1 free slots for n long-name entries and a short entry. With n > 0 a
-  // directory without such a run sets Fs_error.
+  // directory without such a run sets Fs_error, and none is found while Fs_error is set.
   SlotRun Slot_run(int n);
 
  private:

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <utility>
 
 #include "app/bytes.h"
 #include "app/state.h"
@@ -12,12 +11,12 @@
 namespace vem {
 namespace {
 
-// The 18 Polish letters: UTF-16 code unit and Windows-1250 byte.
-constexpr std::array<std::pair<std::uint16_t, std::uint8_t>, 18> kPolish = {{
-    {0x0104, 0xA5}, {0x0105, 0xB9}, {0x0106, 0xC6}, {0x0107, 0xE6}, {0x0118, 0xCA}, {0x0119, 0xEA},
-    {0x0141, 0xA3}, {0x0142, 0xB3}, {0x0143, 0xD1}, {0x0144, 0xF1}, {0x015A, 0x8C}, {0x015B, 0x9C},
-    {0x0179, 0x8F}, {0x017A, 0x9F}, {0x017B, 0xAF}, {0x017C, 0xBF}, {0x00D3, 0xD3}, {0x00F3, 0xF3},
-}};
+// The 18 Polish letters: UTF-16 code units and their Windows-1250 bytes, position by position.
+constexpr std::array<std::uint16_t, 18> kPolishUnits = {0x0104, 0x0105, 0x0106, 0x0107, 0x0118, 0x0119,
+                                                        0x0141, 0x0142, 0x0143, 0x0144, 0x015A, 0x015B,
+                                                        0x0179, 0x017A, 0x017B, 0x017C, 0x00D3, 0x00F3};
+constexpr std::array<std::uint8_t, 18> kPolishBytes = {0xA5, 0xB9, 0xC6, 0xE6, 0xCA, 0xEA, 0xA3, 0xB3, 0xD1,
+                                                       0xF1, 0x8C, 0x9C, 0x8F, 0x9F, 0xAF, 0xBF, 0xD3, 0xF3};
 
 bool blank_or_dot(char c) { return c == ' ' || c == '.'; }
 
@@ -31,15 +30,15 @@ std::uint8_t LFN_CRC(const std::uint8_t* short_name) {
 }
 
 std::uint8_t Trans_Kat_ASCII(unsigned unit) {
-  for (const auto& [u, b] : kPolish)
-    if (u == unit) return b;
+  for (std::size_t i = 0; i < kPolishUnits.size(); ++i)
+    if (kPolishUnits[i] == unit) return kPolishBytes[i];
   return static_cast<std::uint8_t>(unit);
 }
 
 std::uint16_t Trans_ASCII_Kat(unsigned byte) {
   byte &= 0xFF;
-  for (const auto& [u, b] : kPolish)
-    if (b == byte) return u;
+  for (std::size_t i = 0; i < kPolishBytes.size(); ++i)
+    if (kPolishBytes[i] == byte) return kPolishUnits[i];
   return byte == 0xFF ? 0xFFFF : static_cast<std::uint16_t>(byte);
 }
 

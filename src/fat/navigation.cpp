@@ -16,14 +16,8 @@ namespace vem {
 namespace {
 
 constexpr const char* kList = "ListBox1";
-constexpr std::size_t kColumn = 6;  // " / " and the size column
 constexpr char kRootName[] = " R O O T ";
 constexpr char kParentName[] = "..      .   ";
-
-// The name of a list item: the text less its last six characters (a shorter text whole).
-std::string item_name(const std::string& text) {
-  return text.size() > kColumn ? text.substr(0, text.size() - kColumn) : text;
-}
 
 }  // namespace
 
@@ -43,7 +37,7 @@ void Navigation::ListBox1Click() {
   form.set_text("Label11", std::to_string(focused));
   const std::string text = form.item(kList, form.item_index(kList));
   form.set_text("Label12", text);
-  st.pc.Item_name = item_name(text);
+  st.pc.Item_name = list_item_name(text);
   // A name that is no longer found is no directory: the lookup state then describes whatever
   // entry the search looked at last.
   const bool found = lookup_.Szukaj_Plik(st.pc.Item_name) >= 0;
@@ -99,11 +93,12 @@ void Navigation::count_selection() {
   for (int i = 0; i < count; ++i) {
     if (!form.selected(kList, i)) continue;
     ++nav.Rec_sel_count;
-    st.pc.Item_name = item_name(form.item(kList, i));
+    st.pc.Item_name = list_item_name(form.item(kList, i));
     if (lookup_.Szukaj_Plik(st.pc.Item_name) < 0) continue;
     // Sizes of a damaged directory may add up past 32 bits: the sum stops at the top.
     const std::uint64_t sum = std::uint64_t{nav.Rec_sel_kib} + st.dir.Ent_size / 1024;
-    nav.Rec_sel_kib = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
+    nav.Rec_sel_kib =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
   }
 }
 

@@ -12,9 +12,9 @@ namespace vem {
 
 class SectorTransfers;
 
-constexpr std::uint16_t kChainEnd = 0xFFF8;    // FAT values from here on end a chain
+constexpr std::uint16_t kChainEnd = 0xFFF8;  // FAT values from here on end a chain
 constexpr std::uint32_t kMaxChainSteps = 65528;
-constexpr std::size_t kFatEntries = 131074;    // entries Fat_buf holds
+constexpr std::size_t kFatEntries = 131074;  // entries Fat_buf holds
 
 // A volume whose geometry can be used: mounted, or just built by a new partition. A mount that
 // fails half way sets Sec_per_clus to 0, so that nothing is written with a mixed geometry.
@@ -26,9 +26,7 @@ inline std::uint32_t clus_top(const State& st) {
 }
 
 // A cluster number that lies on the volume: 2 up to its last cluster, and inside Fat_buf.
-inline bool in_volume(const State& st, std::uint32_t c) {
-  return c >= 2 && c <= clus_top(st) + 1 && c < kFatEntries;
-}
+inline bool in_volume(const State& st, std::uint32_t c) { return c >= 2 && c <= clus_top(st) + 1 && c < kFatEntries; }
 
 std::uint16_t fat_entry(const State& st, std::uint32_t c);
 void set_fat_entry(State& st, std::uint32_t c, std::uint16_t value);

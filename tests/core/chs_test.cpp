@@ -32,10 +32,10 @@ TEST_F(ChsTest, ConvertsAndPacks) {
     int cyl, head, sec;
     std::uint16_t field;
   };
-  for (const Case c : {Case{63, 1, 0, 1, 1, 0x0001}, Case{1032191, 1, 1023, 15, 63, 0xFFFF},
-                       Case{0, 1, 0, 0, 1, 0x0001}, Case{1032192, 1, 1024, 0, 1, 0x0001},  // cylinder 1024 is stored as 0
-                       Case{1032192 + 1008, 3, 1025, 0, 1, 0x0101}, Case{128, 0, 1, 0, 1, 0x0101},
-                       Case{1000, 0, 7, 3, 9, 0x0709}}) {
+  for (const Case c :
+       {Case{63, 1, 0, 1, 1, 0x0001}, Case{1032191, 1, 1023, 15, 63, 0xFFFF}, Case{0, 1, 0, 0, 1, 0x0001},
+        Case{1032192, 1, 1024, 0, 1, 0x0001},  // cylinder 1024 is stored as 0
+        Case{1032192 + 1008, 3, 1025, 0, 1, 0x0101}, Case{128, 0, 1, 0, 1, 0x0101}, Case{1000, 0, 7, 3, 9, 0x0709}}) {
     ASSERT_TRUE(chs.LBA_CHS(c.lba, c.drive)) << c.lba;
     EXPECT_EQ(st.drive.Chs_cyl, c.cyl) << c.lba;
     EXPECT_EQ(st.drive.Chs_head, c.head) << c.lba;

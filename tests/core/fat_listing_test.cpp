@@ -44,7 +44,8 @@ TEST_F(FatDirTest, ListsEntriesAsTheRecorderListShowsThem) {
   const std::string long65(65, 'L');
   const std::vector<ListCase> cases = {
       {"empty root", true, [](DirWriter&) {}, {}},
-      {"short names, long names, directories first", true,
+      {"short names, long names, directories first",
+       true,
        [](DirWriter& w) {
          w.put(short_entry("README  TXT", 0x20, 3, 42))
              .named("Nagranie 1.wav", "NAGRAN~1WAV", 0x20, 4, 1000)
@@ -53,16 +54,21 @@ TEST_F(FatDirTest, ListsEntriesAsTheRecorderListShowsThem) {
              .put(short_entry("EMPTY      ", 0x20, 0, 0));
        },
        {"alpha dir / <D>", "MUSIC   .    / <D>", "EMPTY   .    /   0", "Nagranie 1.wav / 1k0", "README  .TXT /  42"}},
-      {"root lists what lies after an end mark", true,
-       [](DirWriter& w) { w.put(short_entry("A       TXT", 0x20, 0, 1)).end_mark().put(short_entry("B       TXT", 0x20, 0, 2)); },
+      {"root lists what lies after an end mark",
+       true,
+       [](DirWriter& w) {
+         w.put(short_entry("A       TXT", 0x20, 0, 1)).end_mark().put(short_entry("B       TXT", 0x20, 0, 2));
+       },
        {"A       .TXT /   1", "B       .TXT /   2"}},
-      {"subdirectory stops at the end mark and leaves out the dot entry", false,
+      {"subdirectory stops at the end mark and leaves out the dot entry",
+       false,
        [](DirWriter& w) {
          w.put(short_entry(".          ", 0x10, 9)).put(short_entry("..         ", 0x10, 0));
          w.put(short_entry("A       TXT", 0x20, 0, 1)).end_mark().put(short_entry("B       TXT", 0x20, 0, 2));
        },
        {"..      .    / <D>", "A       .TXT /   1"}},
-      {"deleted and high first bytes are not listed", true,
+      {"deleted and high first bytes are not listed",
+       true,
        [](DirWriter& w) {
          Entry del = short_entry("XGONE   TXT", 0x20, 0, 5);
          del[0] = 0xE5;
@@ -71,15 +77,19 @@ TEST_F(FatDirTest, ListsEntriesAsTheRecorderListShowsThem) {
          w.put(del).put(high).put(short_entry("KEEP    TXT", 0x20, 0, 5));
        },
        {"KEEP    .TXT /   5"}},
-      {"only attribute 0x10 is a directory; a label is listed like a file", true,
+      {"only attribute 0x10 is a directory; a label is listed like a file",
+       true,
        [](DirWriter& w) {
          w.put(short_entry("ARCH       ", 0x30, 7)).put(short_entry("RO         ", 0x11, 8));
          w.put(short_entry("VOLUME     ", 0x08, 0, 0));
        },
        {"ARCH    .    /   0", "RO      .    /   0", "VOLUME  .    /   0"}},
-      {"a wrong checksum shows the 8.3 form", true,
-       [](DirWriter& w) { w.named("Long name.txt", "LONGNA~1TXT", 0x20, 3, 10, true); }, {"LONGNA~1.TXT /  10"}},
-      {"a set missing a piece shows the 8.3 form", true,
+      {"a wrong checksum shows the 8.3 form",
+       true,
+       [](DirWriter& w) { w.named("Long name.txt", "LONGNA~1TXT", 0x20, 3, 10, true); },
+       {"LONGNA~1.TXT /  10"}},
+      {"a set missing a piece shows the 8.3 form",
+       true,
        [](DirWriter& w) {
          std::vector<Entry> set = long_entries(utf16("a name of twenty chars"), 0);
          const Entry s = short_entry("ANAMEO~1   ", 0x20, 3, 10);
@@ -88,14 +98,16 @@ TEST_F(FatDirTest, ListsEntriesAsTheRecorderListShowsThem) {
          w.put(set).put(s);
        },
        {"ANAMEO~1.    /  10"}},
-      {"a set met in reverse order still gives its name", true,
+      {"a set met in reverse order still gives its name",
+       true,
        [](DirWriter& w) {
          const Entry s = short_entry("ANAMEO~1   ", 0x20, 3, 10);
          std::vector<Entry> set = long_entries(utf16("a name of twenty chars"), LFN_CRC(s.data()));
          w.put(set[1]).put(set[0]).put(s);
        },
        {"a name of twenty chars /  10"}},
-      {"stale pieces of an earlier set are not used", true,
+      {"stale pieces of an earlier set are not used",
+       true,
        [](DirWriter& w) {
          // A set carrying SECOND's checksum in front of another entry, then a lone flagged piece 2
          // of SECOND: piece 1 in Entry_block is the stale one of the first set.
@@ -105,15 +117,19 @@ TEST_F(FatDirTest, ListsEntriesAsTheRecorderListShowsThem) {
          w.put(long_entries(utf16("second long name.txt"), LFN_CRC(second.data()))[0]).put(second);
        },
        {"FIRST   .TXT /   1", "SECOND  .TXT /   2"}},
-      {"a name of more than five pieces shows the 8.3 form", true,
+      {"a name of more than five pieces shows the 8.3 form",
+       true,
        [](DirWriter& w) {
          const Entry s = short_entry("TOOLON~1   ", 0x20, 3, 10);
          w.put(long_entries(utf16(std::string(70, 'z')), LFN_CRC(s.data()))).put(s);
        },
        {"TOOLON~1.    /  10"}},
-      {"a 65-character name gives a 71-character item", true,
-       [long65](DirWriter& w) { w.named(long65, "LLLLLL~1   ", 0x20, 3, 999); }, {long65 + " / 999"}},
-      {"Polish letters come out as Windows-1250 bytes", true,
+      {"a 65-character name gives a 71-character item",
+       true,
+       [long65](DirWriter& w) { w.named(long65, "LLLLLL~1   ", 0x20, 3, 999); },
+       {long65 + " / 999"}},
+      {"Polish letters come out as Windows-1250 bytes",
+       true,
        [](DirWriter& w) { w.named("Zażółć gęślą.txt", "ZA____~1TXT", 0x20, 3, 7); },
        {w1250("Zażółć gęślą.txt") + " /   7"}},
   };

@@ -41,7 +41,8 @@ TEST_F(FatLookupTest, FindsByTheShownNameIgnoringCaseTrailingBlanksAndDots) {
                         Case{"MUSIC   .   ", 1, 5}, Case{"nagranie 1.WAV", 4, 7}, Case{"Nagranie 1.wav  ..", 4, 7},
                         // a sought name past the comparison buffers is compared by its first 67 characters
                         Case{std::string(65, 'X') + " . .", 10, 9}, Case{std::string(300, 'x'), -1, 0},
-                        Case{"NAGRAN~1.WAV", -1, 0} /* the alias is not what the list shows */, Case{"nagranie", -1, 0}, Case{"", -1, 0}}) {
+                        Case{"NAGRAN~1.WAV", -1, 0} /* the alias is not what the list shows */, Case{"nagranie", -1, 0},
+                        Case{"", -1, 0}}) {
     st().dir.Ent_cluster = 0;
     EXPECT_EQ(lookup().Szukaj_Plik(c.name), c.index) << c.name;
     EXPECT_EQ(st().dir.Found_idx, c.index);
@@ -185,8 +186,8 @@ TEST_F(FatWritebackTest, RootSectorOrSubdirectoryCluster) {
   st().dir.In_subdir = 1;
   st().dir.Dir_count = 128;  // two clusters of four sectors
   st().dir.Clus_list.fill(0xFFFF);
-  st().dir.Clus_list[0] = 5;   // cluster 7
-  st().dir.Clus_list[1] = 10;  // cluster 12
+  st().dir.Clus_list[0] = 5;               // cluster 7
+  st().dir.Clus_list[1] = 10;              // cluster 12
   session->writeback().Zapis_Katalgu(17);  // sector 1 of the directory's first cluster
   session->writeback().Zapis_Katalgu(70);  // sector 4: its second cluster
   EXPECT_EQ(writes(), (std::vector<std::pair<unsigned, std::uint32_t>>{{4, 420}, {4, 440}}));

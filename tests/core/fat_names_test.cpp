@@ -45,10 +45,10 @@ TEST(LenBezSpacji, TrailingBlanksAndDots) {
     std::string in;
     std::size_t len;
   };
-  for (const Case& c : {Case{"", 0}, Case{" ", 1}, Case{"a", 1}, Case{"a  ", 1}, Case{"a...", 2}, Case{"a.", 2},
-                        Case{"..", 2}, Case{"..      .   ", 2}, Case{".   ", 1}, Case{"a .", 1},
-                        Case{"README  .TXT", 12}, Case{"MUSIC   .   ", 5}, Case{"a b", 3},
-                        Case{std::string(70, 'x'), 67}, Case{std::string(66, 'x') + "   ", 66}})
+  for (const Case& c :
+       {Case{"", 0}, Case{" ", 1}, Case{"a", 1}, Case{"a  ", 1}, Case{"a...", 2}, Case{"a.", 2}, Case{"..", 2},
+        Case{"..      .   ", 2}, Case{".   ", 1}, Case{"a .", 1}, Case{"README  .TXT", 12}, Case{"MUSIC   .   ", 5},
+        Case{"a b", 3}, Case{std::string(70, 'x'), 67}, Case{std::string(66, 'x') + "   ", 66}})
     EXPECT_EQ(Len_bez_spacji(c.in), c.len) << "'" << c.in << "'";
 }
 
@@ -71,12 +71,12 @@ TEST(RozmiarXky, ThreeCharactersForEverySize) {
     std::uint32_t size;
     const char* text;
   };
-  for (const Case c : {Case{0, "  0"}, Case{7, "  7"}, Case{42, " 42"}, Case{512, "512"}, Case{999, "999"},
-                       Case{1000, "1k0"}, Case{1999, "1k9"}, Case{9999, "9k9"}, Case{10000, "10k"},
-                       Case{99999, "99k"}, Case{100000, "M10"}, Case{999999, "M99"}, Case{1000000, "1M0"},
-                       Case{9999999, "9M9"}, Case{10000000, "10M"}, Case{99999999, "99M"},
-                       Case{100000000, "G10"}, Case{999999999, "G99"}, Case{1000000000, "1G0"},
-                       Case{4294967295u, "4G2"}}) {
+  for (const Case c :
+       {Case{0, "  0"},         Case{7, "  7"},         Case{42, " 42"},         Case{512, "512"},
+        Case{999, "999"},       Case{1000, "1k0"},      Case{1999, "1k9"},       Case{9999, "9k9"},
+        Case{10000, "10k"},     Case{99999, "99k"},     Case{100000, "M10"},     Case{999999, "M99"},
+        Case{1000000, "1M0"},   Case{9999999, "9M9"},   Case{10000000, "10M"},   Case{99999999, "99M"},
+        Case{100000000, "G10"}, Case{999999999, "G99"}, Case{1000000000, "1G0"}, Case{4294967295u, "4G2"}}) {
     EXPECT_EQ(Rozmiar_xky(c.size), c.text) << c.size;
   }
 }

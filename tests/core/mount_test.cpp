@@ -24,8 +24,8 @@ class MountTest : public EmuSessionTest {
     img.chain({3, 5});
     img.chain({4});
     img.cluster_entries(4, entries([](DirWriter& w) {
-      w.put(short_entry(".          ", 0x10, 4)).put(short_entry("..         ", 0x10, 0));
-    }));
+                          w.put(short_entry(".          ", 0x10, 4)).put(short_entry("..         ", 0x10, 0));
+                        }));
     return img;
   }
 };
@@ -59,7 +59,8 @@ TEST_F(MountTest, ShowsTheEntryMountsTheVolumeAndListsItsRoot) {
 
 TEST_F(MountTest, TheGeometryOfALargePartition) {
   FatImage disk(path("disk.img"), 2000063 + 1000);
-  disk.add(0, {.lba = 63, .sectors = 2000000, .sec_per_clus = 32, .reserved = 1, .fat_secs = 245, .root_entries = 1024});
+  disk.add(0,
+           {.lba = 63, .sectors = 2000000, .sec_per_clus = 32, .reserved = 1, .fat_secs = 245, .root_entries = 1024});
   start({}, disk.path());
   ident(1);
   EXPECT_EQ(st().vol.Root_secs, 64u);
@@ -214,7 +215,12 @@ TEST_F(MountWithoutDriveTest, ShowsOnlyTheDriveLetter) {
   session->dispatch("Button21Click");
   EXPECT_EQ(form().text("Edit13"), "C:");
   EXPECT_EQ(st().sec.Act_drive, 1);
+  // Nothing mounted: MD and DEL have nothing to work on.
+  form().set_text("Edit12", "NEW_DIR");
+  session->dispatch("Button11Click");
+  session->dispatch("Button10Click");
   EXPECT_TRUE(sector_requests().empty());
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 }  // namespace

@@ -34,9 +34,10 @@ class NavigationTest : public EmuSessionTest {
     auto subdir = [&](std::uint32_t c, std::uint16_t parent, const std::function<void(DirWriter&)>& more) {
       img.chain({c});
       img.cluster_entries(c, entries([&](DirWriter& w) {
-        w.put(short_entry(".          ", 0x10, static_cast<std::uint16_t>(c))).put(short_entry("..         ", 0x10, parent));
-        more(w);
-      }));
+                            w.put(short_entry(".          ", 0x10, static_cast<std::uint16_t>(c)))
+                                .put(short_entry("..         ", 0x10, parent));
+                            more(w);
+                          }));
     };
     subdir(10, 0, [](DirWriter& w) { w.named("song.mp3", "SONG    MP3", 0x20, 11, 7); });
     subdir(20, 0, [](DirWriter& w) { w.put(short_entry("B          ", 0x10, 21)); });
@@ -110,8 +111,8 @@ TEST_F(NavigationTest, FileClicksCountDownTheArmedDirectoryClick) {
     bool entered;
   };
   const std::string music = "Music", a = "A       .   ", one = "one.wav", two = "two.wav";
-  for (const Case& c : {Case{{music, one, music}, true}, Case{{music, one, two, music}, false},
-                        Case{{music, a}, true}, Case{{a, music}, true}}) {
+  for (const Case& c : {Case{{music, one, music}, true}, Case{{music, one, two, music}, false}, Case{{music, a}, true},
+                        Case{{a, music}, true}}) {
     for (const std::string& name : c.clicks) click(name);
     EXPECT_EQ(st().dir.In_subdir, c.entered ? 1 : 0) << c.clicks.size();
     if (c.entered) {
@@ -161,10 +162,13 @@ TEST_F(NavigationTest, DamagedChainsAreCutAndSaidSo) {
     std::uint32_t dir_count;
     const char* status;
   };
-  for (const Case& c : {Case{"LOOP    .   ", {"..      .    / <D>", "IN60    .TXT /   1", "IN61    .TXT /   1"}, 128,
-                             "Bledny lancuch katalogu !"},
-                        Case{"OUTSIDE .   ", {"..      .    / <D>", "IN62    .TXT /   1"}, 64, "Bledny lancuch katalogu !"},
-                        Case{"LONG    .   ", {"..      .    / <D>", "LAST64  .TXT /   1"}, 4096, "Katalog obciety !"}}) {
+  for (const Case& c :
+       {Case{"LOOP    .   ",
+             {"..      .    / <D>", "IN60    .TXT /   1", "IN61    .TXT /   1"},
+             128,
+             "Bledny lancuch katalogu !"},
+        Case{"OUTSIDE .   ", {"..      .    / <D>", "IN62    .TXT /   1"}, 64, "Bledny lancuch katalogu !"},
+        Case{"LONG    .   ", {"..      .    / <D>", "LAST64  .TXT /   1"}, 4096, "Katalog obciety !"}}) {
     enter(c.dir);
     EXPECT_EQ(items(), c.items) << c.dir;
     EXPECT_EQ(st().dir.Dir_count, c.dir_count) << c.dir;

@@ -2,11 +2,12 @@
 // emulator: every directory lists as mdir sees it, and the partition fields, the geometry and
 // the cluster count agree with sfdisk --dump and fsck.fat -n -v.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -14,45 +15,36 @@
 #include "app/cp1250.h"
 #include "fat/directory.h"
 #include "support/emu_session.h"
-#include "support/tools.h"
+#include "support/mtools.h"
 
 namespace vem::test {
 namespace {
 
-constexpr std::uint32_t kPartStart = 63, kPartSecs = 81920;
+constexpr std::uint32_t kPartSecs = 81920;
 
 const std::string kLong64 = std::string(60, 'n') + ".wav";
 const std::string kLong65 = std::string(61, 'p') + ".wav";
 const std::string kLong70 = std::string(66, 'q') + ".wav";
 const std::vector<std::string> kDeepPath = {"Music", "Rock", "Deep level 3", "Poziom 4 łódź"};
 
-std::string tools_env() { return "MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 "; }
-
 class MtoolsVolume : public EmuSessionTest {
  protected:
-  // Each test runs in a process of its own, in parallel with the others: one volume each.
+  // One folder per test process: ctest runs each test in its own process, maybe side by side.
   static std::string dir() { return ::testing::TempDir() + "vem_fat_mtools_" + std::to_string(::getpid()) + "/"; }
   static std::string image() { return dir() + "card.img"; }
-  static std::string on(const std::string& path) { return "-i " + q(image() + "@@63S") + " " + q("::" + path); }
+  static inline std::unique_ptr<ToolVolume> vol;
 
   static void sh(const std::string& command) {
-    const Outcome r = run("(" + tools_env() + command + ") </dev/null");  // mtools must never wait for an answer
+    const Outcome r = vol->sh(command);
     ASSERT_EQ(r.code, 0) << command << "\n" << r.output;
   }
-  static void put(const std::string& name, std::size_t size) {
-    const std::string src = dir() + "src.bin";
-    {
-      std::ofstream f(src, std::ios::binary | std::ios::trunc);
-      for (std::size_t i = 0; i < size; ++i) f.put(static_cast<char>(i * 13 + size));
-    }
-    sh("mcopy " + on(name).replace(0, 0, q(src) + " "));
-  }
+  static void put(const std::string& name, std::size_t size) { ASSERT_TRUE(vol->put(name, size)) << name; }
+  static std::string on(const std::string& path) { return vol->on(path); }
 
   static void SetUpTestSuite() {
-    fresh_dir("vem_fat_mtools_" + std::to_string(::getpid()));
-    sh("truncate -s " + std::to_string((kPartStart + kPartSecs + 64) * 512) + " " + q(image()));
-    sh("printf 'start=63, size=81920, type=6\\n' | sfdisk -q " + q(image()));
-    sh("mkfs.fat -F 16 -r 1024 --offset=63 " + q(image()) + " " + std::to_string(kPartSecs / 2) + " >/dev/null");
+    std::filesystem::remove_all(dir());
+    std::filesystem::create_directories(dir());
+    vol = std::make_unique<ToolVolume>(image(), kPartSecs);
     // Names: an all-lowercase 8.3 name, an upper-case one, Polish letters, 12, 13, 26, 64, 65
     // and 70 characters; sizes around every step of the size column; an empty file.
     put("readme.txt", 3);
@@ -87,38 +79,11 @@ class MtoolsVolume : public EmuSessionTest {
     }
     sh("mdel " + on("Music/utwór numer 5.mp3"));
   }
-
-  // What the recorder list holds for a directory as mdir lists it: long name or 8.3 form, its
-  // column, "." left out, directories first, each group in the list's order.
-  static std::vector<std::string> expected_items(const std::string& path, bool root) {
-    const Outcome r = run(tools_env() + "mdir " + on(path));
-    EXPECT_EQ(r.code, 0) << r.output;
-    static const std::regex line(
-        R"(^(.*?) +(<DIR>|[0-9]+) +[0-9]{4}-[0-9]{2}-[0-9]{2} +[0-9]{1,2}:[0-9]{2}(?:  (.*)| ?)$)");
-    std::vector<std::string> dirs, files;
-    std::istringstream in(r.output);
-    for (std::string l; std::getline(in, l);) {
-      std::smatch m;
-      if (!std::regex_match(l, m, line)) continue;
-      const std::string prefix = m[1];
-      std::string name = from_utf8(m[3].str());
-      if (name.empty() || name.size() > 65) {  // no long name, or one of more than five pieces
-        std::string base = prefix.substr(0, 8), ext = prefix.size() > 9 ? prefix.substr(9) : "";
-        base.resize(8, ' ');
-        ext.resize(3, ' ');
-        name = base + "." + ext;
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      }
-      if (!root && name == ".       .   ") continue;
-      const bool is_dir = m[2] == "<DIR>";
-      (is_dir ? dirs : files).push_back(name + " / " + (is_dir ? "<D>" : Rozmiar_xky(std::stoul(m[2]))));
-    }
-    auto order = [](const std::string& a, const std::string& b) { return compare_text_nocase(a, b) < 0; };
-    std::stable_sort(dirs.begin(), dirs.end(), order);
-    std::stable_sort(files.begin(), files.end(), order);
-    dirs.insert(dirs.end(), files.begin(), files.end());
-    return dirs;
+  static void TearDownTestSuite() {
+    vol.reset();
+    std::filesystem::remove_all(dir());
   }
+  static std::vector<std::string> expected_items(const std::string& path) { return vol->expected_items(path); }
 
   void mount() {
     start(image());
@@ -134,7 +99,7 @@ class MtoolsVolume : public EmuSessionTest {
 
 TEST_F(MtoolsVolume, TheRootListsAsMdirSeesIt) {
   mount();
-  const std::vector<std::string> want = expected_items("", true);
+  const std::vector<std::string> want = expected_items("");
   EXPECT_EQ(items(), want);
   // The cases that matter are there at all.
   for (const std::string& name : {std::string("README  .TXT /   3"), std::string("PUSTY   .TXT /   0"),
@@ -154,11 +119,11 @@ TEST_F(MtoolsVolume, EveryDirectoryListsAsMdirSeesIt) {
     enter(name);
     path += (path.empty() ? "" : "/") + d;
     EXPECT_EQ(form().text("Edit12"), name);
-    EXPECT_EQ(items(), expected_items(path, false)) << path;
+    EXPECT_EQ(items(), expected_items(path)) << path;
   }
   for (std::size_t up = kDeepPath.size(); up > 0; --up) enter("..      .   ");
   EXPECT_EQ(form().text("Edit12"), " R O O T ");
-  EXPECT_EQ(items(), expected_items("", true));
+  EXPECT_EQ(items(), expected_items(""));
   for (const std::string& d : {std::string("SUB     .   "), std::string("EMPTYDIR.   ")}) {
     enter(d);
     EXPECT_EQ(items(), std::vector<std::string>{"..      .    / <D>"}) << d;
@@ -182,9 +147,7 @@ TEST_F(MtoolsVolume, PartitionGeometryAndClusterCountAgreeWithSfdiskAndFsck) {
   EXPECT_EQ(form().text("Edit7"), std::to_string(std::stoul(m[2]) / 2) + " kB");
   EXPECT_EQ(form().text("Edit9"), "ID:0" + m[3].str());
 
-  const std::string part = dir() + "part.img";
-  ASSERT_EQ(run("dd if=" + q(image()) + " of=" + q(part) + " bs=512 skip=63 count=81920 status=none").code, 0);
-  const Outcome fsck = run("fsck.fat -n -v " + q(part));
+  const Outcome fsck = vol->fsck(true);
   auto field = [&](const std::string& pattern) -> std::uint32_t {
     std::smatch f;
     EXPECT_TRUE(std::regex_search(fsck.output, f, std::regex(pattern))) << pattern << "\n" << fsck.output;
@@ -200,11 +163,43 @@ TEST_F(MtoolsVolume, PartitionGeometryAndClusterCountAgreeWithSfdiskAndFsck) {
   EXPECT_EQ(v.Clus_count[0], field(R"(([0-9]+) data clusters)"));
   // mdir counts every free cluster; the free space shown leaves out the last two cluster
   // numbers (free on this volume), as the count stops below the cluster count.
-  const Outcome free = run(tools_env() + "mdir " + on(""));
+  const Outcome free = vol->mdir("");
   ASSERT_TRUE(std::regex_search(free.output, m, std::regex(R"(([0-9 ]+) bytes free)")));
   std::string digits = m[1];
   digits.erase(std::remove(digits.begin(), digits.end(), ' '), digits.end());
   EXPECT_EQ(form().text("Label21"), std::to_string(std::stoull(digits) / 1024 - 2 * v.Sec_per_clus / 2) + " kB");
+}
+
+TEST_F(MtoolsVolume, VemctlListsAndShowsTheFreeSpaceAsTheWindowDoes) {
+  const std::string vemctl = bin("vemctl") + " --device " + q("emu:" + image()) + " ";
+  for (const std::string& path : {std::string(""), std::string("music/ROCK/deep level 3"), std::string("Music/.."),
+                                  std::string("Music/Rock/Deep level 3/poziom 4 łódź")}) {
+    const Outcome r = run(vemctl + "ls " + q(path));
+    ASSERT_EQ(r.code, 0) << path << "\n" << r.output;
+    std::string real = path == "Music/.."    ? ""
+                       : path == ""          ? ""
+                       : path.front() == 'm' ? "Music/Rock/Deep level 3"
+                                             : path;
+    std::string want;
+    for (const std::string& item : expected_items(real)) want += to_utf8(item) + "\n";
+    EXPECT_EQ(r.output, want) << path;
+  }
+  const Outcome missing = run(vemctl + "ls Music/Nothing");
+  EXPECT_NE(missing.code, 0);
+  EXPECT_NE(missing.output.find("no directory 'Nothing'"), std::string::npos) << missing.output;
+  const Outcome file = run(vemctl + "ls pusty.txt");
+  EXPECT_NE(file.code, 0) << file.output;
+
+  mount();
+  const Outcome df = run(vemctl + "df");
+  ASSERT_EQ(df.code, 0) << df.output;
+  EXPECT_EQ(df.output, form().text("Label21") + "\n");
+  const Outcome id = run(vemctl + "ident");
+  ASSERT_EQ(id.code, 0) << id.output;
+  EXPECT_NE(
+      id.output.find("partition: 40960 kB PS:0000003F ID:06\nvolume: A: SPC:04 FS:50, free " + form().text("Label21")),
+      std::string::npos)
+      << id.output;
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ void FatImage::write(std::uint64_t lba, const std::vector<std::uint8_t>& bytes, 
 std::vector<std::uint8_t> FatImage::read(std::uint64_t lba, std::uint32_t sectors) const {
   std::vector<std::uint8_t> b(std::size_t{sectors} * 512);
   const int fd = ::open(path_.c_str(), O_RDONLY);
-  const bool ok = fd >= 0 && ::pread(fd, b.data(), b.size(), static_cast<off_t>(lba * 512)) == static_cast<ssize_t>(b.size());
+  const bool ok =
+      fd >= 0 && ::pread(fd, b.data(), b.size(), static_cast<off_t>(lba * 512)) == static_cast<ssize_t>(b.size());
   if (fd >= 0) ::close(fd);
   if (!ok) throw std::runtime_error("cannot read " + path_);
   return b;

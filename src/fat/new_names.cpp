@@ -1,0 +1,155 @@
+#include "fat/new_names.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/bytes.h"
+#include "app/state.h"
+#include "fat/entries.h"
+#include "fat/lookup.h"
+#include "fat/names.h"
+
+namespace vem {
+namespace {
+
+bool stays_in_alias(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("!#$&-.@^_~", c) != nullptr;
+}
+
+// The alias after `alias`, counting the tail; false when it cannot count on (positions 2..7 all
+// "Z").
+bool next_alias(std::string& alias) {
+  for (std::size_t p = 1; p <= 7; ++p)
+    if (alias[p] == ' ') {
+      alias[p] = '0';
+      return true;
+    }
+  for (std::size_t p = 7; p >= 2; --p) {
+    char& ch = alias[p];
+    if (ch == 'Z') continue;  // counts on at the position to the left
+    ch = ch < '0' || ch > 'Z' ? '0' : ch == '9' ? 'A' : static_cast<char>(ch + 1);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void dos_stamp(const std::tm& t, std::uint32_t& time, std::uint32_t& date) {
+  time = static_cast<std::uint32_t>(t.tm_hour * 2048 + t.tm_min * 32 + t.tm_sec / 2);
+  date = static_cast<std::uint32_t>(((t.tm_year + 1900 - 1980) * 512 + (t.tm_mon + 1) * 32 + t.tm_mday) & 0xFFFF);
+}
+
+std::string alias_short_name(const std::string& alias) { return alias.substr(0, 8) + alias.substr(9, 3); }
+
+NewNames::NewNames(Env env, Lookup& lookup) : env_(env), lookup_(lookup) {}
+
+std::size_t NewNames::Poukladaj_skladniki_LFN(CText<257>& text) {
+  State& st = env_.st;
+  NameState& n = st.names;
+  std::size_t len = text.size();
+  if (len > kNewNameMax) {
+    text.b[kNewNameMax] = 0;
+    len = kNewNameMax;
+  }
+  n.Lfn_len = static_cast<std::int32_t>(len);
+  n.Lfn_count = lfn_count_for(len);
+  n.Lfn_parts = n.Lfn_count;
+  std::fill(text.b.begin() + static_cast<long>(len) + 1, text.b.begin() + kLongMax + 1, static_cast<char>(0xFF));
+  text.b[len] = 0;
+  for (std::size_t k = 1; k <= n.Lfn_count; ++k) {
+    std::uint8_t* slot = st.Entry_block.data() + lfn_slot_at(k);
+    for (std::size_t j = 0; j < lfn_entry::chars; ++j)
+      st16(slot + lfn_entry::char_at(j),
+           Trans_ASCII_Kat(static_cast<std::uint8_t>(text.b[lfn_entry::chars * (k - 1) + j])));
+  }
+  return n.Lfn_count;
+}
+
+bool NewNames::Zamiana_nazwy_na_83(std::string& text) {
+  State& st = env_.st;
+  // Filter: blanks go, a..z rise, what a short name cannot hold becomes "_".
+  std::string f;
+  std::size_t dot = std::string::npos;
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c == ' ') continue;
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+    if (!stays_in_alias(c)) c = '_';
+    if (c == '.' && !f.empty()) dot = f.size();
+    f += static_cast<char>(c);
+  }
+  if (dot == std::string::npos) {
+    dot = f.size();
+    f += ".   ";
+  }
+  std::string name = "A       ", ext = "   ";
+  name.replace(0, std::min<std::size_t>(dot, 8), f, 0, std::min<std::size_t>(dot, 8));
+  const std::string after = f.substr(dot + 1, 3);
+  ext.replace(0, after.size(), after);
+  text = name + "." + ext;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '.' && i != 8) text[i] = '_';
+  st.names.Alias_first.set(text);
+  for (;;) {
+    st.pc.Item_name = text;
+    st.names.Exist_idx = lookup_.Szukaj_Plik_83(text);
+    if (st.names.Exist_idx < 0) return true;
+    if (!next_alias(text)) return false;
+  }
+}
+
+std::optional<std::string> NewNames::prepare(std::string_view name) {
+  State& st = env_.st;
+  NameState& n = st.names;
+  // Five long-name pieces hold 64 characters with the terminator; a longer name is cut.
+  n.New_name = std::string(name.substr(0, std::min(name.size(), kNewNameMax)));
+  n.Long_buf.set(n.New_name);
+  const std::size_t len = n.New_name.size();
+  n.Lfn_len = static_cast<std::int32_t>(len);
+  n.Lfn_count = lfn_count_for(len);
+  if (len <= 12) {
+    // A name that is its own upper-case 8.3 alias needs no long-name entries.
+    std::string probe = n.New_name;
+    if (!Zamiana_nazwy_na_83(probe)) return std::nullopt;
+    n.Cmp_buf.set(n.New_name);
+    std::string first = n.Alias_first.str(), cmp = n.Cmp_buf.str();
+    Pomin_biale_znaki(first);
+    Pomin_biale_znaki(cmp);
+    if (first == cmp) {
+      n.Lfn_count = 0;
+      n.Lfn_len = 0;
+    }
+  }
+  n.Long_buf.set(n.New_name);
+  std::string alias = n.New_name;
+  if (!Zamiana_nazwy_na_83(alias)) return std::nullopt;
+  // The alias taken is not the name when a numeric tail was needed: the name then goes into
+  // long-name entries, or it would be lost ('MUSIC2' becoming 'MUSIC20').
+  if (alias != n.Alias_first.view() && len > 0) {
+    n.Lfn_len = static_cast<std::int32_t>(len);
+    n.Lfn_count = lfn_count_for(len);
+  }
+  return alias;
+}
+
+void NewNames::place_long_entries(const SlotRun& run, const std::string& alias) {
+  State& st = env_.st;
+  const std::size_t count = st.names.Lfn_count;
+  if (count == 0) return;
+  const std::string short_name = alias_short_name(alias);
+  const std::uint8_t sum = LFN_CRC(reinterpret_cast<const std::uint8_t*>(short_name.data()));
+  Poukladaj_skladniki_LFN(st.names.Long_buf);
+  for (std::size_t k = count; k >= 1; --k) {
+    std::uint8_t* slot = st.Entry_block.data() + lfn_slot_at(k);
+    slot[lfn_entry::order] = static_cast<std::uint8_t>(k | (k == count ? lfn_entry::last_flag : 0));
+    slot[lfn_entry::attr] = kAttrLfn;
+    slot[lfn_entry::type] = 0;
+    slot[lfn_entry::checksum] = sum;
+    st16(slot + lfn_entry::cluster, 0);
+    const std::size_t at = static_cast<std::size_t>(run.first) + (count - k);
+    std::memcpy(st.Dir_buf.data() + at * kEntry, slot, kEntry);
+  }
+}
+
+}  // namespace vem

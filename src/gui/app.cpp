@@ -1,0 +1,89 @@
+#include "gui/app.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <algorithm>
+
+#include "app/session.h"
+#include "gui/form_watcher.h"
+
+namespace vem::gui {
+namespace {
+
+// The handler the table names for a control's event, e.g. ABORT's click.
+std::string handler_name(std::string_view control, Event event) {
+  for (const ControlSpec& spec : control_table())
+    if (spec.name == control)
+      for (const HandlerRef& h : spec.handlers)
+        if (h.event == event) return h.name;
+  return {};
+}
+
+std::string abort_handler() { return handler_name("Button20", Event::click); }
+std::string tick_handler() { return handler_name("Timer1", Event::timer); }
+
+}  // namespace
+
+void prepare_application(QApplication& app) {
+  if (QStyle* fusion = QStyleFactory::create("Fusion")) app.setStyle(fusion);
+}
+
+App::App(DriverFactory make_driver)
+    : size_dialog_(&window_),
+      ui_(gui_call_, &window_, size_dialog_,
+          {[this] { worker_.deliver_interrupts(); },
+           [this](int code) {
+             worker_.stop();  // EXIT has closed the files and the device: nothing more runs
+             post([this, code] { emit quit_requested(code); });
+           }}),
+      worker_([this, make = std::move(make_driver)] { return std::make_unique<Session>(ui_, make()); },
+              {[this](Session& s) { post([this, &s] { on_ready(s); }); },
+               [this](const std::string& why) { post([this, why] { emit start_failed(QString::fromStdString(why)); }); },
+               [this](bool busy) { post([this, busy] { window_.set_busy(busy); }); }},
+              // When the program ends, a running copy stops before its next file (ABORT) and a
+              // timed collection at its next pass (a tick).
+              {abort_handler(), tick_handler()}) {
+  const std::string abort = abort_handler();
+  const std::string tick = tick_handler();
+  connect(&window_, &MainWindow::handler_requested, this, [this, abort](const QString& handler) {
+    const std::string name = handler.toStdString();
+    if (name == abort) worker_.post_interrupt(name, false);
+    else worker_.post(name);
+  });
+  // Closing the window other than by EXIT just ends the program: questions get their safe
+  // answers and a running operation ends at its next pause point.
+  connect(&window_, &MainWindow::closing, this, [this] {
+    gui_call_.close();
+    worker_.request_stop();
+  });
+  connect(&timer1_, &Timer1::tick, this, [this, tick](quint64 count) {
+    worker_.post_interrupt(tick, true, [count](Session& s) { return s.form().timer_restarts() == count; });
+  });
+  worker_.start();
+}
+
+App::~App() {
+  // The GUI side lets go of the model first, then the worker's dialogs are answered at once, and
+  // the worker ends the Session (closing its files and the device) on its own thread.
+  window_.detach();
+  watcher_.reset();
+  gui_call_.close();
+  worker_.shutdown();
+}
+
+void App::post(std::function<void()> fn) { QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection); }
+
+void App::on_ready(Session& session) {
+  FormModel& form = session.form();
+  watcher_ = std::make_unique<FormWatcher>(form);
+  connect(watcher_.get(), &FormWatcher::changed, &window_, &MainWindow::refresh);
+  connect(watcher_.get(), &FormWatcher::changed, this, [this, &form](const QString& control) {
+    if (control == "Timer1") timer1_.follow(form);
+  });
+  window_.attach(form);
+  timer1_.follow(form);
+  started_ = true;
+  emit started();
+}
+
+}  // namespace vem::gui

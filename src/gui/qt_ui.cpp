@@ -1,0 +1,112 @@
+#include "gui/qt_ui.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "gui/gui_call.h"
+#include "gui/size_dialog_window.h"
+#include "gui/text.h"
+
+namespace vem::gui {
+namespace {
+
+// Paths are the file system's bytes; Qt decodes them the way it opens files.
+QString qpath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+std::string pc_path(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+int run_box(QMessageBox& box) {
+  box.exec();
+  return box.standardButton(box.clickedButton());
+}
+
+}  // namespace
+
+QtUi::QtUi(GuiCall& gui, QWidget* owner, SizeDialogWindow& size_dialog, Hooks hooks)
+    : gui_(gui), owner_(owner), size_dialog_(size_dialog), hooks_(std::move(hooks)) {}
+
+void QtUi::message(std::string_view text) {
+  const QString body = qtext(text);
+  gui_.run<bool>(
+      [this, body] {
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), body, QMessageBox::Ok, owner_);
+        box.exec();
+        return true;
+      },
+      false);
+}
+
+bool QtUi::ask_yes_no(std::string_view text, std::string_view title) {
+  const QString body = qtext(text), caption = qtext(title);
+  return gui_.run<bool>(
+      [this, body, caption] {
+        QMessageBox box(QMessageBox::NoIcon, caption, body, QMessageBox::Yes | QMessageBox::No, owner_);
+        box.setEscapeButton(QMessageBox::No);
+        return run_box(box) == QMessageBox::Yes;
+      },
+      false);
+}
+
+Answer QtUi::ask_yes_no_cancel(std::string_view text, std::string_view title) {
+  const QString body = qtext(text), caption = qtext(title);
+  return gui_.run<Answer>(
+      [body, caption] {
+        // No owner: the box stands on its own, modal for the whole program.
+        QMessageBox box(QMessageBox::Question, caption, body, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        switch (run_box(box)) {
+          case QMessageBox::Yes: return Answer::yes;
+          case QMessageBox::No: return Answer::no;
+          default: return Answer::cancel;
+        }
+      },
+      Answer::cancel);
+}
+
+std::vector<std::string> QtUi::open_files(const OpenRequest& request) {
+  const QString title = qtext(request.title);
+  const bool multi = request.multi;
+  return gui_.run<std::vector<std::string>>(
+      [this, title, multi] {
+        QFileDialog dialog(owner_, title);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        std::vector<std::string> chosen;
+        if (dialog.exec() == QDialog::Accepted)
+          for (const QString& path : dialog.selectedFiles()) chosen.push_back(pc_path(path));
+        return chosen;
+      },
+      {});
+}
+
+std::optional<std::string> QtUi::save_file(const SaveRequest& request) {
+  const QString title = qtext(request.title);
+  const QString preset = qpath(request.preset);
+  return gui_.run<std::optional<std::string>>(
+      [this, title, preset]() -> std::optional<std::string> {
+        QFileDialog dialog(owner_, title);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // The handlers ask about overwriting themselves where it matters.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!preset.isEmpty()) dialog.selectFile(preset);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        return pc_path(dialog.selectedFiles().front());
+      },
+      std::nullopt);
+}
+
+int QtUi::show_size_dialog(SizeDialog& dialog) {
+  return gui_.run<int>([this, &dialog] { return size_dialog_.show_for(dialog); }, SizeDialogWindow::kClosed);
+}
+
+void QtUi::process_messages() {
+  if (hooks_.process_messages) hooks_.process_messages();
+}
+
+void QtUi::quit(int code) {
+  if (hooks_.quit) hooks_.quit(code);
+}
+
+}  // namespace vem::gui

@@ -1,0 +1,45 @@
+#pragma once
+// The Ui port in Qt. The core calls it on the worker thread; every dialog is carried to the GUI
+// thread and waited for (GuiCall). repaint() does nothing: the window already repaints each
+// control the model reports as changed. process_messages() and quit() go to the hooks the
+// application wires up (the worker's interrupts, the end of the event loop).
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "app/ui.h"
+
+namespace vem::gui {
+
+class GuiCall;
+class SizeDialogWindow;
+
+class QtUi : public Ui {
+ public:
+  struct Hooks {
+    std::function<void()> process_messages;
+    std::function<void(int)> quit;
+  };
+
+  // owner: the main window the boxes and file dialogs belong to.
+  QtUi(GuiCall& gui, QWidget* owner, SizeDialogWindow& size_dialog, Hooks hooks);
+
+  void message(std::string_view text) override;
+  bool ask_yes_no(std::string_view text, std::string_view title) override;
+  Answer ask_yes_no_cancel(std::string_view text, std::string_view title) override;
+  std::vector<std::string> open_files(const OpenRequest& request) override;
+  std::optional<std::string> save_file(const SaveRequest& request) override;
+  int show_size_dialog(SizeDialog& dialog) override;
+  void repaint() override {}
+  void process_messages() override;
+  void quit(int code) override;
+
+ private:
+  GuiCall& gui_;
+  QPointer<QWidget> owner_;
+  SizeDialogWindow& size_dialog_;
+  Hooks hooks_;
+};
+
+}  // namespace vem::gui

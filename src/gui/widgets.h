@@ -1,0 +1,40 @@
+#pragma once
+// The two widgets whose person-made events Qt does not report as such: an edit field that tells
+// when a person moves the focus into or out of it or double-clicks it, and a list that tells when
+// a person clicks an item or changes the selection from the keyboard.
+
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace vem::gui {
+
+class EditBox : public QLineEdit {
+  Q_OBJECT
+ public:
+  using QLineEdit::QLineEdit;
+
+ signals:
+  void entered();
+  void exited();
+  void double_clicked();
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+class ListBox : public QListWidget {
+  Q_OBJECT
+ public:
+  using QListWidget::QListWidget;
+
+ signals:
+  void clicked_by_person();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace vem::gui

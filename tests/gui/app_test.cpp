@@ -1,0 +1,408 @@
+// The whole window program against the recorder emulator on image files: start-up, transfers,
+// "X", EXIT, and ABORT clicks and Timer1 ticks that reach a running transfer at its pause points.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "app/bytes.h"
+#include "app/pc_file.h"
+#include "app/session.h"
+#include "app/state.h"
+#include "gui/app.h"
+#include "gui/gui_call.h"
+#include "link/backends/emu_driver.h"
+#include "link/packets.h"
+#include "media/wav_header.h"
+#include "gui_test_support.h"
+
+using namespace vem;
+using namespace vem::gui;
+using vem::gui::test::answer_modal;
+using vem::gui::test::on_worker;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The emulator's driver, with a hook at every status wait: the test's way to act while a
+// transfer is under way (the hook runs on the worker, in the middle of the handler).
+class WatchedDriver : public Driver {
+ public:
+  explicit WatchedDriver(EmuConfig cfg) : emu_(std::move(cfg)) {}
+  std::function<void(int wait)> on_wait;
+
+  std::uint32_t open() override { return emu_.open(); }
+  std::uint32_t get_status(QueueStatus& out) override { return emu_.get_status(out); }
+  std::uint32_t read(std::uint8_t* dst, std::uint32_t count, std::uint32_t& got) override { return emu_.read(dst, count, got); }
+  std::uint32_t write(const std::uint8_t* src, std::uint32_t count, std::uint32_t& put) override {
+    return emu_.write(src, count, put);
+  }
+  std::uint32_t close() override {
+    ++closes;
+    return emu_.close();
+  }
+  std::uint64_t await_status(std::uint32_t want, std::uint64_t max_queries, QueueStatus& out, std::uint32_t& last) override {
+    if (on_wait) on_wait(waits_++);
+    return emu_.await_status(want, max_queries, out, last);
+  }
+  std::string last_error() const override { return emu_.last_error(); }
+
+  int closes = 0;
+
+ private:
+  EmuDriver emu_;
+  int waits_ = 0;
+};
+
+void make_image(const std::string& path) {
+  std::ofstream(path, std::ios::binary).close();
+  fs::resize_file(path, 8 << 20);
+}
+
+QString source_root() { return QString::fromStdString(fs::path(__FILE__).parent_path().parent_path().parent_path().string()); }
+
+}  // namespace
+
+class AppTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir;
+  std::unique_ptr<App> app;
+  WatchedDriver* driver = nullptr;  // owned by the Session
+
+  std::string path(const char* name) const { return QFile::encodeName(dir->filePath(name)).toStdString(); }
+
+  // Starts the program on a card and a disk image; chunk > 0 makes replies trickle in, a piece
+  // per status query, so a transfer passes many pause points.
+  bool start(std::size_t chunk = 0, bool card_exists = true) {
+    if (card_exists) make_image(path("CARD.img"));
+    make_image(path("DISK.img"));
+    EmuConfig cfg;
+    cfg.recorder.card.image = path("CARD.img");
+    cfg.recorder.disk.image = path("DISK.img");
+    cfg.chunk = chunk;
+    app = std::make_unique<App>([this, cfg] {
+      auto d = std::make_unique<WatchedDriver>(cfg);
+      driver = d.get();
+      return d;
+    });
+    app->window().show();
+    return QTest::qWaitFor([&] { return app->started_up(); }, test::kWaitMs) && QTest::qWaitForWindowExposed(&app->window());
+  }
+
+  template <typename W>
+  W* widget(std::string_view name) {
+    return qobject_cast<W*>(app->window().control(name));
+  }
+  QString label(std::string_view name) { return widget<QLabel>(name)->text(); }
+  void click(std::string_view button) { QTest::mouseClick(widget<QPushButton>(button), Qt::LeftButton); }
+
+  std::uint32_t queued() {
+    std::uint32_t rx = 0;
+    on_worker(*app, [&](Session& s) {
+      QueueStatus q;
+      s.driver().get_status(q);
+      rx = q.rx;
+    });
+    return rx;
+  }
+
+ private slots:
+  void initTestCase() { prepare_application(*qApp); }
+  void init() { dir = std::make_unique<QTemporaryDir>(); }
+  void cleanup() {
+    app.reset();
+    dir.reset();
+  }
+
+  void the_started_window_shows_the_start_up_values() {
+    QVERIFY(start());
+    QTRY_COMPARE(label("Label1"), QString("USB OK, :-) "));
+    const std::pair<const char*, const char*> shown[] = {{"Label4", "0"}, {"Label6", "00"}, {"Label7", "07"},
+                                                         {"Label8", "00"}, {"Label3", "X"}, {"Label11", "..."}};
+    for (auto [name, text] : shown) QCOMPARE(label(name), QString(text));
+    QCOMPARE(widget<QLineEdit>("Edit3")->text(), QString("700"));
+    QCOMPARE(widget<QLineEdit>("Edit4")->text(), QString("7FF"));
+    QVERIFY(widget<QPushButton>("Button6")->isEnabled());
+
+    const QImage shot = app->window().grab().toImage();
+    QCOMPARE(shot.size(), QSize(954, 642));
+    QVERIFY(shot.save(QString(VEM_BIN_DIR) + "/screenshot.png"));
+    // The picture in the documentation is renewed on request only.
+    if (qEnvironmentVariableIsSet("VEM_UPDATE_SCREENSHOT")) QVERIFY(shot.save(source_root() + "/docs/screenshot.png"));
+  }
+
+  void without_the_device_the_window_opens_all_the_same() {
+    QVERIFY(start(0, false));
+    QTRY_COMPARE(label("Label1"), QString("USB Error !"));
+    QCOMPARE(label("Label4"), QString("0"));
+    QVERIFY(widget<QPushButton>("Button6")->isEnabled());
+  }
+
+  void transfers_show_their_results() {
+    QFETCH(QString, button);
+    QFETCH(QString, label11);
+    QFETCH(QString, label1);
+    QVERIFY(start());
+    click(button.toStdString());
+    QTRY_COMPARE_WITH_TIMEOUT(label("Label11"), label11, test::kWaitMs);
+    QTRY_COMPARE(label("Label1"), label1);
+    QVERIFY(widget<QPushButton>("Button6")->isEnabled());
+  }
+  void transfers_show_their_results_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("label11");
+    QTest::addColumn<QString>("label1");
+    QTest::newRow("RD BUF/USB") << "Button6" << "49152 B obebrano" << "Read OK";
+    QTest::newRow("RD RAM/USB") << "Button12" << "131072 B obebrano" << "Read OK";
+    QTest::newRow("WR RAM/USB") << "Button13" << "131072 B wysłano" << "Write OK";
+  }
+
+  void what_a_person_types_and_chooses_reaches_the_wav_header() {
+    QVERIFY(start());
+    auto* combo1 = widget<QComboBox>("ComboBox1");
+    combo1->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(combo1, Qt::Key_Down);  // "2" -> "1"
+    auto* combo2 = widget<QComboBox>("ComboBox2");
+    combo2->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(combo2, Qt::Key_Down);  // "16" -> "8"
+    for (auto [edit, text] : {std::pair{"Edit1", "1000"}, std::pair{"Edit2", "22050"}}) {
+      auto* field = widget<QLineEdit>(edit);
+      field->setFocus(Qt::MouseFocusReason);
+      QTRY_VERIFY(field->hasFocus());
+      QVERIFY(test::settle(*app));  // the Enter handler has read the field as it was
+      field->selectAll();
+      QTest::keyClicks(field, text);
+    }
+    widget<QLineEdit>("Edit3")->setFocus(Qt::TabFocusReason);  // leaving Edit2 runs Edit2Exit
+    QTRY_VERIFY(widget<QLineEdit>("Edit3")->hasFocus());
+    Bytes<44> header{};
+    QVERIFY(on_worker(*app, [&](Session& s) { header = s.state().Wav_header; }));
+    QCOMPARE(ld16(&header[wav::Channels]), std::uint16_t{1});
+    QCOMPARE(ld16(&header[wav::Bits_per_sample]), std::uint16_t{8});
+    QCOMPARE(ld32(&header[wav::Data_size]), 1000u);
+    QCOMPARE(ld32(&header[wav::Sample_rate]), 22050u);
+  }
+
+  void a_bad_number_left_in_an_edit_is_reported() {
+    QVERIFY(start());
+    QString text;
+    auto answer = answer_modal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      QVERIFY(box);
+      text = box->text();
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    auto* edit1 = widget<QLineEdit>("Edit1");
+    edit1->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(edit1->hasFocus());
+    QVERIFY(test::settle(*app));  // Edit1Enter has read the number that was there
+    edit1->selectAll();
+    QTest::keyClicks(edit1, "12x");
+    widget<QLineEdit>("Edit2")->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(text.contains("12x"));
+    QVERIFY(test::settle(*app));
+    QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+  }
+
+  void rd_buf_usb_gives_timer1_its_long_period() {
+    QVERIFY(start());
+    QCOMPARE(app->timer1().period(), 1000);
+    click("Button6");
+    QTRY_COMPARE(label("Label1"), QString("Read OK"));
+    QTRY_COMPARE(app->timer1().period(), 20000);
+  }
+
+  void x_asks_before_emptying_the_queue() {
+    QFETCH(bool, yes);
+    QFETCH(int, left);
+    QVERIFY(start());
+    // A buffer read whose data nobody collects: 49152 bytes wait in the receive queue.
+    QVERIFY(on_worker(*app, [](Session& s) {
+      std::uint32_t put = 0;
+      s.driver().write(Pkt_buf_rd(96).data(), 8, put);
+    }));
+    QCOMPARE(queued(), 49152u);
+    QString text, title;
+    auto answer = answer_modal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      QVERIFY(box);
+      text = box->text();
+      title = box->windowTitle();
+      QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+    });
+    click("Button4");
+    QTRY_COMPARE(text, QString("Opróżnic bufor odczytu ?"));
+    QCOMPARE(title, QString("Zerowanie bufora odczytu"));
+    QTRY_COMPARE(label("Label4"), QString("49152"));
+    QCOMPARE(queued(), static_cast<std::uint32_t>(left));
+  }
+  void x_asks_before_emptying_the_queue_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("left");
+    QTest::newRow("Yes") << true << 0;
+    QTest::newRow("No") << false << 49152;
+  }
+
+  void x_with_an_empty_queue_asks_nothing() {
+    QVERIFY(start());
+    bool asked = false;
+    auto answer = answer_modal([&](QWidget* w) {
+      asked = true;
+      w->close();
+    });
+    click("Button4");
+    QVERIFY(test::settle(*app));
+    QCOMPARE(label("Label4"), QString("0"));
+    QVERIFY(!asked);
+  }
+
+  void exit_closes_the_output_file_so_its_data_reach_the_disk() {
+    QVERIFY(start());
+    const std::string out = path("out.wav");
+    const std::vector<std::uint8_t> data(1000, 0x5A);
+    QVERIFY(on_worker(*app, [&](Session& s) {
+      s.state().pc.Out_file.open(out, "wb");
+      s.state().pc.Out_file.write(data.data(), data.size());
+    }));
+    QCOMPARE(pc_file_size(out), std::optional<std::uint64_t>(0));  // still in the file's buffer
+    QSignalSpy quit(app.get(), &App::quit_requested);
+    click("Button3");
+    QTRY_COMPARE(quit.count(), 1);
+    QCOMPARE(quit.at(0).at(0).toInt(), 0);
+    QCOMPARE(pc_file_size(out), std::optional<std::uint64_t>(data.size()));
+    QTRY_COMPARE(label("Label1"), QString("END/Koniec"));
+    QCOMPARE(driver->closes, 1);
+  }
+
+  void an_abort_click_reaches_a_running_transfer() {
+    QVERIFY(start(512));
+    GuiCall gui;
+    Session* session = nullptr;
+    QVERIFY(on_worker(*app, [&](Session& s) { session = &s; }));
+    std::vector<int> abort_req;   // Abort_req at each status wait of the collection
+    bool locked = false, abort_usable = false;
+    driver->on_wait = [&](int wait) {
+      abort_req.push_back(session->state().link.Abort_req);
+      if (wait != 0) return;
+      gui.run<bool>(
+          [&] {  // a person clicks ABORT while the transfer runs
+            locked = QTest::qWaitFor([&] { return !widget<QPushButton>("Button6")->isEnabled(); }, test::kWaitMs);
+            abort_usable = widget<QPushButton>("Button20")->isEnabled();
+            click("Button20");
+            return true;
+          },
+          false);
+    };
+    click("Button6");
+    QTRY_COMPARE_WITH_TIMEOUT(label("Label11"), QString("49152 B obebrano"), test::kWaitMs);
+    QTRY_VERIFY(widget<QPushButton>("Button6")->isEnabled());
+    gui.close();
+    QVERIFY(locked);
+    QVERIFY(abort_usable);
+    QVERIFY(abort_req.size() >= 3);
+    QCOMPARE(abort_req[0], 0);
+    QCOMPARE(abort_req[1], 1);  // taken at the pause after the wait it was clicked in
+  }
+
+  void other_clicks_wait_for_the_running_operation() {
+    QVERIFY(start(512));
+    std::string label11_then;
+    bool posted = false;
+    driver->on_wait = [&](int wait) {
+      if (wait != 0) return;
+      posted = true;
+      app->worker().post_task([&](Session& s) { label11_then = s.form().text("Label11"); });
+    };
+    click("Button6");
+    QTRY_COMPARE_WITH_TIMEOUT(label("Label11"), QString("49152 B obebrano"), test::kWaitMs);
+    QVERIFY(test::settle(*app));
+    QVERIFY(posted);
+    QCOMPARE(label11_then, std::string("49152 B obebrano"));  // not at a pause point of the transfer
+  }
+
+  void a_due_tick_ends_a_timed_collection_and_a_stale_one_does_not() {
+    QFETCH(bool, stale);
+    QFETCH(QString, label11);
+    QVERIFY(start(512));
+    GuiCall gui;
+    Session* session = nullptr;
+    QVERIFY(on_worker(*app, [&](Session& s) { session = &s; }));
+    driver->on_wait = [&](int wait) {
+      if (wait != 0) return;
+      // RD BUF/USB has just restarted Timer1; a tick of the count before that is stale.
+      const quint64 count = session->form().timer_restarts() - (stale ? 1 : 0);
+      gui.run<bool>(
+          [&] {
+            emit app->timer1().tick(count);
+            return true;
+          },
+          false);
+    };
+    click("Button6");
+    QTRY_COMPARE_WITH_TIMEOUT(label("Label11"), label11, test::kWaitMs);
+    QTRY_COMPARE(label("Label1"), QString("Read OK"));
+    gui.close();
+  }
+  void a_due_tick_ends_a_timed_collection_and_a_stale_one_does_not_data() {
+    QTest::addColumn<bool>("stale");
+    QTest::addColumn<QString>("label11");
+    QTest::newRow("due") << false << "0 B obebrano";
+    QTest::newRow("stale") << true << "49152 B obebrano";
+  }
+
+  void a_handler_that_throws_is_reported_and_the_program_goes_on() {
+    QVERIFY(start());
+    QString text;
+    auto answer = answer_modal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      QVERIFY(box);
+      text = box->text();
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    app->worker().post_task([](Session&) { throw std::runtime_error("Błąd zapisu"); });
+    QTRY_COMPARE(text, QString("Błąd zapisu"));
+    click("Button6");
+    QTRY_COMPARE_WITH_TIMEOUT(label("Label11"), QString("49152 B obebrano"), test::kWaitMs);
+  }
+
+  void a_start_up_that_throws_is_reported() {
+    App failing([]() -> std::unique_ptr<Driver> { throw std::runtime_error("no driver"); });
+    QSignalSpy failed(&failing, &App::start_failed);
+    QVERIFY(failed.wait(test::kWaitMs));
+    QCOMPARE(failed.at(0).at(0).toString(), QString("no driver"));
+    QVERIFY(!failing.started_up());
+    QVERIFY(!failing.window().control("Button6")->isEnabled());
+  }
+
+  void closing_the_window_during_a_transfer_ends_the_program() {
+    QVERIFY(start(512));
+    GuiCall gui;
+    int waits = 0;
+    driver->on_wait = [&](int wait) {
+      waits = wait + 1;
+      if (wait == 0) gui.run<bool>([&] { return app->window().close(); }, false);
+    };
+    QSignalSpy quit(app.get(), &App::quit_requested);
+    click("Button6");
+    // The collection ends at the pause after the close, with what it had gathered: nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(label("Label11"), QString("0 B obebrano"), test::kWaitMs);
+    gui.close();
+    app.reset();
+    QCOMPARE(waits, 1);
+    QCOMPARE(quit.count(), 0);
+  }
+};
+
+QTEST_MAIN(AppTest)
+#include "app_test.moc"

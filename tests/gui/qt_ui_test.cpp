@@ -1,0 +1,203 @@
+// The Qt Ui called from a worker thread, as the core calls it: each box or dialog is shown on the
+// GUI thread with the request's texts (Polish letters as they are), and its answer goes back.
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "app/cp1250.h"
+#include "gui/gui_call.h"
+#include "gui/qt_ui.h"
+#include "gui/size_dialog_window.h"
+#include "gui_test_support.h"
+
+using namespace vem;
+using namespace vem::gui;
+using vem::gui::test::answer_modal;
+
+namespace {
+
+// What a person saw in a message box.
+struct Seen {
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  bool owned = false;
+  QList<QMessageBox::StandardButton> buttons;
+};
+
+void press(QWidget* modal, QMessageBox::StandardButton which, Seen* seen) {
+  auto* box = qobject_cast<QMessageBox*>(modal);
+  QVERIFY(box);
+  seen->title = box->windowTitle();
+  seen->text = box->text();
+  seen->icon = box->icon();
+  seen->owned = box->parentWidget() != nullptr;
+  for (QAbstractButton* b : box->buttons()) seen->buttons << box->standardButton(b);
+  QTest::mouseClick(box->button(which), Qt::LeftButton);
+}
+
+}  // namespace
+
+class QtUiTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QWidget> owner;
+  std::unique_ptr<SizeDialogWindow> size_dialog;
+  std::unique_ptr<GuiCall> gui;
+  std::unique_ptr<QtUi> ui;
+
+  // Runs call on a thread of its own, as the worker would, while this thread shows the dialogs.
+  template <typename R>
+  R from_worker(std::function<R(Ui&)> call) {
+    auto result = std::async(std::launch::async, [&] { return call(*ui); });
+    const bool done = QTest::qWaitFor([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                      test::kWaitMs);
+    if (!done) {
+      gui->close();  // answers the worker, so the test can end
+      QTest::qFail("the call was not answered", __FILE__, __LINE__);
+    }
+    return result.get();
+  }
+
+ private slots:
+  void init() {
+    owner = std::make_unique<QWidget>();
+    size_dialog = std::make_unique<SizeDialogWindow>(owner.get());
+    gui = std::make_unique<GuiCall>();
+    ui = std::make_unique<QtUi>(*gui, owner.get(), *size_dialog, QtUi::Hooks{});
+  }
+  void cleanup() {
+    gui->close();
+    ui.reset();
+    gui.reset();
+    size_dialog.reset();
+    owner.reset();
+  }
+
+  void a_message_shows_its_text_with_ok() {
+    Seen seen;
+    auto answer = answer_modal([&](QWidget* w) { press(w, QMessageBox::Ok, &seen); });
+    from_worker<bool>([](Ui& u) {
+      u.message(w1250("49152 B wysłano"));
+      return true;
+    });
+    QCOMPARE(seen.text, QString("49152 B wysłano"));
+    QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>({QMessageBox::Ok}));
+    QVERIFY(seen.owned);
+  }
+
+  void a_yes_no_question_has_its_title_and_answer() {
+    for (auto [button, expected] : {std::pair{QMessageBox::Yes, true}, std::pair{QMessageBox::No, false}}) {
+      Seen seen;
+      auto answer = answer_modal([&, b = button](QWidget* w) { press(w, b, &seen); });
+      const bool yes = from_worker<bool>(
+          [](Ui& u) { return u.ask_yes_no(w1250("Opróżnic bufor odczytu ?"), "Zerowanie bufora odczytu"); });
+      QCOMPARE(yes, expected);
+      QCOMPARE(seen.text, QString("Opróżnic bufor odczytu ?"));
+      QCOMPARE(seen.title, QString("Zerowanie bufora odczytu"));
+      QCOMPARE(seen.buttons.size(), 2);
+      QVERIFY(seen.owned);
+    }
+  }
+
+  void a_yes_no_cancel_question_stands_on_its_own() {
+    const std::pair<QMessageBox::StandardButton, Answer> cases[] = {
+        {QMessageBox::Yes, Answer::yes}, {QMessageBox::No, Answer::no}, {QMessageBox::Cancel, Answer::cancel}};
+    for (auto [button, expected] : cases) {
+      Seen seen;
+      auto answer = answer_modal([&, b = button](QWidget* w) { press(w, b, &seen); });
+      const Answer a = from_worker<Answer>([](Ui& u) { return u.ask_yes_no_cancel(w1250("NADPISAĆ ?"), w1250("Plik już jest")); });
+      QCOMPARE(a, expected);
+      QCOMPARE(seen.text, QString("NADPISAĆ ?"));
+      QCOMPARE(seen.title, QString("Plik już jest"));
+      QCOMPARE(seen.icon, QMessageBox::Question);
+      QVERIFY(!seen.owned);
+    }
+  }
+
+  void the_open_dialog_takes_several_files() {
+    QTemporaryDir dir;
+    for (const char* name : {"a.wav", "żaba.pcm"}) std::ofstream(QFile::encodeName(dir.filePath(name)).toStdString()) << "x";
+    QString title;
+    QFileDialog::FileMode mode{};
+    auto answer = answer_modal([&](QWidget* w) {
+      auto* d = qobject_cast<QFileDialog*>(w);
+      QVERIFY(d);
+      title = d->windowTitle();
+      mode = d->fileMode();
+      d->setDirectory(dir.path());
+      d->selectFile("\"a.wav\" \"żaba.pcm\"");
+      static_cast<QDialog*>(d)->accept();
+    });
+    const auto chosen = from_worker<std::vector<std::string>>([](Ui& u) { return u.open_files({"Otwieranie", true}); });
+    QCOMPARE(title, QString("Otwieranie"));
+    QCOMPARE(mode, QFileDialog::ExistingFiles);
+    QCOMPARE(chosen.size(), std::size_t{2});
+    QCOMPARE(QString::fromStdString(chosen[0]), dir.filePath("a.wav"));
+    QCOMPARE(QFile::decodeName(QByteArray::fromStdString(chosen[1])), dir.filePath("żaba.pcm"));
+  }
+
+  void a_cancelled_open_dialog_gives_nothing() {
+    auto answer = answer_modal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    QVERIFY(from_worker<std::vector<std::string>>([](Ui& u) { return u.open_files({"Otwieranie", true}); }).empty());
+  }
+
+  void the_save_dialog_has_its_title_and_preset() {
+    QTemporaryDir dir;
+    const std::string preset = QFile::encodeName(dir.filePath("nagranie.wav")).toStdString();
+    QString title, preset_shown;
+    auto answer = answer_modal([&](QWidget* w) {
+      auto* d = qobject_cast<QFileDialog*>(w);
+      QVERIFY(d);
+      title = d->windowTitle();
+      preset_shown = d->findChild<QLineEdit*>("fileNameEdit")->text();
+      static_cast<QDialog*>(d)->accept();
+    });
+    const auto path = from_worker<std::optional<std::string>>([&](Ui& u) { return u.save_file({"ZAPIS", preset}); });
+    QCOMPARE(title, QString("ZAPIS"));
+    QCOMPARE(preset_shown, QString("nagranie.wav"));
+    QVERIFY(path.has_value());
+    QCOMPARE(*path, preset);
+  }
+
+  void once_closed_every_question_gets_its_safe_answer_at_once() {
+    gui->close();
+    QVERIFY(!from_worker<bool>([](Ui& u) { return u.ask_yes_no("?", "?"); }));
+    QCOMPARE(from_worker<Answer>([](Ui& u) { return u.ask_yes_no_cancel("?", "?"); }), Answer::cancel);
+    QVERIFY(!from_worker<std::optional<std::string>>([](Ui& u) { return u.save_file({"ZAPIS", ""}); }));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+  }
+
+  void closing_answers_a_question_that_is_showing() {
+    std::atomic<bool> answered{false}, yes{true};
+    std::thread worker([&] {
+      yes = ui->ask_yes_no("?", "?");
+      answered = true;
+    });
+    bool shown = false, answered_while_shown = false;
+    auto answer = answer_modal([&](QWidget* box) {
+      shown = true;
+      gui->close();  // the window goes while the box is up
+      answered_while_shown = QTest::qWaitFor([&] { return answered.load(); }, test::kWaitMs);
+      box->close();
+    });
+    const bool done = QTest::qWaitFor([&] { return answered.load(); }, test::kWaitMs);
+    gui->close();
+    worker.join();
+    QVERIFY(done);
+    QVERIFY(shown);
+    QVERIFY(answered_while_shown);
+    QVERIFY(!yes);
+  }
+};
+
+QTEST_MAIN(QtUiTest)
+#include "qt_ui_test.moc"

@@ -1,14 +1,12 @@
 #include "app/clock.h"
 
-#include <ctime>
-
 namespace vem {
 
-LocalTime local_now() {
+std::tm local_now() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  return tm;
 }
 
 }  // namespace vem

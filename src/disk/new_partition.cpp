@@ -18,7 +18,7 @@
 #include "disk/quick_format.h"
 #include "disk/records.h"
 #include "disk/size_dialog.h"
-#include "fat/dos_stamp.h"
+#include "fat/new_names.h"
 #include "fat/volume.h"
 #include "link/sector_transfers.h"
 
@@ -151,9 +151,10 @@ bool NewPartition::write_table(const Place& p, const TableEntry& t) {
 bool NewPartition::write_boot_sector(const Place& p) {
   State& st = env_.st;
   Zrob_Bootsector(st.Boot_sec);
-  const LocalTime now = clock_();
+  std::uint32_t time = 0, date = 0;
+  dos_stamp(clock_(), time, date);
   // The serial number tells volumes apart: the moment of making, mixed with the partition's place.
-  const std::uint32_t serial = ((dos_date_of(now) << 16) | dos_time_of(now)) ^ p.first;
+  const std::uint32_t serial = ((date << 16) | (time & 0xFFFF)) ^ p.first;
   set_new_bpb(st.Boot_sec,
               {p.count, static_cast<std::uint8_t>(st.sec.Act_drive == 0 ? 0xF0 : 0xF8),
                static_cast<std::uint16_t>(st.drive.New_spt), static_cast<std::uint16_t>(st.drive.New_heads), serial});

@@ -10,8 +10,8 @@
 #include "disk/mount.h"
 #include "disk/records.h"
 #include "fat/directory.h"
-#include "fat/dos_stamp.h"
 #include "fat/entries.h"
+#include "fat/new_names.h"
 #include "fat/volume.h"
 #include "fat/writeback.h"
 #include "link/sector_transfers.h"
@@ -60,9 +60,7 @@ void QuickFormat::put_label_entry() {
   const std::string label = volume_label(st.sec.Act_drive);
   std::memcpy(e + dir_entry::name, label.data(), dir_entry::short_len);
   e[dir_entry::attr] = kAttrLabel;
-  const LocalTime now = clock_();
-  st.names.Dos_time = dos_time_of(now);
-  st.names.Dos_date = dos_date_of(now);
+  dos_stamp(clock_(), st.names.Dos_time, st.names.Dos_date);
   st16(e + dir_entry::time, st.names.Dos_time);
   st16(e + dir_entry::date, st.names.Dos_date);
 }

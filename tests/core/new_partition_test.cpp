@@ -237,7 +237,7 @@ TEST_F(NewPartitionTest, HDD2MadeWhileHDD1IsChosenIsFormattedThenHDD1IsShown) {
 
 TEST_F(NewPartitionTest, TheBootSectorIsTheNewVolumesWithASerialNumberAndSignature) {
   start(drives(200000, 0));
-  session->set_clock([] { return LocalTime{2007, 6, 7, 14, 35, 42}; });
+  session->set_clock([] { return local_time(2007, 6, 7, 14, 35, 42); });
   // A mounted volume of another kind leaves its extended fields in Boot_sec.
   st().Boot_sec[36] = 0x00;
   st().Boot_sec[38] = 0x28;

@@ -60,7 +60,7 @@ TEST_F(QuickFormatTest, HDD3FormattedOn7June2007GetsItsLabelStampAndEmptyFats) {
   ident(3);
   ASSERT_EQ(form().items("ListBox1").size(), 49u);  // the label and 48 old files
   const auto table = image(true, 0), boot = image(true, v.first);
-  session->set_clock([] { return LocalTime{2007, 6, 7, 14, 35, 42}; });
+  session->set_clock([] { return local_time(2007, 6, 7, 14, 35, 42); });
   forget_writes();
   ui.questions.clear();
   ui.yes_no = {true};

@@ -1,7 +1,9 @@
 // demo DIR: the emulator's image files for trying the program without a recorder, made by the
-// program's own operations: a card with a new partition, a disk with two, and short WAV
-// recordings made from generated tones. What is there already is kept.
+// program's own operations: a card with a new partition and directories with long names, a disk
+// with two partitions, and short WAV recordings made from generated tones. What is there
+// already is kept.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <numbers>
 
+#include "app/cp1250.h"
 #include "app/session.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
@@ -29,6 +32,8 @@ struct Tone {
   const char* name;
   double hz;
 };
+// Directories of the card's root, with long names (UTF-8 here, Windows-1250 on the volume).
+constexpr const char* kDirectories[] = {"Nagrania z próby", "Koncert w auli - 7 czerwca"};
 constexpr Tone kTones[] = {
     {"Nagranie 1 - A 440 Hz", 440.0}, {"Nagranie 2 - E 659 Hz", 659.26}, {"Nagranie 3 - kamerton i oktawa", 880.0}};
 
@@ -73,14 +78,28 @@ bool make_recordings(Cli& c, const fs::path& dir) {
   return true;
 }
 
-// The partitions of the images this run makes, each by identification and the partition button.
+// MD in the mounted volume's root: the name typed into Edit12, then the button.
+bool make_directories(Cli& c) {
+  for (const char* name : kDirectories) {
+    const std::size_t messages = c.ui.messages.size();
+    c.set_edit("Edit12", name);
+    c.press("Button11Click");
+    const auto items = c.session.form().items("ListBox1");
+    const std::string item = from_utf8(name) + " / <D>";
+    if (c.ui.messages.size() != messages || std::find(items.begin(), items.end(), item) == items.end()) return false;
+  }
+  return true;
+}
+
+// The partitions of the images this run makes, each by identification and the partition button,
+// and the card's directories.
 bool make_partitions(Cli& c, bool card, bool disk) {
   c.opt.yes = true;
   const auto mkpart = [&c](const char* drive, std::vector<std::string> args) {
     c.opt.drive = drive;
     return run_command(c, "mkpart", std::move(args)) == 0;
   };
-  if (card && !mkpart("pcc", {})) return false;
+  if (card && !(mkpart("pcc", {}) && make_directories(c))) return false;
   if (disk && !(mkpart("hdd1", {"--size-mb", kHdd1Mib}) && mkpart("hdd2", {}))) return false;
   return true;
 }
@@ -129,8 +148,8 @@ int demo(Cli& c, std::vector<std::string>& args) {
 
 void add_demo_commands(CommandTable& t) {
   t.push_back({"demo", "demo DIR",
-               "make the emulator's demo images in DIR, each kept when present: a card with a new volume, a disk "
-               "with two, and short WAV recordings",
+               "make the emulator's demo images in DIR, each kept when present: a card with a new volume and "
+               "directories, a disk with two volumes, and short WAV recordings",
                false, demo});
 }
 

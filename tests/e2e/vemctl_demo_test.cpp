@@ -22,7 +22,7 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-TEST(VemctlDemo, MakesACardWithAVolumeADiskWithTwoAndRecordings) {
+TEST(VemctlDemo, MakesACardWithAVolumeAndDirectoriesADiskWithTwoAndRecordings) {
   const std::string dir = fresh_dir("vemctl_demo");
   const Outcome o = run(bin("vemctl") + " demo " + q(dir));
   ASSERT_EQ(o.code, 0) << o.output;
@@ -32,6 +32,9 @@ TEST(VemctlDemo, MakesACardWithAVolumeADiskWithTwoAndRecordings) {
   const Verdict a = judge(cut(dir + "card.img", card[0].start, card[0].size, dir + "part.img"), "DYSK_A");
   EXPECT_EQ(a.remarks, std::vector<std::string>{});
   EXPECT_EQ(a.label, "DYSK_A     ");
+  EXPECT_NE(a.listing.find("<DIR>"), std::string::npos) << a.listing;
+  EXPECT_NE(a.listing.find("Nagrania z próby\n"), std::string::npos) << a.listing;
+  EXPECT_NE(a.listing.find("Koncert w auli - 7 czerwca\n"), std::string::npos) << a.listing;
 
   const auto disk = sfdisk_table(dir + "disk.img");
   ASSERT_EQ(disk.size(), 2u);

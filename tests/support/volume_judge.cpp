@@ -67,7 +67,7 @@ Verdict judge(const std::string& volume, const std::string& root_label, const st
     if (!ok) v.remarks.push_back(line);
   }
   if (!labels_differ) v.remarks.push_back("(no remark about the labels)");
-  const Outcome m = run("MTOOLS_SKIP_CHECK=1 mdir -i " + q(volume) + " ::");
+  const Outcome m = run("LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 mdir -i " + q(volume) + " ::");
   v.listing = m.output;
   const std::string key = " Volume in drive : is ";
   if (const auto at = m.output.find(key); at != std::string::npos)

@@ -37,7 +37,7 @@ struct Verdict {
   std::string listing;               // mdir's output
 };
 
-// fsck.fat -n -F 1 and mdir of a cut-out volume whose root holds `root_label` and whose boot
+// fsck.fat -n -F 1 and mdir (long names in UTF-8) of a cut-out volume whose root holds `root_label` and whose boot
 // sector's label field holds `boot_label`.
 Verdict judge(const std::string& volume, const std::string& root_label, const std::string& boot_label = "");
 

@@ -22,14 +22,14 @@ constexpr char kDirColumn[] = "<D>";
 
 std::string Rozmiar_xky(std::uint32_t s) {
   const auto d = [](std::uint32_t v) { return std::to_string(v); };
-  if (s < 1000) return std::string(3 - d(s).size(), ' ') + d(s);
-  if (s < 10000) return d(s / 1000) + "k" + d(s % 1000 / 100);
-  if (s < 100000) return d(s / 1000) + "k";
-  if (s < 1000000) return "M" + d(s / 10000);  // tenths of a megabyte
-  if (s < 10000000) return d(s / 1000000) + "M" + d(s % 1000000 / 100000);
-  if (s < 100000000) return d(s / 1000000) + "M";
-  if (s < 1000000000) return "G" + d(s / 10000000);
-  return d(s / 1000000000) + "G" + d(s % 1000000000 / 100000000);
+  if (s < 1000) return std::string(3 - d(s).size(), ' ').append(d(s));
+  if (s < 10000) return d(s / 1000) + 'k' + d(s % 1000 / 100);
+  if (s < 100000) return d(s / 1000) + 'k';
+  if (s < 1000000) return std::string("M").append(d(s / 10000));  // tenths of a megabyte
+  if (s < 10000000) return d(s / 1000000) + 'M' + d(s % 1000000 / 100000);
+  if (s < 100000000) return d(s / 1000000) + 'M';
+  if (s < 1000000000) return std::string("G").append(d(s / 10000000));
+  return d(s / 1000000000) + 'G' + d(s % 1000000000 / 100000000);
 }
 
 std::string list_item_name(const std::string& text) { return text.size() > 6 ? text.substr(0, text.size() - 6) : text; }

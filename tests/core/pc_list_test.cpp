@@ -15,7 +15,8 @@ class PcListTest : public FakeSessionTest {
  protected:
   void SetUp() override {
     start();
-    dir = ::testing::TempDir() + "pclist/";
+    // A folder per test: ctest runs the tests side by side.
+    dir = ::testing::TempDir() + "pclist_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
   }

@@ -1,5 +1,7 @@
 #include "app/scripted_ui.h"
 
+#include "disk/size_dialog.h"
+
 namespace vem {
 namespace {
 template <typename T>
@@ -33,7 +35,12 @@ std::optional<std::string> ScriptedUi::save_file(const SaveRequest& request) {
   return take(save_answers, std::optional<std::string>{});
 }
 
-int ScriptedUi::show_size_dialog(SizeDialog&) { return take(size_dialog_results, 2); }
+int ScriptedUi::show_size_dialog(SizeDialog& dialog) {
+  dialog.FormShow();
+  if (on_size_dialog) on_size_dialog(dialog);
+  size_dialog_labels.push_back(dialog.label());
+  return take(size_dialog_results, 2);
+}
 
 void ScriptedUi::repaint() {
   ++repaints;

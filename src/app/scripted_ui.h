@@ -25,6 +25,8 @@ class ScriptedUi : public Ui {
   std::deque<std::vector<std::string>> open_answers;
   std::deque<std::optional<std::string>> save_answers;
   std::deque<int> size_dialog_results;  // modal results; the dialog is shown as it stands
+  // Runs while the size dialog is shown, after its FormShow: a test presses "+" and "-" here.
+  std::function<void(SizeDialog&)> on_size_dialog;
   // Runs at every process_messages (a test's stand-in for clicks and timer ticks).
   std::function<void()> on_process_messages;
   std::function<void()> on_repaint;
@@ -34,6 +36,7 @@ class ScriptedUi : public Ui {
   std::vector<Asked> questions;
   std::vector<OpenRequest> open_requests;
   std::vector<SaveRequest> save_requests;
+  std::vector<std::string> size_dialog_labels;  // the dialog's text as each showing ended
   int repaints = 0;
   int pumps = 0;
   std::optional<int> quit_code;

@@ -1,5 +1,7 @@
 #include "app/session.h"
 
+#include "disk/boot_sector.h"
+
 namespace vem {
 
 Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
@@ -7,6 +9,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       ui_(ui),
       driver_(std::move(driver)),
       env_{*state_, form_, ui_},
+      size_dialog_(state_->drive),
       link_(env_, *driver_),
       shell_(env_, link_),
       buffers_(env_, link_),
@@ -24,6 +27,8 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       new_names_(env_, lookup_),
       deletion_(env_, directory_, lookup_, writeback_, allocation_),
       make_dir_(env_, sectors_, directory_, lookup_, new_names_, writeback_, allocation_),
+      quick_format_(env_, sectors_, directory_, writeback_, mount_, clock_),
+      new_partition_(env_, sectors_, ident_, chs_, quick_format_, mount_, size_dialog_, clock_),
       pc_list_(env_),
       copy_to_pc_(env_, sectors_, lookup_, pc_list_),
       copy_to_rec_(env_, sectors_, directory_, lookup_, new_names_, deletion_, writeback_, allocation_, pc_list_),
@@ -36,12 +41,14 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
   mount_.register_handlers(handlers_);
   deletion_.register_handlers(handlers_);
   make_dir_.register_handlers(handlers_);
+  quick_format_.register_handlers(handlers_);
+  new_partition_.register_handlers(handlers_);
   ident_.set_after_ident([this] { mount_.Odczyt_Partycji(); });
   pc_list_.register_handlers(handlers_);
   copy_to_pc_.register_handlers(handlers_);
   copy_to_rec_.register_handlers(handlers_);
   wav_files_.register_handlers(handlers_);
-  shell_.start_up({});
+  shell_.start_up([this] { Zrob_Bootsector(state_->Boot_sec); });
 }
 
 }  // namespace vem

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/clock.h"
 #include "app/env.h"
 #include "app/form_model.h"
 #include "app/handlers.h"
@@ -14,6 +15,9 @@
 #include "disk/chs.h"
 #include "disk/ident.h"
 #include "disk/mount.h"
+#include "disk/new_partition.h"
+#include "disk/quick_format.h"
+#include "disk/size_dialog.h"
 #include "exchange/copy_to_pc.h"
 #include "exchange/copy_to_rec.h"
 #include "exchange/pc_list.h"
@@ -65,6 +69,10 @@ class Session {
   NewNames& new_names() { return new_names_; }
   Deletion& deletion() { return deletion_; }
   MakeDir& make_dir() { return make_dir_; }
+  QuickFormat& quick_format() { return quick_format_; }
+  NewPartition& new_partition() { return new_partition_; }
+  // The local clock that stamps label entries and serial numbers (tests fix it).
+  void set_clock(Clock clock) { clock_ = std::move(clock); }
   PcList& pc_list() { return pc_list_; }
   CopyToPc& copy_to_pc() { return copy_to_pc_; }
   CopyToRecorder& copy_to_rec() { return copy_to_rec_; }
@@ -76,6 +84,8 @@ class Session {
   std::unique_ptr<Driver> driver_;
   Env env_;
   HandlerTable handlers_;
+  Clock clock_ = local_now;
+  SizeDialog size_dialog_;  // lives as long as the program, shown by each new partition
 
   Link link_;
   Shell shell_;
@@ -94,6 +104,8 @@ class Session {
   NewNames new_names_;
   Deletion deletion_;
   MakeDir make_dir_;
+  QuickFormat quick_format_;
+  NewPartition new_partition_;
   PcList pc_list_;
   CopyToPc copy_to_pc_;
   CopyToRecorder copy_to_rec_;

@@ -71,7 +71,8 @@ struct VolumeState {
   std::uint32_t Root_secs = 0;
   std::uint16_t Sec_per_clus = 0;
   std::array<std::uint16_t, 5> Clus_count{};  // data clusters per drive number
-  std::uint8_t Vol_mounted = 0;
+  std::uint8_t Vol_mounted = 0;  // 1: the geometry above is the one the last completed mount made
+  std::uint16_t Vol_drive = 0;   // the drive number that mount mounted
 };
 
 // The directory held in Dir_buf and the state of directory passes and lookups.

@@ -45,4 +45,12 @@ bool take_flag(std::vector<std::string>& args, std::string_view flag) {
   return true;
 }
 
+std::optional<std::string> take_value(std::vector<std::string>& args, std::string_view flag) {
+  auto it = std::find(args.begin(), args.end(), flag);
+  if (it == args.end() || it + 1 == args.end()) return std::nullopt;
+  std::string value = *(it + 1);
+  args.erase(it, it + 2);
+  return value;
+}
+
 }  // namespace vem::cli

@@ -57,9 +57,13 @@ void add_link_commands(CommandTable& table);
 void add_demo_commands(CommandTable& table);
 void add_fat_commands(CommandTable& table);
 void add_wav_commands(CommandTable& table);
+void add_disk_commands(CommandTable& table);
 void add_file_commands(CommandTable& table);
 
 // Takes a flag out of args; true when it was there.
 bool take_flag(std::vector<std::string>& args, std::string_view flag);
+// Takes "--flag VALUE" out of args. A flag without its value is left in place for the caller's
+// usage check to refuse.
+std::optional<std::string> take_value(std::vector<std::string>& args, std::string_view flag);
 
 }  // namespace vem::cli

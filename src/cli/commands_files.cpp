@@ -51,7 +51,7 @@ void print_notes(Cli& c, const CopyReport& r) {
 // The save dialog after No: the preset's name with the first letter "B".."S" that names no PC
 // file yet, as the recorder side derives names; after Cancel the dialog is cancelled too.
 std::optional<std::string> renamed_destination(Cli& c, const SaveRequest& request) {
-  if (c.ui.last_answer != Answer::no) return std::nullopt;
+  if (c.ui.questions.empty() || c.ui.questions.back().answer != Answer::no) return std::nullopt;
   const std::string folder = folder_of(request.preset), name = from_utf8(name_of(request.preset));
   for (int round = 0; round < kDerivedNames; ++round) {
     const std::string path = folder + to_utf8(derived_name(name, round));

@@ -19,16 +19,6 @@ int usage_error() {
   return 2;
 }
 
-// Takes "--flag VALUE" out of args. A flag without its value is left in place for the caller's
-// usage check to refuse.
-std::optional<std::string> take_value(std::vector<std::string>& args, std::string_view flag) {
-  auto it = std::find(args.begin(), args.end(), flag);
-  if (it == args.end() || it + 1 == args.end()) return std::nullopt;
-  std::string value = *(it + 1);
-  args.erase(it, it + 2);
-  return value;
-}
-
 // Picks a combo item as a person does: the item is chosen, then the change handler runs.
 bool pick(Cli& c, const char* combo, const std::string& item) {
   const auto items = c.session.form().items(combo);

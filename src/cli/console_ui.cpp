@@ -7,6 +7,7 @@
 
 #include "app/cp1250.h"
 #include "app/session.h"
+#include "disk/size_dialog.h"
 
 namespace vem::cli {
 namespace {
@@ -87,8 +88,9 @@ void ConsoleUi::message(std::string_view text) {
 }
 
 Answer ConsoleUi::ask(std::string_view text, std::string_view title, bool with_cancel) {
-  last_answer = answer(text, title, with_cancel);
-  return *last_answer;
+  const Answer a = answer(text, title, with_cancel);
+  questions.push_back({std::string(title), a});
+  return a;
 }
 
 Answer ConsoleUi::answer(std::string_view text, std::string_view title, bool with_cancel) {
@@ -121,7 +123,15 @@ std::optional<std::string> ConsoleUi::save_file(const SaveRequest& request) {
   return take(save_answers, std::optional<std::string>{});
 }
 
-int ConsoleUi::show_size_dialog(SizeDialog&) { return take(size_dialog_results, 2); }
+int ConsoleUi::show_size_dialog(SizeDialog& dialog) {
+  dialog.FormShow();
+  const int result = size_dialog_action ? size_dialog_action(dialog) : take(size_dialog_results, 2);
+  if (verbose_) {
+    end_progress();
+    std::cerr << to_utf8(dialog.label()) << " -> " << (result == SizeDialog::kAccept ? "FORMATOWANIE !" : "STOP") << "\n";
+  }
+  return result;
+}
 
 void ConsoleUi::process_messages() {
   if (!session_) return;

@@ -38,12 +38,18 @@ class ConsoleUi : public Ui {
   std::function<std::optional<std::string>(const SaveRequest&)> save_chooser;
   // What a question is about, shown in front of it (the window shows it in a label nearby).
   std::function<std::string()> question_context;
-  // The answer of the last question, whoever gave it.
-  std::optional<Answer> last_answer;
   std::deque<int> size_dialog_results;
+  // What the command does in the size dialog once it is shown: presses "+"/"-" and returns the
+  // modal result of the button it ends with. Unset: the next of size_dialog_results.
+  std::function<int(SizeDialog&)> size_dialog_action;
 
   // Every message box text shown, and the questions asked, for the command's verdict.
+  struct Asked {
+    std::string title;
+    Answer answer;
+  };
   std::vector<std::string> messages;
+  std::vector<Asked> questions;
   std::vector<std::string> status_texts;  // Label1, in order
 
   void message(std::string_view text) override;

@@ -15,6 +15,7 @@ using vem::cli::CommandTable;
 CommandTable all_commands() {
   CommandTable t;
   vem::cli::add_link_commands(t);
+  vem::cli::add_disk_commands(t);
   vem::cli::add_fat_commands(t);
   vem::cli::add_demo_commands(t);
   vem::cli::add_wav_commands(t);
@@ -28,7 +29,7 @@ void usage(const CommandTable& commands) {
                "  --device SPEC   the recorder: emu:CARD.img[,DISK.img] (built-in emulator), a tty path\n"
                "                  (/dev/ttyUSB0, a pseudo-terminal), ftdi[:INDEX]; default $VEM_DEVICE, else ftdi:0\n"
                "  --drive D       pcc|hdd1|hdd2|hdd3|hdd4 (default pcc): identified as its button does\n"
-               "  --yes           answer Yes to the sector-write and partition questions\n"
+               "  --yes           answer Yes to the sector-write, partition and format questions\n"
                "  --overwrite | --rename | --skip   answer to \"file exists\" questions (Yes | No | Cancel)\n"
                "  -v              show the status texts as they change\n\n"
                "commands:\n";

@@ -68,11 +68,13 @@ bool Ident::identify(bool disk) {
   return ok;
 }
 
-void Ident::IdentPCC() {
-  if (identify(false)) env_.st.sec.Drive_nr = 0;
+bool Ident::IdentPCC() {
+  if (!identify(false)) return false;
+  env_.st.sec.Drive_nr = 0;
+  return true;
 }
 
-void Ident::IdentHDD() { identify(true); }
+bool Ident::IdentHDD() { return identify(true); }
 
 void Ident::Button18Click() {
   IdentPCC();

@@ -19,8 +19,9 @@ class Ident {
   // What the buttons run after identifying (the mount).
   void set_after_ident(std::function<void()> mount) { after_ident_ = std::move(mount); }
 
-  void IdentPCC();  // the card (ATA master)
-  void IdentHDD();  // the disk (ATA slave); the partition to mount is Drive_nr
+  // Each is true when the drive answered with its identification.
+  bool IdentPCC();  // the card (ATA master)
+  bool IdentHDD();  // the disk (ATA slave); the partition to mount is Drive_nr
 
   void Button18Click();                 // Ident PCC
   void identify_hdd_button(int drive);  // Ident HDD1..HDD4 (Button27..30)

@@ -10,6 +10,7 @@
 #include "app/handlers.h"
 #include "app/state.h"
 #include "app/ui.h"
+#include "disk/geometry.h"
 #include "disk/records.h"
 #include "fat/allocation.h"
 #include "fat/directory.h"
@@ -25,28 +26,6 @@ std::string hex(const char* prefix, unsigned value, int digits) {
   char b[24];
   std::snprintf(b, sizeof b, "%s%0*X", prefix, digits, value);
   return b;
-}
-
-// The geometry a boot sector gives, in 64 bits so that nothing wraps before it is checked.
-struct Layout {
-  std::int32_t bytes_per_sec, reserved, fat_secs, root_entries;
-  std::uint32_t sec_per_clus;
-  std::uint64_t root_secs, overhead;  // overhead: sectors in front of cluster 2
-};
-
-Layout layout_of(const Bytes<512>& bs) {
-  Layout l{};
-  l.bytes_per_sec = lds16(bs.data() + boot_sec::bytes_per_sec);
-  l.sec_per_clus = bs[boot_sec::sec_per_clus];
-  l.reserved = lds16(bs.data() + boot_sec::reserved_secs);
-  l.fat_secs = lds16(bs.data() + boot_sec::fat_secs);
-  l.root_entries = lds16(bs.data() + boot_sec::root_entries);
-  if (l.bytes_per_sec > 0 && l.root_entries >= 0)
-    l.root_secs = (static_cast<std::uint64_t>(l.bytes_per_sec) + 32u * static_cast<std::uint64_t>(l.root_entries) - 1) /
-                  static_cast<std::uint64_t>(l.bytes_per_sec);
-  l.overhead = static_cast<std::uint64_t>(std::max(l.reserved, 0)) +
-               2u * static_cast<std::uint64_t>(std::max(l.fat_secs, 0)) + l.root_secs;
-  return l;
 }
 
 }  // namespace
@@ -157,12 +136,7 @@ void Mount::Odczyt_Partycji() {
   }
 
   const Layout l = layout_of(st.Boot_sec);
-  v.Fat1_start = v.Part_start + static_cast<std::uint32_t>(l.reserved);
-  v.Fat2_start = v.Fat1_start + static_cast<std::uint32_t>(l.fat_secs);
-  v.Root_start = v.Fat2_start + static_cast<std::uint32_t>(l.fat_secs);
-  v.Root_secs = static_cast<std::uint32_t>(l.root_secs);
-  v.Data_start = v.Root_start + v.Root_secs;
-  v.Clus_count[s.Act_drive] = static_cast<std::uint16_t>((part_secs - (v.Data_start - v.Part_start)) / v.Sec_per_clus);
+  set_geometry(st, part_secs);
 
   const auto fat_secs = static_cast<std::uint32_t>(l.fat_secs);
   if (!read_checked(st, sectors_, v.Fat1_start, v.Fat1_start + fat_secs - 1)) {
@@ -177,6 +151,7 @@ void Mount::Odczyt_Partycji() {
   }
   allocation_.Show_free_kb();
   v.Vol_mounted = 1;
+  v.Vol_drive = s.Act_drive;
   st.dir.In_subdir = 0;
   show_letter();
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/bytes.h"
+#include "app/clock.h"
 #include "app/form_model.h"
 #include "app/handlers.h"
 #include "app/state.h"
@@ -17,16 +18,6 @@
 #include "fat/writeback.h"
 
 namespace vem {
-namespace {
-
-std::tm local_now() {
-  const std::time_t t = std::time(nullptr);
-  std::tm out{};
-  localtime_r(&t, &out);
-  return out;
-}
-
-}  // namespace
 
 MakeDir::MakeDir(Env env, SectorTransfers& sectors, Directory& directory, Lookup& lookup, NewNames& new_names,
                  Writeback& writeback, Allocation& allocation)

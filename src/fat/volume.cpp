@@ -45,8 +45,10 @@ bool write_checked(State& st, SectorTransfers& sectors, std::uint32_t first, std
   st.sec.First_sec = first;
   st.sec.Last_sec = last;
   st.link.Link_error = 0;
+  // Write_n_sec refuses such a range with its own message and writes nothing.
+  const bool refused = last < first || last >= st.sec.Drive_secs;
   sectors.Write_n_sec();
-  return finish(st, sectors);
+  return !refused && finish(st, sectors);
 }
 
 }  // namespace vem

@@ -40,7 +40,8 @@ inline std::uint32_t cluster_lba(const State& st, std::uint32_t c) {
 void examine_entry(State& st, std::size_t i);
 
 // Read_n_sec / Write_n_sec of first..last. False, after Error_1, when the recorder reported the
-// drive not ready (Sec_error, which stays set until the next mount) or the link failed.
+// drive not ready (Sec_error, which stays set until the next mount) or the link failed; a write
+// is also false, after Write_n_sec's own message, when it refused the range.
 bool read_checked(State& st, SectorTransfers& sectors, std::uint32_t first, std::uint32_t last);
 bool write_checked(State& st, SectorTransfers& sectors, std::uint32_t first, std::uint32_t last);
 

@@ -1,0 +1,104 @@
+// Commands of the drives: mkpart (a new partition with an empty volume) and format (quick
+// format of the volume on the drive).
+
+#include <charconv>
+#include <iostream>
+#include <optional>
+
+#include "app/cp1250.h"
+#include "app/session.h"
+#include "cli/cli.h"
+#include "cli/console_ui.h"
+#include "cli/disk_actions.h"
+#include "disk/quick_format.h"
+
+namespace vem::cli {
+namespace {
+
+constexpr std::string_view kMkpartUsage = "[--drive D] mkpart [--size-mb N]";
+constexpr std::string_view kFormatUsage = "[--drive D] format";
+
+int usage_error(std::string_view usage) {
+  std::cerr << "usage: vemctl " << usage << "\n";
+  return 2;
+}
+
+std::optional<std::uint32_t> parse_mib(const std::string& text) {
+  std::uint32_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v == 0 || v > 0xFFFFFFFFu / 2048) return std::nullopt;
+  return v;
+}
+
+// Whether a question with that title was answered with anything but Yes since `from`.
+bool declined(const ConsoleUi& ui, std::size_t from, std::string_view title) {
+  for (std::size_t i = from; i < ui.questions.size(); ++i)
+    if (ui.questions[i].title == title && ui.questions[i].answer != Answer::yes) return true;
+  return false;
+}
+
+int mkpart(Cli& c, std::vector<std::string>& args) {
+  const auto size_text = take_value(args, "--size-mb");
+  if (!args.empty()) return usage_error(kMkpartUsage);
+  std::optional<std::uint32_t> size_mb;
+  if (size_text && !(size_mb = parse_mib(*size_text))) return c.fail("--size-mb takes a whole number of MiB");
+  const int drive = drive_number(c.opt.drive);
+  if (drive < 0) return usage_error(kMkpartUsage);
+  // A person identifies the drive first: the disk's button also chooses the partition that is
+  // shown (mounted) once the new one is made.
+  if (!c.identify_drive()) return c.fail("identification of " + c.opt.drive + " failed: " + c.text("Label1"));
+
+  if (c.opt.yes) c.ui.answers["Nowa Partycja"] = Answer::yes;
+  const std::size_t messages = c.ui.messages.size(), questions = c.ui.questions.size();
+  DialogOutcome dialog;
+  c.ui.size_dialog_action = size_dialog_action(c.session.state().drive, size_mb, dialog);
+  c.press(partition_button(drive));
+  c.ui.size_dialog_action = nullptr;
+  if (c.ui.messages.size() != messages) return c.fail("no new partition: " + to_utf8(c.ui.messages.back()));
+  if (declined(c.ui, questions, "Nowa Partycja"))
+    return c.fail("the new partition was not confirmed (answer Yes, or give --yes)");
+  if (!dialog.shown)
+    return c.fail("no room for a new partition on " + c.opt.drive +
+                  ": the drive is too small, the partition before it is missing, or nothing is left behind it");
+  if (!dialog.fits) return c.fail("the smallest size offered is " + std::to_string(dialog.smallest_mib) + " MiB");
+  if (c.text("Edit9") != "ID:0E" || c.text("Edit13") != kLetters[drive])
+    return c.fail("the new partition did not mount: " + c.text("Label1"));
+  c.ui.end_progress();
+  std::cout << "partition: " << c.text("Edit13") << " " << c.text("Edit8") << " " << c.text("Edit7") << "\n"
+            << "volume: " << to_utf8(volume_label(static_cast<std::uint16_t>(drive))) << " free " << c.text("Label21")
+            << "\n";
+  return 0;
+}
+
+int format(Cli& c, std::vector<std::string>& args) {
+  if (!args.empty()) return usage_error(kFormatUsage);
+  const int drive = drive_number(c.opt.drive);
+  if (drive < 0) return usage_error(kFormatUsage);
+  if (!c.identify_drive()) return c.fail("identification of " + c.opt.drive + " failed: " + c.text("Label1"));
+  if (c.opt.yes) c.ui.answers["FORMATOWANIE"] = Answer::yes;
+  const std::size_t messages = c.ui.messages.size(), questions = c.ui.questions.size();
+  c.press("Button26Click");
+  if (c.ui.messages.size() != messages) return c.fail("not formatted: " + to_utf8(c.ui.messages.back()));
+  if (declined(c.ui, questions, "FORMATOWANIE"))
+    return c.fail("the format was not confirmed (answer Yes, or give --yes)");
+  const std::string label_item = to_utf8(volume_label(static_cast<std::uint16_t>(drive))).substr(0, 8) + ".    /   0";
+  const auto items = c.session.form().items("ListBox1");
+  if (items.size() != 1 || to_utf8(items[0]) != label_item) return c.fail("the formatted volume did not mount");
+  c.ui.end_progress();
+  std::cout << "formatted: " << c.text("Edit13") << " " << label_item.substr(0, 8) << " free " << c.text("Label21")
+            << "\n";
+  return 0;
+}
+
+}  // namespace
+
+void add_disk_commands(CommandTable& t) {
+  t.push_back({"mkpart", kMkpartUsage,
+               "make a new partition with an empty volume (--yes): the card's, or HDD1..HDD4 behind the one before; "
+               "--size-mb steps the size dialog to the nearest size not above N MiB (default: the largest offered)",
+               true, mkpart});
+  t.push_back({"format", kFormatUsage, "quick-format the drive's volume: empty root with its label, empty FATs (--yes)",
+               true, format});
+}
+
+}  // namespace vem::cli

@@ -1,0 +1,213 @@
+#include "disk/new_partition.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/bytes.h"
+#include "app/form_model.h"
+#include "app/handlers.h"
+#include "app/state.h"
+#include "app/ui.h"
+#include "disk/boot_sector.h"
+#include "disk/chs.h"
+#include "disk/geometry.h"
+#include "disk/ident.h"
+#include "disk/mount.h"
+#include "disk/quick_format.h"
+#include "disk/records.h"
+#include "disk/size_dialog.h"
+#include "fat/new_names.h"
+#include "fat/volume.h"
+#include "link/sector_transfers.h"
+
+namespace vem {
+namespace {
+
+constexpr std::uint32_t kMinDriveSecs = 32768;  // a drive this small gets no partition
+constexpr std::uint32_t kMinOffer = 32768;      // nor a place with less room than this
+constexpr std::uint32_t kFirstSec = 63;         // the card's and HDD1's partition start here
+constexpr std::uint8_t kPartType = 0x0E;
+constexpr const char* kTitle = "Nowa Partycja";
+constexpr const char* kQuestions[] = {"Nowa PARTYCJA A: ?", "Nowa PARTYCJA C: ?", "Nowa PARTYCJA D: ?",
+                                      "Nowa PARTYCJA E: ?", "Nowa PARTYCJA F: ?"};
+constexpr const char* kNoIdent = "Blad identyfikacji - PARTYCJA nie utworzona !";
+constexpr const char* kNoChs = "Geometria 0 - brak CHS, PARTYCJA nie utworzona !";
+
+std::string hex2(const char* prefix, unsigned value) {
+  char b[24];
+  std::snprintf(b, sizeof b, "%s%02X", prefix, value);
+  return b;
+}
+
+}  // namespace
+
+NewPartition::NewPartition(Env env, SectorTransfers& sectors, Ident& ident, Chs& chs, QuickFormat& format, Mount& mount,
+                           SizeDialog& size_dialog, const Clock& clock)
+    : env_(env),
+      sectors_(sectors),
+      ident_(ident),
+      chs_(chs),
+      format_(format),
+      mount_(mount),
+      size_dialog_(size_dialog),
+      clock_(clock) {}
+
+void NewPartition::register_handlers(HandlerTable& table) {
+  for (std::uint16_t d = 0; d <= 4; ++d)
+    table.add("Button" + std::to_string(31 + d) + "Click", [this, d] { partition_button(d); });
+}
+
+void NewPartition::partition_button(std::uint16_t drive) {
+  State& st = env_.st;
+  const std::uint16_t previous = st.sec.Act_drive;
+  st.sec.Act_drive = drive;
+  const bool identified = drive == 0 ? ident_.IdentPCC() : ident_.IdentHDD();
+  bool wrote = false;
+  if (!identified) {
+    // Drive_secs and the geometry would still be the other drive's, or stale.
+    env_.ui.message(kNoIdent);
+  } else if (env_.ui.ask_yes_no(kQuestions[drive], kTitle)) {
+    st.drive.New_heads = drive == 0 ? st.drive.Pcc_heads : st.drive.Hdd_heads;
+    st.drive.New_spt = drive == 0 ? st.drive.Pcc_spt : st.drive.Hdd_spt;
+    wrote = NowaPartycja();
+  }
+  // Nothing written: the drive addressed is again the one of the volume in memory.
+  if (!wrote) st.sec.Act_drive = previous;
+}
+
+// Where the partition of Act_drive goes and the largest size it may have; false (nothing
+// written) when there is no room.
+bool NewPartition::place(Place& p) {
+  State& st = env_.st;
+  const std::uint16_t d = st.sec.Act_drive;
+  const std::uint64_t drive_secs = st.sec.Drive_secs;
+  // Behind the partition's last sector stay at least one cylinder and 63 sectors.
+  const std::uint64_t reserve =
+      static_cast<std::uint64_t>(st.drive.New_heads) * static_cast<std::uint64_t>(st.drive.New_spt) + 63;
+  std::uint64_t first = kFirstSec, last = 0;
+  if (d <= 1) {
+    const std::uint64_t total = std::min<std::uint64_t>(drive_secs, kMaxPartSecs);
+    if (total < reserve + first) return false;
+    last = total - reserve;
+  } else {
+    st.sec.Fs_error = 0;
+    // A table the read did not fill may be the other drive's: nothing is placed by it.
+    if (!read_checked(st, sectors_, 0, 0)) return false;
+    std::memcpy(st.Mbr_sec.data(), st.Sec_buf.data(), kSector);
+    st.sec.Sec_error = 0;
+    const std::uint8_t* before = st.Mbr_sec.data() + part_entry_at(d - 2u);
+    const std::uint32_t before_lba = ld32(before + part_entry::lba);
+    if (before_lba == 0) return false;
+    first = std::uint64_t{before_lba} + ld32(before + part_entry::sectors);
+    if (first < kMinOffer || first > 0xFFFFFFFFu || drive_secs < reserve) return false;
+    last = drive_secs - reserve;
+    if (last < first) return false;
+    if (last - first + 1 > kMaxPartSecs) last = first + kMaxPartSecs - 1;
+  }
+  if (last + 1 < first + kMinOffer) return false;
+  p.first = static_cast<std::uint32_t>(first);
+  p.count = static_cast<std::uint32_t>(last - first + 1);
+  return true;
+}
+
+bool NewPartition::table_entry(const Place& p, TableEntry& t) {
+  DriveState& dr = env_.st.drive;
+  const std::uint16_t d = env_.st.sec.Act_drive;
+  if (!chs_.LBA_CHS(p.first, d)) return false;
+  t.start_head = static_cast<std::uint8_t>(dr.Chs_head);
+  t.start_cylsec = chs_.CHS_CylSec();
+  if (!chs_.LBA_CHS(p.first + p.count - 1, d)) return false;
+  t.end_head = static_cast<std::uint8_t>(dr.Chs_head);
+  t.end_cylsec = chs_.CHS_CylSec();
+  return true;
+}
+
+bool NewPartition::write_table(const Place& p, const TableEntry& t) {
+  State& st = env_.st;
+  const std::uint16_t d = st.sec.Act_drive;
+  // The target entry and every entry behind it go; the card and HDD1 also lose the boot code.
+  std::uint8_t* m = st.Mbr_sec.data();
+  const std::size_t from = d <= 1 ? 0 : part_entry_at(d - 1u);
+  std::memset(m + from, 0, mbr::signature - from);
+  std::uint8_t* e = m + part_entry_at(d <= 1 ? 0 : d - 1u);
+  e[part_entry::boot_flag] = 0;
+  e[part_entry::start_head] = t.start_head;
+  st16(e + part_entry::start_cylsec, t.start_cylsec);
+  e[part_entry::system_id] = kPartType;
+  e[part_entry::end_head] = t.end_head;
+  st16(e + part_entry::end_cylsec, t.end_cylsec);
+  st32(e + part_entry::lba, p.first);
+  st32(e + part_entry::sectors, p.count);
+  m[mbr::signature] = mbr::sig0;
+  m[mbr::signature + 1] = mbr::sig1;
+  std::memcpy(st.Sec_buf.data(), m, kSector);
+  // From here on the drive's table may no longer be what the geometry in memory was mounted from.
+  st.vol.Vol_mounted = 0;
+  return write_checked(st, sectors_, 0, 0);
+}
+
+bool NewPartition::write_boot_sector(const Place& p) {
+  State& st = env_.st;
+  Zrob_Bootsector(st.Boot_sec);
+  std::uint32_t time = 0, date = 0;
+  dos_stamp(clock_(), time, date);
+  // The serial number tells volumes apart: the moment of making, mixed with the partition's place.
+  const std::uint32_t serial = ((date << 16) | (time & 0xFFFF)) ^ p.first;
+  set_new_bpb(st.Boot_sec,
+              {p.count, static_cast<std::uint8_t>(st.sec.Act_drive == 0 ? 0xF0 : 0xF8),
+               static_cast<std::uint16_t>(st.drive.New_spt), static_cast<std::uint16_t>(st.drive.New_heads), serial});
+  std::memcpy(st.Sec_buf.data(), st.Boot_sec.data(), kSector);
+  return write_checked(st, sectors_, p.first, p.first);
+}
+
+void NewPartition::take_geometry(const Place& p) {
+  State& st = env_.st;
+  st.vol.Part_start = p.first;
+  st.vol.Sec_per_clus = st.Boot_sec[boot_sec::sec_per_clus];
+  env_.form.set_text("Edit10", hex2("SPC:", st.Boot_sec[boot_sec::sec_per_clus]));
+  env_.form.set_text("Edit11", hex2("FatS:", ld16(st.Boot_sec.data() + boot_sec::fat_secs)));
+  set_geometry(st, p.count);
+}
+
+bool NewPartition::NowaPartycja() {
+  State& st = env_.st;
+  DriveState& dr = st.drive;
+  if (st.sec.Drive_secs <= kMinDriveSecs) return false;
+  if (dr.New_heads <= 0 || dr.New_spt <= 0) {
+    // Without the drive's own translation there is neither the end-of-drive reserve nor the
+    // CHS fields of the entry; a made-up geometry would write fields nothing else agrees with.
+    env_.ui.message(kNoChs);
+    return false;
+  }
+  // A drive reported not ready since the last mount is written to only after it is read again.
+  if (st.sec.Sec_error) {
+    sectors_.Error_1();
+    return false;
+  }
+  Place p;
+  if (!place(p)) return false;
+
+  dr.Part_secs = dr.Part_secs_max = p.count;
+  const int result = env_.ui.show_size_dialog(size_dialog_);
+  if (result == SizeDialog::kStop) return false;
+  // More clusters than FAT16 numbers would make other systems refuse the volume or take it for
+  // FAT32; only sizes near the top of the 32, 64 and 128 sector cluster bands are lowered.
+  if (dr.Part_secs == 0 || dr.Part_secs > p.count) return false;  // no size the dialog can give
+  p.count = dr.Part_secs = fat16_fit(dr.Part_secs);
+  const std::string question = std::to_string(p.count / 2048) + " MB - rozmiar nowej PARTYCJI \nKONTYNUOWAC ?";
+  if (!env_.ui.ask_yes_no(question, kTitle) || result != SizeDialog::kAccept) return false;
+
+  // Both ends are converted before anything is changed: a failed conversion writes nothing.
+  TableEntry t;
+  if (!table_entry(p, t)) return false;
+  // A failed write has shown its message (Error_1 or the refusal); the drive may hold part of it.
+  if (!write_table(p, t) || !write_boot_sector(p)) return true;
+  take_geometry(p);
+  format_.Quick_Format();
+  mount_.Odczyt_Partycji();
+  return true;
+}
+
+}  // namespace vem

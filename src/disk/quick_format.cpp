@@ -1,0 +1,120 @@
+#include "disk/quick_format.h"
+
+#include <cstring>
+#include <string>
+
+#include "app/bytes.h"
+#include "app/handlers.h"
+#include "app/state.h"
+#include "app/ui.h"
+#include "disk/mount.h"
+#include "disk/records.h"
+#include "fat/directory.h"
+#include "fat/entries.h"
+#include "fat/new_names.h"
+#include "fat/volume.h"
+#include "fat/writeback.h"
+#include "link/sector_transfers.h"
+
+namespace vem {
+namespace {
+
+constexpr const char* kNoVolume = "Brak zamontowanej partycji - najpierw Ident PCC/HDD lub RD Part !";
+constexpr const char* kBadGeometry = "Bledna geometria partycji - formatowanie przerwane !";
+
+}  // namespace
+
+std::string volume_label(std::uint16_t drive) {
+  std::string label = "DYSK_      ";
+  label[5] = drive == 0 ? 'A' : static_cast<char>(0x42 + drive);
+  return label;
+}
+
+QuickFormat::QuickFormat(Env env, SectorTransfers& sectors, Directory& directory, Writeback& writeback, Mount& mount,
+                         const Clock& clock)
+    : env_(env), sectors_(sectors), directory_(directory), writeback_(writeback), mount_(mount), clock_(clock) {}
+
+void QuickFormat::register_handlers(HandlerTable& table) {
+  table.add("Button26Click", [this] { Button26Click(); });
+}
+
+// Why the current geometry cannot be formatted, or nullptr. Every write of the format lies
+// behind the partition's first sector, inside Dir_buf's and Fat_buf's reach.
+const char* QuickFormat::refusal() const {
+  const State& st = env_.st;
+  const VolumeState& v = st.vol;
+  const std::int32_t fat_secs = lds16(st.Boot_sec.data() + boot_sec::fat_secs);
+  if (!volume_usable(st) || st.sec.Act_drive > 4) return kBadGeometry;
+  if (fat_secs < 1 || fat_secs > static_cast<std::int32_t>(kFatBufSectors)) return kBadGeometry;
+  if (v.Root_secs == 0 || v.Root_secs > kDirBufSectors) return kBadGeometry;
+  if (v.Fat1_start <= v.Part_start || v.Root_start < v.Fat1_start + 2u * static_cast<std::uint32_t>(fat_secs))
+    return kBadGeometry;
+  if (std::uint64_t{v.Root_start} + v.Root_secs > 0xFFFFFFFFu) return kBadGeometry;
+  return nullptr;
+}
+
+void QuickFormat::put_label_entry() {
+  State& st = env_.st;
+  std::uint8_t* e = st.Entry_block.data() + kDirEntryAt;
+  std::memset(e, 0, kEntry);
+  const std::string label = volume_label(st.sec.Act_drive);
+  std::memcpy(e + dir_entry::name, label.data(), dir_entry::short_len);
+  e[dir_entry::attr] = kAttrLabel;
+  dos_stamp(clock_(), st.names.Dos_time, st.names.Dos_date);
+  st16(e + dir_entry::time, st.names.Dos_time);
+  st16(e + dir_entry::date, st.names.Dos_date);
+}
+
+bool QuickFormat::Quick_Format() {
+  State& st = env_.st;
+  VolumeState& v = st.vol;
+  if (const char* why = refusal()) {
+    env_.ui.message(why);
+    return false;
+  }
+  // A drive reported not ready since the last mount is written to only after it is read again.
+  if (st.sec.Sec_error) {
+    sectors_.Error_1();
+    return false;
+  }
+  // Both FATs are rewritten whole: what an earlier operation latched about the old ones must not
+  // leave the old FAT behind an emptied root.
+  st.sec.Fs_error = 0;
+  if (!directory_.Read_root_DIR()) return false;
+
+  const std::size_t root_bytes = std::size_t{v.Root_secs} * kSector;
+  std::memset(st.Dir_buf.data(), 0, root_bytes);
+  std::memcpy(st.Sec_buf.data(), st.Dir_buf.data(), root_bytes);
+  if (!write_checked(st, sectors_, v.Root_start, v.Root_start + v.Root_secs - 1)) return false;
+
+  const auto fat_entries = static_cast<std::uint32_t>(lds16(st.Boot_sec.data() + boot_sec::fat_secs)) * 256u;
+  for (std::uint32_t c = 0; c < fat_entries; ++c) set_fat_entry(st, c, 0);
+  // Entry 0 carries the cluster count less one, as the recorder's own formatting leaves it.
+  set_fat_entry(st, 0, static_cast<std::uint16_t>(clus_top(st) - 1));
+  set_fat_entry(st, 1, kChainEnd);
+  writeback_.Zapis_FAT();  // a failed FAT write has shown its message; the label still goes on
+
+  if (!directory_.Read_root_DIR()) return false;
+  put_label_entry();
+  std::memcpy(st.Dir_buf.data(), st.Entry_block.data() + kDirEntryAt, kEntry);
+  std::memcpy(st.Sec_buf.data(), st.Dir_buf.data(), kSector);
+  return write_checked(st, sectors_, v.Root_start, v.Root_start);
+}
+
+void QuickFormat::Button26Click() {
+  State& st = env_.st;
+  if (st.sec.Drive_secs == 0) return;
+  // Only the geometry a completed mount made for the drive now addressed is formatted. Anything
+  // else (nothing mounted since start-up, a mount that stopped half way, a partition table
+  // written since) could put the root and the label anywhere; a zero Root_start would put the
+  // label over the master boot record.
+  if (st.vol.Vol_mounted != 1 || st.vol.Vol_drive != st.sec.Act_drive) {
+    env_.ui.message(kNoVolume);
+    return;
+  }
+  if (!env_.ui.ask_yes_no("Zformatowc ?", "FORMATOWANIE")) return;
+  Quick_Format();
+  mount_.Odczyt_Partycji();
+}
+
+}  // namespace vem

@@ -1,0 +1,47 @@
+#pragma once
+// The quick format: the mounted volume's root directory and both FATs are emptied and a volume
+// label entry named after the drive letter is written as the first root entry. The boot sector,
+// the partition table and the data area are left as they are.
+
+#include <cstdint>
+#include <string>
+
+#include "app/clock.h"
+#include "app/env.h"
+
+namespace vem {
+
+class Directory;
+class HandlerTable;
+class Mount;
+class SectorTransfers;
+class Writeback;
+
+class QuickFormat {
+ public:
+  QuickFormat(Env env, SectorTransfers& sectors, Directory& directory, Writeback& writeback, Mount& mount,
+              const Clock& clock);
+  void register_handlers(HandlerTable& table);
+
+  // Formats the volume of the current geometry. False when it refused (the geometry cannot be a
+  // volume's) or stopped at a failed transfer; the messages say which.
+  bool Quick_Format();
+  void Button26Click();  // Quick Format
+
+ private:
+  const char* refusal() const;
+  void put_label_entry();
+
+  Env env_;
+  SectorTransfers& sectors_;
+  Directory& directory_;
+  Writeback& writeback_;
+  Mount& mount_;
+  const Clock& clock_;
+};
+
+// The label a quick format gives the volume of drive number `drive`: "DYSK_" + A, C, D, E or F,
+// blank-padded to 11 characters.
+std::string volume_label(std::uint16_t drive);
+
+}  // namespace vem

@@ -1,45 +1,37 @@
 #include "app/scripted_ui.h"
 
+#include "app/answer_queue.h"
 #include "disk/size_dialog.h"
 
 namespace vem {
-namespace {
-template <typename T>
-T take(std::deque<T>& q, T fallback) {
-  if (q.empty()) return fallback;
-  T v = std::move(q.front());
-  q.pop_front();
-  return v;
-}
-}  // namespace
 
 void ScriptedUi::message(std::string_view text) { messages.emplace_back(text); }
 
 bool ScriptedUi::ask_yes_no(std::string_view text, std::string_view title) {
   questions.push_back({std::string(text), std::string(title)});
-  return take(yes_no, false);
+  return take_answer(yes_no, false);
 }
 
 Answer ScriptedUi::ask_yes_no_cancel(std::string_view text, std::string_view title) {
   questions.push_back({std::string(text), std::string(title)});
-  return take(yes_no_cancel, Answer::cancel);
+  return take_answer(yes_no_cancel, Answer::cancel);
 }
 
 std::vector<std::string> ScriptedUi::open_files(const OpenRequest& request) {
   open_requests.push_back(request);
-  return take(open_answers, std::vector<std::string>{});
+  return take_answer(open_answers, std::vector<std::string>{});
 }
 
 std::optional<std::string> ScriptedUi::save_file(const SaveRequest& request) {
   save_requests.push_back(request);
-  return take(save_answers, std::optional<std::string>{});
+  return take_answer(save_answers, std::optional<std::string>{});
 }
 
 int ScriptedUi::show_size_dialog(SizeDialog& dialog) {
   dialog.FormShow();
   if (on_size_dialog) on_size_dialog(dialog);
   size_dialog_labels.push_back(dialog.label());
-  return take(size_dialog_results, 2);
+  return take_answer(size_dialog_results, 2);
 }
 
 void ScriptedUi::repaint() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/answer_queue.h"
 #include "app/cp1250.h"
 #include "app/session.h"
 #include "disk/size_dialog.h"
@@ -24,14 +25,6 @@ Answer read_answer(bool with_cancel) {
     if (line == "n" || line == "no") return Answer::no;
     if (with_cancel && (line == "c" || line == "cancel")) return Answer::cancel;
   }
-}
-
-template <typename T>
-T take(std::deque<T>& q, T fallback) {
-  if (q.empty()) return fallback;
-  T v = std::move(q.front());
-  q.pop_front();
-  return v;
 }
 
 }  // namespace
@@ -115,17 +108,17 @@ Answer ConsoleUi::ask_yes_no_cancel(std::string_view text, std::string_view titl
 }
 
 std::vector<std::string> ConsoleUi::open_files(const OpenRequest&) {
-  return take(open_answers, std::vector<std::string>{});
+  return take_answer(open_answers, std::vector<std::string>{});
 }
 
 std::optional<std::string> ConsoleUi::save_file(const SaveRequest& request) {
   if (save_answers.empty() && save_chooser) return save_chooser(request);
-  return take(save_answers, std::optional<std::string>{});
+  return take_answer(save_answers, std::optional<std::string>{});
 }
 
 int ConsoleUi::show_size_dialog(SizeDialog& dialog) {
   dialog.FormShow();
-  const int result = size_dialog_action ? size_dialog_action(dialog) : take(size_dialog_results, 2);
+  const int result = size_dialog_action ? size_dialog_action(dialog) : take_answer(size_dialog_results, 2);
   if (verbose_) {
     end_progress();
     std::cerr << to_utf8(dialog.label()) << " -> " << (result == SizeDialog::kAccept ? "FORMATOWANIE !" : "STOP") << "\n";

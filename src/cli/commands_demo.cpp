@@ -1,9 +1,8 @@
 // demo DIR: the emulator's image files for trying the program without a recorder, made by the
-// program's own operations: a card with a new partition and directories with long names, a disk
-// with two partitions, and short WAV recordings made from generated tones. What is there
-// already is kept.
+// program's own operations: WAV recordings wrapped from generated tones, a card with a new
+// partition holding some of them and directories with long names, a disk with two partitions.
+// What is there already is kept.
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +10,6 @@
 #include <memory>
 #include <numbers>
 
-#include "app/cp1250.h"
 #include "app/session.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
@@ -32,7 +30,7 @@ struct Tone {
   const char* name;
   double hz;
 };
-// Directories of the card's root, with long names (UTF-8 here, Windows-1250 on the volume).
+// Directories of the card's root, with long names.
 constexpr const char* kDirectories[] = {"Nagrania z próby", "Koncert w auli - 7 czerwca"};
 constexpr Tone kTones[] = {
     {"Nagranie 1 - A 440 Hz", 440.0}, {"Nagranie 2 - E 659 Hz", 659.26}, {"Nagranie 3 - kamerton i oktawa", 880.0}};
@@ -42,6 +40,7 @@ int run_command(Cli& c, std::string_view name, std::vector<std::string> args) {
   CommandTable t;
   add_disk_commands(t);
   add_wav_commands(t);
+  add_file_commands(t);
   for (const Command& cmd : t)
     if (cmd.name == name) return cmd.run(c, args);
   return 2;
@@ -78,33 +77,34 @@ bool make_recordings(Cli& c, const fs::path& dir) {
   return true;
 }
 
-// MD in the mounted volume's root: the name typed into Edit12, then the button.
-bool make_directories(Cli& c) {
-  for (const char* name : kDirectories) {
-    const std::size_t messages = c.ui.messages.size();
-    c.set_edit("Edit12", name);
-    c.press("Button11Click");
-    const auto items = c.session.form().items("ListBox1");
-    const std::string item = from_utf8(name) + " / <D>";
-    if (c.ui.messages.size() != messages || std::find(items.begin(), items.end(), item) == items.end()) return false;
-  }
-  return true;
+// The recordings' PC paths.
+std::vector<std::string> recordings(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const Tone& tone : kTones) out.push_back((dir / (std::string(tone.name) + ".wav")).string());
+  return out;
 }
 
-// The partitions of the images this run makes, each by identification and the partition button,
-// and the card's directories.
-bool make_partitions(Cli& c, bool card, bool disk) {
+// The content of the images this run makes, each step a command of its own: the partition by
+// identification and the partition button, the card's directories by MD, the recordings by "<".
+bool fill_images(Cli& c, bool card, bool disk, const std::vector<std::string>& wavs) {
   c.opt.yes = true;
-  const auto mkpart = [&c](const char* drive, std::vector<std::string> args) {
+  const auto step = [&c](const char* drive, std::string_view command, std::vector<std::string> args) {
     c.opt.drive = drive;
-    return run_command(c, "mkpart", std::move(args)) == 0;
+    return run_command(c, command, std::move(args)) == 0;
   };
-  if (card && !(mkpart("pcc", {}) && make_directories(c))) return false;
-  if (disk && !(mkpart("hdd1", {"--size-mb", kHdd1Mib}) && mkpart("hdd2", {}))) return false;
+  const std::vector<std::string> two(wavs.begin(), wavs.begin() + 2);
+  std::vector<std::string> into_dir = two;
+  into_dir.push_back(kDirectories[0]);
+  if (card && !(step("pcc", "mkpart", {}) && step("pcc", "mkdir", {kDirectories[0]}) &&
+                step("pcc", "mkdir", {kDirectories[1]}) && step("pcc", "put", wavs) && step("pcc", "put", into_dir)))
+    return false;
+  if (disk && !(step("hdd1", "mkpart", {"--size-mb", kHdd1Mib}) && step("hdd1", "put", {wavs.back()}) &&
+                step("hdd2", "mkpart", {})))
+    return false;
   return true;
 }
 
-bool make_images(const Cli& c, const fs::path& card, const fs::path& disk) {
+bool make_images(const Cli& c, const fs::path& card, const fs::path& disk, const std::vector<std::string>& wavs) {
   const bool new_card = !fs::exists(card), new_disk = !fs::exists(disk);
   if (!new_card && !new_disk) return true;
   EmuConfig cfg;
@@ -118,7 +118,7 @@ bool make_images(const Cli& c, const fs::path& card, const fs::path& disk) {
     Session session(ui, std::make_unique<EmuDriver>(cfg));
     ui.attach(session, c.opt.verbose);
     Cli emu(c.opt, ui, session);
-    ok = session.state().link.Link_ok == 1 && make_partitions(emu, new_card, new_disk);
+    ok = session.state().link.Link_ok == 1 && fill_images(emu, new_card, new_disk, wavs);
     ui.detach();
   }
   // A half-made image would be kept by the next run: it goes, and the next run tries again.
@@ -137,8 +137,9 @@ int demo(Cli& c, std::vector<std::string>& args) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   const fs::path card = dir / "card.img", disk = dir / "disk.img";
-  if (!make_images(c, card, disk)) return c.fail("cannot make the demo images in " + dir.string());
-  if (!make_recordings(c, dir / "recordings")) return c.fail("cannot make the demo recordings in " + dir.string());
+  const fs::path wav_dir = dir / "recordings";
+  if (!make_recordings(c, wav_dir)) return c.fail("cannot make the demo recordings in " + dir.string());
+  if (!make_images(c, card, disk, recordings(wav_dir))) return c.fail("cannot make the demo images in " + dir.string());
   std::cout << "demo images: " << card.string() << ", " << disk.string() << "\n"
             << "recordings: " << (dir / "recordings").string() << "\n";
   return 0;

@@ -35,6 +35,16 @@ TEST(VemctlDemo, MakesACardWithAVolumeAndDirectoriesADiskWithTwoAndRecordings) {
   EXPECT_NE(a.listing.find("<DIR>"), std::string::npos) << a.listing;
   EXPECT_NE(a.listing.find("Nagrania z próby\n"), std::string::npos) << a.listing;
   EXPECT_NE(a.listing.find("Koncert w auli - 7 czerwca\n"), std::string::npos) << a.listing;
+  // The recordings on the card are the PC's, byte for byte, in the root and in a directory.
+  const std::pair<std::string, std::string> copies[] = {
+      {"Nagranie 1 - A 440 Hz.wav", "Nagranie 1 - A 440 Hz.wav"},
+      {"Nagrania z próby/Nagranie 2 - E 659 Hz.wav", "Nagranie 2 - E 659 Hz.wav"}};
+  for (const auto& [on_card, on_pc] : copies) {
+    const Outcome back =
+        run("LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 mcopy -n -i " + q(dir + "part.img") + " " + q("::" + on_card) + " " +
+            q(dir + "back.wav") + " && cmp " + q(dir + "back.wav") + " " + q(dir + "recordings/" + on_pc));
+    EXPECT_EQ(back.code, 0) << on_card << ": " << back.output;
+  }
 
   const auto disk = sfdisk_table(dir + "disk.img");
   ASSERT_EQ(disk.size(), 2u);
@@ -44,6 +54,7 @@ TEST(VemctlDemo, MakesACardWithAVolumeAndDirectoriesADiskWithTwoAndRecordings) {
     const Verdict v = judge(cut(dir + "disk.img", disk[n].start, disk[n].size, dir + "part.img"), label);
     EXPECT_EQ(v.remarks, std::vector<std::string>{}) << n;
     EXPECT_EQ(v.label, label + "     ") << n;
+    EXPECT_EQ(v.listing.find("Nagranie 3 - kamerton i oktawa.wav") != std::string::npos, n == 0) << v.listing;
   }
 
   const std::string wav = q(dir + "recordings/Nagranie 1 - A 440 Hz.wav");

@@ -74,6 +74,18 @@ void open_pc_folder(Cli& c, const std::string& dir, const std::string& typed_nam
   c.press("Button23Click");
 }
 
+// Enters the directories of a recorder path and leaves its last component (a name or a
+// pattern) in `last`; says why and returns false when a directory cannot be entered.
+bool enter_parent_of(Cli& c, const std::string& path, std::string& last) {
+  std::vector<std::string> dirs = split_rec_path(path);
+  last = dirs.empty() ? std::string() : dirs.back();
+  if (!dirs.empty()) dirs.pop_back();
+  std::string why;
+  if (enter_rec_dirs(c, dirs, why)) return true;
+  warn(path + ": " + why);
+  return false;
+}
+
 int get(Cli& c, std::vector<std::string>& args) {
   if (args.size() < 2) return usage_error(kGetUsage);
   const std::string pc_dir = args.back();
@@ -88,12 +100,8 @@ int get(Cli& c, std::vector<std::string>& args) {
   int copied = 0, skipped = 0, failed = 0;
   bool folder_open = false;
   for (const std::string& path : args) {
-    std::vector<std::string> dirs = split_rec_path(path);
-    const std::string pattern = dirs.empty() ? std::string() : dirs.back();
-    if (!dirs.empty()) dirs.pop_back();
-    std::string why;
-    if (!enter_rec_dirs(c, dirs, why)) {
-      warn(path + ": " + why);
+    std::string pattern;
+    if (!enter_parent_of(c, path, pattern)) {
       ++failed;
       continue;
     }
@@ -202,12 +210,8 @@ int rm(Cli& c, std::vector<std::string>& args) {
   if (!mount_drive(c, rc)) return rc;
   int failed = 0;
   for (const std::string& path : args) {
-    std::vector<std::string> dirs = split_rec_path(path);
-    const std::string pattern = dirs.empty() ? std::string() : dirs.back();
-    if (!dirs.empty()) dirs.pop_back();
-    std::string why;
-    if (!enter_rec_dirs(c, dirs, why)) {
-      warn(path + ": " + why);
+    std::string pattern;
+    if (!enter_parent_of(c, path, pattern)) {
       ++failed;
       continue;
     }

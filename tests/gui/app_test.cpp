@@ -4,11 +4,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -87,9 +89,13 @@ class AppTest : public QObject {
   bool start(std::size_t chunk = 0, bool card_exists = true) {
     if (card_exists) make_image(path("CARD.img"));
     make_image(path("DISK.img"));
+    return start_on(path("CARD.img"), path("DISK.img"), chunk);
+  }
+
+  bool start_on(const std::string& card, const std::string& disk, std::size_t chunk = 0) {
     EmuConfig cfg;
-    cfg.recorder.card.image = path("CARD.img");
-    cfg.recorder.disk.image = path("DISK.img");
+    cfg.recorder.card.image = card;
+    cfg.recorder.disk.image = disk;
     cfg.chunk = chunk;
     app = std::make_unique<App>([this, cfg] {
       auto d = std::make_unique<WatchedDriver>(cfg);
@@ -140,6 +146,24 @@ class AppTest : public QObject {
     QVERIFY(shot.save(QString(VEM_BIN_DIR) + "/screenshot.png"));
     // The picture in the documentation is renewed on request only.
     if (qEnvironmentVariableIsSet("VEM_UPDATE_SCREENSHOT")) QVERIFY(shot.save(source_root() + "/docs/screenshot.png"));
+  }
+
+  void identifying_the_demo_card_lists_its_root_with_polish_names() {
+    const std::string demo = path("demo");
+    QCOMPARE(std::system((std::string(VEM_BIN_DIR) + "/vemctl demo '" + demo + "' >/dev/null").c_str()), 0);
+    QVERIFY(start_on(demo + "/card.img", demo + "/disk.img"));
+    click("Button18");
+    auto* list = widget<QListWidget>("ListBox1");
+    QTRY_COMPARE(widget<QLineEdit>("Edit13")->text(), QString("A:"));
+    QTRY_COMPARE(list->count(), 6);
+    QCOMPARE(list->item(0)->text(), QString::fromUtf8("Koncert w auli - 7 czerwca / <D>"));
+    QCOMPARE(list->item(1)->text(), QString::fromUtf8("Nagrania z próby / <D>"));
+    QCOMPARE(list->item(3)->text(), QString::fromUtf8("Nagranie 1 - A 440 Hz.wav / 88k"));
+    QVERIFY(label("Label21").endsWith(" kB"));
+
+    const QImage shot = app->window().grab().toImage();
+    QVERIFY(shot.save(QString(VEM_BIN_DIR) + "/screenshot-card.png"));
+    if (qEnvironmentVariableIsSet("VEM_UPDATE_SCREENSHOT")) QVERIFY(shot.save(source_root() + "/docs/screenshot-card.png"));
   }
 
   void without_the_device_the_window_opens_all_the_same() {

@@ -29,6 +29,7 @@
 
 using namespace vem;
 using namespace vem::gui;
+using vem::gui::test::answer_message_box;
 using vem::gui::test::answer_modal;
 using vem::gui::test::on_worker;
 
@@ -221,12 +222,7 @@ class AppTest : public QObject {
   void a_bad_number_left_in_an_edit_is_reported() {
     QVERIFY(start());
     QString text;
-    auto answer = answer_modal([&](QWidget* w) {
-      auto* box = qobject_cast<QMessageBox*>(w);
-      QVERIFY(box);
-      text = box->text();
-      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    });
+    auto answer = answer_message_box(text);
     auto* edit1 = widget<QLineEdit>("Edit1");
     edit1->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(edit1->hasFocus());
@@ -388,12 +384,7 @@ class AppTest : public QObject {
   void a_handler_that_throws_is_reported_and_the_program_goes_on() {
     QVERIFY(start());
     QString text;
-    auto answer = answer_modal([&](QWidget* w) {
-      auto* box = qobject_cast<QMessageBox*>(w);
-      QVERIFY(box);
-      text = box->text();
-      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    });
+    auto answer = answer_message_box(text);
     app->worker().post_task([](Session&) { throw std::runtime_error("Błąd zapisu"); });
     QTRY_COMPARE(text, QString("Błąd zapisu"));
     click("Button6");

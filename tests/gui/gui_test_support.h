@@ -3,6 +3,7 @@
 // the worker that owns the Session.
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -41,6 +42,16 @@ class [[nodiscard]] ModalAnswer {
 
 inline std::unique_ptr<ModalAnswer> answer_modal(std::function<void(QWidget*)> act) {
   return std::make_unique<ModalAnswer>(std::move(act));
+}
+
+// Answers the next message box with OK and keeps its text.
+inline std::unique_ptr<ModalAnswer> answer_message_box(QString& text) {
+  return answer_modal([&text](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    QVERIFY(box);
+    text = box->text();
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+  });
 }
 
 // Runs fn on the worker (in turn after the jobs already queued) and waits for it.

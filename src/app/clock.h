@@ -13,4 +13,7 @@ using Clock = std::function<std::tm()>;
 // The system's local time now.
 std::tm local_now();
 
+// A local date and time from its fields (month 1..12, as written on a calendar).
+std::tm local_time(int year, int month, int day, int hour, int minute, int second);
+
 }  // namespace vem

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "app/bytes.h"
+#include "app/clock.h"
 #include "app/cp1250.h"
 #include "app/form_model.h"
 #include "app/handlers.h"
@@ -41,18 +42,8 @@ bool transfer_failed(const State& st, std::uint8_t fs_error_before) {
 std::tm fat_time_of(std::time_t t) {
   std::tm local{};
   localtime_r(&t, &local);
-  auto day = [](int year, int mon, int mday, int hour, int min, int sec) {
-    std::tm d{};
-    d.tm_year = year - 1900;
-    d.tm_mon = mon - 1;
-    d.tm_mday = mday;
-    d.tm_hour = hour;
-    d.tm_min = min;
-    d.tm_sec = sec;
-    return d;
-  };
-  if (local.tm_year < 1980 - 1900) return day(1980, 1, 1, 0, 0, 0);
-  if (local.tm_year > 2107 - 1900) return day(2107, 12, 31, 23, 59, 58);
+  if (local.tm_year < 1980 - 1900) return local_time(1980, 1, 1, 0, 0, 0);
+  if (local.tm_year > 2107 - 1900) return local_time(2107, 12, 31, 23, 59, 58);
   return local;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/clock.h"
 #include "app/bytes.h"
 #include "app/cp1250.h"
 #include "fat/lookup.h"
@@ -139,13 +140,7 @@ TEST_F(NewNamesTest, PiecesCarryTheNameTheTerminatorAndPadding) {
 }
 
 TEST(DosStamp, PacksTimeAndDate) {
-  std::tm t{};
-  t.tm_year = 2026 - 1900;
-  t.tm_mon = 11;
-  t.tm_mday = 21;
-  t.tm_hour = 14;
-  t.tm_min = 30;
-  t.tm_sec = 59;
+  const std::tm t = local_time(2026, 12, 21, 14, 30, 59);
   std::uint32_t time = 0, date = 0;
   dos_stamp(t, time, date);
   EXPECT_EQ(date >> 9, 46u);

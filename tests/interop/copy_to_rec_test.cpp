@@ -13,6 +13,7 @@
 #include <map>
 #include <regex>
 
+#include "app/clock.h"
 #include "app/cp1250.h"
 #include "exchange/copy_to_rec.h"
 #include "fat/volume.h"
@@ -27,14 +28,7 @@ namespace fs = std::filesystem;
 
 // The modification time every PC file gets: an odd second, which the volume keeps to two.
 std::time_t pc_time() {
-  std::tm t{};
-  t.tm_year = 2021 - 1900;
-  t.tm_mon = 5;
-  t.tm_mday = 15;
-  t.tm_hour = 13;
-  t.tm_min = 45;
-  t.tm_sec = 27;
-  t.tm_isdst = -1;
+  std::tm t = local_time(2021, 6, 15, 13, 45, 27);
   return std::mktime(&t);
 }
 

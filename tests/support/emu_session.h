@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/clock.h"
 #include "app/scripted_ui.h"
 #include "app/session.h"
 #include "emu/recorder.h"
@@ -26,18 +27,6 @@ struct EmuDrives {
   std::uint16_t heads = 16, spt = 63;          // both drives' translation geometry
   emu::Faults faults;
 };
-
-// A local time for Session::set_clock.
-inline std::tm local_time(int year, int month, int day, int hour, int minute, int second) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  return t;
-}
 
 inline EmuDrives drives(std::uint32_t card_secs, std::uint32_t disk_secs) {
   EmuDrives d;

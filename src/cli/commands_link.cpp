@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/session.h"
+#include "app/state.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
 #include "media/raw_files.h"
@@ -93,7 +94,7 @@ int sectors(Cli& c, std::vector<std::string>& args) {
     const std::uint64_t before = pc_file_size(path).value_or(0);
     c.ui.save_answers.push_back(path);
     c.press("Button19Click");
-    const std::uint64_t want = before + (std::uint64_t{*last} - *first + 1) * 512;
+    const std::uint64_t want = before + (std::uint64_t{*last} - *first + 1) * kSector;
     if (pc_file_size(path).value_or(0) != want)
       return c.fail("reading sectors stopped: " + c.text("Label5") + ", " + c.text("Label1"));
     return 0;

@@ -98,7 +98,7 @@ bool Drive::write(std::uint32_t lba, std::uint32_t count, const std::uint8_t* sr
   return true;
 }
 
-std::array<std::uint8_t, 512> Drive::identify() const {
+std::array<std::uint8_t, vem::identify::kBytes> Drive::identify() const {
   if (!present()) return {};
   return build_identify(info_);
 }

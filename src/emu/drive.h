@@ -35,7 +35,7 @@ class Drive {
   bool read(std::uint32_t lba, std::uint32_t count, std::uint8_t* dst) const;
   bool write(std::uint32_t lba, std::uint32_t count, const std::uint8_t* src);
   // All zeros for an absent drive.
-  std::array<std::uint8_t, 512> identify() const;
+  std::array<std::uint8_t, vem::identify::kBytes> identify() const;
 
  private:
   bool in_range(std::uint32_t lba, std::uint32_t count) const;

@@ -22,8 +22,8 @@ void put_text(std::uint8_t* dst, std::size_t len, const std::string& text) {
 
 }  // namespace
 
-std::array<std::uint8_t, 512> build_identify(const IdentifyInfo& info) {
-  std::array<std::uint8_t, 512> id{};
+std::array<std::uint8_t, identify::kBytes> build_identify(const IdentifyInfo& info) {
+  std::array<std::uint8_t, identify::kBytes> id{};
   std::uint8_t* p = id.data();
   const std::uint32_t sectors = std::min(info.sectors, kLba28Max);
   const std::uint32_t per_cylinder = std::max<std::uint32_t>(1, std::uint32_t{info.heads} * info.sectors_per_track);

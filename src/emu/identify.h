@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "link/identify_record.h"
+
 namespace vem::emu {
 
 struct IdentifyInfo {
@@ -17,6 +19,6 @@ struct IdentifyInfo {
 };
 
 // Text fields go out in reading order, blank padded (the host shows them as received).
-std::array<std::uint8_t, 512> build_identify(const IdentifyInfo& info);
+std::array<std::uint8_t, identify::kBytes> build_identify(const IdentifyInfo& info);
 
 }  // namespace vem::emu

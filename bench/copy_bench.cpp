@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/pty_emu.h"
-#include "app/state.h"
+#include "support/pty_emu.h"
+#include "model/state.h"
 #include "bench_support.h"
-#include "interop/volume_session.h"
-#include "link/backends/tty_driver.h"
+#include "support/volume_session.h"
+#include "backends/tty_driver.h"
 #include "support/mtools.h"
 
 namespace {

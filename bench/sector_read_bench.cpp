@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/pty_emu.h"
+#include "support/pty_emu.h"
 #include "bench_support.h"
-#include "app/scripted_ui.h"
+#include "support/scripted_ui.h"
 #include "app/session.h"
-#include "app/state.h"
-#include "link/backends/tty_driver.h"
+#include "model/state.h"
+#include "backends/tty_driver.h"
 
 namespace {
 

@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "../tests/support/pty_emu.h"
-#include "app/scripted_ui.h"
+#include "backends/make_driver.h"
+#include "support/pty_emu.h"
+#include "support/scripted_ui.h"
 #include "app/session.h"
 
 namespace {

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/scripted_ui.h"
+#include "backends/make_driver.h"
+#include "support/scripted_ui.h"
 #include "app/session.h"
-#include "app/state.h"
+#include "model/state.h"
 #include "link/driver.h"
 
 namespace {

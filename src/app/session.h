@@ -6,12 +6,12 @@
 #include <memory>
 #include <string_view>
 
-#include "app/clock.h"
-#include "app/env.h"
-#include "app/form_model.h"
-#include "app/handlers.h"
+#include "base/clock.h"
+#include "model/env.h"
+#include "model/form_model.h"
+#include "model/handlers.h"
 #include "app/shell.h"
-#include "app/state.h"
+#include "model/state.h"
 #include "disk/chs.h"
 #include "disk/ident.h"
 #include "disk/mount.h"

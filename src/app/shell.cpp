@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "app/cp1250.h"
-#include "app/form_model.h"
-#include "app/handlers.h"
-#include "app/state.h"
-#include "app/ui.h"
+#include "base/cp1250.h"
+#include "model/form_model.h"
+#include "model/handlers.h"
+#include "model/state.h"
+#include "model/ui.h"
 #include "link/link.h"
-#include "media/wav_header.h"
+#include "records/wav_header.h"
 
 namespace vem {
 

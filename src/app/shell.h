@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/env.h"
+#include "model/env.h"
 
 namespace vem {
 

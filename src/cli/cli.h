@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ui.h"
+#include "model/ui.h"
 
 namespace vem {
 class Session;

@@ -13,7 +13,7 @@
 #include "app/session.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
-#include "link/backends/emu_driver.h"
+#include "backends/emu_driver.h"
 
 namespace vem::cli {
 namespace {

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <optional>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "app/session.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"

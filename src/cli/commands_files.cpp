@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "app/session.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "app/session.h"
-#include "app/state.h"
+#include "model/state.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
 #include "media/raw_files.h"

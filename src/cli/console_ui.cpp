@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/answer_queue.h"
-#include "app/cp1250.h"
+#include "model/answer_queue.h"
+#include "base/cp1250.h"
 #include "app/session.h"
 #include "disk/size_dialog.h"
 

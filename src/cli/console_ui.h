@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui.h"
+#include "model/ui.h"
 
 namespace vem {
 class Session;

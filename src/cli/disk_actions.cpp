@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/state.h"
+#include "model/state.h"
 #include "disk/size_dialog.h"
 
 namespace vem::cli {

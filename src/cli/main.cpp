@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/make_driver.h"
 #include "app/session.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"

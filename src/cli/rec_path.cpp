@@ -5,7 +5,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "app/session.h"
 #include "cli/console_ui.h"
 #include "fat/directory.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/bytes.h"
-#include "disk/records.h"
+#include "base/bytes.h"
+#include "records/first_sectors.h"
 
 namespace vem {
 namespace {

@@ -1,7 +1,7 @@
 #include "disk/chs.h"
 
-#include "app/form_model.h"
-#include "app/state.h"
+#include "model/form_model.h"
+#include "model/state.h"
 
 namespace vem {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/bytes.h"
-#include "disk/records.h"
+#include "base/bytes.h"
+#include "records/first_sectors.h"
 
 namespace vem {
 

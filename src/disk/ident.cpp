@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "app/bytes.h"
-#include "app/form_model.h"
-#include "app/handlers.h"
-#include "app/state.h"
-#include "app/ui.h"
-#include "link/identify_record.h"
+#include "base/bytes.h"
+#include "model/form_model.h"
+#include "model/handlers.h"
+#include "model/state.h"
+#include "model/ui.h"
+#include "records/identify_record.h"
 #include "link/link.h"
 
 namespace vem {

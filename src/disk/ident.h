@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/env.h"
+#include "model/env.h"
 
 namespace vem {
 

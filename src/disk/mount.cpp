@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "app/bytes.h"
-#include "app/form_model.h"
-#include "app/handlers.h"
-#include "app/state.h"
-#include "app/ui.h"
+#include "base/bytes.h"
+#include "model/form_model.h"
+#include "model/handlers.h"
+#include "model/state.h"
+#include "model/ui.h"
 #include "disk/geometry.h"
-#include "disk/records.h"
+#include "records/first_sectors.h"
 #include "fat/allocation.h"
 #include "fat/directory.h"
 #include "fat/volume.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/env.h"
+#include "model/env.h"
 
 namespace vem {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "app/clock.h"
-#include "app/env.h"
+#include "base/clock.h"
+#include "model/env.h"
 
 namespace vem {
 

@@ -3,14 +3,14 @@
 #include <cstring>
 #include <string>
 
-#include "app/bytes.h"
-#include "app/handlers.h"
-#include "app/state.h"
-#include "app/ui.h"
+#include "base/bytes.h"
+#include "model/handlers.h"
+#include "model/state.h"
+#include "model/ui.h"
 #include "disk/mount.h"
-#include "disk/records.h"
+#include "records/first_sectors.h"
 #include "fat/directory.h"
-#include "fat/entries.h"
+#include "records/dir_entries.h"
 #include "fat/new_names.h"
 #include "fat/volume.h"
 #include "fat/writeback.h"

@@ -1,6 +1,6 @@
 #include "disk/size_dialog.h"
 
-#include "app/state.h"
+#include "model/state.h"
 
 namespace vem {
 

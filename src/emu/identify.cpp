@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/bytes.h"
-#include "link/identify_record.h"
+#include "base/bytes.h"
+#include "records/identify_record.h"
 
 namespace vem::emu {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "link/identify_record.h"
+#include "records/identify_record.h"
 
 namespace vem::emu {
 

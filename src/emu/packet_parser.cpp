@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "emu/recorder_limits.h"
-#include "link/packets.h"
+#include "records/packets.h"
 
 namespace vem::emu {
 

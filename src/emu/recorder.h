@@ -16,7 +16,7 @@
 
 #include "emu/drive.h"
 #include "emu/packet_parser.h"
-#include "link/packets.h"
+#include "records/packets.h"
 
 namespace vem::emu {
 

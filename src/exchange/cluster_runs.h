@@ -7,7 +7,7 @@
 #include <bitset>
 #include <cstdint>
 
-#include "app/state.h"
+#include "model/state.h"
 #include "fat/volume.h"
 
 namespace vem {

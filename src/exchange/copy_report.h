@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/form_model.h"
+#include "model/form_model.h"
 
 namespace vem {
 

@@ -2,16 +2,16 @@
 
 #include <sys/stat.h>
 
-#include "app/cp1250.h"
-#include "app/form_model.h"
-#include "app/handlers.h"
-#include "app/state.h"
-#include "app/ui.h"
+#include "base/cp1250.h"
+#include "model/form_model.h"
+#include "model/handlers.h"
+#include "model/state.h"
+#include "model/ui.h"
 #include "exchange/cluster_runs.h"
 #include "exchange/pc_list.h"
 #include "exchange/progress.h"
 #include "fat/directory.h"
-#include "fat/entries.h"
+#include "records/dir_entries.h"
 #include "fat/lookup.h"
 #include "fat/volume.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/env.h"
+#include "model/env.h"
 #include "exchange/copy_report.h"
 #include "exchange/pc_names.h"
 

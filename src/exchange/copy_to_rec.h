@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/env.h"
+#include "model/env.h"
 #include "exchange/copy_report.h"
 
 namespace vem {

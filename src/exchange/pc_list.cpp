@@ -1,10 +1,10 @@
 #include "exchange/pc_list.h"
 
-#include "app/cp1250.h"
-#include "app/form_model.h"
-#include "app/handlers.h"
-#include "app/state.h"
-#include "app/ui.h"
+#include "base/cp1250.h"
+#include "model/form_model.h"
+#include "model/handlers.h"
+#include "model/state.h"
+#include "model/ui.h"
 
 namespace vem {
 

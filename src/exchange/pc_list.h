@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/env.h"
+#include "model/env.h"
 
 namespace vem {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/form_model.h"
+#include "model/form_model.h"
 #include "fat/volume.h"
 
 namespace vem {

@@ -3,13 +3,13 @@
 #include <bitset>
 #include <string>
 
-#include "app/form_model.h"
-#include "app/handlers.h"
-#include "app/state.h"
-#include "app/ui.h"
+#include "model/form_model.h"
+#include "model/handlers.h"
+#include "model/state.h"
+#include "model/ui.h"
 #include "fat/allocation.h"
 #include "fat/directory.h"
-#include "fat/entries.h"
+#include "records/dir_entries.h"
 #include "fat/lookup.h"
 #include "fat/volume.h"
 #include "fat/writeback.h"

@@ -4,11 +4,11 @@
 #include <bitset>
 #include <cstring>
 
-#include "app/bytes.h"
-#include "app/form_model.h"
-#include "app/state.h"
-#include "disk/records.h"
-#include "fat/entries.h"
+#include "base/bytes.h"
+#include "model/form_model.h"
+#include "model/state.h"
+#include "records/first_sectors.h"
+#include "records/dir_entries.h"
 #include "fat/names.h"
 #include "fat/volume.h"
 

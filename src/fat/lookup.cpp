@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/bytes.h"
-#include "app/state.h"
-#include "fat/entries.h"
+#include "base/bytes.h"
+#include "model/state.h"
+#include "records/dir_entries.h"
 #include "fat/names.h"
 #include "fat/volume.h"
 

@@ -3,15 +3,15 @@
 #include <cstring>
 #include <string>
 
-#include "app/bytes.h"
-#include "app/clock.h"
-#include "app/form_model.h"
-#include "app/handlers.h"
-#include "app/state.h"
-#include "app/ui.h"
+#include "base/bytes.h"
+#include "base/clock.h"
+#include "model/form_model.h"
+#include "model/handlers.h"
+#include "model/state.h"
+#include "model/ui.h"
 #include "fat/allocation.h"
 #include "fat/directory.h"
-#include "fat/entries.h"
+#include "records/dir_entries.h"
 #include "fat/lookup.h"
 #include "fat/new_names.h"
 #include "fat/volume.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/env.h"
+#include "model/env.h"
 
 namespace vem {
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 
-#include "app/bytes.h"
-#include "app/state.h"
-#include "fat/entries.h"
+#include "base/bytes.h"
+#include "model/state.h"
+#include "records/dir_entries.h"
 
 namespace vem {
 namespace {

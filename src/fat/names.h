@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/env.h"
+#include "model/env.h"
 
 namespace vem {
 

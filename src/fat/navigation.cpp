@@ -4,11 +4,11 @@
 #include <limits>
 #include <string>
 
-#include "app/form_model.h"
-#include "app/handlers.h"
-#include "app/state.h"
+#include "model/form_model.h"
+#include "model/handlers.h"
+#include "model/state.h"
 #include "fat/directory.h"
-#include "fat/entries.h"
+#include "records/dir_entries.h"
 #include "fat/lookup.h"
 #include "fat/volume.h"
 

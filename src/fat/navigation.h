@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/env.h"
+#include "model/env.h"
 
 namespace vem {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/bytes.h"
-#include "app/state.h"
-#include "fat/entries.h"
+#include "base/bytes.h"
+#include "model/state.h"
+#include "records/dir_entries.h"
 #include "fat/lookup.h"
 #include "fat/names.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/ctext.h"
-#include "app/env.h"
+#include "base/ctext.h"
+#include "model/env.h"
 
 namespace vem {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/bytes.h"
-#include "fat/entries.h"
+#include "base/bytes.h"
+#include "records/dir_entries.h"
 #include "link/sector_transfers.h"
 
 namespace vem {

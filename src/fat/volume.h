@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/state.h"
+#include "model/state.h"
 
 namespace vem {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/bytes.h"
-#include "disk/records.h"
+#include "base/bytes.h"
+#include "records/first_sectors.h"
 #include "fat/volume.h"
 
 namespace vem {

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "app/form_model.h"
+#include "model/form_model.h"
 
 namespace vem::gui {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/make_driver.h"
 #include "link/driver.h"
 #include "gui/app.h"
 #include "gui/options.h"

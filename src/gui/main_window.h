@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/form_model.h"
+#include "model/form_model.h"
 
 namespace vem::gui {
 

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/ui.h"
+#include "model/ui.h"
 
 namespace vem::gui {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 
 namespace vem::gui {
 

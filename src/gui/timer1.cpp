@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/form_model.h"
+#include "model/form_model.h"
 
 namespace vem::gui {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "app/session.h"
-#include "app/ui.h"
+#include "model/ui.h"
 
 namespace vem::gui {
 

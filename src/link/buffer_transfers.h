@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "app/env.h"
-#include "link/packets.h"
+#include "model/env.h"
+#include "records/packets.h"
 
 namespace vem {
 

@@ -1,7 +1,5 @@
 #include "link/driver.h"
 
-#include <cstdlib>
-
 namespace vem {
 
 std::uint64_t Driver::await_status(std::uint32_t want, std::uint64_t max_queries, QueueStatus& out,
@@ -13,12 +11,6 @@ std::uint64_t Driver::await_status(std::uint32_t want, std::uint64_t max_queries
     if (out.rx >= want) break;
   }
   return made;
-}
-
-std::string resolve_device_spec(std::string_view flag_value) {
-  if (!flag_value.empty()) return std::string(flag_value);
-  if (const char* env = std::getenv("VEM_DEVICE"); env && *env) return env;
-  return "ftdi:0";
 }
 
 }  // namespace vem

@@ -7,9 +7,9 @@
 #include <functional>
 #include <span>
 
-#include "app/env.h"
+#include "model/env.h"
 #include "link/driver.h"
-#include "link/packets.h"
+#include "records/packets.h"
 
 namespace vem {
 

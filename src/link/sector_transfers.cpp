@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/form_model.h"
-#include "app/state.h"
-#include "app/ui.h"
+#include "model/form_model.h"
+#include "model/state.h"
+#include "model/ui.h"
 #include "link/buffer_transfers.h"
 #include "link/link.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "app/env.h"
-#include "link/packets.h"
+#include "model/env.h"
+#include "records/packets.h"
 
 namespace vem {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/form_model.h"
-#include "app/scripted_ui.h"
-#include "app/state.h"
+#include "model/form_model.h"
+#include "support/scripted_ui.h"
+#include "model/state.h"
 #include "disk/chs.h"
 
 namespace vem {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "link/backends/emu_driver.h"
-#include "link/packets.h"
+#include "backends/emu_driver.h"
+#include "records/packets.h"
 
 namespace vem {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/bytes.h"
+#include "base/bytes.h"
 #include "emu/packet_parser.h"
 #include "emu/recorder.h"
-#include "link/packets.h"
+#include "records/packets.h"
 
 namespace vem::emu {
 namespace {

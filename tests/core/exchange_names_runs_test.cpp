@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/state.h"
+#include "model/state.h"
 #include "exchange/cluster_runs.h"
 #include "exchange/pc_names.h"
 #include "fat/volume.h"

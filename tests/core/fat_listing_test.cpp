@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "fat/directory.h"
 #include "fat/lookup.h"
 #include "support/dir_entries.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/bytes.h"
+#include "base/bytes.h"
 #include "fat/allocation.h"
 #include "fat/lookup.h"
 #include "fat/writeback.h"

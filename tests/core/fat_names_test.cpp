@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "fat/directory.h"
 #include "fat/names.h"
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/clock.h"
-#include "app/bytes.h"
-#include "app/cp1250.h"
+#include "base/clock.h"
+#include "base/bytes.h"
+#include "base/cp1250.h"
 #include "fat/lookup.h"
 #include "fat/new_names.h"
 #include "support/dir_entries.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/cp1250.h"
-#include "app/form_model.h"
+#include "base/cp1250.h"
+#include "model/form_model.h"
 
 namespace vem {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "link/link.h"
 #include "support/session_fixture.h"
 

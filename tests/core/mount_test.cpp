@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/bytes.h"
+#include "base/bytes.h"
 #include "fat/volume.h"
 #include "support/emu_session.h"
 #include "support/session_fixture.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/bytes.h"
-#include "app/cp1250.h"
+#include "base/bytes.h"
+#include "base/cp1250.h"
 #include "disk/size_dialog.h"
 #include "support/emu_session.h"
 

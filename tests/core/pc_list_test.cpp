@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "support/session_fixture.h"
 
 namespace vem::test {

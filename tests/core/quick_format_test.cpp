@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/bytes.h"
+#include "base/bytes.h"
 #include "support/emu_session.h"
 
 namespace vem::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/state.h"
+#include "model/state.h"
 #include "disk/size_dialog.h"
 
 namespace vem {

@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "link/backends/tty_driver.h"
+#include "backends/make_driver.h"
+#include "backends/tty_driver.h"
 #include "link/driver.h"
 
 namespace vem {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/bytes.h"
+#include "base/bytes.h"
 #include "media/wav_files.h"
-#include "media/wav_header.h"
+#include "records/wav_header.h"
 #include "support/session_fixture.h"
 
 namespace vem::test {

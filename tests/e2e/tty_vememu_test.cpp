@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/bytes.h"
+#include "base/bytes.h"
 #include "emu/recorder.h"
-#include "link/backends/tty_driver.h"
-#include "link/packets.h"
+#include "backends/tty_driver.h"
+#include "records/packets.h"
 #include "support/pty_emu.h"
 
 namespace vem {

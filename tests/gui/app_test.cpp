@@ -16,15 +16,15 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/bytes.h"
-#include "app/pc_file.h"
+#include "base/bytes.h"
+#include "base/pc_file.h"
 #include "app/session.h"
-#include "app/state.h"
+#include "model/state.h"
 #include "gui/app.h"
 #include "gui/gui_call.h"
-#include "link/backends/emu_driver.h"
-#include "link/packets.h"
-#include "media/wav_header.h"
+#include "backends/emu_driver.h"
+#include "records/packets.h"
+#include "records/wav_header.h"
 #include "gui_test_support.h"
 
 using namespace vem;

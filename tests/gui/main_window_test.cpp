@@ -14,8 +14,8 @@
 #include <QTest>
 #include <thread>
 
-#include "app/cp1250.h"
-#include "app/form_model.h"
+#include "base/cp1250.h"
+#include "model/form_model.h"
 #include "gui/app.h"
 #include "gui/form_watcher.h"
 #include "gui/main_window.h"

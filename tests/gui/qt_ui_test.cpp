@@ -13,7 +13,7 @@
 #include <future>
 #include <thread>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "gui/gui_call.h"
 #include "gui/qt_ui.h"
 #include "gui/size_dialog_window.h"

@@ -5,8 +5,8 @@
 #include <QTest>
 #include <thread>
 
-#include "app/scripted_ui.h"
-#include "app/state.h"
+#include "support/scripted_ui.h"
+#include "model/state.h"
 #include "disk/size_dialog.h"
 #include "gui/gui_call.h"
 #include "gui/qt_ui.h"

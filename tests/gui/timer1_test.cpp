@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/form_model.h"
+#include "model/form_model.h"
 #include "gui/timer1.h"
 
 using namespace vem;

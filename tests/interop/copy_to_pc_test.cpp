@@ -9,13 +9,13 @@
 #include <functional>
 #include <map>
 
-#include "app/bytes.h"
-#include "app/cp1250.h"
+#include "base/bytes.h"
+#include "base/cp1250.h"
 #include "exchange/copy_to_pc.h"
 #include "fat/directory.h"
-#include "fat/entries.h"
+#include "records/dir_entries.h"
 #include "fat/volume.h"
-#include "interop/volume_session.h"
+#include "support/volume_session.h"
 #include "support/mtools.h"
 #include "support/tools.h"
 

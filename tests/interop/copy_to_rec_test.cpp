@@ -13,11 +13,11 @@
 #include <map>
 #include <regex>
 
-#include "app/clock.h"
-#include "app/cp1250.h"
+#include "base/clock.h"
+#include "base/cp1250.h"
 #include "exchange/copy_to_rec.h"
 #include "fat/volume.h"
-#include "interop/volume_session.h"
+#include "support/volume_session.h"
 #include "support/mtools.h"
 #include "support/tools.h"
 

@@ -12,7 +12,7 @@
 #include <regex>
 #include <sstream>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "fat/directory.h"
 #include "support/emu_session.h"
 #include "support/mtools.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/bytes.h"
-#include "app/cp1250.h"
+#include "base/bytes.h"
+#include "base/cp1250.h"
 #include "fat/volume.h"
 #include "support/emu_session.h"
 #include "support/mtools.h"

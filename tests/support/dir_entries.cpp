@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/bytes.h"
+#include "base/bytes.h"
 #include "fat/names.h"
 
 namespace vem::test {

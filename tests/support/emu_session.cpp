@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "disk/size_dialog.h"
-#include "link/backends/emu_driver.h"
+#include "backends/emu_driver.h"
 
 namespace vem::test {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/scripted_ui.h"
+#include "base/clock.h"
+#include "support/scripted_ui.h"
 #include "app/session.h"
 #include "emu/recorder.h"
 #include "support/fat_image.h"

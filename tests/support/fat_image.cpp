@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "app/bytes.h"
+#include "base/bytes.h"
 
 namespace vem::test {
 

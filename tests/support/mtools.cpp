@@ -9,9 +9,9 @@
 #include <regex>
 #include <sstream>
 
-#include "app/bytes.h"
-#include "app/cp1250.h"
-#include "disk/records.h"
+#include "base/bytes.h"
+#include "base/cp1250.h"
+#include "records/first_sectors.h"
 #include "fat/directory.h"
 
 namespace vem::test {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "link/driver.h"
-#include "link/packets.h"
+#include "records/packets.h"
 
 extern char** environ;
 

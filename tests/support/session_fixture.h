@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/scripted_ui.h"
+#include "support/scripted_ui.h"
 #include "app/session.h"
 #include "support/fake_driver.h"
 

@@ -2,7 +2,7 @@
 // items, font flags and the handlers its events run. The window and the command line are built
 // from this one table.
 
-#include "app/form_model.h"
+#include "model/form_model.h"
 
 namespace vem {
 namespace {

@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ctext.h"
-#include "app/pc_file.h"
+#include "base/bytes.h"
+#include "base/ctext.h"
+#include "base/pc_file.h"
 
 namespace vem {
 
@@ -21,9 +22,6 @@ constexpr std::size_t kRamBytes = 131072;
 constexpr std::size_t kMaxTransferSectors = 1024;             // Read_n_sec / Write_n_sec limit
 constexpr std::size_t kDirBufSectors = 256;                    // Dir_buf holds 4096 entries
 constexpr std::size_t kFatBufSectors = 512;                    // Fat_buf holds 131074 entries
-
-template <std::size_t N>
-using Bytes = std::array<std::uint8_t, N>;
 
 // Link state: the one device and the results of the last driver calls.
 struct LinkState {

@@ -1,4 +1,4 @@
-#include "link/backends/emu_driver.h"
+#include "backends/emu_driver.h"
 
 #include <unistd.h>
 

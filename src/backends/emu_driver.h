@@ -12,7 +12,7 @@
 
 #include "emu/outbox.h"
 #include "emu/recorder.h"
-#include "link/backends/rx_queue.h"
+#include "backends/rx_queue.h"
 #include "link/driver.h"
 
 namespace vem {

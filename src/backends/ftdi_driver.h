@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "link/backends/queued_driver.h"
+#include "backends/queued_driver.h"
 
 struct ftdi_context;
 

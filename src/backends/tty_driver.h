@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "link/backends/queued_driver.h"
+#include "backends/queued_driver.h"
 
 namespace vem {
 

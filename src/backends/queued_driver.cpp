@@ -1,4 +1,4 @@
-#include "link/backends/queued_driver.h"
+#include "backends/queued_driver.h"
 
 #include <algorithm>
 #include <chrono>

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/scripted_ui.h"
+#include "support/scripted_ui.h"
 #include "app/session.h"
 #include "emu/recorder.h"
-#include "link/backends/emu_driver.h"
+#include "backends/emu_driver.h"
 
 namespace vem::test {
 

@@ -1,6 +1,6 @@
-#include "interop/volume_session.h"
+#include "support/volume_session.h"
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "fat/directory.h"
 #include "fat/names.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 // The 44-byte RIFF/WAVE header record: field offsets in one place.
 
+#include <cstddef>
 #include <cstdint>
 
-#include "app/bytes.h"
-#include "app/state.h"
+#include "base/bytes.h"
 
 namespace vem::wav {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "link/backends/rx_queue.h"
+#include "backends/rx_queue.h"
 #include "link/driver.h"
 
 namespace vem {

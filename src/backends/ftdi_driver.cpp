@@ -1,4 +1,4 @@
-#include "link/backends/ftdi_driver.h"
+#include "backends/ftdi_driver.h"
 
 #include <ftdi.h>
 #include <libusb.h>

@@ -1,9 +1,9 @@
-#include "app/form_model.h"
+#include "model/form_model.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 
 namespace vem {
 

@@ -1,4 +1,4 @@
-#include "link/backends/tty_driver.h"
+#include "backends/tty_driver.h"
 
 #include <fcntl.h>
 #include <linux/serial.h>

@@ -1,4 +1,4 @@
-#include "app/pc_file.h"
+#include "base/pc_file.h"
 
 #include <sys/stat.h>
 

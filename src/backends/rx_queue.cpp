@@ -1,4 +1,4 @@
-#include "link/backends/rx_queue.h"
+#include "backends/rx_queue.h"
 
 #include <algorithm>
 

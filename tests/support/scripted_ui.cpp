@@ -1,6 +1,6 @@
-#include "app/scripted_ui.h"
+#include "support/scripted_ui.h"
 
-#include "app/answer_queue.h"
+#include "model/answer_queue.h"
 #include "disk/size_dialog.h"
 
 namespace vem {

@@ -1,4 +1,4 @@
-#include "media/wav_header.h"
+#include "records/wav_header.h"
 
 #include <cstring>
 

@@ -1,11 +1,13 @@
+#include "backends/make_driver.h"
+
 #include <charconv>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "link/backends/emu_driver.h"
-#include "link/backends/ftdi_driver.h"
-#include "link/backends/tty_driver.h"
-#include "link/driver.h"
+#include "backends/emu_driver.h"
+#include "backends/ftdi_driver.h"
+#include "backends/tty_driver.h"
 
 namespace vem {
 
@@ -68,6 +70,12 @@ std::unique_ptr<Driver> make_driver(std::string_view spec) {
   if (spec.starts_with("ftdi:")) return ftdi_driver(spec, spec.substr(5));
   if (spec.find('/') != std::string_view::npos) return std::make_unique<TtyDriver>(std::string(spec));
   return unusable(spec, "not a device (use emu:CARD.img[,DISK.img], a tty path such as /dev/ttyUSB0, or ftdi[:INDEX])");
+}
+
+std::string resolve_device_spec(std::string_view flag_value) {
+  if (!flag_value.empty()) return std::string(flag_value);
+  if (const char* env = std::getenv("VEM_DEVICE"); env && *env) return env;
+  return "ftdi:0";
 }
 
 }  // namespace vem

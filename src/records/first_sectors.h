@@ -1,7 +1,7 @@
 #pragma once
 // The on-disk records of a drive's first sectors: the master boot record with its four partition
 // entries, and the FAT16 boot sector. Field offsets only; loads and stores go through
-// app/bytes.h. All multi-byte fields are little-endian.
+// base/bytes.h. All multi-byte fields are little-endian.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,15 @@
 #pragma once
 // Little-endian loads and stores: every on-disk and on-wire field goes through these.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace vem {
+
+// A fixed-size byte record or buffer.
+template <std::size_t N>
+using Bytes = std::array<std::uint8_t, N>;
 
 inline std::uint16_t ld16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));

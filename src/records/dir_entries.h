@@ -1,7 +1,7 @@
 #pragma once
 // The 32-byte directory records of a FAT16 volume: the short entry (Dir_entry) and the long-name
 // entry (Lfn_entry), and the layout of Entry_block. Field offsets only; loads and stores go
-// through app/bytes.h.
+// through base/bytes.h.
 
 #include <cstddef>
 #include <cstdint>

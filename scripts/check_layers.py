@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""Checks that includes between the folders of src/ point one way: each folder may include only
+itself and the folders of lower layers. Prints every include that breaks the rule."""
+import pathlib
+import re
+import sys
+
+# Bottom first. Folders in one layer do not include each other.
+LAYERS = [
+    ["base"],                 # bytes, fixed-size texts, Windows-1250, the clock, PC files
+    ["records"],              # on-disk and on-wire records: offsets in one place
+    ["model", "emu"],         # shared state, Form model, Ui port; the recorder emulator
+    ["link"],                 # packets on the wire, buffer and sector transfers; the Driver port
+    ["fat", "media", "backends"],
+    ["disk", "exchange"],
+    ["app"],                  # the Session and the shell
+    ["cli", "gui"],           # the front ends
+]
+RANK = {folder: rank for rank, layer in enumerate(LAYERS) for folder in layer}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/')
+
+
+def main(src: pathlib.Path) -> int:
+    bad = []
+    for path in sorted(src.rglob("*")):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        folder = path.relative_to(src).parts[0]
+        if folder not in RANK:
+            bad.append(f"{path}: folder {folder} has no layer")
+            continue
+        for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            target = m.group(1)
+            if target == folder:
+                continue
+            if target not in RANK or RANK[target] >= RANK[folder]:
+                bad.append(f"{path}:{number}: {folder} includes {target}")
+    for line in bad:
+        print(line)
+    print(f"layers: {len(bad)} includes against the rule")
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")))

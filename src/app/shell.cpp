@@ -9,16 +9,17 @@
 #include "model/ui.h"
 #include "link/link.h"
 #include "records/wav_header.h"
+#include "model/controls.h"
 
 namespace vem {
 
 Shell::Shell(Env env, Link& link) : env_(env), link_(link) {}
 
 void Shell::register_handlers(HandlerTable& table) {
-  table.add("Button3Click", [this] { Button3Click(); });
-  table.add("Button4Click", [this] { Button4Click(); });
-  table.add("Button20Click", [this] { Button20Click(); });
-  table.add("Timer1Timer", [this] { Timer1Timer(); });
+  table.add(ctl::Button3Click, [this] { Button3Click(); });
+  table.add(ctl::Button4Click, [this] { Button4Click(); });
+  table.add(ctl::Button20Click, [this] { Button20Click(); });
+  table.add(ctl::Timer1Timer, [this] { Timer1Timer(); });
 }
 
 void Shell::start_up(const std::function<void()>& make_boot_sector) {
@@ -44,29 +45,29 @@ void Shell::start_up(const std::function<void()>& make_boot_sector) {
   st.media.Chunk_hdr = {'d', 'a', 't', 'a', 0, 0, 0, 0};
   const char letters[] = "AUXYZ";
   for (int i = 0; i < 5; ++i) st.Ram_buf[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(letters[i]);
-  form.set_text("Edit3", "700");
-  form.set_text("Edit4", "7FF");
-  form.set_text("Label4", "0");
-  form.set_text("Label6", "00");
-  form.set_text("Label7", "07");
-  form.set_text("Label8", "00");
+  form.set_text(ctl::Edit3, "700");
+  form.set_text(ctl::Edit4, "7FF");
+  form.set_text(ctl::Label4, "0");
+  form.set_text(ctl::Label6, "00");
+  form.set_text(ctl::Label7, "07");
+  form.set_text(ctl::Label8, "00");
   st.sec.First_sec = st.sec.Last_sec = 0;
-  form.set_position("ProgressBar1", 0);
-  form.set_max("ProgressBar1", 100);
-  form.set_step("ProgressBar1", 1);
-  form.set_text("Label3", "X");
-  form.set_text("Label11", "...");
+  form.set_position(ctl::ProgressBar1, 0);
+  form.set_max(ctl::ProgressBar1, 100);
+  form.set_step(ctl::ProgressBar1, 1);
+  form.set_text(ctl::Label3, "X");
+  form.set_text(ctl::Label11, "...");
 
   link_.open();
   if (st.link.Ft_status != 0) {
-    form.set_text("Label1", "USB Error !");
+    form.set_text(ctl::Label1, "USB Error !");
     st.link.Link_ok = 0;
     return;
   }
-  form.set_text("Label1", "USB OK, :-) ");
+  form.set_text(ctl::Label1, "USB OK, :-) ");
   st.link.Link_ok = 1;
   link_.status_query();
-  form.set_text("Label4", std::to_string(st.link.Rx_bytes));
+  form.set_text(ctl::Label4, std::to_string(st.link.Rx_bytes));
   if (st.link.Rx_bytes != 0) link_.Drain_queue();
 }
 
@@ -75,14 +76,14 @@ void Shell::Button3Click() {
   st.pc.In_file.close();
   st.pc.Out_file.close();
   link_.close();
-  env_.form.set_text("Label1", "END/Koniec");
+  env_.form.set_text(ctl::Label1, "END/Koniec");
   env_.ui.quit(0);
 }
 
 void Shell::Button4Click() {
   State& st = env_.st;
   link_.status_query();
-  env_.form.set_text("Label4", std::to_string(st.link.Rx_bytes));
+  env_.form.set_text(ctl::Label4, std::to_string(st.link.Rx_bytes));
   if (st.link.Rx_bytes == 0) return;
   if (env_.ui.ask_yes_no(w1250("Opróżnic bufor odczytu ?"), "Zerowanie bufora odczytu")) link_.Drain_queue();
 }

@@ -6,6 +6,7 @@
 #include "base/cp1250.h"
 #include "app/session.h"
 #include "cli/console_ui.h"
+#include "model/controls.h"
 
 namespace vem::cli {
 
@@ -19,8 +20,8 @@ std::string Cli::text(std::string_view control) const { return to_utf8(session.f
 
 bool Cli::identify_drive() {
   static const std::pair<std::string_view, std::string_view> kButtons[] = {
-      {"pcc", "Button18Click"}, {"hdd1", "Button27Click"}, {"hdd2", "Button28Click"},
-      {"hdd3", "Button29Click"}, {"hdd4", "Button30Click"}};
+      {"pcc", ctl::Button18Click}, {"hdd1", ctl::Button27Click}, {"hdd2", ctl::Button28Click},
+      {"hdd3", ctl::Button29Click}, {"hdd4", ctl::Button30Click}};
   for (auto [drive, button] : kButtons)
     if (opt.drive == drive) {
       const std::size_t seen = ui.status_texts.size();

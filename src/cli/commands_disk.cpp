@@ -11,6 +11,7 @@
 #include "cli/console_ui.h"
 #include "cli/disk_actions.h"
 #include "disk/quick_format.h"
+#include "model/controls.h"
 
 namespace vem::cli {
 namespace {
@@ -46,7 +47,7 @@ int mkpart(Cli& c, std::vector<std::string>& args) {
   if (drive < 0) return usage_error(kMkpartUsage);
   // A person identifies the drive first: the disk's button also chooses the partition that is
   // shown (mounted) once the new one is made.
-  if (!c.identify_drive()) return c.fail("identification of " + c.opt.drive + " failed: " + c.text("Label1"));
+  if (!c.identify_drive()) return c.fail("identification of " + c.opt.drive + " failed: " + c.text(ctl::Label1));
 
   if (c.opt.yes) c.ui.answers["Nowa Partycja"] = Answer::yes;
   const std::size_t messages = c.ui.messages.size(), questions = c.ui.questions.size();
@@ -61,11 +62,11 @@ int mkpart(Cli& c, std::vector<std::string>& args) {
     return c.fail("no room for a new partition on " + c.opt.drive +
                   ": the drive is too small, the partition before it is missing, or nothing is left behind it");
   if (!dialog.fits) return c.fail("the smallest size offered is " + std::to_string(dialog.smallest_mib) + " MiB");
-  if (c.text("Edit9") != "ID:0E" || c.text("Edit13") != kLetters[drive])
-    return c.fail("the new partition did not mount: " + c.text("Label1"));
+  if (c.text(ctl::Edit9) != "ID:0E" || c.text(ctl::Edit13) != kLetters[drive])
+    return c.fail("the new partition did not mount: " + c.text(ctl::Label1));
   c.ui.end_progress();
-  std::cout << "partition: " << c.text("Edit13") << " " << c.text("Edit8") << " " << c.text("Edit7") << "\n"
-            << "volume: " << to_utf8(volume_label(static_cast<std::uint16_t>(drive))) << " free " << c.text("Label21")
+  std::cout << "partition: " << c.text(ctl::Edit13) << " " << c.text(ctl::Edit8) << " " << c.text(ctl::Edit7) << "\n"
+            << "volume: " << to_utf8(volume_label(static_cast<std::uint16_t>(drive))) << " free " << c.text(ctl::Label21)
             << "\n";
   return 0;
 }
@@ -74,18 +75,18 @@ int format(Cli& c, std::vector<std::string>& args) {
   if (!args.empty()) return usage_error(kFormatUsage);
   const int drive = drive_number(c.opt.drive);
   if (drive < 0) return usage_error(kFormatUsage);
-  if (!c.identify_drive()) return c.fail("identification of " + c.opt.drive + " failed: " + c.text("Label1"));
+  if (!c.identify_drive()) return c.fail("identification of " + c.opt.drive + " failed: " + c.text(ctl::Label1));
   if (c.opt.yes) c.ui.answers["FORMATOWANIE"] = Answer::yes;
   const std::size_t messages = c.ui.messages.size(), questions = c.ui.questions.size();
-  c.press("Button26Click");
+  c.press(ctl::Button26Click);
   if (c.ui.messages.size() != messages) return c.fail("not formatted: " + to_utf8(c.ui.messages.back()));
   if (declined(c.ui, questions, "FORMATOWANIE"))
     return c.fail("the format was not confirmed (answer Yes, or give --yes)");
   const std::string label_item = to_utf8(volume_label(static_cast<std::uint16_t>(drive))).substr(0, 8) + ".    /   0";
-  const auto items = c.session.form().items("ListBox1");
+  const auto items = c.session.form().items(ctl::ListBox1);
   if (items.size() != 1 || to_utf8(items[0]) != label_item) return c.fail("the formatted volume did not mount");
   c.ui.end_progress();
-  std::cout << "formatted: " << c.text("Edit13") << " " << label_item.substr(0, 8) << " free " << c.text("Label21")
+  std::cout << "formatted: " << c.text(ctl::Edit13) << " " << label_item.substr(0, 8) << " free " << c.text(ctl::Label21)
             << "\n";
   return 0;
 }

@@ -8,11 +8,12 @@
 #include "cli/cli.h"
 #include "cli/console_ui.h"
 #include "cli/rec_path.h"
+#include "model/controls.h"
 
 namespace vem::cli {
 namespace {
 
-constexpr const char* kList = "ListBox1";
+constexpr std::string_view kList = ctl::ListBox1;
 
 int ls(Cli& c, std::vector<std::string>& args) {
   if (args.size() > 1) {
@@ -34,7 +35,7 @@ int df(Cli& c, std::vector<std::string>& args) {
   }
   int rc = 0;
   if (!mount_drive(c, rc)) return rc;
-  std::cout << c.text("Label21") << "\n";
+  std::cout << c.text(ctl::Label21) << "\n";
   return 0;
 }
 

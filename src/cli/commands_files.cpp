@@ -15,6 +15,7 @@
 #include "cli/rec_path.h"
 #include "exchange/derived_names.h"
 #include "exchange/pc_list.h"
+#include "model/controls.h"
 
 namespace vem::cli {
 namespace {
@@ -71,7 +72,7 @@ void open_pc_folder(Cli& c, const std::string& dir, const std::string& typed_nam
   std::sort(paths.begin(), paths.end());
   if (paths.empty()) paths.push_back((fs::path(dir) / typed_name).string());
   c.ui.open_answers.push_back(paths);
-  c.press("Button23Click");
+  c.press(ctl::Button23Click);
 }
 
 // Enters the directories of a recorder path and leaves its last component (a name or a
@@ -96,7 +97,7 @@ int get(Cli& c, std::vector<std::string>& args) {
   if (!mount_drive(c, rc)) return rc;
   answer_overwrite(c);
   c.ui.save_chooser = [&c](const SaveRequest& r) { return renamed_destination(c, r); };
-  c.ui.question_context = [&c] { return c.text("Label12"); };
+  c.ui.question_context = [&c] { return c.text(ctl::Label12); };
   int copied = 0, skipped = 0, failed = 0;
   bool folder_open = false;
   for (const std::string& path : args) {
@@ -114,12 +115,12 @@ int get(Cli& c, std::vector<std::string>& args) {
     if (!folder_open) open_pc_folder(c, pc_dir, files.front().name);
     folder_open = true;
     select_rec_items(c, files);
-    c.press("Button24Click");
+    c.press(ctl::Button24Click);
     const CopyReport& r = c.session.copy_to_pc().report();
     print_notes(c, r);
     // ">" makes no PC file for an empty recorder file; say so rather than pass over it.
     for (const Listed& f : files)
-      if (c.session.form().item("ListBox1", f.index).ends_with(" /   0")) warn(f.name + ": empty, no PC file made");
+      if (c.session.form().item(ctl::ListBox1, f.index).ends_with(" /   0")) warn(f.name + ": empty, no PC file made");
     copied += r.copied;
     skipped += r.skipped;
     failed += r.failed;
@@ -163,16 +164,16 @@ int put(Cli& c, std::vector<std::string>& args) {
   std::string why;
   if (!enter_rec_dirs(c, split_rec_path(rec_dir), why)) return c.fail(rec_dir + ": " + why);
   answer_overwrite(c);
-  c.ui.question_context = [&c] { return c.text("Label13"); };
+  c.ui.question_context = [&c] { return c.text(ctl::Label13); };
   int copied = 0, skipped = 0, failed = 0;
   // Open Files chooses files of one folder: one choice, and one press of "<", per folder.
   for (const PcFolder& group : by_folder(args)) {
     c.ui.open_answers.push_back(group.paths);
-    c.press("Button23Click");
+    c.press(ctl::Button23Click);
     FormModel& form = c.session.form();
-    for (int i = 0; i < form.item_count("ListBox2"); ++i) form.set_selected("ListBox2", i, true);
-    c.press("ListBox2Click");
-    c.press("Button25Click");
+    for (int i = 0; i < form.item_count(ctl::ListBox2); ++i) form.set_selected(ctl::ListBox2, i, true);
+    c.press(ctl::ListBox2Click);
+    c.press(ctl::Button25Click);
     const CopyReport& r = c.session.copy_to_rec().report();
     print_notes(c, r);
     copied += r.copied;
@@ -196,7 +197,7 @@ std::vector<Listed> items_named(Cli& c, const std::string& pattern) {
 void select_listed(Cli& c, const std::vector<std::string>& names) {
   FormModel& form = c.session.form();
   for (const Listed& l : listed_items(c))
-    form.set_selected("ListBox1", l.index, std::find(names.begin(), names.end(), l.name) != names.end());
+    form.set_selected(ctl::ListBox1, l.index, std::find(names.begin(), names.end(), l.name) != names.end());
 }
 
 bool still_listed(Cli& c, const std::string& name) {
@@ -235,7 +236,7 @@ int rm(Cli& c, std::vector<std::string>& args) {
     if (!files.empty()) presses.push_back(files);
     for (const std::vector<std::string>& names : presses) {
       select_listed(c, names);
-      c.press("Button10Click");
+      c.press(ctl::Button10Click);
       for (const std::string& n : names)
         if (still_listed(c, n)) {
           warn(n + ": not deleted (a directory that is not empty, or not a file)");
@@ -257,8 +258,8 @@ int mkdir(Cli& c, std::vector<std::string>& args) {
   std::string why;
   if (!enter_rec_dirs(c, dirs, why)) return c.fail(args[0] + ": " + why);
   const std::size_t messages = c.ui.messages.size();
-  c.set_edit("Edit12", name);
-  c.press("Button11Click");
+  c.set_edit(ctl::Edit12, name);
+  c.press(ctl::Button11Click);
   if (c.ui.messages.size() > messages) return 1;  // the message box has said why
   const std::vector<Listed> made = matching_items(c, name, true);
   if (made.empty()) return c.fail(args[0] + ": not made (no free directory entry or cluster)");

@@ -7,6 +7,7 @@
 #include "app/session.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
+#include "model/controls.h"
 
 namespace vem::cli {
 namespace {
@@ -20,7 +21,7 @@ int usage_error() {
 }
 
 // Picks a combo item as a person does: the item is chosen, then the change handler runs.
-bool pick(Cli& c, const char* combo, const std::string& item) {
+bool pick(Cli& c, std::string_view combo, const std::string& item) {
   const auto items = c.session.form().items(combo);
   const auto it = std::find(items.begin(), items.end(), item);
   if (it == items.end()) return false;
@@ -30,11 +31,11 @@ bool pick(Cli& c, const char* combo, const std::string& item) {
 }
 
 // Tabs into the edit, types the text, tabs out; false when the text was refused.
-bool type(Cli& c, const std::string& edit, const std::string& text) {
+bool type(Cli& c, std::string_view edit, const std::string& text) {
   const std::size_t messages = c.ui.messages.size();
-  c.press(edit + "Enter");
+  c.press(std::string(edit) + "Enter");
   c.set_edit(edit, text);
-  c.press(edit + "Exit");
+  c.press(std::string(edit) + "Exit");
   return c.ui.messages.size() == messages;
 }
 
@@ -46,30 +47,30 @@ int make(Cli& c, std::vector<std::string>& args) {
   if (args.size() != 2) return usage_error();
   const std::string &pcm = args[0], &wav = args[1];
   c.ui.open_answers.push_back({pcm});
-  c.press("Button5Click");
-  if (c.text("Label1") == "Bledy  ") return c.fail("cannot open " + pcm);
-  if (channels && !pick(c, "ComboBox1", *channels))
+  c.press(ctl::Button5Click);
+  if (c.text(ctl::Label1) == "Bledy  ") return c.fail("cannot open " + pcm);
+  if (channels && !pick(c, ctl::ComboBox1, *channels))
     return c.fail("--channels takes an item of the channel list: 1 2 3 (4 channels) 4 (6 channels) 5 6 7 8");
-  if (length && !type(c, "Edit1", *length)) return c.fail("--length " + *length + " was refused");
-  if (rate && !type(c, "Edit2", *rate)) return c.fail("--rate " + *rate + " was refused");
-  if (bits && !pick(c, "ComboBox2", *bits)) return c.fail("--bits takes 16 or 8");
+  if (length && !type(c, ctl::Edit1, *length)) return c.fail("--length " + *length + " was refused");
+  if (rate && !type(c, ctl::Edit2, *rate)) return c.fail("--rate " + *rate + " was refused");
+  if (bits && !pick(c, ctl::ComboBox2, *bits)) return c.fail("--bits takes 16 or 8");
   c.ui.save_answers.push_back(wav);
-  c.press("Button2Click");
-  if (c.text("Label1") != "Write OK") return c.fail("writing " + wav + " failed: " + c.text("Label1"));
+  c.press(ctl::Button2Click);
+  if (c.text(ctl::Label1) != "Write OK") return c.fail("writing " + wav + " failed: " + c.text(ctl::Label1));
   return 0;
 }
 
 int info(Cli& c, std::vector<std::string>& args) {
   if (args.size() != 1) return usage_error();
   c.ui.open_answers.push_back({args[0]});
-  c.press("Button1Click");
-  const std::string status = c.text("Label1");
+  c.press(ctl::Button1Click);
+  const std::string status = c.text(ctl::Label1);
   if (status == "Bledy  ") return c.fail("cannot open " + args[0]);
   if (status == "Zbyt duzo danych extra") std::cerr << "vemctl: more than 255 extra format bytes skipped\n";
-  std::cout << "channels: " << c.text("ComboBox1") << "\n"
-            << "length: " << c.text("Edit1") << "\n"
-            << "rate: " << c.text("Edit2") << "\n"
-            << "bits: " << c.text("ComboBox2") << "\n";
+  std::cout << "channels: " << c.text(ctl::ComboBox1) << "\n"
+            << "length: " << c.text(ctl::Edit1) << "\n"
+            << "rate: " << c.text(ctl::Edit2) << "\n"
+            << "bits: " << c.text(ctl::ComboBox2) << "\n";
   return 0;
 }
 

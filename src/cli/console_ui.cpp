@@ -9,6 +9,7 @@
 #include "base/cp1250.h"
 #include "app/session.h"
 #include "disk/size_dialog.h"
+#include "model/controls.h"
 
 namespace vem::cli {
 namespace {
@@ -38,7 +39,7 @@ void ConsoleUi::attach(Session& session, bool verbose) {
   timer_restarts_seen_ = session.form().timer_restarts();
   observer_ = session.form().observe([this](std::string_view control) { on_change(control); });
   // What start-up showed before we listened.
-  status_texts.push_back(session.form().text("Label1"));
+  status_texts.push_back(session.form().text(ctl::Label1));
   if (verbose_) std::cerr << to_utf8(status_texts.back()) << "\n";
 }
 
@@ -49,17 +50,17 @@ void ConsoleUi::detach() {
 }
 
 void ConsoleUi::on_change(std::string_view control) {
-  if (control == "Label1") {
-    status_texts.push_back(session_->form().text("Label1"));
+  if (control == ctl::Label1) {
+    status_texts.push_back(session_->form().text(ctl::Label1));
     if (verbose_) {
       end_progress();
       std::cerr << to_utf8(status_texts.back()) << "\n";
     }
-  } else if (control == "Label5") {
-    const std::string t = session_->form().text("Label5");
+  } else if (control == ctl::Label5) {
+    const std::string t = session_->form().text(ctl::Label5);
     if (t.find('/') != std::string::npos) draw_progress(t + " sectors");
-  } else if (control == "ProgressBar2") {
-    draw_progress(std::to_string(session_->form().position("ProgressBar2")) + "%");
+  } else if (control == ctl::ProgressBar2) {
+    draw_progress(std::to_string(session_->form().position(ctl::ProgressBar2)) + "%");
   }
 }
 
@@ -137,7 +138,7 @@ void ConsoleUi::process_messages() {
   }
   const auto period = std::chrono::milliseconds(form.timer_period());
   const auto due = static_cast<std::uint64_t>((now - timer_start_) / period);
-  for (; ticks_delivered_ < due; ++ticks_delivered_) session_->dispatch("Timer1Timer");
+  for (; ticks_delivered_ < due; ++ticks_delivered_) session_->dispatch(ctl::Timer1Timer);
 }
 
 }  // namespace vem::cli

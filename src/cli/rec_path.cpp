@@ -10,11 +10,12 @@
 #include "cli/console_ui.h"
 #include "fat/directory.h"
 #include "fat/names.h"
+#include "model/controls.h"
 
 namespace vem::cli {
 namespace {
 
-constexpr const char* kList = "ListBox1";
+constexpr std::string_view kList = ctl::ListBox1;
 
 bool is_pattern(const std::string& s) { return s.find_first_of("*?[") != std::string::npos; }
 
@@ -52,15 +53,15 @@ std::vector<Listed> matching_items(Cli& c, const std::string& pattern, bool dire
 bool mount_drive(Cli& c, int& rc) {
   const std::size_t messages = c.ui.messages.size();
   if (!c.identify_drive()) {
-    rc = c.fail("identification of " + c.opt.drive + " failed: " + c.text("Label1"));
+    rc = c.fail("identification of " + c.opt.drive + " failed: " + c.text(ctl::Label1));
     return false;
   }
   if (c.session.state().vol.Vol_mounted) return true;
   std::string why = "the drive reports no sectors";
   if (c.ui.messages.size() > messages)
     why = to_utf8(c.ui.messages.back());
-  else if (c.text("Edit8").rfind("PS:", 0) == 0)
-    why = "empty partition entry (" + c.text("Edit7") + " " + c.text("Edit8") + " " + c.text("Edit9") + ")";
+  else if (c.text(ctl::Edit8).rfind("PS:", 0) == 0)
+    why = "empty partition entry (" + c.text(ctl::Edit7) + " " + c.text(ctl::Edit8) + " " + c.text(ctl::Edit9) + ")";
   rc = c.fail("no volume mounted on " + c.opt.drive + ": " + why);
   return false;
 }
@@ -85,23 +86,23 @@ bool enter_dir(Cli& c, const std::string& name, std::string& why) {
   for (int click = 0; click < 2; ++click) {
     for (int i = 0; i < form.item_count(kList); ++i) form.set_selected(kList, i, i == index);
     form.set_item_index(kList, index);
-    c.press("ListBox1Click");
+    c.press(ctl::ListBox1Click);
   }
-  if (c.ui.messages.size() > messages || c.text("Label1") == "Bledny klaster katalogu !") {
+  if (c.ui.messages.size() > messages || c.text(ctl::Label1) == "Bledny klaster katalogu !") {
     why = "cannot read '" + name +
-          "': " + (c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back()) : c.text("Label1"));
+          "': " + (c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back()) : c.text(ctl::Label1));
     return false;
   }
-  if (c.text("Label1") == "Katalog obciety !" || c.text("Label1") == "Bledny lancuch katalogu !")
-    std::cerr << "vemctl: " << name << ": " << c.text("Label1") << "\n";
+  if (c.text(ctl::Label1) == "Katalog obciety !" || c.text(ctl::Label1) == "Bledny lancuch katalogu !")
+    std::cerr << "vemctl: " << name << ": " << c.text(ctl::Label1) << "\n";
   return true;
 }
 
 bool enter_rec_dirs(Cli& c, const std::vector<std::string>& dirs, std::string& why) {
   if (c.session.state().dir.In_subdir != 0) {
-    c.press("Button21Click");  // RD Part lists the root
+    c.press(ctl::Button21Click);  // RD Part lists the root
     if (c.session.state().vol.Vol_mounted == 0) {
-      why = "cannot read the partition again: " + c.text("Label1");
+      why = "cannot read the partition again: " + c.text(ctl::Label1);
       return false;
     }
   }
@@ -117,7 +118,7 @@ void select_rec_items(Cli& c, const std::vector<Listed>& items) {
   for (const Listed& l : items) {
     form.set_selected(kList, l.index, true);
     form.set_item_index(kList, l.index);
-    c.press("ListBox1Click");
+    c.press(ctl::ListBox1Click);
   }
 }
 

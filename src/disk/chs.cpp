@@ -2,6 +2,7 @@
 
 #include "model/form_model.h"
 #include "model/state.h"
+#include "model/controls.h"
 
 namespace vem {
 
@@ -13,7 +14,7 @@ bool Chs::LBA_CHS(std::uint32_t lba, int drive) {
   const auto spt = static_cast<std::uint32_t>(drive == 0 ? d.Pcc_spt : d.Hdd_spt);
   if (heads == 0 || spt == 0) {
     // Later ATA revisions may report no CHS translation; there is nothing to divide by.
-    env_.form.set_text("Label5", "Geometria 0 - brak CHS !");
+    env_.form.set_text(ctl::Label5, "Geometria 0 - brak CHS !");
     return false;
   }
   if (lba > env_.st.sec.Drive_secs) return false;

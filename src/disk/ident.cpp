@@ -10,6 +10,7 @@
 #include "model/ui.h"
 #include "records/identify_record.h"
 #include "link/link.h"
+#include "model/controls.h"
 
 namespace vem {
 namespace {
@@ -29,7 +30,7 @@ std::string id_text(const std::uint8_t* p, std::size_t len) {
 Ident::Ident(Env env, Link& link) : env_(env), link_(link) {}
 
 void Ident::register_handlers(HandlerTable& table) {
-  table.add("Button18Click", [this] { Button18Click(); });
+  table.add(ctl::Button18Click, [this] { Button18Click(); });
   for (int d = 1; d <= 4; ++d)
     table.add("Button" + std::to_string(26 + d) + "Click", [this, d] { identify_hdd_button(d); });
 }
@@ -38,30 +39,30 @@ bool Ident::identify(bool disk) {
   State& st = env_.st;
   FormModel& form = env_.form;
   if (st.link.Link_ok == 0) return false;
-  form.set_text("Label1", "REQ_RD");
+  form.set_text(ctl::Label1, "REQ_RD");
   env_.ui.repaint();
   st.link.Link_error = 0;
-  form.set_text("Label1", link_.Send_packet(disk ? Pkt_ident_hdd : Pkt_ident_pcc) ? "Write OK" : "Write Error");
+  form.set_text(ctl::Label1, link_.Send_packet(disk ? Pkt_ident_hdd : Pkt_ident_pcc) ? "Write OK" : "Write Error");
   if (st.link.Link_error == 0) {
-    form.set_text("Label1", "Reading");
+    form.set_text(ctl::Label1, "Reading");
     env_.ui.repaint();
     link_.Collect_bytes(st.Ram_buf, kIdentBytes, kIdentBytes, kIdentPollLimit, false);
   }
   const bool ok = st.link.Link_error == 0;
   if (!ok) {
-    form.set_text("Label1", "Error");
+    form.set_text(ctl::Label1, "Error");
   } else {
-    form.set_text("Label1", "OK   ");
+    form.set_text(ctl::Label1, "OK   ");
     const std::uint8_t* id = st.Ram_buf.data();
     (disk ? st.drive.Hdd_heads : st.drive.Pcc_heads) = ld16(id + identify::heads);
     (disk ? st.drive.Hdd_spt : st.drive.Pcc_spt) = ld16(id + identify::sectors_per_track);
     st.sec.Drive_secs = ld32(id + identify::lba_sectors);
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(st.sec.Drive_secs));  // bytes 123..120
-    form.set_text("Edit5", std::string(hex) + " Sec");
-    form.set_text("Edit6", std::to_string(st.sec.Drive_secs >> 1) + " kB");
-    form.set_text("Label9", id_text(id + identify::model, identify::model_len));
-    form.set_text("Label10", id_text(id + identify::serial, identify::serial_len));
+    form.set_text(ctl::Edit5, std::string(hex) + " Sec");
+    form.set_text(ctl::Edit6, std::to_string(st.sec.Drive_secs >> 1) + " kB");
+    form.set_text(ctl::Label9, id_text(id + identify::model, identify::model_len));
+    form.set_text(ctl::Label10, id_text(id + identify::serial, identify::serial_len));
   }
   env_.ui.repaint();
   st.link.Link_error = 0;

@@ -15,6 +15,7 @@
 #include "fat/allocation.h"
 #include "fat/directory.h"
 #include "fat/volume.h"
+#include "model/controls.h"
 
 namespace vem {
 namespace {
@@ -34,7 +35,7 @@ Mount::Mount(Env env, SectorTransfers& sectors, Directory& directory, Allocation
     : env_(env), sectors_(sectors), directory_(directory), allocation_(allocation) {}
 
 void Mount::register_handlers(HandlerTable& table) {
-  table.add("Button21Click", [this] { Button21Click(); });
+  table.add(ctl::Button21Click, [this] { Button21Click(); });
 }
 
 void Mount::Button21Click() { Odczyt_Partycji(); }
@@ -42,7 +43,7 @@ void Mount::Button21Click() { Odczyt_Partycji(); }
 void Mount::show_letter() {
   static constexpr const char* kLetters[] = {"A:", "C:", "D:", "E:", "F:"};
   const std::uint16_t d = env_.st.sec.Act_drive;
-  env_.form.set_text("Edit13", d < 5 ? kLetters[d] : "Error");
+  env_.form.set_text(ctl::Edit13, d < 5 ? kLetters[d] : "Error");
 }
 
 // A mount that stopped half way: nothing of the previous volume may be written with what the
@@ -54,9 +55,9 @@ void Mount::invalidate() {
   if (st.sec.Act_drive < st.vol.Clus_count.size()) st.vol.Clus_count[st.sec.Act_drive] = 0;
   st.dir.Dir_count = 0;
   st.dir.In_subdir = 0;
-  env_.form.clear_items("ListBox1");
-  env_.form.set_text("Label21", "");
-  env_.form.set_text("Edit13", "Error");
+  env_.form.clear_items(ctl::ListBox1);
+  env_.form.set_text(ctl::Label21, "");
+  env_.form.set_text(ctl::Edit13, "Error");
 }
 
 // Why a boot sector cannot be mounted with the program's buffers, or nullptr when it can.
@@ -102,9 +103,9 @@ void Mount::Odczyt_Partycji() {
   const std::uint8_t* entry = st.Mbr_sec.data() + part_entry_at(s.Drive_nr <= 1 ? 0 : s.Drive_nr - 1u);
   const std::uint32_t part_secs = ld32(entry + part_entry::sectors);
   const std::uint32_t part_lba = ld32(entry + part_entry::lba);
-  form.set_text("Edit7", std::to_string(part_secs >> 1) + " kB");
-  form.set_text("Edit8", hex("PS:", part_lba, 8));
-  form.set_text("Edit9", hex("ID:", entry[part_entry::system_id], 2));
+  form.set_text(ctl::Edit7, std::to_string(part_secs >> 1) + " kB");
+  form.set_text(ctl::Edit8, hex("PS:", part_lba, 8));
+  form.set_text(ctl::Edit9, hex("ID:", entry[part_entry::system_id], 2));
   if (part_secs == 0 || part_secs == 0xFFFFFFFFu) {
     s.Act_drive = previous;  // an empty entry: the previous volume stays current
     show_letter();
@@ -127,8 +128,8 @@ void Mount::Odczyt_Partycji() {
   }
   std::memcpy(st.Boot_sec.data(), st.Sec_buf.data(), kSector);
   v.Sec_per_clus = st.Boot_sec[boot_sec::sec_per_clus];
-  form.set_text("Edit10", hex("SPC:", st.Boot_sec[boot_sec::sec_per_clus], 2));
-  form.set_text("Edit11", hex("FS:", ld16(st.Boot_sec.data() + boot_sec::fat_secs), 2));
+  form.set_text(ctl::Edit10, hex("SPC:", st.Boot_sec[boot_sec::sec_per_clus], 2));
+  form.set_text(ctl::Edit11, hex("FS:", ld16(st.Boot_sec.data() + boot_sec::fat_secs), 2));
   if (const char* why = refuse_boot_sector(part_secs)) {
     env_.ui.message(why);
     invalidate();

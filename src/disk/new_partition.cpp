@@ -21,6 +21,7 @@
 #include "fat/new_names.h"
 #include "fat/volume.h"
 #include "link/sector_transfers.h"
+#include "model/controls.h"
 
 namespace vem {
 namespace {
@@ -166,8 +167,8 @@ void NewPartition::take_geometry(const Place& p) {
   State& st = env_.st;
   st.vol.Part_start = p.first;
   st.vol.Sec_per_clus = st.Boot_sec[boot_sec::sec_per_clus];
-  env_.form.set_text("Edit10", hex2("SPC:", st.Boot_sec[boot_sec::sec_per_clus]));
-  env_.form.set_text("Edit11", hex2("FatS:", ld16(st.Boot_sec.data() + boot_sec::fat_secs)));
+  env_.form.set_text(ctl::Edit10, hex2("SPC:", st.Boot_sec[boot_sec::sec_per_clus]));
+  env_.form.set_text(ctl::Edit11, hex2("FatS:", ld16(st.Boot_sec.data() + boot_sec::fat_secs)));
   set_geometry(st, p.count);
 }
 

@@ -15,6 +15,7 @@
 #include "fat/volume.h"
 #include "fat/writeback.h"
 #include "link/sector_transfers.h"
+#include "model/controls.h"
 
 namespace vem {
 namespace {
@@ -35,7 +36,7 @@ QuickFormat::QuickFormat(Env env, SectorTransfers& sectors, Directory& directory
     : env_(env), sectors_(sectors), directory_(directory), writeback_(writeback), mount_(mount), clock_(clock) {}
 
 void QuickFormat::register_handlers(HandlerTable& table) {
-  table.add("Button26Click", [this] { Button26Click(); });
+  table.add(ctl::Button26Click, [this] { Button26Click(); });
 }
 
 // Why the current geometry cannot be formatted, or nullptr. Every write of the format lies

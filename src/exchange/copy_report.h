@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/form_model.h"
+#include "model/controls.h"
 
 namespace vem {
 
@@ -19,7 +20,7 @@ struct CopyReport {
 
 // A text about one item: shown in the status line, and kept.
 inline void report_note(FormModel& form, CopyReport& report, const std::string& text) {
-  form.set_text("Label1", text);
+  form.set_text(ctl::Label1, text);
   report.notes.push_back(text);
 }
 

@@ -14,11 +14,12 @@
 #include "records/dir_entries.h"
 #include "fat/lookup.h"
 #include "fat/volume.h"
+#include "model/controls.h"
 
 namespace vem {
 namespace {
 
-constexpr const char* kList = "ListBox1";
+constexpr std::string_view kList = ctl::ListBox1;
 
 // Whether a PC path names anything, a link that leads nowhere included: such a path is never
 // written without asking first.
@@ -33,7 +34,7 @@ CopyToPc::CopyToPc(Env env, SectorTransfers& sectors, Lookup& lookup, PcList& pc
     : env_(env), sectors_(sectors), lookup_(lookup), pc_list_(pc_list) {}
 
 void CopyToPc::register_handlers(HandlerTable& table) {
-  table.add("Button24Click", [this] { Button24Click(); });
+  table.add(ctl::Button24Click, [this] { Button24Click(); });
 }
 
 void CopyToPc::Button24Click() {
@@ -44,7 +45,7 @@ void CopyToPc::Button24Click() {
   // the cluster arithmetic has no cluster size to work with.
   if (st.sec.Drive_secs == 0 || !volume_usable(st)) return;
   const int count = env_.form.item_count(kList);
-  env_.form.set_position("ProgressBar2", 0);
+  env_.form.set_position(ctl::ProgressBar2, 0);
   written_ = 0;
   kib_done_ = 0;
   for (int i = 0; i < count; ++i) {
@@ -62,7 +63,7 @@ CopyToPc::Go CopyToPc::copy_item(int index) {
   State& st = env_.st;
   const DirState& d = st.dir;
   st.pc.Item_name = env_.form.item(kList, index);
-  env_.form.set_text("Label12", st.pc.Item_name);
+  env_.form.set_text(ctl::Label12, st.pc.Item_name);
   const std::string name = list_item_name(st.pc.Item_name);
   if (lookup_.Szukaj_Plik(name) < 0) {
     // The list no longer shows what Dir_buf holds; the entry the search met last is another file.
@@ -88,11 +89,11 @@ CopyToPc::Go CopyToPc::copy_item(int index) {
   bool declined = false;
   const std::optional<std::string> dest = open_destination(e.pc, declined);
   if (!dest) {
-    env_.form.set_text("Label1", "Bledy  ");
+    env_.form.set_text(ctl::Label1, "Bledy  ");
     ++(declined ? report_.skipped : report_.failed);
     return Go::on;
   }
-  env_.form.set_text("Label1", "Write OK");
+  env_.form.set_text(ctl::Label1, "Write OK");
   std::uint32_t remaining = e.size;
   bool damaged = false, write_ok = true;
   if (write_file(e, remaining, damaged, write_ok) == Go::stop) {
@@ -122,7 +123,7 @@ CopyToPc::Go CopyToPc::copy_item(int index) {
 std::optional<std::string> CopyToPc::open_destination(const PcName& pc, bool& declined) {
   State& st = env_.st;
   auto choose = [&](const std::string& preset) {
-    auto chosen = env_.ui.save_file({env_.form.text("SaveDialog1"), preset});
+    auto chosen = env_.ui.save_file({env_.form.text(ctl::SaveDialog1), preset});
     if (chosen) {
       st.pc.Save_name = *chosen;
     } else {
@@ -182,9 +183,9 @@ bool CopyToPc::read_clusters(std::uint32_t first, std::uint32_t count) {
 void CopyToPc::show_progress(std::uint64_t kib_done) {
   const std::uint32_t kib = env_.st.nav.Rec_sel_kib;
   if (kib != 0) {
-    env_.form.set_position("ProgressBar2", percent_of(kib_done, kib));
+    env_.form.set_position(ctl::ProgressBar2, percent_of(kib_done, kib));
   } else {
-    env_.form.step_it("ProgressBar2");
+    env_.form.step_it(ctl::ProgressBar2);
   }
 }
 

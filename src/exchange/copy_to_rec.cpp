@@ -25,11 +25,12 @@
 #include "fat/volume.h"
 #include "fat/writeback.h"
 #include "link/sector_transfers.h"
+#include "model/controls.h"
 
 namespace vem {
 namespace {
 
-constexpr const char* kList = "ListBox2";
+constexpr std::string_view kList = ctl::ListBox2;
 constexpr std::uint64_t kMaxFatFile = 0xFFFFFFFFu;
 
 // A link or drive failure of the last transfer, or a write the sector layer refused.
@@ -63,7 +64,7 @@ CopyToRecorder::CopyToRecorder(Env env, SectorTransfers& sectors, Directory& dir
       pc_list_(pc_list) {}
 
 void CopyToRecorder::register_handlers(HandlerTable& table) {
-  table.add("Button25Click", [this] { Button25Click(); });
+  table.add(ctl::Button25Click, [this] { Button25Click(); });
 }
 
 void CopyToRecorder::Button25Click() {
@@ -71,7 +72,7 @@ void CopyToRecorder::Button25Click() {
   report_ = {};
   st.link.Abort_req = 0;
   st.sec.Fs_error = 0;
-  env_.form.set_position("ProgressBar2", 0);
+  env_.form.set_position(ctl::ProgressBar2, 0);
   written_ = 0;
   finished_ = 0;
   const int count = env_.form.item_count(kList);
@@ -96,7 +97,7 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index) {
   State& st = env_.st;
   FormModel& form = env_.form;
   st.pc.Item_name = form.item(kList, index);
-  form.set_text("Label13", st.pc.Item_name);
+  form.set_text(ctl::Label13, st.pc.Item_name);
   const std::string item = st.pc.Item_name;
 
   // The PC file is opened before any question: Yes must not delete the recorder's file for a
@@ -315,7 +316,7 @@ void CopyToRecorder::release(std::uint32_t first) {
 // it is 0 the bar stays.
 void CopyToRecorder::show_progress(std::uint64_t done) {
   const std::uint32_t total = env_.st.pc.Pc_sel_bytes;
-  if (total != 0) env_.form.set_position("ProgressBar2", percent_of(done, total));
+  if (total != 0) env_.form.set_position(ctl::ProgressBar2, percent_of(done, total));
 }
 
 void CopyToRecorder::note(const std::string& text) { report_note(env_.form, report_, text); }

@@ -5,6 +5,7 @@
 #include "model/handlers.h"
 #include "model/state.h"
 #include "model/ui.h"
+#include "model/controls.h"
 
 namespace vem {
 
@@ -21,26 +22,26 @@ std::string name_of(const std::string& path) {
 PcList::PcList(Env env) : env_(env) {}
 
 void PcList::register_handlers(HandlerTable& table) {
-  table.add("Button23Click", [this] { Button23Click(); });
-  table.add("ListBox2Click", [this] { ListBox2Click(); });
+  table.add(ctl::Button23Click, [this] { Button23Click(); });
+  table.add(ctl::ListBox2Click, [this] { ListBox2Click(); });
 }
 
 void PcList::add(const std::string& real_name) {
   const std::string shown = from_utf8(real_name);
-  env_.form.add_item("ListBox2", shown, real_name);
-  env_.form.set_text("Label13", shown);
+  env_.form.add_item(ctl::ListBox2, shown, real_name);
+  env_.form.set_text(ctl::Label13, shown);
 }
 
-std::string PcList::path_of(int index) const { return env_.st.pc.Pc_dir + env_.form.item_data("ListBox2", index); }
+std::string PcList::path_of(int index) const { return env_.st.pc.Pc_dir + env_.form.item_data(ctl::ListBox2, index); }
 
 void PcList::Button23Click() {
   State& st = env_.st;
-  env_.form.set_text("OpenDialog1", "Otwieranie zbiow *.*");
-  const auto paths = env_.ui.open_files({env_.form.text("OpenDialog1"), true});
+  env_.form.set_text(ctl::OpenDialog1, "Otwieranie zbiow *.*");
+  const auto paths = env_.ui.open_files({env_.form.text(ctl::OpenDialog1), true});
   if (paths.empty()) return;
-  env_.form.clear_items("ListBox2");
+  env_.form.clear_items(ctl::ListBox2);
   st.pc.Pc_dir = folder_of(paths.front());
-  env_.form.set_text("Label20", from_utf8(st.pc.Pc_dir));
+  env_.form.set_text(ctl::Label20, from_utf8(st.pc.Pc_dir));
   for (const std::string& path : paths) {
     // The dialog returns the files of one folder; a path elsewhere would name a file the list
     // could not find again.
@@ -54,18 +55,18 @@ void PcList::ListBox2Click() {
   FormModel& form = env_.form;
   st.pc.Pc_sel_count = 0;
   st.pc.Pc_sel_bytes = 0;
-  const int n = form.item_count("ListBox2");
+  const int n = form.item_count(ctl::ListBox2);
   for (int i = 0; i < n; ++i) {
-    if (!form.selected("ListBox2", i)) continue;
+    if (!form.selected(ctl::ListBox2, i)) continue;
     ++st.pc.Pc_sel_count;
-    st.pc.Item_name = form.item("ListBox2", i);
-    form.set_text("Label13", st.pc.Item_name);
+    st.pc.Item_name = form.item(ctl::ListBox2, i);
+    form.set_text(ctl::Label13, st.pc.Item_name);
     if (const auto size = pc_file_size(path_of(i)))
       st.pc.Pc_sel_bytes += static_cast<std::uint32_t>(*size);  // a sum beyond 32 bits wraps
     else
-      form.set_text("Label1", st.pc.Item_name + " - nie mozna otworzyc");  // gone since it was listed
+      form.set_text(ctl::Label1, st.pc.Item_name + " - nie mozna otworzyc");  // gone since it was listed
   }
-  form.set_text("Label15", std::to_string(st.pc.Pc_sel_count) + "/ " + std::to_string(st.pc.Pc_sel_bytes / 1024) +
+  form.set_text(ctl::Label15, std::to_string(st.pc.Pc_sel_count) + "/ " + std::to_string(st.pc.Pc_sel_bytes / 1024) +
                                " kB ");
 }
 

@@ -4,6 +4,7 @@
 
 #include "model/form_model.h"
 #include "fat/volume.h"
+#include "model/controls.h"
 
 namespace vem {
 
@@ -29,7 +30,7 @@ std::uint16_t Allocation::Szukaj_wolne_klaustry() const {
 
 void Allocation::Show_free_kb() {
   const std::uint32_t kib = std::uint32_t{Szukaj_wolne_klaustry()} * env_.st.vol.Sec_per_clus / 2;
-  env_.form.set_text("Label21", std::to_string(kib) + " kB");
+  env_.form.set_text(ctl::Label21, std::to_string(kib) + " kB");
 }
 
 }  // namespace vem

@@ -13,6 +13,7 @@
 #include "fat/lookup.h"
 #include "fat/volume.h"
 #include "fat/writeback.h"
+#include "model/controls.h"
 
 namespace vem {
 
@@ -20,7 +21,7 @@ Deletion::Deletion(Env env, Directory& directory, Lookup& lookup, Writeback& wri
     : env_(env), directory_(directory), lookup_(lookup), writeback_(writeback), allocation_(allocation) {}
 
 void Deletion::register_handlers(HandlerTable& table) {
-  table.add("Button10Click", [this] { Button10Click(); });
+  table.add(ctl::Button10Click, [this] { Button10Click(); });
 }
 
 // Entry `index` and the long-name entries directly in front of it get 0xE5; the sectors that
@@ -99,12 +100,12 @@ int Deletion::Mazanie_Pliku(std::string_view name) {
 void Deletion::Button10Click() {
   State& st = env_.st;
   FormModel& form = env_.form;
-  const auto count = static_cast<std::uint16_t>(form.item_count("ListBox1"));
+  const auto count = static_cast<std::uint16_t>(form.item_count(ctl::ListBox1));
   int deleted = 0;
   if (st.sec.Fs_error) env_.ui.message("Ostatno zabraklo klaustrow - Odczytaj ponownie PCC/HDD !");
   for (int pos = 0; pos < count; ++pos) {
-    if (!form.selected("ListBox1", pos)) continue;
-    st.pc.Item_name = list_item_name(form.item("ListBox1", pos));
+    if (!form.selected(ctl::ListBox1, pos)) continue;
+    st.pc.Item_name = list_item_name(form.item(ctl::ListBox1, pos));
     deleted += Mazanie_Pliku(st.pc.Item_name);
   }
   if (deleted == 0) return;

@@ -11,11 +11,12 @@
 #include "records/dir_entries.h"
 #include "fat/names.h"
 #include "fat/volume.h"
+#include "model/controls.h"
 
 namespace vem {
 namespace {
 
-constexpr const char* kList = "ListBox1";
+constexpr std::string_view kList = ctl::ListBox1;
 constexpr char kDirColumn[] = "<D>";
 
 }  // namespace
@@ -62,7 +63,7 @@ bool Directory::Read_dot_DIR(std::uint16_t cluster_index) {
   if (!volume_usable(st)) return false;
   std::uint32_t c = cluster_index + 2u;
   if (!in_volume(st, c)) {
-    env_.form.set_text("Label1", "Bledny klaster katalogu !");
+    env_.form.set_text(ctl::Label1, "Bledny klaster katalogu !");
     return false;
   }
   if (!read_cluster(c, 0)) return false;
@@ -101,7 +102,7 @@ bool Directory::Read_dot_DIR(std::uint16_t cluster_index) {
   if (cut) st.dir.Dir_cut = 1;
   st.dir.Dir_count = held * 16;
   list_pass(false);
-  if (cut) env_.form.set_text("Label1", cut);
+  if (cut) env_.form.set_text(ctl::Label1, cut);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "fat/new_names.h"
 #include "fat/volume.h"
 #include "fat/writeback.h"
+#include "model/controls.h"
 
 namespace vem {
 
@@ -31,7 +32,7 @@ MakeDir::MakeDir(Env env, SectorTransfers& sectors, Directory& directory, Lookup
       clock_(local_now) {}
 
 void MakeDir::register_handlers(HandlerTable& table) {
-  table.add("Button11Click", [this] { Button11Click(); });
+  table.add(ctl::Button11Click, [this] { Button11Click(); });
 }
 
 // The new cluster in Sec_buf: "." (the new directory) and ".." (its parent; 0 for the root),
@@ -88,7 +89,7 @@ bool MakeDir::make(const std::string& name) {
 
 void MakeDir::Button11Click() {
   State& st = env_.st;
-  const std::string name = env_.form.text("Edit12");
+  const std::string name = env_.form.text(ctl::Edit12);
   st.pc.Item_name = name;
   st.names.Exist_idx = lookup_.Szukaj_Plik(name);
   if (st.names.Exist_idx >= 0 || lookup_.Szukaj_Plik_83(name) >= 0) env_.ui.message(name + " istnieje !");

@@ -11,11 +11,12 @@
 #include "records/dir_entries.h"
 #include "fat/lookup.h"
 #include "fat/volume.h"
+#include "model/controls.h"
 
 namespace vem {
 namespace {
 
-constexpr const char* kList = "ListBox1";
+constexpr std::string_view kList = ctl::ListBox1;
 constexpr char kRootName[] = " R O O T ";
 constexpr char kParentName[] = "..      .   ";
 
@@ -25,7 +26,7 @@ Navigation::Navigation(Env env, SectorTransfers& sectors, Directory& directory, 
     : env_(env), sectors_(sectors), directory_(directory), lookup_(lookup) {}
 
 void Navigation::register_handlers(HandlerTable& table) {
-  table.add("ListBox1Click", [this] { ListBox1Click(); });
+  table.add(ctl::ListBox1Click, [this] { ListBox1Click(); });
 }
 
 void Navigation::ListBox1Click() {
@@ -34,9 +35,9 @@ void Navigation::ListBox1Click() {
   NavState& nav = st.nav;
   nav.Rec_sel_count = 0;
   const auto focused = static_cast<std::uint16_t>(form.item_index(kList));  // none: 65535
-  form.set_text("Label11", std::to_string(focused));
+  form.set_text(ctl::Label11, std::to_string(focused));
   const std::string text = form.item(kList, form.item_index(kList));
-  form.set_text("Label12", text);
+  form.set_text(ctl::Label12, text);
   st.pc.Item_name = list_item_name(text);
   // A name that is no longer found is no directory: the lookup state then describes whatever
   // entry the search looked at last.
@@ -52,7 +53,7 @@ void Navigation::ListBox1Click() {
     if (nav.Dir_click != 0) --nav.Dir_click;
     count_selection();
   }
-  form.set_text("Label14", std::to_string(nav.Rec_sel_count) + "/ " + std::to_string(nav.Rec_sel_kib) + " kB");
+  form.set_text(ctl::Label14, std::to_string(nav.Rec_sel_count) + "/ " + std::to_string(nav.Rec_sel_kib) + " kB");
   if (!directory && !read_first_cluster()) return;
   st.Txt_buf[0] = 0;
 }
@@ -71,17 +72,17 @@ void Navigation::enter_directory(const std::string& name) {
       } else {
         nav.Cur_dir.set(nav.Cur_path.view());
       }
-      form.set_text("Edit12", nav.Cur_dir.view());
+      form.set_text(ctl::Edit12, nav.Cur_dir.view());
     }
   } else if (directory_.Read_root_DIR()) {
     st.dir.In_subdir = 0;
-    form.set_text("Edit12", kRootName);
+    form.set_text(ctl::Edit12, kRootName);
   }
   st.dir.Ent_size = 0;
   nav.Rec_sel_count = 0;
   nav.Rec_sel_kib = 0;
   nav.Dir_click = 0;
-  form.set_text("Label3", std::to_string(lookup_.Szukaj_Pliki()));
+  form.set_text(ctl::Label3, std::to_string(lookup_.Szukaj_Pliki()));
 }
 
 void Navigation::count_selection() {

@@ -8,6 +8,7 @@
 #include "model/state.h"
 #include "model/ui.h"
 #include "link/link.h"
+#include "model/controls.h"
 
 namespace vem {
 namespace {
@@ -20,13 +21,13 @@ constexpr int kTimedPeriodMs = 20000;  // Timer1's period from the first RD BUF/
 BufferTransfers::BufferTransfers(Env env, Link& link) : env_(env), link_(link) {}
 
 void BufferTransfers::register_handlers(HandlerTable& table) {
-  table.add("Button6Click", [this] { Button6Click(); });
-  table.add("Button7Click", [this] { Button7Click(); });
-  table.add("Button12Click", [this] { Button12Click(); });
-  table.add("Button13Click", [this] { Button13Click(); });
+  table.add(ctl::Button6Click, [this] { Button6Click(); });
+  table.add(ctl::Button7Click, [this] { Button7Click(); });
+  table.add(ctl::Button12Click, [this] { Button12Click(); });
+  table.add(ctl::Button13Click, [this] { Button13Click(); });
 }
 
-void BufferTransfers::say(const char* text) { env_.form.set_text("Label1", text); }
+void BufferTransfers::say(const char* text) { env_.form.set_text(ctl::Label1, text); }
 
 // Request phase: clears Link_error, sends the packet, shows the outcome.
 bool BufferTransfers::send_request(const Packet& packet) {
@@ -81,7 +82,7 @@ void BufferTransfers::Write_Buf(std::uint32_t n) {
   st.link.Link_error = 0;
   std::uint32_t first_put = 0;
   const bool sent = link_.Send_block(st.Ram_buf.data(), n * kSector, true, first_put);
-  env_.form.set_text("Label1", std::to_string(first_put) + w1250(" B wysłano"));
+  env_.form.set_text(ctl::Label1, std::to_string(first_put) + w1250(" B wysłano"));
   if (!sent) return;
   await_write_ack();
 }
@@ -89,14 +90,14 @@ void BufferTransfers::Write_Buf(std::uint32_t n) {
 void BufferTransfers::Read_RAM() {
   State& st = env_.st;
   say("REQ_RD");
-  env_.form.set_text("Label11", "...");
+  env_.form.set_text(ctl::Label11, "...");
   env_.ui.repaint();
   if (!send_request(Pkt_ram_rd)) return;
   say("Reading");
   env_.ui.repaint();
   st.link.Link_error = 0;
   const std::uint32_t got = link_.Collect_bytes(st.Ram_buf, kRamBytes, kRamThreshold, kPollLimit, false);
-  env_.form.set_text("Label11", std::to_string(got) + " B obebrano");
+  env_.form.set_text(ctl::Label11, std::to_string(got) + " B obebrano");
   if (st.link.Link_error) return;
   send_read_ack();
 }
@@ -121,7 +122,7 @@ void BufferTransfers::Write_RAM() {
 void BufferTransfers::Button6Click() {
   State& st = env_.st;
   say("REQ_RD");
-  env_.form.set_text("Label11", "...");
+  env_.form.set_text(ctl::Label11, "...");
   env_.ui.repaint();
   if (!send_request(Pkt_buf_rd(kChunkSectors))) return;
   say("Reading");
@@ -131,7 +132,7 @@ void BufferTransfers::Button6Click() {
   st.link.Link_error = 0;
   const std::uint32_t got = link_.Collect_bytes(st.Ram_buf, kChunkBytes, kRamThreshold, kPollLimit, true);
   st.link.Wait_on = 0;
-  env_.form.set_text("Label11", std::to_string(got) + " B obebrano");
+  env_.form.set_text(ctl::Label11, std::to_string(got) + " B obebrano");
   if (st.link.Link_error) return;
   send_read_ack();
 }
@@ -140,7 +141,7 @@ void BufferTransfers::Button7Click() {
   State& st = env_.st;
   say("REQ_WR");
   env_.ui.repaint();
-  env_.form.set_text("Label11", "...");
+  env_.form.set_text(ctl::Label11, "...");
   if (!send_request(Pkt_buf_wr(kChunkSectors))) return;
   say("Writing");
   env_.ui.repaint();
@@ -148,7 +149,7 @@ void BufferTransfers::Button7Click() {
   std::uint32_t first_put = 0;
   const bool sent = link_.Send_block(st.Ram_buf.data(), kChunkBytes, false, first_put);
   say(sent ? "Write OK" : "Write Error");
-  env_.form.set_text("Label11", std::to_string(st.link.Wr_bytes) + " B wyslano");
+  env_.form.set_text(ctl::Label11, std::to_string(st.link.Wr_bytes) + " B wyslano");
   if (!sent) return;
   await_write_ack();
 }
@@ -162,13 +163,13 @@ void BufferTransfers::Button12Click() {
 
 void BufferTransfers::Button13Click() {
   env_.st.link.Link_error = 0;
-  env_.form.set_text("Label11", "...");
+  env_.form.set_text(ctl::Label11, "...");
   Write_RAM();
   if (env_.st.link.Link_error) {
     say("Byly bledy");
   } else {
     say("Write OK");
-    env_.form.set_text("Label11", w1250("131072 B wysłano"));
+    env_.form.set_text(ctl::Label11, w1250("131072 B wysłano"));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "model/form_model.h"
 #include "model/state.h"
 #include "model/ui.h"
+#include "model/controls.h"
 
 namespace vem {
 
@@ -59,7 +60,7 @@ std::uint32_t Link::driver_read(std::uint8_t* dst, std::uint32_t count) {
   return l.Ft_status;
 }
 
-void Link::note_timeout() { env_.form.set_text("Label5", "TIMEOUT"); }
+void Link::note_timeout() { env_.form.set_text(ctl::Label5, "TIMEOUT"); }
 
 std::uint32_t Link::Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t count, std::uint32_t threshold,
                                   std::uint32_t poll_limit, bool pumped) {

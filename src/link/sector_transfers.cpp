@@ -9,6 +9,7 @@
 #include "model/ui.h"
 #include "link/buffer_transfers.h"
 #include "link/link.h"
+#include "model/controls.h"
 
 namespace vem {
 namespace {
@@ -29,10 +30,10 @@ SectorTransfers::SectorTransfers(Env env, Link& link, BufferTransfers& buffers)
     : env_(env), link_(link), buffers_(buffers) {}
 
 void SectorTransfers::show_request(const Packet& packet) {
-  env_.form.set_text("Label6", hex2(packet[3]));
-  env_.form.set_text("Label7", hex2(packet[4]));
-  env_.form.set_text("Label8", hex2(packet[5]));
-  env_.form.set_text("Label22", hex2(packet[6]));
+  env_.form.set_text(ctl::Label6, hex2(packet[3]));
+  env_.form.set_text(ctl::Label7, hex2(packet[4]));
+  env_.form.set_text(ctl::Label8, hex2(packet[5]));
+  env_.form.set_text(ctl::Label22, hex2(packet[6]));
 }
 
 bool SectorTransfers::request(char op, std::uint32_t count, std::uint32_t lba, const char* arrival_text,
@@ -40,19 +41,19 @@ bool SectorTransfers::request(char op, std::uint32_t count, std::uint32_t lba, c
   State& st = env_.st;
   const Packet packet = Pkt_sec(op, static_cast<std::uint8_t>(count), lba, st.sec.Act_drive != 0);
   show_request(packet);
-  env_.form.step_it("ProgressBar1");
+  env_.form.step_it(ctl::ProgressBar1);
   env_.ui.repaint();
   st.link.Link_error = 1;
   if (!link_.Send_packet(packet)) return false;
   const Reply reply =
-      link_.Check_reply(Rep_sec_ok, ReplyMode::polled, [&] { env_.form.set_text("Label1", arrival_text); });
+      link_.Check_reply(Rep_sec_ok, ReplyMode::polled, [&] { env_.form.set_text(ctl::Label1, arrival_text); });
   if (reply == Reply::none) return false;
   if (reply == Reply::mismatch) {
     if (std::memcmp(st.Reply_buf.data(), Rep_not_rdy.data(), 8) == 0) {
-      env_.form.set_text("Label5", "NOT_RDY");
+      env_.form.set_text(ctl::Label5, "NOT_RDY");
       if (set_sec_error) st.sec.Sec_error = 1;
     } else {
-      env_.form.set_text("Label5", "NOT_ACK");
+      env_.form.set_text(ctl::Label5, "NOT_ACK");
       st.link.Link_error = 1;  // so that callers can tell it from a complete transfer
     }
     return false;
@@ -63,42 +64,42 @@ bool SectorTransfers::request(char op, std::uint32_t count, std::uint32_t lba, c
 void SectorTransfers::Read_n_sec() {
   State& st = env_.st;
   FormModel& form = env_.form;
-  form.set_text("Label1", "Read n SEC");
+  form.set_text(ctl::Label1, "Read n SEC");
   const std::uint32_t first = st.sec.First_sec, last = st.sec.Last_sec;
   if (last >= first) {
-    form.set_text("Label1", "RD_SEC_START");
+    form.set_text(ctl::Label1, "RD_SEC_START");
     const std::uint32_t total = last - first + 1;
     if (total <= kMaxTransferSectors) {
-      form.set_position("ProgressBar1", 0);
+      form.set_position(ctl::ProgressBar1, 0);
       const ChunkPlan plan(total);
       std::uint32_t chunk = std::min<std::uint32_t>(total, kChunkSectors), done = chunk;
       std::size_t position = 0;
       for (std::uint64_t lba = first; lba <= last; lba += kChunkSectors) {
-        form.set_text("Label5", progress(done, total));
+        form.set_text(ctl::Label5, progress(done, total));
         if (!request('r', chunk, static_cast<std::uint32_t>(lba), "RD_SEC_Request", true)) break;
-        form.set_text("Label1", "RD_SEC_REQ_OK");
+        form.set_text(ctl::Label1, "RD_SEC_REQ_OK");
         buffers_.Read_Buf(chunk);
         if (st.link.Link_error) break;
-        form.set_text("Label1", "RD_SEC_RD_Buf");
+        form.set_text(ctl::Label1, "RD_SEC_RD_Buf");
         std::memcpy(st.Sec_buf.data() + position, st.Ram_buf.data(), chunk * kSector);
         position += chunk * kSector;
         plan.advance(chunk, done);
       }
     }
   }
-  form.set_text("Label1", "Read SEC END");
+  form.set_text(ctl::Label1, "Read SEC END");
 }
 
 void SectorTransfers::Write_n_sec() {
   State& st = env_.st;
   FormModel& form = env_.form;
-  form.set_text("Label1", "Write n SEC");
+  form.set_text(ctl::Label1, "Write n SEC");
   const std::uint32_t first = st.sec.First_sec, last = st.sec.Last_sec;
   if (last < first || last >= st.sec.Drive_secs) {
     if (st.sec.Fs_error == 0) env_.ui.message("Proba zapisu nieistnijacego sektora !");
     st.sec.Fs_error = 1;
   } else {
-    form.set_text("Label1", "WR_SEC_START");
+    form.set_text(ctl::Label1, "WR_SEC_START");
     const std::uint32_t total = last - first + 1;
     if (total <= kMaxTransferSectors) {
       const ChunkPlan plan(total);
@@ -109,15 +110,15 @@ void SectorTransfers::Write_n_sec() {
         position += chunk * kSector;
         buffers_.Write_Buf(chunk);
         if (st.link.Link_error) break;
-        form.set_text("Label1", "WR_SEC_RD_Buf");
-        form.set_text("Label5", progress(done, total));
+        form.set_text(ctl::Label1, "WR_SEC_RD_Buf");
+        form.set_text(ctl::Label5, progress(done, total));
         if (!request('w', chunk, static_cast<std::uint32_t>(lba), "WR_SEC_Request", true)) break;
-        form.set_text("Label1", "WR_SEC_REQ_OK");
+        form.set_text(ctl::Label1, "WR_SEC_REQ_OK");
         plan.advance(chunk, done);
       }
     }
   }
-  form.set_text("Label1", "Write SEC END");
+  form.set_text(ctl::Label1, "Write SEC END");
 }
 
 void SectorTransfers::flush_batch() {

@@ -25,7 +25,7 @@ class RawFiles {
   void Button22Click();  // Write SEC
 
  private:
-  std::optional<std::uint32_t> edit_lba(const char* edit);  // the edit's hexadecimal LBA
+  std::optional<std::uint32_t> edit_lba(std::string_view edit);  // the edit's hexadecimal LBA
   bool open_in_file();                                      // open dialog -> In_file
   void read_sectors_to_file(std::uint32_t first, std::uint32_t last);
 

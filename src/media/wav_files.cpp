@@ -12,6 +12,7 @@
 #include "model/state.h"
 #include "model/ui.h"
 #include "records/wav_header.h"
+#include "model/controls.h"
 
 namespace vem {
 namespace {
@@ -37,7 +38,7 @@ std::uint16_t channels_of_item(const std::string& item) {
   return static_cast<std::uint16_t>(n == 3 ? 4 : n == 4 ? 6 : n);
 }
 
-void select_item(FormModel& form, const char* combo, const std::string& text) {
+void select_item(FormModel& form, std::string_view combo, const std::string& text) {
   const auto items = form.items(combo);
   const auto it = std::find(items.begin(), items.end(), text);
   if (it != items.end()) form.set_item_index(combo, static_cast<int>(it - items.begin()));
@@ -59,28 +60,28 @@ std::optional<std::uint32_t> parse_decimal(const std::string& text) {
 WavFiles::WavFiles(Env env) : env_(env) {}
 
 void WavFiles::register_handlers(HandlerTable& table) {
-  table.add("Button1Click", [this] { Button1Click(); });
-  table.add("Button2Click", [this] { Button2Click(); });
-  table.add("Button5Click", [this] { Button5Click(); });
-  table.add("ComboBox1Change", [this] { ComboBox1Change(); });
-  table.add("ComboBox2Change", [this] { ComboBox2Change(); });
-  table.add("Edit1Enter", [this] { Edit1Enter(); });
-  table.add("Edit1Exit", [this] { Edit1Exit(); });
-  table.add("Edit2Enter", [this] { Edit2Enter(); });
-  table.add("Edit2Exit", [this] { Edit2Exit(); });
+  table.add(ctl::Button1Click, [this] { Button1Click(); });
+  table.add(ctl::Button2Click, [this] { Button2Click(); });
+  table.add(ctl::Button5Click, [this] { Button5Click(); });
+  table.add(ctl::ComboBox1Change, [this] { ComboBox1Change(); });
+  table.add(ctl::ComboBox2Change, [this] { ComboBox2Change(); });
+  table.add(ctl::Edit1Enter, [this] { Edit1Enter(); });
+  table.add(ctl::Edit1Exit, [this] { Edit1Exit(); });
+  table.add(ctl::Edit2Enter, [this] { Edit2Enter(); });
+  table.add(ctl::Edit2Exit, [this] { Edit2Exit(); });
 }
 
 bool WavFiles::open_in_file(const char* title, std::string& name) {
   State& st = env_.st;
   st.media.Pcm_loaded = 0;
   st.pc.In_file.close();
-  env_.form.set_text("OpenDialog1", title);
+  env_.form.set_text(ctl::OpenDialog1, title);
   const auto paths = env_.ui.open_files({title, true});
   if (!paths.empty() && st.pc.In_file.open(paths.front(), "rb")) {
     name = paths.front();
-    env_.form.set_text("Label1", from_utf8(paths.front()));
+    env_.form.set_text(ctl::Label1, from_utf8(paths.front()));
   }
-  if (!st.pc.In_file.is_open()) env_.form.set_text("Label1", "Bledy  ");
+  if (!st.pc.In_file.is_open()) env_.form.set_text(ctl::Label1, "Bledy  ");
   return st.pc.In_file.is_open();
 }
 
@@ -98,7 +99,7 @@ void WavFiles::read_wav_header() {
   const std::uint32_t fmt_size = ld32(&h[wav::Fmt_size]);
   if (fmt_size > wav::kPlainFmtSize) {
     const std::uint32_t extra = fmt_size - wav::kPlainFmtSize;
-    if (extra > wav::kMaxFmtExtra) env_.form.set_text("Label1", "Zbyt duzo danych extra");
+    if (extra > wav::kMaxFmtExtra) env_.form.set_text(ctl::Label1, "Zbyt duzo danych extra");
     in.skip(extra);
   }
   // The chunk after the format chunk is taken as the data chunk, whatever its identifier.
@@ -111,11 +112,11 @@ void WavFiles::read_wav_header() {
 void WavFiles::show_header() {
   const auto& h = env_.st.Wav_header;
   FormModel& form = env_.form;
-  form.set_text("Edit1", std::to_string(ld32(&h[wav::Data_size])));
-  form.set_text("Edit2", std::to_string(ld32(&h[wav::Sample_rate])));
+  form.set_text(ctl::Edit1, std::to_string(ld32(&h[wav::Data_size])));
+  form.set_text(ctl::Edit2, std::to_string(ld32(&h[wav::Sample_rate])));
   const std::uint16_t channels = ld16(&h[wav::Channels]);
-  select_item(form, "ComboBox1", channels == 1 || (channels >= 3 && channels <= 8) ? std::to_string(channels) : "2");
-  select_item(form, "ComboBox2", ld16(&h[wav::Bits_per_sample]) == 16 ? "16" : "8");
+  select_item(form, ctl::ComboBox1, channels == 1 || (channels >= 3 && channels <= 8) ? std::to_string(channels) : "2");
+  select_item(form, ctl::ComboBox2, ld16(&h[wav::Bits_per_sample]) == 16 ? "16" : "8");
 }
 
 void WavFiles::Button5Click() {
@@ -125,7 +126,7 @@ void WavFiles::Button5Click() {
   if (size > wav::kMaxDataSize) {
     // Its length would not fit the header's 32-bit sizes: the WAV file would lie about its data.
     st.pc.In_file.close();
-    env_.form.set_text("Label1", "Bledy  ");
+    env_.form.set_text(ctl::Label1, "Bledy  ");
     env_.ui.message("PCM file too large for a WAV file: " + std::to_string(size) + " bytes (at most " +
                     std::to_string(wav::kMaxDataSize) + ")");
     return;
@@ -134,22 +135,22 @@ void WavFiles::Button5Click() {
   st.media.Pcm_size = static_cast<std::uint32_t>(size);
   if (st.media.Pcm_size == 0) return;
   wav::set_data_size(st.Wav_header, st.media.Pcm_size);
-  env_.form.set_text("Edit1", std::to_string(st.media.Pcm_size));
+  env_.form.set_text(ctl::Edit1, std::to_string(st.media.Pcm_size));
 }
 
 void WavFiles::Button2Click() {
   State& st = env_.st;
   FormModel& form = env_.form;
   const char* title = "Zapis zbioru *.wav";
-  form.set_text("SaveDialog1", title);
+  form.set_text(ctl::SaveDialog1, title);
   st.pc.Out_file.close();
   const auto path = env_.ui.save_file({title, {}});
   if (path && st.pc.Out_file.open(*path, "wb")) st.pc.Save_name = *path;
   if (!st.pc.Out_file.is_open()) {
-    form.set_text("Label1", "Bledy  ");
+    form.set_text(ctl::Label1, "Bledy  ");
     return;
   }
-  form.set_text("Label1", "Write OK");
+  form.set_text(ctl::Label1, "Write OK");
   wav::complete(st.Wav_header);
   const char* failure = nullptr;
   if (st.pc.Out_file.write(st.Wav_header.data(), wav::kHeaderBytes) != wav::kHeaderBytes) failure = kWriteFailed;
@@ -157,14 +158,14 @@ void WavFiles::Button2Click() {
     // Taken before messages are let through, so the samples are those the header describes.
     const std::string pcm = st.pc.Pcm_name;
     const std::uint32_t size = st.media.Pcm_size;
-    form.set_text("Label2", "ZAPIS WAV");
+    form.set_text(ctl::Label2, "ZAPIS WAV");
     env_.ui.repaint();
     env_.ui.process_messages();
     failure = copy_pcm(pcm, size);
   }
   // The handle stays open for later operations; the bytes must reach the disk now all the same.
   if (!st.pc.Out_file.flush() && !failure) failure = kWriteFailed;
-  if (failure) form.set_text("Label1", failure);
+  if (failure) form.set_text(ctl::Label1, failure);
 }
 
 // Copies the first size bytes of the PCM file to Out_file; returns the failure text, if any.
@@ -186,19 +187,19 @@ const char* WavFiles::copy_pcm(const std::string& path, std::uint32_t size) {
 
 void WavFiles::ComboBox1Change() {
   FormModel& form = env_.form;
-  const int index = form.item_index("ComboBox1");
+  const int index = form.item_index(ctl::ComboBox1);
   if (index < 0) return;
-  st16(&env_.st.Wav_header[wav::Channels], channels_of_item(form.item("ComboBox1", index)));
+  st16(&env_.st.Wav_header[wav::Channels], channels_of_item(form.item(ctl::ComboBox1, index)));
 }
 
 void WavFiles::ComboBox2Change() {
   FormModel& form = env_.form;
-  const int index = form.item_index("ComboBox2");
+  const int index = form.item_index(ctl::ComboBox2);
   if (index < 0) return;
-  st16(&env_.st.Wav_header[wav::Bits_per_sample], form.item("ComboBox2", index) == "16" ? 16 : 8);
+  st16(&env_.st.Wav_header[wav::Bits_per_sample], form.item(ctl::ComboBox2, index) == "16" ? 16 : 8);
 }
 
-std::optional<std::uint32_t> WavFiles::edit_value(const char* edit) {
+std::optional<std::uint32_t> WavFiles::edit_value(std::string_view edit) {
   const std::string text = env_.form.text(edit);
   auto v = parse_decimal(text);
   if (!v)
@@ -208,11 +209,11 @@ std::optional<std::uint32_t> WavFiles::edit_value(const char* edit) {
 }
 
 void WavFiles::take_data_size() {
-  if (auto v = edit_value("Edit1")) wav::set_data_size(env_.st.Wav_header, *v);
+  if (auto v = edit_value(ctl::Edit1)) wav::set_data_size(env_.st.Wav_header, *v);
 }
 
 void WavFiles::take_sample_rate() {
-  if (auto v = edit_value("Edit2")) st32(&env_.st.Wav_header[wav::Sample_rate], *v);
+  if (auto v = edit_value(ctl::Edit2)) st32(&env_.st.Wav_header[wav::Sample_rate], *v);
 }
 
 }  // namespace vem

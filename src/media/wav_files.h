@@ -34,7 +34,7 @@ class WavFiles {
   void show_header();
   void take_data_size();    // Edit1 -> Data_size, Riff_size
   void take_sample_rate();  // Edit2 -> Sample_rate
-  std::optional<std::uint32_t> edit_value(const char* edit);
+  std::optional<std::uint32_t> edit_value(std::string_view edit);
   const char* copy_pcm(const std::string& path, std::uint32_t size);
 
   Env env_;

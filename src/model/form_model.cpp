@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "base/cp1250.h"
+#include "model/controls.h"
 
 namespace vem {
 
@@ -23,7 +24,7 @@ FormModel::FormModel() {
     index_.emplace(spec.name, controls_.size());
     controls_.push_back(std::move(c));
   }
-  timer_period_ = spec("Timer1").timer_ms;
+  timer_period_ = spec(ctl::Timer1).timer_ms;
 }
 
 FormModel::Control& FormModel::at(std::string_view name) {
@@ -247,7 +248,7 @@ void FormModel::set_timer_period(int ms) {
     timer_period_ = ms;
     ++timer_restarts_;
   }
-  changed("Timer1");
+  changed(ctl::Timer1);
 }
 
 std::uint64_t FormModel::timer_restarts() const {

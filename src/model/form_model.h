@@ -22,6 +22,7 @@ struct Place {
 };
 
 struct HandlerRef {
+  HandlerRef(Event e, std::string_view n) : event(e), name(n) {}
   Event event;
   std::string name;  // e.g. "Button6Click"
 };

@@ -11,7 +11,7 @@ namespace vem {
 class HandlerTable {
  public:
   using Handler = std::function<void()>;
-  void add(std::string name, Handler handler) { handlers_[std::move(name)] = std::move(handler); }
+  void add(std::string_view name, Handler handler) { handlers_[std::string(name)] = std::move(handler); }
   bool has(std::string_view name) const { return handlers_.find(name) != handlers_.end(); }
   // Runs the handler; a name without one (a control whose behaviour is not built) does nothing.
   bool run(std::string_view name) const {

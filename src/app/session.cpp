@@ -8,7 +8,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
     : state_(std::make_unique<State>()),
       ui_(ui),
       driver_(std::move(driver)),
-      env_{*state_, form_, ui_},
+      env_{*state_, form_, ui_, outcome_},
       size_dialog_(state_->drive),
       link_(env_, *driver_),
       shell_(env_, link_),
@@ -49,6 +49,19 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
   copy_to_rec_.register_handlers(handlers_);
   wav_files_.register_handlers(handlers_);
   shell_.start_up([this] { Zrob_Bootsector(state_->Boot_sec); });
+}
+
+bool Session::dispatch(std::string_view handler) {
+  if (dispatch_depth_ == 0) {
+    outcome_ = Outcome{};
+    outcome_.handler = handler;
+  }
+  ++dispatch_depth_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{dispatch_depth_};
+  return handlers_.run(handler);
 }
 
 }  // namespace vem

@@ -10,6 +10,7 @@
 #include "model/env.h"
 #include "model/form_model.h"
 #include "model/handlers.h"
+#include "model/outcome.h"
 #include "app/shell.h"
 #include "model/state.h"
 #include "disk/chs.h"
@@ -46,8 +47,12 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Runs the handler of that name; false when no handler of that name is built.
-  bool dispatch(std::string_view handler) { return handlers_.run(handler); }
+  // Runs the handler of that name; false when no handler of that name is built. A press from
+  // outside starts a new outcome record; the handlers that run inside it (ABORT, Timer1 while
+  // messages are processed) add to the same one.
+  bool dispatch(std::string_view handler);
+  // What the last press from outside did.
+  const Outcome& outcome() const { return outcome_; }
   bool has_handler(std::string_view handler) const { return handlers_.has(handler); }
 
   State& state() { return *state_; }
@@ -82,7 +87,9 @@ class Session {
   FormModel form_;
   Ui& ui_;
   std::unique_ptr<Driver> driver_;
+  Outcome outcome_;
   Env env_;
+  int dispatch_depth_ = 0;
   HandlerTable handlers_;
   Clock clock_ = local_now;
   SizeDialog size_dialog_;  // lives as long as the program, shown by each new partition

@@ -66,7 +66,7 @@ bool make_recordings(Cli& c, const fs::path& dir) {
   fs::create_directories(dir, ec);
   for (const Tone& tone : kTones) {
     const fs::path wav = dir / (std::string(tone.name) + ".wav");
-    if (fs::exists(wav)) continue;
+    if (fs::exists(wav, ec)) continue;
     const fs::path pcm = dir / (std::string(tone.name) + ".pcm");
     const bool ok = write_tone(pcm, tone.hz) && run_command(c, "wav",
                                                             {"make", pcm.string(), wav.string(), "--channels", "1",
@@ -105,7 +105,8 @@ bool fill_images(Cli& c, bool card, bool disk, const std::vector<std::string>& w
 }
 
 bool make_images(const Cli& c, const fs::path& card, const fs::path& disk, const std::vector<std::string>& wavs) {
-  const bool new_card = !fs::exists(card), new_disk = !fs::exists(disk);
+  std::error_code ec;
+  const bool new_card = !fs::exists(card, ec), new_disk = !fs::exists(disk, ec);
   if (!new_card && !new_disk) return true;
   EmuConfig cfg;
   cfg.recorder.card.image = card.string();
@@ -122,7 +123,6 @@ bool make_images(const Cli& c, const fs::path& card, const fs::path& disk, const
     ui.detach();
   }
   // A half-made image would be kept by the next run: it goes, and the next run tries again.
-  std::error_code ec;
   if (!ok && new_card) fs::remove(card, ec);
   if (!ok && new_disk) fs::remove(disk, ec);
   return ok;

@@ -139,7 +139,9 @@ struct PcFolder {
 std::vector<PcFolder> by_folder(const std::vector<std::string>& files) {
   std::vector<PcFolder> out;
   for (const std::string& f : files) {
-    const std::string path = fs::absolute(f).lexically_normal().string();
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(f, ec);
+    const std::string path = (ec ? fs::path(f) : absolute).lexically_normal().string();
     const std::string folder = folder_of(path);
     auto it = std::find_if(out.begin(), out.end(), [&](const PcFolder& g) { return g.folder == folder; });
     if (it == out.end()) it = out.insert(out.end(), PcFolder{folder, {}});

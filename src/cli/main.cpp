@@ -1,5 +1,6 @@
 // vemctl: the recorder from the command line, through the same user actions as the window.
 
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -37,9 +38,7 @@ void usage(const CommandTable& commands) {
   for (const auto& c : commands) std::cout << "  " << c.usage << "\n      " << c.help << "\n";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   const CommandTable commands = all_commands();
   vem::cli::Options opt;
   std::vector<std::string> args;
@@ -77,7 +76,7 @@ int main(int argc, char** argv) {
     usage(commands);
     return 2;
   }
-  if (opt.drive != "pcc" && opt.drive.rfind("hdd", 0) != 0) {
+  if (opt.drive != "pcc" && opt.drive != "hdd1" && opt.drive != "hdd2" && opt.drive != "hdd3" && opt.drive != "hdd4") {
     std::cerr << "vemctl: --drive takes pcc, hdd1, hdd2, hdd3 or hdd4\n";
     return 2;
   }
@@ -104,4 +103,18 @@ int main(int argc, char** argv) {
   const int rc = command->run(cli, args);
   ui.detach();
   return rc;
+}
+
+}  // namespace
+
+// Whatever escapes a command is said, as the window says it, and ends the command as a failure.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "vemctl: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "vemctl: unexpected failure\n";
+  }
+  return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/outcome.h"
 #include "model/form_model.h"
 #include "support/scripted_ui.h"
 #include "model/state.h"
@@ -15,7 +16,8 @@ class ChsTest : public ::testing::Test {
   State st;
   FormModel form;
   ScriptedUi ui;
-  Chs chs{Env{st, form, ui}};
+  Outcome outcome;
+  Chs chs{Env{st, form, ui, outcome}};
   void SetUp() override {
     st.drive.Hdd_heads = 16;
     st.drive.Hdd_spt = 63;

@@ -15,4 +15,4 @@ for info in "$root/$dir"/CMakeFiles/*_autogen.dir/AutogenInfo.json "$root/$dir"/
 done
 targets=()
 for t in ${VEM_TARGETS:-}; do targets+=(--target "$t"); done
-cmake --build "$root/$dir" "${targets[@]}" -- -j"$(nproc)"
+cmake --build "$root/$dir" "${targets[@]}" -- -j"${VEM_JOBS:-$(nproc)}"

@@ -6,4 +6,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" build/asan -DCMAKE_BUILD_TYPE=Debug -DVEM_SANITIZE=ON
 cd "$root/build/asan"
 export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure -j"$(nproc)" "$@"
+ctest --output-on-failure -j"${VEM_JOBS:-$(nproc)}" "$@"

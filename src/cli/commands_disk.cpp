@@ -10,7 +10,11 @@
 #include "cli/cli.h"
 #include "cli/console_ui.h"
 #include "cli/disk_actions.h"
+#include "disk/disk_stop.h"
+#include "disk/new_partition.h"
 #include "disk/quick_format.h"
+#include "model/outcome.h"
+#include "model/state.h"
 #include "model/controls.h"
 
 namespace vem::cli {
@@ -31,11 +35,10 @@ std::optional<std::uint32_t> parse_mib(const std::string& text) {
   return v;
 }
 
-// Whether a question with that title was answered with anything but Yes since `from`.
-bool declined(const ConsoleUi& ui, std::size_t from, std::string_view title) {
-  for (std::size_t i = from; i < ui.questions.size(); ++i)
-    if (ui.questions[i].title == title && ui.questions[i].answer != Answer::yes) return true;
-  return false;
+// Whether the last press left the volume of `drive` mounted.
+bool mounted(Cli& c, int drive) {
+  const VolumeState& v = c.session.state().vol;
+  return v.Vol_mounted == 1 && v.Vol_drive == drive;
 }
 
 int mkpart(Cli& c, std::vector<std::string>& args) {
@@ -50,20 +53,26 @@ int mkpart(Cli& c, std::vector<std::string>& args) {
   if (!c.identify_drive()) return c.fail("identification of " + c.opt.drive + " failed: " + c.text(ctl::Label1));
 
   if (c.opt.yes) c.ui.answers["Nowa Partycja"] = Answer::yes;
-  const std::size_t messages = c.ui.messages.size(), questions = c.ui.questions.size();
   DialogOutcome dialog;
   c.ui.size_dialog_action = size_dialog_action(c.session.state().drive, size_mb, dialog);
   c.press(partition_button(drive));
   c.ui.size_dialog_action = nullptr;
-  if (c.ui.messages.size() != messages) return c.fail("no new partition: " + to_utf8(c.ui.messages.back()));
-  if (declined(c.ui, questions, "Nowa Partycja"))
-    return c.fail("the new partition was not confirmed (answer Yes, or give --yes)");
-  if (!dialog.shown)
-    return c.fail("no room for a new partition on " + c.opt.drive +
-                  ": the drive is too small, the partition before it is missing, or nothing is left behind it");
-  if (!dialog.fits) return c.fail("the smallest size offered is " + std::to_string(dialog.smallest_mib) + " MiB");
-  if (c.text(ctl::Edit9) != "ID:0E" || c.text(ctl::Edit13) != kLetters[drive])
-    return c.fail("the new partition did not mount: " + c.text(ctl::Label1));
+  const Outcome& o = c.session.outcome();
+  if (!o.ok) switch (c.session.new_partition().stop()) {
+      case DiskStop::not_confirmed:
+        return c.fail("the new partition was not confirmed (answer Yes, or give --yes)");
+      case DiskStop::no_room:
+        return c.fail("no room for a new partition on " + c.opt.drive +
+                      ": the drive is too small, the partition before it is missing, or nothing is left behind it");
+      case DiskStop::size_stop:
+        if (!dialog.fits) return c.fail("the smallest size offered is " + std::to_string(dialog.smallest_mib) + " MiB");
+        return c.fail("no new partition: " + to_utf8(o.failure));
+      case DiskStop::incomplete:
+        return c.fail("the new partition is incomplete: " + to_utf8(o.failure));
+      default:
+        return c.fail("no new partition: " + to_utf8(o.failure));
+    }
+  if (!mounted(c, drive)) return c.fail("the new partition did not mount: " + c.text(ctl::Label1));
   c.ui.end_progress();
   std::cout << "partition: " << c.text(ctl::Edit13) << " " << c.text(ctl::Edit8) << " " << c.text(ctl::Edit7) << "\n"
             << "volume: " << to_utf8(volume_label(static_cast<std::uint16_t>(drive))) << " free " << c.text(ctl::Label21)
@@ -77,16 +86,20 @@ int format(Cli& c, std::vector<std::string>& args) {
   if (drive < 0) return usage_error(kFormatUsage);
   if (!c.identify_drive()) return c.fail("identification of " + c.opt.drive + " failed: " + c.text(ctl::Label1));
   if (c.opt.yes) c.ui.answers["FORMATOWANIE"] = Answer::yes;
-  const std::size_t messages = c.ui.messages.size(), questions = c.ui.questions.size();
   c.press(ctl::Button26Click);
-  if (c.ui.messages.size() != messages) return c.fail("not formatted: " + to_utf8(c.ui.messages.back()));
-  if (declined(c.ui, questions, "FORMATOWANIE"))
-    return c.fail("the format was not confirmed (answer Yes, or give --yes)");
-  const std::string label_item = to_utf8(volume_label(static_cast<std::uint16_t>(drive))).substr(0, 8) + ".    /   0";
-  const auto items = c.session.form().items(ctl::ListBox1);
-  if (items.size() != 1 || to_utf8(items[0]) != label_item) return c.fail("the formatted volume did not mount");
+  const Outcome& o = c.session.outcome();
+  if (!o.ok) switch (c.session.quick_format().stop()) {
+      case DiskStop::not_confirmed:
+        return c.fail("the format was not confirmed (answer Yes, or give --yes)");
+      case DiskStop::incomplete:
+        return c.fail("the format is incomplete: " + to_utf8(o.failure));
+      default:
+        return c.fail("not formatted: " + to_utf8(o.failure));
+    }
+  if (!mounted(c, drive)) return c.fail("the formatted volume did not mount");
   c.ui.end_progress();
-  std::cout << "formatted: " << c.text(ctl::Edit13) << " " << label_item.substr(0, 8) << " free " << c.text(ctl::Label21)
+  std::cout << "formatted: " << c.text(ctl::Edit13) << " "
+            << to_utf8(volume_label(static_cast<std::uint16_t>(drive))).substr(0, 8) << " free " << c.text(ctl::Label21)
             << "\n";
   return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// What the drive commands (mkpart, format, demo) do the same way: the --drive names, the
-// letters the window shows for them, and the size dialog stepped to a wanted size.
+// What the drive commands (mkpart, format, demo) do the same way: the --drive names and the
+// size dialog stepped to a wanted size.
 
 #include <cstdint>
 #include <functional>
@@ -16,8 +16,6 @@ namespace vem::cli {
 
 // pcc 0, hdd1..hdd4 1..4, anything else -1.
 int drive_number(std::string_view drive);
-// Edit13's text for each drive number.
-inline constexpr const char* kLetters[] = {"A:", "C:", "D:", "E:", "F:"};
 // The partition button of a drive number.
 std::string partition_button(int drive);
 

@@ -8,6 +8,7 @@
 #include "base/bytes.h"
 #include "model/form_model.h"
 #include "model/handlers.h"
+#include "model/outcome.h"
 #include "model/state.h"
 #include "model/ui.h"
 #include "disk/boot_sector.h"
@@ -63,16 +64,20 @@ void NewPartition::register_handlers(HandlerTable& table) {
 void NewPartition::partition_button(std::uint16_t drive) {
   State& st = env_.st;
   const std::uint16_t previous = st.sec.Act_drive;
+  stop_ = DiskStop::none;
   st.sec.Act_drive = drive;
   const bool identified = drive == 0 ? ident_.IdentPCC() : ident_.IdentHDD();
   bool wrote = false;
   if (!identified) {
     // Drive_secs and the geometry would still be the other drive's, or stale.
     env_.ui.message(kNoIdent);
+    stopped(DiskStop::refused, kNoIdent, false);
   } else if (env_.ui.ask_yes_no(kQuestions[drive], kTitle)) {
     st.drive.New_heads = drive == 0 ? st.drive.Pcc_heads : st.drive.Hdd_heads;
     st.drive.New_spt = drive == 0 ? st.drive.Pcc_spt : st.drive.Hdd_spt;
     wrote = NowaPartycja();
+  } else {
+    stopped(DiskStop::not_confirmed, "the new partition was not confirmed", false);
   }
   // Nothing written: the drive addressed is again the one of the volume in memory.
   if (!wrote) st.sec.Act_drive = previous;
@@ -95,7 +100,8 @@ bool NewPartition::place(Place& p) {
   } else {
     st.sec.Fs_error = 0;
     // A table the read did not fill may be the other drive's: nothing is placed by it.
-    if (!read_checked(st, sectors_, 0, 0)) return false;
+    if (!read_checked(st, sectors_, 0, 0))
+      return stopped(DiskStop::refused, "the disk's table could not be read", false);
     std::memcpy(st.Mbr_sec.data(), st.Sec_buf.data(), kSector);
     st.sec.Sec_error = 0;
     const std::uint8_t* before = st.Mbr_sec.data() + part_entry_at(d - 2u);
@@ -163,6 +169,13 @@ bool NewPartition::write_boot_sector(const Place& p) {
   return write_checked(st, sectors_, p.first, p.first);
 }
 
+// Records why the press stopped (the first reason is the cause) and returns `wrote`.
+bool NewPartition::stopped(DiskStop stop, const std::string& why, bool wrote) {
+  if (stop_ == DiskStop::none) stop_ = stop;
+  env_.outcome.fail(why);
+  return wrote;
+}
+
 void NewPartition::take_geometry(const Place& p) {
   State& st = env_.st;
   st.vol.Part_start = p.first;
@@ -175,38 +188,48 @@ void NewPartition::take_geometry(const Place& p) {
 bool NewPartition::NowaPartycja() {
   State& st = env_.st;
   DriveState& dr = st.drive;
-  if (st.sec.Drive_secs <= kMinDriveSecs) return false;
+  if (st.sec.Drive_secs <= kMinDriveSecs) return stopped(DiskStop::no_room, "the drive is too small", false);
   if (dr.New_heads <= 0 || dr.New_spt <= 0) {
     // Without the drive's own translation there is neither the end-of-drive reserve nor the
     // CHS fields of the entry; a made-up geometry would write fields nothing else agrees with.
     env_.ui.message(kNoChs);
-    return false;
+    return stopped(DiskStop::refused, kNoChs, false);
   }
   // A drive reported not ready since the last mount is written to only after it is read again.
   if (st.sec.Sec_error) {
     sectors_.Error_1();
-    return false;
+    return stopped(DiskStop::refused, "the drive was reported not ready: it is read again first", false);
   }
   Place p;
-  if (!place(p)) return false;
+  if (!place(p)) return stopped(DiskStop::no_room, "no place for a partition of 16 MiB or more", false);
 
   dr.Part_secs = dr.Part_secs_max = p.count;
   const int result = env_.ui.show_size_dialog(size_dialog_);
-  if (result == SizeDialog::kStop) return false;
+  if (result == SizeDialog::kStop) return stopped(DiskStop::size_stop, "STOP in the size dialog", false);
   // More clusters than FAT16 numbers would make other systems refuse the volume or take it for
   // FAT32; only sizes near the top of the 32, 64 and 128 sector cluster bands are lowered.
-  if (dr.Part_secs == 0 || dr.Part_secs > p.count) return false;  // no size the dialog can give
+  if (dr.Part_secs == 0 || dr.Part_secs > p.count)  // no size the dialog can give
+    return stopped(DiskStop::size_stop, "the size dialog gave no size that fits", false);
   p.count = dr.Part_secs = fat16_fit(dr.Part_secs);
+  env_.outcome.asked = p.count;
   const std::string question = std::to_string(p.count / 2048) + " MB - rozmiar nowej PARTYCJI \nKONTYNUOWAC ?";
-  if (!env_.ui.ask_yes_no(question, kTitle) || result != SizeDialog::kAccept) return false;
+  if (!env_.ui.ask_yes_no(question, kTitle))
+    return stopped(DiskStop::not_confirmed, "the size of the new partition was not confirmed", false);
+  if (result != SizeDialog::kAccept)
+    return stopped(DiskStop::size_stop, "the size dialog was closed without FORMATOWANIE !", false);
 
   // Both ends are converted before anything is changed: a failed conversion writes nothing.
   TableEntry t;
-  if (!table_entry(p, t)) return false;
+  if (!table_entry(p, t)) return stopped(DiskStop::refused, "the partition's ends have no CHS form", false);
   // A failed write has shown its message (Error_1 or the refusal); the drive may hold part of it.
-  if (!write_table(p, t) || !write_boot_sector(p)) return true;
+  if (!write_table(p, t)) return stopped(DiskStop::incomplete, write_failure(st, "the partition table"), true);
+  if (!write_boot_sector(p)) return stopped(DiskStop::incomplete, write_failure(st, "the boot sector"), true);
   take_geometry(p);
+  // The format records its own reason; the partition's counts are set again behind it.
   format_.Quick_Format();
+  if (format_.stop() != DiskStop::none) stopped(DiskStop::incomplete, "the new volume was not formatted", true);
+  env_.outcome.asked = p.count;
+  env_.outcome.done = env_.outcome.ok ? p.count : 0;
   mount_.Odczyt_Partycji();
   return true;
 }

@@ -5,8 +5,10 @@
 // then mounted again.
 
 #include <cstdint>
+#include <string>
 
 #include "base/clock.h"
+#include "disk/disk_stop.h"
 #include "model/env.h"
 
 namespace vem {
@@ -30,6 +32,9 @@ class NewPartition {
   bool NowaPartycja();
   // Button31..Button35: "Partycja PCC", "Partycja HDD1" .. "Partycja HDD4".
   void partition_button(std::uint16_t drive);
+  // Where the last press stopped; its words are in the press's Outcome, with the size confirmed
+  // (asked) and the size made (done) in sectors.
+  DiskStop stop() const { return stop_; }
 
  private:
   struct Place {
@@ -44,6 +49,7 @@ class NewPartition {
   bool write_table(const Place& p, const TableEntry& t);
   bool write_boot_sector(const Place& p);
   void take_geometry(const Place& p);
+  bool stopped(DiskStop stop, const std::string& why, bool wrote);
 
   Env env_;
   SectorTransfers& sectors_;
@@ -53,6 +59,7 @@ class NewPartition {
   Mount& mount_;
   SizeDialog& size_dialog_;
   const Clock& clock_;
+  DiskStop stop_ = DiskStop::none;
 };
 
 }  // namespace vem

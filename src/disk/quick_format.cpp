@@ -5,6 +5,7 @@
 
 #include "base/bytes.h"
 #include "model/handlers.h"
+#include "model/outcome.h"
 #include "model/state.h"
 #include "model/ui.h"
 #include "disk/mount.h"
@@ -66,54 +67,83 @@ void QuickFormat::put_label_entry() {
   st16(e + dir_entry::date, st.names.Dos_date);
 }
 
+// Records why the format stopped (the first reason is the cause); false.
+bool QuickFormat::stopped(DiskStop stop, const std::string& why) {
+  if (stop_ == DiskStop::none) stop_ = stop;
+  env_.outcome.fail(why);
+  return false;
+}
+
 bool QuickFormat::Quick_Format() {
   State& st = env_.st;
   VolumeState& v = st.vol;
+  Outcome& o = env_.outcome;
+  stop_ = DiskStop::none;
   if (const char* why = refusal()) {
     env_.ui.message(why);
-    return false;
+    return stopped(DiskStop::refused, why);
   }
   // A drive reported not ready since the last mount is written to only after it is read again.
   if (st.sec.Sec_error) {
     sectors_.Error_1();
-    return false;
+    return stopped(DiskStop::refused, "the drive was reported not ready: it is read again first");
   }
+  const auto fat_secs = static_cast<std::uint32_t>(lds16(st.Boot_sec.data() + boot_sec::fat_secs));
+  o.asked = v.Root_secs + 2 * fat_secs + 1;
+  o.done = 0;
   // Both FATs are rewritten whole: what an earlier operation latched about the old ones must not
   // leave the old FAT behind an emptied root.
   st.sec.Fs_error = 0;
-  if (!directory_.Read_root_DIR()) return false;
+  if (!directory_.Read_root_DIR()) return stopped(DiskStop::refused, "the root directory could not be read");
 
   const std::size_t root_bytes = std::size_t{v.Root_secs} * kSector;
   std::memset(st.Dir_buf.data(), 0, root_bytes);
   std::memcpy(st.Sec_buf.data(), st.Dir_buf.data(), root_bytes);
-  if (!write_checked(st, sectors_, v.Root_start, v.Root_start + v.Root_secs - 1)) return false;
+  if (!write_checked(st, sectors_, v.Root_start, v.Root_start + v.Root_secs - 1))
+    return stopped(DiskStop::incomplete, write_failure(st, "the root directory"));
+  o.done += v.Root_secs;
 
-  const auto fat_entries = static_cast<std::uint32_t>(lds16(st.Boot_sec.data() + boot_sec::fat_secs)) * 256u;
+  const auto fat_entries = fat_secs * 256u;
   for (std::uint32_t c = 0; c < fat_entries; ++c) set_fat_entry(st, c, 0);
   // Entry 0 carries the cluster count less one, as the recorder's own formatting leaves it.
   set_fat_entry(st, 0, static_cast<std::uint16_t>(clus_top(st) - 1));
   set_fat_entry(st, 1, kChainEnd);
   writeback_.Zapis_FAT();  // a failed FAT write has shown its message; the label still goes on
+  if (st.sec.Sec_error || st.link.Link_error || st.sec.Fs_error)
+    stopped(DiskStop::incomplete, write_failure(st, "the FAT"));
+  else
+    o.done += 2 * fat_secs;
 
-  if (!directory_.Read_root_DIR()) return false;
+  if (!directory_.Read_root_DIR()) return stopped(DiskStop::incomplete, "the emptied root directory could not be read");
   put_label_entry();
   std::memcpy(st.Dir_buf.data(), st.Entry_block.data() + kDirEntryAt, kEntry);
   std::memcpy(st.Sec_buf.data(), st.Dir_buf.data(), kSector);
-  return write_checked(st, sectors_, v.Root_start, v.Root_start);
+  if (!write_checked(st, sectors_, v.Root_start, v.Root_start))
+    return stopped(DiskStop::incomplete, write_failure(st, "the volume label"));
+  o.done += 1;
+  return true;
 }
 
 void QuickFormat::Button26Click() {
   State& st = env_.st;
-  if (st.sec.Drive_secs == 0) return;
+  stop_ = DiskStop::none;
+  if (st.sec.Drive_secs == 0) {
+    stopped(DiskStop::refused, "no drive has been identified");
+    return;
+  }
   // Only the geometry a completed mount made for the drive now addressed is formatted. Anything
   // else (nothing mounted since start-up, a mount that stopped half way, a partition table
   // written since) could put the root and the label anywhere; a zero Root_start would put the
   // label over the master boot record.
   if (st.vol.Vol_mounted != 1 || st.vol.Vol_drive != st.sec.Act_drive) {
     env_.ui.message(kNoVolume);
+    stopped(DiskStop::refused, kNoVolume);
     return;
   }
-  if (!env_.ui.ask_yes_no("Zformatowc ?", "FORMATOWANIE")) return;
+  if (!env_.ui.ask_yes_no("Zformatowc ?", "FORMATOWANIE")) {
+    stopped(DiskStop::not_confirmed, "the format was not confirmed");
+    return;
+  }
   Quick_Format();
   mount_.Odczyt_Partycji();
 }

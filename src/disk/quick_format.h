@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/clock.h"
+#include "disk/disk_stop.h"
 #include "model/env.h"
 
 namespace vem {
@@ -27,10 +28,14 @@ class QuickFormat {
   // volume's) or stopped at a failed transfer; the messages say which.
   bool Quick_Format();
   void Button26Click();  // Quick Format
+  // Where the last format stopped; its words are in the press's Outcome, with the sectors it
+  // writes (asked) and those written (done).
+  DiskStop stop() const { return stop_; }
 
  private:
   const char* refusal() const;
   void put_label_entry();
+  bool stopped(DiskStop stop, const std::string& why);
 
   Env env_;
   SectorTransfers& sectors_;
@@ -38,6 +43,7 @@ class QuickFormat {
   Writeback& writeback_;
   Mount& mount_;
   const Clock& clock_;
+  DiskStop stop_ = DiskStop::none;
 };
 
 // The label a quick format gives the volume of drive number `drive`: "DYSK_" + A, C, D, E or F,

@@ -1,0 +1,241 @@
+// The outcome records of a new partition and of Quick Format: a refusal, an answer No, no room,
+// the size dialog's STOP and a fault at each kind of write are failures with their reason; a
+// finished press is a success with everything it asked for done.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/bytes.h"
+#include "disk/boot_sector.h"
+#include "disk/disk_stop.h"
+#include "support/emu_session.h"
+
+namespace vem::test {
+namespace {
+
+constexpr std::uint32_t kCardSecs = 100000;
+constexpr std::uint32_t kOffered = 98867;  // the card's partition: 63 .. the end less 16 x 63 + 63
+const std::string kLink = "the link failed";
+const std::string kNotReady = "the recorder reported the drive not ready";
+
+enum class Fault { none, wrong_reply, not_ready };
+
+// A fault at the `at`-th sector request behind the steps that lead up to the press.
+struct FaultAt {
+  Fault kind = Fault::none;
+  std::uint32_t at = 0;
+};
+
+class DiskOutcomeTest : public EmuSessionTest {
+ protected:
+  // Runs `before`, then `press`, on a card of `secs` sectors. With a fault, the steps run once
+  // without it to count their requests, then again with the fault placed behind them.
+  void run(std::uint32_t secs, const std::function<void()>& before, const std::function<void()>& press, FaultAt fault) {
+    std::filesystem::remove(card_image);
+    EmuDrives d = drives(secs, 0);
+    if (fault.kind != Fault::none) {
+      start(d);
+      before();
+      const std::uint32_t n = sector_requests() + fault.at;
+      session.reset();
+      std::filesystem::remove(card_image);
+      (fault.kind == Fault::wrong_reply ? d.faults.wrong_reply_at : d.faults.not_ready_at) = n;
+    }
+    start(d);
+    before();
+    press();
+  }
+};
+
+struct PartitionCase {
+  const char* what;
+  std::uint32_t secs;
+  int result;                // of the size dialog
+  std::deque<bool> answers;  // to the button's question, then the size question
+  FaultAt fault;
+  DiskStop stop;
+  std::string failure;  // empty: made
+  bool size_confirmed;  // the outcome counts the size asked for
+};
+
+TEST_F(DiskOutcomeTest, ANewPartitionSaysWhatItMadeOrWhereAndWhyItStopped) {
+  const std::vector<PartitionCase> cases = {
+      {"made", kCardSecs, 6, {true, true}, {}, DiskStop::none, "", true},
+      {"No to the button's question",
+       kCardSecs,
+       6,
+       {false},
+       {},
+       DiskStop::not_confirmed,
+       "the new partition was not confirmed",
+       false},
+      {"No to the size question",
+       kCardSecs,
+       6,
+       {true, false},
+       {},
+       DiskStop::not_confirmed,
+       "the size of the new partition was not confirmed",
+       true},
+      {"STOP in the size dialog",
+       kCardSecs,
+       7,
+       {true, true},
+       {},
+       DiskStop::size_stop,
+       "STOP in the size dialog",
+       false},
+      {"the size dialog closed otherwise",
+       kCardSecs,
+       2,
+       {true, true},
+       {},
+       DiskStop::size_stop,
+       "the size dialog was closed without FORMATOWANIE !",
+       true},
+      {"room for less than 32,768 sectors",
+       33900,
+       6,
+       {true, true},
+       {},
+       DiskStop::no_room,
+       "no place for a partition of 16 MiB or more",
+       false},
+      {"a drive of 32,768 sectors", 32768, 6, {true, true}, {}, DiskStop::no_room, "the drive is too small", false},
+      {"the link fails at the table write",
+       kCardSecs,
+       6,
+       {true, true},
+       {Fault::wrong_reply, 1},
+       DiskStop::incomplete,
+       "the partition table was not written: " + kLink,
+       true},
+      {"the drive is not ready at the boot sector write",
+       kCardSecs,
+       6,
+       {true, true},
+       {Fault::not_ready, 2},
+       DiskStop::incomplete,
+       "the boot sector was not written: " + kNotReady,
+       true},
+      // Table, boot sector, the format's root read and root write: then the first FAT.
+      {"the link fails at the format's FAT write",
+       kCardSecs,
+       6,
+       {true, true},
+       {Fault::wrong_reply, 5},
+       DiskStop::incomplete,
+       "the FAT was not written: " + kLink,
+       true},
+  };
+  for (const PartitionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    run(
+        c.secs, [this] { ident(0); }, [&] { make(0, 0, c.result, c.answers); }, c.fault);
+    const Outcome& o = session->outcome();
+    EXPECT_EQ(o.handler, "Button31Click");
+    EXPECT_EQ(session->new_partition().stop(), c.stop);
+    EXPECT_EQ(o.ok, c.failure.empty());
+    EXPECT_EQ(o.failure, c.failure);
+    EXPECT_EQ(o.asked, c.size_confirmed ? kOffered : 0u);
+    EXPECT_EQ(o.done, c.failure.empty() ? kOffered : 0u);
+    if (c.failure.empty()) {
+      EXPECT_EQ(ld32(image(false, 0).data() + 446 + 12), kOffered);
+    }
+  }
+}
+
+TEST_F(DiskOutcomeTest, ANewPartitionOnADriveThatDidNotAnswerIsRefusedWithTheMessageShown) {
+  run(
+      kCardSecs, [this] { ident(0); },
+      [this] {
+        session->driver().close();
+        make(0);
+      },
+      {});
+  EXPECT_EQ(session->new_partition().stop(), DiskStop::refused);
+  EXPECT_FALSE(session->outcome().ok);
+  EXPECT_EQ(session->outcome().failure, "Blad identyfikacji - PARTYCJA nie utworzona !");
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0], session->outcome().failure);
+}
+
+struct FormatCase {
+  const char* what;
+  bool mounted;  // a volume is mounted when the button is pressed
+  bool yes;
+  FaultAt fault;
+  DiskStop stop;
+  std::string failure;                     // empty: formatted
+  std::function<std::uint64_t()> written;  // sectors written; null: nothing is counted
+};
+
+TEST_F(DiskOutcomeTest, QuickFormatSaysWhatItWroteOrWhereAndWhyItStopped) {
+  const std::uint32_t spf = fat_secs_for(kOffered);
+  const std::uint32_t fat_requests = (spf + 95) / 96;
+  const std::uint64_t all = 64 + 2 * spf + 1;  // root, both FATs, the label's sector
+  const std::vector<FormatCase> cases = {
+      {"formatted", true, true, {}, DiskStop::none, "", [&] { return all; }},
+      {"No to the question", true, false, {}, DiskStop::not_confirmed, "the format was not confirmed", nullptr},
+      {"nothing mounted",
+       false,
+       true,
+       {},
+       DiskStop::refused,
+       "Brak zamontowanej partycji - najpierw Ident PCC/HDD lub RD Part !",
+       nullptr},
+      // The root read, then the root write.
+      {"the link fails at the root write",
+       true,
+       true,
+       {Fault::wrong_reply, 2},
+       DiskStop::incomplete,
+       "the root directory was not written: " + kLink,
+       [] { return 0; }},
+      // The label still goes on behind a failed FAT, as the window's format does.
+      {"the link fails at the first FAT",
+       true,
+       true,
+       {Fault::wrong_reply, 3},
+       DiskStop::incomplete,
+       "the FAT was not written: " + kLink,
+       [] { return 64 + 1; }},
+      // Behind both FATs: the root read again, then the label.
+      {"the drive is not ready at the label",
+       true,
+       true,
+       {Fault::not_ready, 2 + 2 * fat_requests + 2},
+       DiskStop::incomplete,
+       "the volume label was not written: " + kNotReady,
+       [&] { return 64 + 2 * spf; }},
+  };
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = [&] {
+      ident(0);
+      if (!c.mounted) return;
+      make(0);
+      ident(0);
+    };
+    const auto press = [&] {
+      ui.yes_no = {c.yes};
+      session->dispatch("Button26Click");
+    };
+    run(kCardSecs, before, press, c.fault);
+    const Outcome& o = session->outcome();
+    EXPECT_EQ(o.handler, "Button26Click");
+    EXPECT_EQ(session->quick_format().stop(), c.stop);
+    EXPECT_EQ(o.ok, c.failure.empty());
+    EXPECT_EQ(o.failure, c.failure);
+    EXPECT_EQ(o.asked, c.written ? all : 0u);
+    EXPECT_EQ(o.done, c.written ? c.written() : 0u);
+  }
+}
+
+}  // namespace
+}  // namespace vem::test

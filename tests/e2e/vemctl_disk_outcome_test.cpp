@@ -1,0 +1,64 @@
+// vemctl mkpart and format over the tty backend, with vememu garbling the reply to one write: the
+// command fails and names the write that failed, and a run without the fault succeeds.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/pty_emu.h"
+#include "support/tools.h"
+
+namespace vem::test {
+namespace {
+
+std::string vemctl(const Vememu& emu, const std::string& args) {
+  return bin("vemctl") + " --device " + q(emu.path()) + " --yes " + args;
+}
+
+// A card of 40,000 sectors: its partition's FAT has 152 sectors, two requests of at most 96.
+std::vector<std::string> card(const std::string& dir, const std::vector<std::string>& more = {}) {
+  std::vector<std::string> args{"--card", dir + "card.img", "--card-sectors", "40000"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+TEST(VemctlDiskOutcome, AFailedWriteIsAFailureThatNamesTheWrite) {
+  const std::string dir = fresh_dir("vemctl_disk_outcome");
+  {
+    // The identification's mount reads the blank card's table (request 1); the new table is 2.
+    Vememu emu(card(dir, {"--wrong-reply-at", "2"}));
+    ASSERT_FALSE(emu.path().empty());
+    const Outcome o = run(vemctl(emu, "mkpart"));
+    EXPECT_EQ(o.code, 1) << o.output;
+    EXPECT_NE(o.output.find("vemctl: the new partition is incomplete: the partition table was not written: the link "
+                            "failed"),
+              std::string::npos)
+        << o.output;
+  }
+  {
+    Vememu emu(card(dir));
+    const Outcome o = run(vemctl(emu, "mkpart"));
+    ASSERT_EQ(o.code, 0) << o.output;
+    EXPECT_NE(o.output.find("volume: DYSK_A"), std::string::npos) << o.output;
+  }
+  {
+    // The mount: the table (1), the boot area of 642 sectors (2..8), the FAT (9, 10), the root
+    // (11). The format: the root read (12), the root write (13), the first FAT (14).
+    Vememu emu(card(dir, {"--wrong-reply-at", "14"}));
+    const Outcome o = run(vemctl(emu, "format"));
+    EXPECT_EQ(o.code, 1) << o.output;
+    EXPECT_NE(o.output.find("vemctl: the format is incomplete: the FAT was not written: the link failed"),
+              std::string::npos)
+        << o.output;
+  }
+  {
+    Vememu emu(card(dir));
+    const Outcome o = run(vemctl(emu, "format"));
+    ASSERT_EQ(o.code, 0) << o.output;
+    EXPECT_NE(o.output.find("formatted: A: DYSK_A"), std::string::npos) << o.output;
+  }
+}
+
+}  // namespace
+}  // namespace vem::test

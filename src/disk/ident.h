@@ -20,10 +20,16 @@ class Ident {
   void set_after_ident(std::function<void()> mount) { after_ident_ = std::move(mount); }
 
   // Each is true when the drive answered with its identification.
+  // Reads: Link_ok. Leaves: the 512 identification bytes in Ram_buf and, when they came, Pcc_heads,
+  // Pcc_spt, Drive_secs, Edit5, Edit6, Label9, Label10 and Drive_nr = 0; "OK " or "Error" in
+  // Label1; Link_error = 0 either way.
   bool IdentPCC();  // the card (ATA master)
+  // As IdentPCC, with Hdd_heads and Hdd_spt; Drive_nr is left alone.
   bool IdentHDD();  // the disk (ATA slave); the partition to mount is Drive_nr
 
+  // Leaves what IdentPCC and then the mount (Odczyt_Partycji) leave.
   void Button18Click();                 // Ident PCC
+  // Leaves: Drive_nr = drive, then what IdentHDD and the mount leave.
   void identify_hdd_button(int drive);  // Ident HDD1..HDD4 (Button27..30)
 
  private:

@@ -29,8 +29,16 @@ class NewPartition {
 
   // The partition of Act_drive with New_heads x New_spt. True once it has begun to write (the
   // partition table); false when it stopped before writing anything.
+  // Reads: Act_drive, Drive_secs, New_heads, New_spt, Sec_error, the drive's geometry (LBA_CHS).
+  // Leaves: Part_secs, Part_secs_max (the size dialog's), Chs_* of the last end converted;
+  // HDD2..HDD4 Fs_error = 0, the disk's table in Mbr_sec and Sec_error = 0 after reading it. Once
+  // writing begins: the new table in Mbr_sec, Vol_mounted = 0, the new Boot_sec, Sec_buf,
+  // First_sec/Last_sec, Part_start, Sec_per_clus, Edit10/11, the geometry (set_geometry), then what
+  // Quick_Format and Odczyt_Partycji leave. The outcome's asked, done and failure, and stop().
   bool NowaPartycja();
   // Button31..Button35: "Partycja PCC", "Partycja HDD1" .. "Partycja HDD4".
+  // Leaves: what the identification leaves (Drive_nr = 0 for the card), New_heads and New_spt (on
+  // Yes), what NowaPartycja leaves; Act_drive = drive once writing began, else as it was.
   void partition_button(std::uint16_t drive);
   // Where the last press stopped; its words are in the press's Outcome, with the size confirmed
   // (asked) and the size made (done) in sectors.

@@ -16,8 +16,11 @@ class SizeDialog {
 
   explicit SizeDialog(DriveState& drive) : drive_(drive) {}
 
+  // Reads: Part_secs_max, Part_secs. Leaves: the step, the size text.
   void FormShow();      // on each showing: the step from the largest size, the size text
+  // Reads: Part_secs_max. Leaves: Part_secs, the size text.
   void Button3Click();  // "+": one step larger, never past Part_secs_max
+  // Reads: Part_secs. Leaves: Part_secs, the size text.
   void Button4Click();  // "-": one step smaller while more than two steps remain
 
   // The dialog's Label1: whole MiB followed by "MB Formatowac ?".

@@ -22,6 +22,7 @@ class ClusterRuns {
 
   // The walk starts behind cluster `first` (which the caller has read on its own); a run holds
   // at most `limit` clusters.
+  // Reads (at each step): Fat_buf, the Clus_count entry of Act_drive. Leaves nothing.
   ClusterRuns(const State& st, std::uint32_t first, std::uint32_t limit);
 
   // The next run, or the end of the chain (a link below 2 or above 0xFFF7), or damage.

@@ -24,6 +24,13 @@ class CopyToPc {
   CopyToPc(Env env, SectorTransfers& sectors, Lookup& lookup, PcList& pc_list);
   void register_handlers(HandlerTable& table);
 
+  // Reads: Drive_secs, Sec_per_clus, ListBox1's selection, Dir_buf, Dir_count, Fat_buf, the
+  // geometry, the Clus_count entry of Act_drive, Pc_dir, Rec_sel_kib, Abort_req (at each pause
+  // between files). Leaves: report(); Abort_req = 0 at the start; Item_name, Label12 and what
+  // Szukaj_Plik leaves, of the last item; Sec_buf (the clusters read last), Save_name (when the
+  // save dialog chose), Out_file (closed behind each file; open and incomplete when a read stopped
+  // the copy), the new ListBox2 items, ProgressBar2, Label1; Sec_error or Link_error after a failed
+  // read.
   void Button24Click();
   const CopyReport& report() const { return report_; }
 

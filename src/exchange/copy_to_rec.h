@@ -32,6 +32,15 @@ class CopyToRecorder {
                  Deletion& deletion, Writeback& writeback, Allocation& allocation, PcList& pc_list);
   void register_handlers(HandlerTable& table);
 
+  // Reads: Drive_secs, Vol_mounted, Sec_per_clus, Pc_sel_count, Pc_sel_bytes, ListBox2's selection,
+  // Pc_dir, Dir_buf, Dir_count, In_subdir, Clus_list, Fat_buf, the geometry, Abort_req (at each
+  // pause between files). Leaves: report(); Abort_req and Fs_error = 0 at the start, Fs_error = 1
+  // when the volume or a directory ran out of room; Item_name and Label13 of the last item; In_file
+  // closed; for each file copied its entries in Dir_buf, its chain in Fat_buf, the directory
+  // sectors and both FATs written; Dos_time, Dos_date, Exist_idx and the new name's state of the
+  // last file; the batch of Write_n_sec_B (emptied for a file given up); Sec_buf; ProgressBar2,
+  // Label1. Unless a transfer failed (Sec_error or Link_error): the directory read again and
+  // Label21.
   void Button25Click();
   const CopyReport& report() const { return report_; }
 

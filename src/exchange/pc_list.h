@@ -17,12 +17,19 @@ class PcList {
   explicit PcList(Env env);
   void register_handlers(HandlerTable& table);
 
+  // Reads: OpenDialog1's title. Leaves (unless the dialog was cancelled): Pc_dir (the folder,
+  // ending in "/"), ListBox2 (the files of that folder, each with its real name as data), Label20,
+  // Label13.
   void Button23Click();  // Open Files
+  // Reads: ListBox2's selection, Pc_dir. Leaves: Pc_sel_count, Pc_sel_bytes, Item_name and Label13
+  // (the last file selected), Label15; Label1 names a file that is gone.
   void ListBox2Click();  // recount the selection
 
   // Adds a PC file of Pc_dir to the list by its real name.
+  // Leaves: the new ListBox2 item, Label13.
   void add(const std::string& real_name);
   // The real path of list item i.
+  // Reads: Pc_dir, ListBox2's item data.
   std::string path_of(int index) const;
 
  private:

@@ -13,10 +13,13 @@ class Allocation {
 
   // First free cluster number from `start` up to the Clus_count entry of Act_drive; 0 when
   // there is none (and for a start of 1 or less).
+  // Reads: Fat_buf, Act_drive, Clus_count. Leaves nothing.
   std::uint16_t Szukaj_wolny_klauster(std::uint32_t start) const;
   // Free clusters from 2 up to, not including, that Clus_count entry.
+  // Reads: Fat_buf, Act_drive, Clus_count. Leaves nothing.
   std::uint16_t Szukaj_wolne_klaustry() const;
   // Label21: the free space in kB.
+  // Reads: what Szukaj_wolne_klaustry reads, Sec_per_clus. Leaves: Label21.
   void Show_free_kb();
 
  private:

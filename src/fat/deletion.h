@@ -23,7 +23,14 @@ class Deletion {
 
   // Deletes the entry shown as `name`; 1 when it was deleted, else 0. Writes the changed
   // directory sectors; the FAT is the caller's to write.
+  // Reads: Dir_buf, Dir_count, In_subdir, Clus_list, Fat_buf, Fs_error. Leaves: what Szukaj_Plik
+  // leaves; the entry and the long-name entries in front of it at 0xE5 in Dir_buf (their sectors
+  // written) and in Dir_entry; the chain free in Fat_buf (not written). A directory also leaves
+  // Txt_buf[0] = 0 and the current directory read again (if that read fails: the directory
+  // examined, with In_subdir = 1).
   int Mazanie_Pliku(std::string_view name);
+  // Reads: ListBox1's selection, Fs_error. Leaves: Item_name (the last item selected) and what each
+  // Mazanie_Pliku leaves; after a deletion both FATs written, the directory read again and Label21.
   void Button10Click();  // DEL
 
  private:

@@ -25,16 +25,27 @@ class Directory {
   // Each returns true when Dir_buf and the list now hold the directory asked for; false (the
   // list and Dir_buf as they were) when the read failed or there is no volume. None of them sets
   // In_subdir: the caller does.
+  // Reads: Sec_per_clus (a usable volume), Root_start, Root_secs, the root entry count of Boot_sec,
+  // Act_drive. Leaves: Dir_buf (the root, at most 256 sectors), Dir_count, what list_pass leaves;
+  // Sec_buf, First_sec/Last_sec; after a failed read Sec_error or Link_error, with Error_1's
+  // message.
   bool Read_root_DIR();
   // The subdirectory whose first cluster has index `cluster_index` (cluster number - 2): its
   // chain, as far as Dir_buf holds it, goes into Dir_buf and Clus_list.
+  // Reads: Sec_per_clus, Data_start, Fat_buf, the Clus_count entry of Act_drive. Leaves: Dir_buf
+  // (the clusters read), Clus_list (their indexes, 0xFFFF behind), Dir_count (16 per sector read),
+  // Dir_cut = 1 when the chain was cut short (why in Label1), what list_pass leaves; a first
+  // cluster off the volume leaves "Bledny klaster katalogu !" in Label1 and the rest as it was.
   bool Read_dot_DIR(std::uint16_t cluster_index);
   // The directory shown, read again (after a change).
+  // Reads: In_subdir, Clus_list[0]. Leaves what the read it makes leaves.
   bool Reread_dir();
 
   // The listing pass over the Dir_count entries of Dir_buf, directories first. The root rule
   // (root) passes over end marks; the subdirectory rule stops at the first one and leaves out
   // the "." entry.
+  // Reads: Dir_buf, Dir_count. Leaves: ListBox1's items; Dir_entry, Ent_first and Ent_attr of the
+  // last entry examined; the long-name slots and the name state restarted.
   void list_pass(bool root);
 
  private:

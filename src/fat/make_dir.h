@@ -25,6 +25,12 @@ class MakeDir {
           Writeback& writeback, Allocation& allocation);
   void register_handlers(HandlerTable& table);
 
+  // Reads: Edit12, Drive_secs, Vol_mounted, Sec_per_clus, Dir_buf, Dir_count, In_subdir, Clus_list,
+  // Fat_buf, Fs_error. Leaves: Item_name, Exist_idx, the new name's state (NewNames::prepare),
+  // Dos_time, Dos_date, Ent_cluster (the new cluster, 0 when none is free); Fs_error = 1 when the
+  // directory has no run of free slots; then the new entries in Dir_buf, the cluster taken in
+  // Fat_buf, "." and ".." in Sec_buf, each written; the directory read again, Label21, Txt_buf[0] =
+  // 0 (not after a failed write of the new cluster).
   void Button11Click();  // MD, and a double click on Edit12
 
   // The local time new entries get (tests set a fixed one).

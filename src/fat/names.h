@@ -44,8 +44,11 @@ class Names {
 
   // Copies long-name entry `index` of Dir_buf into its slot of Entry_block by the order byte
   // held in Ent_first; the flagged last piece sets Lfn_parts. Counts it in Lfn_seen.
+  // Reads: Dir_buf entry `index`, Ent_first. Leaves: that slot of Entry_block, Lfn_filled,
+  // Lfn_parts (on the last piece), Lfn_seen one more.
   void Pobiez_skladniki_LFN(std::size_t index);
   // The long name in slots 1..Lfn_parts, up to its terminating zero.
+  // Reads: Lfn_parts, the long-name slots of Entry_block. Leaves nothing.
   std::string Poskladaj_skladniki_LFN() const;
 
   // The name of the short entry in Dir_entry: its long name when the long-name entries met
@@ -55,8 +58,11 @@ class Names {
     std::string name;
     bool is_long = false;
   };
+  // Reads: Dir_entry and the long-name slots of Entry_block, Lfn_seen, Lfn_parts, Lfn_filled.
+  // Leaves: Lfn_seen, Lfn_parts, Lfn_filled at 0.
   Composed compose();
   // Forgets the pieces gathered so far (start of a pass, after a short entry).
+  // Leaves: Lfn_seen, Lfn_parts, Lfn_filled at 0.
   void restart();
 
  private:

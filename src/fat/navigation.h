@@ -18,6 +18,13 @@ class Navigation {
   Navigation(Env env, SectorTransfers& sectors, Directory& directory, Lookup& lookup);
   void register_handlers(HandlerTable& table);
 
+  // Reads: ListBox1 (the focused item, the selection), Dir_buf, Dir_count, Dir_click, Cur_dir,
+  // Cur_path. Leaves: Item_name, what the last Szukaj_Plik leaves (Found_idx, Found_name,
+  // Dir_entry, Ent_*), Dir_click, Rec_sel_count, Rec_sel_kib, Label11, Label12, Label14. Entering a
+  // directory also leaves what its read leaves (Dir_buf, Dir_count, Clus_list, ListBox1),
+  // In_subdir, Cur_dir, Cur_path, Edit12, Label3, Ent_size = 0. A file item leaves its first
+  // cluster in Sec_buf (First_sec/Last_sec, or after a failed read Sec_error/Link_error);
+  // Txt_buf[0] = 0 unless that read failed.
   void ListBox1Click();
 
  private:

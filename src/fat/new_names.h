@@ -29,18 +29,25 @@ class NewNames {
 
   // Cuts text to 64 characters, pads it, fills the character fields of slots 1..n of
   // Entry_block; sets Lfn_len, Lfn_count, Lfn_parts. Returns n (0..5).
+  // Leaves: text cut, ended by a zero and padded with 0xFF; the character fields of slots 1..n.
   std::size_t Poukladaj_skladniki_LFN(CText<257>& text);
   // Replaces text by a 12-character alias ('NNNNNNNN.EEE') that no short entry of Dir_buf has;
   // sets Alias_first, Exist_idx, Item_name. False when every alias the numeric tails reach is
   // taken (text then holds the last one tried).
+  // Reads: Dir_buf, Dir_count. Leaves: Alias_first, Exist_idx, Item_name (the last alias tried) and
+  // what Szukaj_Plik_83 leaves.
   bool Zamiana_nazwy_na_83(std::string& text);
 
   // The names of a new entry called `name` (cut to 64 characters): New_name, Long_buf, Lfn_len
   // and Lfn_count (0 for a name that is its own upper-case 8.3 alias), and the alias, or nullopt
   // when no alias is free.
+  // Reads: Dir_buf, Dir_count. Leaves: New_name, Long_buf, Lfn_len, Lfn_count, Cmp_buf (a name of
+  // at most 12 characters) and what Zamiana_nazwy_na_83 leaves.
   std::optional<std::string> prepare(std::string_view name);
   // Fills the Lfn_count long-name entries of Long_buf for `alias` and copies them into the run's
   // first slots of Dir_buf (the last piece lowest).
+  // Reads: Lfn_count, Long_buf. Leaves: the run's first Lfn_count slots of Dir_buf, the long-name
+  // slots of Entry_block, Long_buf padded, Lfn_len, Lfn_parts.
   void place_long_entries(const SlotRun& run, const std::string& alias);
 
  private:

@@ -28,23 +28,36 @@ class Link {
  public:
   Link(Env env, Driver& driver);
 
+  // Leaves: Ft_status (the shell sets Link_ok from it).
   void open();          // the device, once at start-up; status in Ft_status
+  // Leaves: Ft_status, Rx_bytes, Tx_bytes, Event_st.
   void status_query();  // Rx_bytes, Tx_bytes, Event_st
   void close();
 
   // One driver write of the 8 bytes; false (and Link_error = 1) on a non-zero status.
+  // Leaves: Ft_status, Wr_bytes; Link_error = 1 on failure (never cleared here).
   bool Send_packet(const Packet& packet);
   // One driver write of the block; with resend, a short write's rest goes once more from
   // Usb_buf. first_put gets the count of the first write.
+  // Leaves: Ft_status and Wr_bytes of the last write, Usb_buf (the rest sent again); Link_error = 1
+  // on failure.
   bool Send_block(const std::uint8_t* src, std::uint32_t count, bool resend, std::uint32_t& first_put);
   // Gathers exactly count bytes into dst (from its start) unless a read fails, the recorder stays
   // silent past kSilenceQueries, or (pumped) Wait_on drops to 0. Returns the bytes gathered.
+  // Reads: Link_error (set: gathers nothing), Wait_on (pumped). Leaves: dst, Usb_buf (the last
+  // read), Rx_bytes, Tx_bytes, Event_st, Ft_status, Rd_bytes; Link_error = 1 after a failed read or
+  // silence, with "TIMEOUT" in Label5.
   std::uint32_t Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t count, std::uint32_t threshold,
                               std::uint32_t poll_limit, bool pumped);
   // Reads one 8-byte reply into Reply_buf. In polled mode, on_arrival runs once the reply is
   // queued, before it is read (the callers show their request text there).
+  // Leaves: Reply_buf (polled: a NUL at byte 8), Ft_status, Rd_bytes, and in polled mode Rx_bytes,
+  // Tx_bytes, Event_st. Blocking: Link_error = 1 unless the reply matched (never cleared). Polled:
+  // Link_error = 0 once 8 bytes were read, matching or not, else 1 ("TIMEOUT" in Label5 when
+  // nothing came).
   Reply Check_reply(const Packet& expected, ReplyMode mode, const std::function<void()>& on_arrival = {});
   // Reads and discards the Rx_bytes bytes of the status query just made, however many.
+  // Reads: Rx_bytes. Leaves: Usb_buf, Ft_status, Rd_bytes.
   void Drain_queue();
 
  private:

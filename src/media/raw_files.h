@@ -19,9 +19,21 @@ class RawFiles {
   RawFiles(Env env, BufferTransfers& buffers, SectorTransfers& sectors);
   void register_handlers(HandlerTable& table);
 
+  // Reads: Ram_buf (131072 bytes), SaveDialog1. Leaves: Out_file (open, holding the image),
+  // Save_name, Label1.
   void Button8Click();   // WR BUF -> *.*
+  // Reads: OpenDialog1. Leaves: In_file (open), Open_name, Ram_buf (the file's first 131072 bytes
+  // at most), Label1.
   void Button9Click();   // RD *.* -> BUF
+  // Reads: Edit3, Edit4, Act_drive, SaveDialog1. Leaves: First_sec/Last_sec, Edit3/Edit4
+  // normalized, Ram_buf (the last chunk), Save_name, Out_file closed behind the sectors appended,
+  // Label1, Label5, Label11, ProgressBar1; Link_error after a failed request or read (a not-ready
+  // reply leaves Sec_error alone here).
   void Button19Click();  // Read SEC
+  // Reads: Edit3, OpenDialog1, Act_drive, Drive_secs. Leaves: Edit3/Edit4, First_sec/Last_sec of
+  // the last piece, Sec_buf, Open_name, In_file (closed, unless a not-ready reply stopped the
+  // write), Label1, Label5, ProgressBar1; Sec_error (with Error_1's message), Link_error and
+  // Fs_error as Write_n_sec leaves them.
   void Button22Click();  // Write SEC
 
  private:

@@ -18,13 +18,24 @@ class WavFiles {
   explicit WavFiles(Env env);
   void register_handlers(HandlerTable& table);
 
+  // Leaves: Pcm_loaded = 0, In_file (the WAV file, open), Open_name, Wav_header (the format fields
+  // and the next chunk's header as the file has them), Chunk_hdr, Edit1, Edit2, the
+  // ComboBox1/ComboBox2 selections, Label1.
   void Button1Click();  // Open *.wav
+  // Leaves: Pcm_loaded = 0 at the start, then 1 with Pcm_size for a file that fits; In_file,
+  // Pcm_name, the sizes in Wav_header and Edit1 (a file that is not empty), Label1.
   void Button5Click();  // Open *.pcm
+  // Reads: Wav_header, Pcm_loaded, Pcm_size, Pcm_name. Leaves: Wav_header completed, Out_file
+  // (open, holding the WAV file), Save_name, Label1, Label2.
   void Button2Click();  // Write *.wav
+  // Reads: ComboBox1's selection. Leaves: the channel count of Wav_header.
   void ComboBox1Change();
+  // Reads: ComboBox2's selection. Leaves: the sample width of Wav_header.
   void ComboBox2Change();
+  // Reads: Edit1 (Edit1Exit too). Leaves: Data_size and Riff_size of Wav_header.
   void Edit1Enter() { take_data_size(); }
   void Edit1Exit() { take_data_size(); }
+  // Reads: Edit2 (Edit2Exit too). Leaves: Sample_rate of Wav_header.
   void Edit2Enter() { take_sample_rate(); }
   void Edit2Exit() { take_sample_rate(); }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/bytes.h"
@@ -49,6 +50,18 @@ class DiskOutcomeTest : public EmuSessionTest {
     start(d);
     before();
     press();
+  }
+  // The press's outcome record, and where the operation says it stopped: a failure exactly when
+  // there is a reason.
+  void expect_outcome(std::string_view handler, DiskStop stopped, DiskStop stop, const std::string& failure,
+                      std::uint64_t asked, std::uint64_t done) {
+    const Outcome& o = session->outcome();
+    EXPECT_EQ(o.handler, handler);
+    EXPECT_EQ(stopped, stop);
+    EXPECT_EQ(o.ok, failure.empty());
+    EXPECT_EQ(o.failure, failure);
+    EXPECT_EQ(o.asked, asked);
+    EXPECT_EQ(o.done, done);
   }
 };
 
@@ -137,13 +150,8 @@ TEST_F(DiskOutcomeTest, ANewPartitionSaysWhatItMadeOrWhereAndWhyItStopped) {
     SCOPED_TRACE(c.what);
     run(
         c.secs, [this] { ident(0); }, [&] { make(0, 0, c.result, c.answers); }, c.fault);
-    const Outcome& o = session->outcome();
-    EXPECT_EQ(o.handler, "Button31Click");
-    EXPECT_EQ(session->new_partition().stop(), c.stop);
-    EXPECT_EQ(o.ok, c.failure.empty());
-    EXPECT_EQ(o.failure, c.failure);
-    EXPECT_EQ(o.asked, c.size_confirmed ? kOffered : 0u);
-    EXPECT_EQ(o.done, c.failure.empty() ? kOffered : 0u);
+    expect_outcome("Button31Click", session->new_partition().stop(), c.stop, c.failure,
+                   c.size_confirmed ? kOffered : 0u, c.failure.empty() ? kOffered : 0u);
     if (c.failure.empty()) {
       EXPECT_EQ(ld32(image(false, 0).data() + 446 + 12), kOffered);
     }
@@ -227,13 +235,8 @@ TEST_F(DiskOutcomeTest, QuickFormatSaysWhatItWroteOrWhereAndWhyItStopped) {
       session->dispatch("Button26Click");
     };
     run(kCardSecs, before, press, c.fault);
-    const Outcome& o = session->outcome();
-    EXPECT_EQ(o.handler, "Button26Click");
-    EXPECT_EQ(session->quick_format().stop(), c.stop);
-    EXPECT_EQ(o.ok, c.failure.empty());
-    EXPECT_EQ(o.failure, c.failure);
-    EXPECT_EQ(o.asked, c.written ? all : 0u);
-    EXPECT_EQ(o.done, c.written ? c.written() : 0u);
+    expect_outcome("Button26Click", session->quick_format().stop(), c.stop, c.failure, c.written ? all : 0u,
+                   c.written ? c.written() : 0u);
   }
 }
 

@@ -23,40 +23,37 @@ std::vector<std::string> card(const std::string& dir, const std::vector<std::str
   return args;
 }
 
+struct Step {
+  std::vector<std::string> fault;  // vememu's fault flag, if any
+  std::string command;
+  int code;
+  std::string says;
+};
+
 TEST(VemctlDiskOutcome, AFailedWriteIsAFailureThatNamesTheWrite) {
+  const std::vector<Step> steps = {
+      // The identification's mount reads the blank card's table (request 1); the new table is 2.
+      {{"--wrong-reply-at", "2"},
+       "mkpart",
+       1,
+       "vemctl: the new partition is incomplete: the partition table was not written: the link failed"},
+      {{}, "mkpart", 0, "volume: DYSK_A"},
+      // The mount: the table (1), the boot area of 642 sectors (2..8), the FAT (9, 10), the root
+      // (11). The format: the root read (12), the root write (13), the first FAT (14).
+      {{"--wrong-reply-at", "14"},
+       "format",
+       1,
+       "vemctl: the format is incomplete: the FAT was not written: the link failed"},
+      {{}, "format", 0, "formatted: A: DYSK_A"},
+  };
   const std::string dir = fresh_dir("vemctl_disk_outcome");
-  {
-    // The identification's mount reads the blank card's table (request 1); the new table is 2.
-    Vememu emu(card(dir, {"--wrong-reply-at", "2"}));
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.command + (s.fault.empty() ? "" : " " + s.fault[0] + " " + s.fault[1]));
+    Vememu emu(card(dir, s.fault));
     ASSERT_FALSE(emu.path().empty());
-    const Outcome o = run(vemctl(emu, "mkpart"));
-    EXPECT_EQ(o.code, 1) << o.output;
-    EXPECT_NE(o.output.find("vemctl: the new partition is incomplete: the partition table was not written: the link "
-                            "failed"),
-              std::string::npos)
-        << o.output;
-  }
-  {
-    Vememu emu(card(dir));
-    const Outcome o = run(vemctl(emu, "mkpart"));
-    ASSERT_EQ(o.code, 0) << o.output;
-    EXPECT_NE(o.output.find("volume: DYSK_A"), std::string::npos) << o.output;
-  }
-  {
-    // The mount: the table (1), the boot area of 642 sectors (2..8), the FAT (9, 10), the root
-    // (11). The format: the root read (12), the root write (13), the first FAT (14).
-    Vememu emu(card(dir, {"--wrong-reply-at", "14"}));
-    const Outcome o = run(vemctl(emu, "format"));
-    EXPECT_EQ(o.code, 1) << o.output;
-    EXPECT_NE(o.output.find("vemctl: the format is incomplete: the FAT was not written: the link failed"),
-              std::string::npos)
-        << o.output;
-  }
-  {
-    Vememu emu(card(dir));
-    const Outcome o = run(vemctl(emu, "format"));
-    ASSERT_EQ(o.code, 0) << o.output;
-    EXPECT_NE(o.output.find("formatted: A: DYSK_A"), std::string::npos) << o.output;
+    const Outcome o = run(vemctl(emu, s.command));
+    EXPECT_EQ(o.code, s.code) << o.output;
+    EXPECT_NE(o.output.find(s.says), std::string::npos) << o.output;
   }
 }
 

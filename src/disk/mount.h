@@ -19,13 +19,13 @@ class Mount {
   Mount(Env env, SectorTransfers& sectors, Directory& directory, Allocation& allocation);
   void register_handlers(HandlerTable& table);
 
-  // Reads: Drive_nr, Drive_secs, Act_drive (kept when the entry is empty). Leaves: Act_drive
-  // (Drive_nr once its entry is found), Mbr_sec, Sec_error = 0 after the table read, Edit7/8/9 (the
-  // entry); for a partition found: Fs_error = 0, Part_start, Boot_sec, Sec_per_clus, Edit10/11, the
-  // geometry (set_geometry), Fat_buf, the root listed (Read_root_DIR), Label21, Vol_mounted = 1,
-  // Vol_drive, In_subdir = 0, Edit13. A mount that stops half way leaves Vol_mounted = 0,
-  // Sec_per_clus = 0, the Clus_count entry 0, Dir_count = 0, In_subdir = 0, ListBox1 and Label21
-  // empty, "Error" in Edit13.
+  // Reads: Drive_nr, Drive_secs, Act_drive. Leaves: Act_drive (Drive_nr once its entry is found;
+  // as it was for an empty entry; else 0 for the card, 1 for the disk), Mbr_sec, Sec_error = 0
+  // after the table read, Edit7/8/9 (the entry); for a partition found: Fs_error = 0, Part_start,
+  // Boot_sec, Sec_per_clus, Edit10/11, the geometry (set_geometry), Fat_buf, the root listed
+  // (Read_root_DIR), Label21, Vol_mounted = 1, Vol_drive, In_subdir = 0, Edit13. A mount that
+  // stops half way leaves Vol_mounted = 0, Sec_per_clus = 0, the Clus_count entry 0, Dir_count =
+  // 0, In_subdir = 0, ListBox1 and Label21 empty, "Error" in Edit13.
   void Odczyt_Partycji();
   // Leaves what Odczyt_Partycji leaves.
   void Button21Click();  // RD Part

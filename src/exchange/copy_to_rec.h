@@ -34,6 +34,7 @@ class CopyToRecorder {
 
   void Button25Click();
   const CopyReport& report() const { return report_; }
+  CopyReport& report() { return report_; }  // a later check of the same press adds to it
 
  private:
   enum class Go { on, end_after_item, stop };

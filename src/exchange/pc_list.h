@@ -5,6 +5,7 @@
 // file opened is always the one chosen.
 
 #include <string>
+#include <vector>
 
 #include "model/env.h"
 
@@ -20,6 +21,8 @@ class PcList {
   void Button23Click();  // Open Files
   void ListBox2Click();  // recount the selection
 
+  // What Open Files does with the paths the dialog returned (files of one folder).
+  void choose(const std::vector<std::string>& paths);
   // Adds a PC file of Pc_dir to the list by its real name.
   void add(const std::string& real_name);
   // The real path of list item i.

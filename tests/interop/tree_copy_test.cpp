@@ -103,6 +103,28 @@ TEST_F(TreeCopyTest, GreaterThanOnDirectoryItemsAsksOnceThenCopiesEveryLevel) {
   EXPECT_TRUE(vs->form().selected("ListBox1", vs->rec_item("Inne")));
 }
 
+TEST_F(TreeCopyTest, ALinkInThePcFolderIsNeverFollowedAndWithoutAPcFolderNothingIsAsked) {
+  make(sample_tree());
+  const std::string elsewhere = dir + "elsewhere/";
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, pc + "Inne");
+  start();
+  vs->select_rec({"Inne", "Pusty"});
+  vs->ui.yes_no = {true};
+  vs->copy_to_pc();
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_TRUE(noted("Inne: nie mozna zrobic folderu PC"));
+  EXPECT_TRUE(fs::is_directory(pc + "Pusty"));
+  EXPECT_EQ(tree().report().failed, 1);
+
+  vs = std::make_unique<VolumeSession>(image->image());  // no Open Files: no PC folder
+  ASSERT_TRUE(vs->mount());
+  vs->select_rec({"Pusty"});
+  vs->copy_to_pc();
+  EXPECT_TRUE(vs->ui.questions.empty());
+  EXPECT_EQ(vs->ui.messages, std::vector<std::string>{"Brak folderu PC (Open Files) !"});
+}
+
 TEST_F(TreeCopyTest, AbortStopsTheTreeBetweenFilesAndTheListIsBackWhereItStarted) {
   make(sample_tree());
   start();

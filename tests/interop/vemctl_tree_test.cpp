@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <set>
 
 #include "support/mtools.h"
 #include "support/pc_tree.h"
@@ -131,6 +134,40 @@ TEST(VemctlTrees, AFolderThatCannotBeMadeStopsItsBranchAndTheOthersGoOn) {
   EXPECT_NE(r.output.find("Zajete: istnieje jako zbior, nie katalog"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("1 directories made, 1 copied, 0 skipped, 1 failed"), std::string::npos) << r.output;
   EXPECT_EQ(card.image.get("Wolne/Drugi plik.txt"), "bb");
+}
+
+TEST(VemctlTrees, APcTreeDeeperThanTheWalkGoesIsPutToItsLimitAndTheRestNamed) {
+  Card card;
+  std::string path = card.dir + "src";
+  for (int level = 0; level < 66; ++level) path += "/Poziom";
+  make_pc_tree(path, {{"dno.txt", "d"}});
+  const Outcome r = run(card.emu() + "put -r " + q(card.dir + "src/Poziom"));
+  EXPECT_EQ(r.code, 1) << r.output;
+  EXPECT_NE(r.output.find("64 directories made, 0 copied, 0 skipped, 1 failed"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("za gleboko (ponad 64 poziomy folderow)"), std::string::npos) << r.output;
+  std::string deepest;
+  for (int level = 0; level < 64; ++level) deepest += "/Poziom";
+  EXPECT_EQ(card.image.mdir(deepest).code, 0);
+  EXPECT_NE(card.image.mdir(deepest + "/Poziom").code, 0);
+}
+
+TEST(VemctlTrees, OnATerminalABarShowsTheBytesOfTheWholeTree) {
+  Card card;
+  make_pc_tree(card.dir + "src", music());
+  ASSERT_EQ(run(card.emu() + "put -r " + q(card.dir + "src/Muzyka")).code, 0);
+  const std::string pc = card.dir + "pc/";
+  fs::create_directories(pc);
+  // script(1) gives vemctl a terminal.
+  const Outcome r = run("script -qec " + q(card.emu() + "get -r Muzyka " + q(pc)) + " /dev/null </dev/null");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("[                              ] 0%  0.0 / 0.1 MB"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("[##############################] 100%  0.1 / 0.1 MB"), std::string::npos) << r.output;
+  // It rises with the bytes as they come, not in one step at the end.
+  std::set<int> shown;
+  static const std::regex percent(R"(\] ([0-9]+)%)");
+  for (std::sregex_iterator it(r.output.begin(), r.output.end(), percent), end; it != end; ++it)
+    shown.insert(std::stoi((*it)[1]));
+  EXPECT_GE(std::count_if(shown.begin(), shown.end(), [](int p) { return p > 0 && p < 100; }), 2) << r.output;
 }
 
 }  // namespace

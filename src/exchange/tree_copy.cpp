@@ -53,6 +53,20 @@ struct PcListState {
   }
 };
 
+// What the list shows about where it is: the walk puts it back when it is back where it started.
+struct NavView {
+  std::string cur_dir, cur_path, edit12;
+
+  static NavView of(const State& st, const FormModel& form) {
+    return {st.nav.Cur_dir.str(), st.nav.Cur_path.str(), form.text(ctl::Edit12)};
+  }
+  void restore(State& st, FormModel& form) const {
+    st.nav.Cur_dir.set(cur_dir);
+    st.nav.Cur_path.set(cur_path);
+    form.set_text(ctl::Edit12, edit12);
+  }
+};
+
 // A folder the walk may write into: a real directory, never a link to one elsewhere.
 bool real_dir(const std::string& path) {
   struct stat st {};
@@ -219,6 +233,15 @@ bool TreeCopy::go_on() {
   return !report_.stopped && !lost_;
 }
 
+// After a read that failed on the link or the drive (whose message has been shown), nothing
+// more is read: the drive stays not ready until it is read again.
+bool TreeCopy::read_failed() {
+  const State& st = env_.st;
+  if (st.sec.Sec_error == 0 && st.link.Link_error == 0) return false;
+  report_.stopped = true;
+  return true;
+}
+
 void TreeCopy::fold(CopyReport& r, bool to_pc, const std::string& where) {
   if (verify_) read_back_.check(r, to_pc);
   report_.copied += r.copied;
@@ -253,7 +276,7 @@ void TreeCopy::plan(RecDir& d, int depth) {
   const std::uint32_t parent = shown_cluster();
   if (!enter(d.name, d.cluster)) {
     d.problem = "nie mozna odczytac katalogu";
-    if (shown_cluster() != parent) leave(parent);
+    if (!read_failed() && shown_cluster() != parent) leave(parent);
     return;
   }
   d.cut = st.dir.Dir_cut != 0;
@@ -268,8 +291,8 @@ void TreeCopy::plan(RecDir& d, int depth) {
     }
   }
   for (RecDir& sub : d.subs)
-    if (!lost_) plan(sub, depth + 1);
-  leave(parent);
+    if (!lost_ && !report_.stopped) plan(sub, depth + 1);
+  if (!report_.stopped) leave(parent);
 }
 
 // Selects these files of the directory shown (a click on the last recounts the selection) and
@@ -313,7 +336,7 @@ void TreeCopy::get_dir(const RecDir& d, const std::string& pc_parent) {
   const std::uint32_t parent = shown_cluster();
   if (!enter(d.name, d.cluster)) {
     fail(d.where, "nie mozna odczytac katalogu");
-    if (shown_cluster() != parent) leave(parent);
+    if (!read_failed() && shown_cluster() != parent) leave(parent);
     return;
   }
   if (d.cut) fail(d.where, "Katalog obciety ! (nie wszystkie zbiory skopiowane)");
@@ -323,7 +346,7 @@ void TreeCopy::get_dir(const RecDir& d, const std::string& pc_parent) {
     copy_files(d.files, d.bytes, d.where);
   }
   for (const RecDir& sub : d.subs) get_dir(sub, folder + "/");
-  leave(parent);
+  if (!read_failed()) leave(parent);
 }
 
 void TreeCopy::Button24Click() {
@@ -357,10 +380,16 @@ void TreeCopy::Button24Click() {
       top_bytes += item.size;
     }
   }
+  const NavView view = NavView::of(st, env_.form);
   for (RecDir& d : trees)
-    if (!lost_) plan(d, 1);
-  reselect(chosen);
+    if (!lost_ && !report_.stopped) plan(d, 1);
+  if (report_.stopped) {
+    fail("", "blad odczytu: nic nie skopiowano");
+    return;
+  }
   if (lost_) return;
+  view.restore(st, env_.form);
+  reselect(chosen);
 
   std::size_t files = top_files.size();
   total_ = top_bytes;
@@ -381,6 +410,7 @@ void TreeCopy::Button24Click() {
   const PcListState before = PcListState::of(st, env_.form);
   for (const RecDir& d : trees) get_dir(d, before.pc_dir);
   before.restore(st, env_.form);
+  if (!lost_) view.restore(st, env_.form);
   reselect(chosen);
 }
 
@@ -411,8 +441,10 @@ void TreeCopy::put_trees(const std::vector<std::string>& pc_folders) {
   }
   for (const std::string& f : pc_folders) total_ += tree_bytes(f, 1);
   const PcListState before = PcListState::of(st, env_.form);
+  const NavView view = NavView::of(st, env_.form);
   for (const std::string& f : pc_folders) put_dir(f, "", 1);
   before.restore(st, env_.form);
+  if (!lost_) view.restore(st, env_.form);
 }
 
 void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_parent, int depth) {
@@ -464,7 +496,7 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
   const std::uint32_t parent = shown_cluster();
   if (!in_volume(st, cluster) || !enter(listed_name, cluster)) {
     fail(where, "nie mozna odczytac katalogu");
-    if (shown_cluster() != parent) leave(parent);
+    if (!read_failed() && shown_cluster() != parent) leave(parent);
     return;
   }
 
@@ -494,7 +526,7 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
       fail(where, std::to_string(left) + w1250(" zbiorów nie skopiowano (brak miejsca)"));
   }
   for (const std::string& sub : pc.folders) put_dir(sub, where, depth + 1);
-  leave(parent);
+  if (!read_failed()) leave(parent);
 }
 
 }  // namespace vem

@@ -86,6 +86,7 @@ class TreeCopy {
   void fold(CopyReport& r, bool to_pc, const std::string& where);
   void fail(const std::string& where, const std::string& why);
   bool go_on();
+  bool read_failed();
 
   Env env_;
   Lookup& lookup_;

@@ -125,6 +125,38 @@ TEST_F(TreeCopyTest, ALinkInThePcFolderIsNeverFollowedAndWithoutAPcFolderNothing
   EXPECT_EQ(vs->ui.messages, std::vector<std::string>{"Brak folderu PC (Open Files) !"});
 }
 
+TEST_F(TreeCopyTest, FromASubdirectoryTheListAndItsNamesAreAsTheyWereAfterwards) {
+  make(sample_tree());
+  start();
+  ASSERT_TRUE(vs->enter("Nagrania 2024"));
+  const std::uint32_t shown = vs->st().dir.Clus_list[0];
+  const std::string edit12 = vs->form().text("Edit12"), cur_path = vs->st().nav.Cur_path.str();
+  vs->select_rec({"Zażółć gęślą jaźń"});
+  vs->ui.yes_no = {true};
+  vs->copy_to_pc();
+  EXPECT_EQ(tree().report().copied, 2);
+  EXPECT_TRUE(fs::exists(pc + "Zażółć gęślą jaźń/Głęboko/Najgłębszy katalog z długą nazwą/Dno studni.txt"));
+  EXPECT_EQ(vs->st().dir.In_subdir, 1);
+  EXPECT_EQ(vs->st().dir.Clus_list[0], shown);
+  EXPECT_EQ(vs->form().text("Edit12"), edit12);
+  EXPECT_EQ(vs->st().nav.Cur_path.str(), cur_path);
+}
+
+TEST_F(TreeCopyTest, AFailedReadWhileLookingAtTheTreeCopiesNothingAndAsksNothing) {
+  make(sample_tree());
+  start();
+  const std::uint32_t before_walk = vs->recorder().sector_requests();
+  emu::Faults faults;
+  faults.not_ready_at = before_walk + 2;  // the second directory the walk reads
+  start(faults);
+  vs->select_rec({"Nagrania 2024", "Inne"});
+  vs->copy_to_pc();
+  EXPECT_TRUE(vs->ui.questions.empty());
+  EXPECT_EQ(vs->ui.messages.size(), 1u);  // the drive-changed message, once
+  EXPECT_TRUE(tree().report().stopped);
+  EXPECT_TRUE(copied().empty());
+}
+
 TEST_F(TreeCopyTest, AbortStopsTheTreeBetweenFilesAndTheListIsBackWhereItStarted) {
   make(sample_tree());
   start();
@@ -138,6 +170,29 @@ TEST_F(TreeCopyTest, AbortStopsTheTreeBetweenFilesAndTheListIsBackWhereItStarted
   EXPECT_EQ(tree().report().copied, 1);
   EXPECT_FALSE(fs::exists(pc + "Nagrania 2024/README.TXT"));
   EXPECT_EQ(vs->st().dir.In_subdir, 0);
+}
+
+TEST_F(TreeCopyTest, PuttingTreesStopsAtAbortBetweenFoldersAndNamesCutNames) {
+  image = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);
+  const std::string long_name(70, 'n');
+  make_pc_tree(dir + "src", {{"Inne/A.TXT", "a"}, {"Inne/" + long_name + "/B.TXT", "b"}, {"Później/C.TXT", "c"}});
+  start();
+  int pumps = 0;
+  // Pumps: before Inne, at its file, before its subfolder, at that file, before Później.
+  vs->ui.on_process_messages = [&] {
+    if (++pumps == 5) vs->s().dispatch("Button20Click");
+  };
+  tree().put_trees({dir + "src/Inne", dir + "src/Później"});
+  const TreeReport& r = tree().report();
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(r.copied, 2);
+  EXPECT_EQ(r.dirs_made, 2);
+  EXPECT_EQ(image->get("Inne/A.TXT"), "a");
+  EXPECT_EQ(image->get("Inne/" + long_name.substr(0, 64) + "/B.TXT"), "b");
+  EXPECT_TRUE(noted("Nazwa skrocona: " + long_name.substr(0, 64)));
+  EXPECT_NE(image->mdir("Później").code, 0);
+  EXPECT_EQ(vs->st().dir.In_subdir, 0);
+  EXPECT_TRUE(ToolVolume::clean(image->fsck())) << image->fsck().output;
 }
 
 TEST_F(TreeCopyTest, ATreeDeeperThanTheWalkGoesIsCopiedToItsLimitAndTheRestNamed) {

@@ -32,6 +32,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       pc_list_(env_),
       copy_to_pc_(env_, sectors_, lookup_, pc_list_),
       copy_to_rec_(env_, sectors_, directory_, lookup_, new_names_, deletion_, writeback_, allocation_, pc_list_),
+      tree_copy_(env_, sectors_, lookup_, navigation_, make_dir_, pc_list_, copy_to_pc_, copy_to_rec_),
       wav_files_(env_) {
   shell_.register_handlers(handlers_);
   buffers_.register_handlers(handlers_);
@@ -47,6 +48,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
   pc_list_.register_handlers(handlers_);
   copy_to_pc_.register_handlers(handlers_);
   copy_to_rec_.register_handlers(handlers_);
+  tree_copy_.register_handlers(handlers_);  // over the two copies' own
   wav_files_.register_handlers(handlers_);
   shell_.start_up([this] { Zrob_Bootsector(state_->Boot_sec); });
 }

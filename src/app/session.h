@@ -22,6 +22,7 @@
 #include "exchange/copy_to_pc.h"
 #include "exchange/copy_to_rec.h"
 #include "exchange/pc_list.h"
+#include "exchange/tree_copy.h"
 #include "fat/allocation.h"
 #include "fat/deletion.h"
 #include "fat/directory.h"
@@ -81,6 +82,7 @@ class Session {
   PcList& pc_list() { return pc_list_; }
   CopyToPc& copy_to_pc() { return copy_to_pc_; }
   CopyToRecorder& copy_to_rec() { return copy_to_rec_; }
+  TreeCopy& tree_copy() { return tree_copy_; }
 
  private:
   std::unique_ptr<State> state_;
@@ -116,6 +118,7 @@ class Session {
   PcList pc_list_;
   CopyToPc copy_to_pc_;
   CopyToRecorder copy_to_rec_;
+  TreeCopy tree_copy_;  // ">" and "<" of whole trees, and the read-back of copies
   WavFiles wav_files_;
 };
 

@@ -25,6 +25,7 @@ struct Options {
   bool yes = false;            // --yes
   bool verbose = false;        // -v
   std::optional<Answer> overwrite;  // --overwrite / --rename / --skip
+  bool verify = false;              // --verify: every file copied is read back and compared
 };
 
 class Cli {

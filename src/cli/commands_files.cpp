@@ -11,6 +11,7 @@
 #include "base/cp1250.h"
 #include "app/session.h"
 #include "cli/cli.h"
+#include "cli/commands_tree.h"
 #include "cli/console_ui.h"
 #include "cli/rec_path.h"
 #include "exchange/derived_names.h"
@@ -22,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kGetUsage = "[--drive D] get REC_PATH... PC_DIR";
-constexpr std::string_view kPutUsage = "[--drive D] put PC_FILE... [REC_DIR]";
+constexpr std::string_view kGetUsage = "[--drive D] get [-r] REC_PATH... PC_DIR";
+constexpr std::string_view kPutUsage = "[--drive D] put PC_FILE... [REC_DIR] | put -r PC_DIR... [REC_DIR]";
 constexpr std::string_view kRmUsage = "[--drive D] rm REC_PATH...";
 constexpr std::string_view kMkdirUsage = "[--drive D] mkdir REC_PATH";
 
@@ -88,6 +89,7 @@ bool enter_parent_of(Cli& c, const std::string& path, std::string& last) {
 }
 
 int get(Cli& c, std::vector<std::string>& args) {
+  const bool recursive = take_flag(args, "-r");
   if (args.size() < 2) return usage_error(kGetUsage);
   const std::string pc_dir = args.back();
   args.pop_back();
@@ -98,7 +100,8 @@ int get(Cli& c, std::vector<std::string>& args) {
   answer_overwrite(c);
   c.ui.save_chooser = [&c](const SaveRequest& r) { return renamed_destination(c, r); };
   c.ui.question_context = [&c] { return c.text(ctl::Label12); };
-  int copied = 0, skipped = 0, failed = 0;
+  if (recursive) return get_trees(c, args, [&](const std::string& typed) { open_pc_folder(c, pc_dir, typed); });
+  int copied = 0, skipped = 0, failed = 0, verified = 0;
   bool folder_open = false;
   for (const std::string& path : args) {
     std::string pattern;
@@ -124,9 +127,11 @@ int get(Cli& c, std::vector<std::string>& args) {
     copied += r.copied;
     skipped += r.skipped;
     failed += r.failed;
+    verified += r.verified;
     if (r.stopped) break;
   }
-  std::cout << copied << " copied, " << skipped << " skipped, " << failed << " failed\n";
+  std::cout << copied << " copied, " << skipped << " skipped, " << failed << " failed" << verified_text(c, verified)
+            << "\n";
   return failed == 0 ? 0 : 1;
 }
 
@@ -151,6 +156,7 @@ std::vector<PcFolder> by_folder(const std::vector<std::string>& files) {
 }
 
 int put(Cli& c, std::vector<std::string>& args) {
+  if (take_flag(args, "-r")) return put_trees(c, args);
   if (args.empty()) return usage_error(kPutUsage);
   // The last argument is the recorder directory unless it names a PC file.
   std::error_code ec;
@@ -167,7 +173,7 @@ int put(Cli& c, std::vector<std::string>& args) {
   if (!enter_rec_dirs(c, split_rec_path(rec_dir), why)) return c.fail(rec_dir + ": " + why);
   answer_overwrite(c);
   c.ui.question_context = [&c] { return c.text(ctl::Label13); };
-  int copied = 0, skipped = 0, failed = 0;
+  int copied = 0, skipped = 0, failed = 0, verified = 0;
   // Open Files chooses files of one folder: one choice, and one press of "<", per folder.
   for (const PcFolder& group : by_folder(args)) {
     c.ui.open_answers.push_back(group.paths);
@@ -181,9 +187,11 @@ int put(Cli& c, std::vector<std::string>& args) {
     copied += r.copied;
     skipped += r.skipped;
     failed += r.failed;
+    verified += r.verified;
     if (r.stopped || c.session.state().sec.Fs_error) break;
   }
-  std::cout << copied << " copied, " << skipped << " skipped, " << failed << " failed\n";
+  std::cout << copied << " copied, " << skipped << " skipped, " << failed << " failed" << verified_text(c, verified)
+            << "\n";
   return failed == 0 && copied + skipped == static_cast<int>(args.size()) ? 0 : 1;
 }
 
@@ -274,11 +282,12 @@ void add_file_commands(CommandTable& t) {
   t.push_back({"get", kGetUsage,
                "copy recorder files into a PC folder (\">\"); the last part of a path may be a wildcard: "
                "'NAGRANIA/*'. Existing PC files: --overwrite, --rename (a free name with a letter B..S), "
-               "--skip (default)",
+               "--skip (default). -r: directories too, each with everything under it, into a PC folder of its name",
                true, get});
   t.push_back({"put", kPutUsage,
                "copy PC files into a recorder directory (\"<\"; the root when REC_DIR is left out). Existing names: "
-               "--overwrite, --rename (a new name with a letter B..S), --skip (default)",
+               "--overwrite, --rename (a new name with a letter B..S), --skip (default). -r: PC folders, each with "
+               "its files and subfolders (links not followed), into a recorder directory of its name (MD)",
                true, put});
   t.push_back(
       {"rm", kRmUsage, "delete recorder files and empty directories (DEL); the last part may be a wildcard", true, rm});

@@ -56,6 +56,8 @@ void ConsoleUi::on_change(std::string_view control) {
       end_progress();
       std::cerr << to_utf8(status_texts.back()) << "\n";
     }
+  } else if (progress_text && (control == ctl::Label5 || control == ctl::ProgressBar2)) {
+    draw_progress(progress_text());
   } else if (control == ctl::Label5) {
     const std::string t = session_->form().text(ctl::Label5);
     if (t.find('/') != std::string::npos) draw_progress(t + " sectors");

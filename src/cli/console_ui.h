@@ -38,6 +38,9 @@ class ConsoleUi : public Ui {
   std::function<std::optional<std::string>(const SaveRequest&)> save_chooser;
   // What a question is about, shown in front of it (the window shows it in a label nearby).
   std::function<std::string()> question_context;
+  // The text of the progress line while a long copy runs (a bar over a whole tree); unset: the
+  // percentage of ProgressBar2 and the sector count of Label5.
+  std::function<std::string()> progress_text;
   std::deque<int> size_dialog_results;
   // What the command does in the size dialog once it is shown: presses "+"/"-" and returns the
   // modal result of the button it ends with. Unset: the next of size_dialog_results.

@@ -33,6 +33,8 @@ void usage(const CommandTable& commands) {
                "  --drive D       pcc|hdd1|hdd2|hdd3|hdd4 (default pcc): identified as its button does\n"
                "  --yes           answer Yes to the sector-write, partition and format questions\n"
                "  --overwrite | --rename | --skip   answer to \"file exists\" questions (Yes | No | Cancel)\n"
+               "  --verify        get, put: read every file copied back and compare (the recorder's clusters\n"
+               "                  after put, the PC file from the disk after get)\n"
                "  -v              show the status texts as they change\n\n"
                "commands:\n";
   for (const auto& c : commands) std::cout << "  " << c.usage << "\n      " << c.help << "\n";
@@ -68,6 +70,8 @@ int run(int argc, char** argv) {
       opt.overwrite = vem::Answer::no;
     } else if (a == "--skip") {
       opt.overwrite = vem::Answer::cancel;
+    } else if (a == "--verify") {
+      opt.verify = true;
     } else {
       args.push_back(a);
     }
@@ -99,6 +103,7 @@ int run(int argc, char** argv) {
     std::cerr << "vemctl: USB Error ! cannot open " << spec << (why.empty() ? "" : ": " + why) << "\n";
     return 1;
   }
+  session.tree_copy().set_verify(opt.verify);
   vem::cli::Cli cli(opt, ui, session);
   const int rc = command->run(cli, args);
   ui.detach();

@@ -27,6 +27,7 @@ constexpr const char* kUsage =
     "  --wrong-reply-at N, --missing-reply-at N\n"
     "                                garble or leave out the reply to the Nth sector request\n"
     "  --disconnect-at N             close the link at the Nth sector request\n"
+    "  --corrupt-at N                change one byte of the Nth sector written, silently\n"
     "  --once                        end when the client has closed the pseudo-terminal\n"
     "  --help                        this text\n";
 
@@ -91,6 +92,8 @@ int parse(int argc, char** argv, Options& opt) {
       opt.rec.faults.missing_reply_at = static_cast<std::uint32_t>(n);
     } else if (arg == "--disconnect-at") {
       opt.rec.faults.disconnect_at = static_cast<std::uint32_t>(n);
+    } else if (arg == "--corrupt-at") {
+      opt.rec.faults.corrupt_at = static_cast<std::uint32_t>(n);
     } else {
       return usage_error(std::string(arg) + ": unknown option");
     }

@@ -98,8 +98,15 @@ void Recorder::sector_request(const Command& cmd, std::vector<Reply>& out) {
 
 bool Recorder::transfer(const Command& cmd) {
   Drive& drive = cmd.disk ? disk_ : card_;
-  return cmd.op == Op::sec_rd ? drive.read(cmd.lba, cmd.count, ram_.data())
-                              : drive.write(cmd.lba, cmd.count, ram_.data());
+  if (cmd.op == Op::sec_rd) return drive.read(cmd.lba, cmd.count, ram_.data());
+  const std::uint32_t before = sectors_written_;
+  sectors_written_ += cmd.count;
+  const std::uint32_t n = cfg_.faults.corrupt_at;
+  if (n <= before || n > sectors_written_) return drive.write(cmd.lba, cmd.count, ram_.data());
+  // The transfer buffer keeps what the host sent; only the drive gets the changed byte.
+  std::vector<std::uint8_t> data(ram_.begin(), ram_.begin() + static_cast<std::ptrdiff_t>(cmd.count) * kSectorBytes);
+  data[std::size_t{n - before - 1} * kSectorBytes + kCorruptByte] ^= 0xFF;
+  return drive.write(cmd.lba, cmd.count, data.data());
 }
 
 }  // namespace vem::emu

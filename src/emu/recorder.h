@@ -27,7 +27,12 @@ struct Faults {
   std::uint32_t not_ready_at = 0;      // not carried out, answered with Rep_not_rdy
   std::uint32_t disconnect_at = 0;     // not carried out; the link goes down for good
   bool silent = false;                 // takes every byte, answers nothing
+  // A failing card: the Nth sector written (counted from 1 over all writes; 0 = never) reaches
+  // the drive with byte kCorruptByte changed, and the write is answered as a good one.
+  std::uint32_t corrupt_at = 0;
 };
+
+constexpr std::size_t kCorruptByte = 100;
 
 // What a garbled sector reply looks like: neither Rep_sec_ok nor Rep_not_rdy.
 constexpr Packet kWrongReply = make_packet("193ABC?Z");
@@ -79,6 +84,7 @@ class Recorder {
   std::vector<std::uint8_t> pkt_;  // bytes of the packet being collected
   std::size_t receive_at_ = 0, receive_end_ = 0;
   std::uint32_t sector_requests_ = 0;
+  std::uint32_t sectors_written_ = 0;
   bool link_down_ = false;
 };
 

@@ -2,6 +2,7 @@
 // What one press of a copy button did with its items. The window shows the same texts in Label1
 // as they come; the command line judges its exit code by the counts.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,22 @@
 
 namespace vem {
 
+// A file written whole: where its bytes are on both sides, for a check that reads them back.
+struct CopiedFile {
+  std::string name;     // as the notes name it (Windows-1250)
+  std::string pc_path;  // the PC file (its real path)
+  std::uint32_t cluster = 0;  // first cluster of the recorder file
+  std::uint32_t size = 0;
+};
+
 struct CopyReport {
   int copied = 0;                  // items whose file was written whole
   int skipped = 0;                 // items left out by an answer (Cancel, a cancelled save dialog)
   int failed = 0;                  // items not copied, or copied incomplete
   bool stopped = false;            // a transfer failed and the copy ended before its last item
   std::vector<std::string> notes;  // the texts shown about single items (Windows-1250), in order
+  std::vector<CopiedFile> files;   // the copied items, in order
+  int verified = 0;                // copied files read back and found equal
 };
 
 // A text about one item: shown in the status line, and kept.

@@ -113,6 +113,7 @@ CopyToPc::Go CopyToPc::copy_item(int index) {
     note(e.pc.name + " - niekompletny: " + std::to_string(e.size - remaining) + " z " + std::to_string(e.size) + " B");
   }
   ++(write_ok && !damaged && remaining == 0 ? report_.copied : report_.failed);
+  if (write_ok && !damaged && remaining == 0) report_.files.push_back({e.pc.name, *dest, e.cluster, e.size});
 
   kib_done_ += e.size / 1024;
   show_progress(kib_done_);

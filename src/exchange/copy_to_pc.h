@@ -33,6 +33,7 @@ class CopyToPc {
   // read.
   void Button24Click();
   const CopyReport& report() const { return report_; }
+  CopyReport& report() { return report_; }  // a later check of the same press adds to it
 
  private:
   enum class Go { on, stop };

@@ -190,6 +190,7 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index) {
     return Go::stop;
   }
   ++report_.copied;
+  report_.files.push_back({*settled, path, first, static_cast<std::uint32_t>(size)});
   finished_ += size;
   show_progress(finished_);
   return Go::on;

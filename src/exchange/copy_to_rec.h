@@ -43,6 +43,7 @@ class CopyToRecorder {
   // Label21.
   void Button25Click();
   const CopyReport& report() const { return report_; }
+  CopyReport& report() { return report_; }  // a later check of the same press adds to it
 
  private:
   enum class Go { on, end_after_item, stop };

@@ -35,9 +35,12 @@ void PcList::add(const std::string& real_name) {
 std::string PcList::path_of(int index) const { return env_.st.pc.Pc_dir + env_.form.item_data(ctl::ListBox2, index); }
 
 void PcList::Button23Click() {
-  State& st = env_.st;
   env_.form.set_text(ctl::OpenDialog1, "Otwieranie zbiow *.*");
-  const auto paths = env_.ui.open_files({env_.form.text(ctl::OpenDialog1), true});
+  choose(env_.ui.open_files({env_.form.text(ctl::OpenDialog1), true}));
+}
+
+void PcList::choose(const std::vector<std::string>& paths) {
+  State& st = env_.st;
   if (paths.empty()) return;
   env_.form.clear_items(ctl::ListBox2);
   st.pc.Pc_dir = folder_of(paths.front());

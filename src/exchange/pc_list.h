@@ -5,6 +5,7 @@
 // file opened is always the one chosen.
 
 #include <string>
+#include <vector>
 
 #include "model/env.h"
 
@@ -25,6 +26,8 @@ class PcList {
   // (the last file selected), Label15; Label1 names a file that is gone.
   void ListBox2Click();  // recount the selection
 
+  // What Open Files does with the paths the dialog returned (files of one folder).
+  void choose(const std::vector<std::string>& paths);
   // Adds a PC file of Pc_dir to the list by its real name.
   // Leaves: the new ListBox2 item, Label13.
   void add(const std::string& real_name);

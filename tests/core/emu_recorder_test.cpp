@@ -273,5 +273,19 @@ TEST_F(RecorderTest, FaultsAtTheNthSectorRequest) {
   }
 }
 
+TEST_F(RecorderTest, CorruptAtChangesOneByteOfTheNthSectorWrittenAndAnswersItAsGood) {
+  cfg_.faults.corrupt_at = 5;  // the second sector of the second write
+  start();
+  const Bytes first = pattern(3 * 512, 1), second = pattern(4 * 512, 2);
+  write_sectors(10, first, false);
+  write_sectors(100, second, false);
+  EXPECT_EQ(image_bytes(cfg_.card.image, 10, first.size()), first);
+  Bytes want = second;
+  want[512 + kCorruptByte] ^= 0xFF;
+  EXPECT_EQ(image_bytes(cfg_.card.image, 100, want.size()), want);
+  // The transfer buffer still holds what the host sent.
+  EXPECT_EQ(send(Pkt_buf_rd(4)), second);
+}
+
 }  // namespace
 }  // namespace vem::emu

@@ -1,0 +1,23 @@
+#pragma once
+// get -r and put -r: whole trees through the core's walks (the same ">" the window presses on a
+// directory item, and MD, Open Files and "<" for each PC folder), with a summary and a progress
+// bar over the whole tree on a terminal.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+
+namespace vem::cli {
+
+// get -r REC_PATH... after the PC folder was taken off args and the answers were prepared;
+// open_folder chooses the PC folder with Open Files (typed: a name to type into an empty folder's
+// dialog).
+int get_trees(Cli& c, std::vector<std::string>& rec_paths, const std::function<void(const std::string&)>& open_folder);
+// put -r PC_DIR... [REC_DIR]
+int put_trees(Cli& c, std::vector<std::string>& args);
+// ", N verified" when --verify is on.
+std::string verified_text(const Cli& c, int verified);
+
+}  // namespace vem::cli

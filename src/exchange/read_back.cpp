@@ -1,0 +1,105 @@
+#include "exchange/read_back.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "exchange/cluster_runs.h"
+#include "fat/volume.h"
+#include "model/state.h"
+
+namespace vem {
+namespace {
+
+// The file descriptor of a check, closed on every way out.
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+ReadBack::ReadBack(Env env, SectorTransfers& sectors) : env_(env), sectors_(sectors) {}
+
+void ReadBack::check(CopyReport& report, bool from_disk) {
+  for (const CopiedFile& f : report.files) {
+    const Verdict v = compare(f, from_disk);
+    if (v.equal) {
+      ++report.verified;
+      continue;
+    }
+    --report.copied;
+    ++report.failed;
+    report_note(env_.form, report,
+                f.name + (v.why.empty() ? " - blad weryfikacji od bajtu " + std::to_string(v.offset)
+                                        : " - weryfikacja niemozliwa: " + v.why));
+    // A failed read leaves Sec_error set until the next mount: no later file can be read.
+    if (env_.st.sec.Sec_error || env_.st.link.Link_error) break;
+  }
+}
+
+bool ReadBack::same(int fd, std::uint64_t at, std::uint32_t n, std::uint64_t& offset) {
+  pc_bytes_.resize(n);
+  std::uint32_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, pc_bytes_.data() + got, n - got, static_cast<off_t>(at + got));
+    if (r <= 0) break;
+    got += static_cast<std::uint32_t>(r);
+  }
+  const std::uint8_t* rec = env_.st.Sec_buf.data();
+  const auto diff = std::mismatch(pc_bytes_.begin(), pc_bytes_.begin() + got, rec).first;
+  offset = at + static_cast<std::uint64_t>(diff - pc_bytes_.begin());
+  return got == n && diff == pc_bytes_.begin() + got;
+}
+
+ReadBack::Verdict ReadBack::compare(const CopiedFile& f, bool from_disk) {
+  State& st = env_.st;
+  Verdict v;
+  Fd pc{::open(f.pc_path.c_str(), O_RDONLY | O_CLOEXEC)};
+  struct stat info {};
+  if (pc.fd < 0 || ::fstat(pc.fd, &info) != 0) {
+    v.why = "nie mozna otworzyc zbioru PC";
+    return v;
+  }
+  if (from_disk) {
+    // What is still in the page cache would be read back instead of what the disk holds.
+    ::fdatasync(pc.fd);
+    ::posix_fadvise(pc.fd, 0, 0, POSIX_FADV_DONTNEED);
+  }
+  const auto pc_size = static_cast<std::uint64_t>(info.st_size);
+  const std::uint32_t cluster_bytes = std::uint32_t{st.vol.Sec_per_clus} * kSector;
+  std::uint64_t done = 0;
+  auto take = [&](std::uint32_t first, std::uint32_t clusters) {
+    const std::uint32_t lba = cluster_lba(st, first);
+    if (!read_checked(st, sectors_, lba, lba + clusters * st.vol.Sec_per_clus - 1)) {
+      v.why = "blad odczytu";
+      return false;
+    }
+    const auto n =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{clusters} * cluster_bytes, f.size - done));
+    if (!same(pc.fd, done, n, v.offset)) return false;
+    done += n;
+    return true;
+  };
+  if (f.size != 0) {
+    if (!volume_usable(st) || !in_volume(st, f.cluster)) {
+      v.why = "bledny pierwszy klaster";
+      return v;
+    }
+    if (!take(f.cluster, 1)) return v;
+    ClusterRuns runs(st, f.cluster, kMaxTransferSectors / st.vol.Sec_per_clus);
+    ClusterRuns::Run run;
+    while (done < f.size && runs.next(run) == ClusterRuns::Step::run)
+      if (!take(run.first, run.count)) return v;
+  }
+  // A chain shorter than the size, or a PC file of another length, differs where one ends.
+  v.offset = std::min<std::uint64_t>(done, pc_size);
+  v.equal = done == f.size && pc_size == f.size;
+  return v;
+}
+
+}  // namespace vem

@@ -1,0 +1,532 @@
+#include "exchange/tree_copy.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "base/cp1250.h"
+#include "exchange/copy_to_pc.h"
+#include "exchange/copy_to_rec.h"
+#include "exchange/pc_list.h"
+#include "exchange/pc_names.h"
+#include "fat/directory.h"
+#include "fat/lookup.h"
+#include "fat/make_dir.h"
+#include "fat/names.h"
+#include "fat/navigation.h"
+#include "fat/new_names.h"
+#include "fat/volume.h"
+#include "model/controls.h"
+#include "model/form_model.h"
+#include "model/handlers.h"
+#include "model/state.h"
+#include "model/ui.h"
+#include "records/dir_entries.h"
+
+namespace vem {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kList = ctl::ListBox1;
+constexpr char kParentName[] = "..      .   ";
+
+// The PC list as it stands, to be put back after a walk has pointed Pc_dir elsewhere.
+struct PcListState {
+  std::string pc_dir;
+  std::vector<std::pair<std::string, std::string>> items;  // text, real name
+
+  static PcListState of(const State& st, const FormModel& form) {
+    PcListState s{st.pc.Pc_dir, {}};
+    for (int i = 0; i < form.item_count(ctl::ListBox2); ++i)
+      s.items.emplace_back(form.item(ctl::ListBox2, i), form.item_data(ctl::ListBox2, i));
+    return s;
+  }
+  void restore(State& st, FormModel& form) const {
+    st.pc.Pc_dir = pc_dir;
+    form.clear_items(ctl::ListBox2);
+    for (const auto& [text, data] : items) form.add_item(ctl::ListBox2, text, data);
+  }
+};
+
+// What the list shows about where it is: the walk puts it back when it is back where it started.
+struct NavView {
+  std::string cur_dir, cur_path, edit12;
+
+  static NavView of(const State& st, const FormModel& form) {
+    return {st.nav.Cur_dir.str(), st.nav.Cur_path.str(), form.text(ctl::Edit12)};
+  }
+  void restore(State& st, FormModel& form) const {
+    st.nav.Cur_dir.set(cur_dir);
+    st.nav.Cur_path.set(cur_path);
+    form.set_text(ctl::Edit12, edit12);
+  }
+};
+
+// A folder the walk may write into: a real directory, never a link to one elsewhere.
+bool real_dir(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string shown_name(std::string name) {
+  Pomin_biale_znaki(name);
+  return name;
+}
+
+std::string joined(const std::string& where, const std::string& name) {
+  return where.empty() ? name : where + "/" + name;
+}
+
+// The regular files and the folders of a PC folder, in name order; links and other kinds of
+// file are told back in `left_out`.
+struct PcFolder {
+  std::vector<std::string> files, folders, left_out;
+  std::uint64_t bytes = 0;
+  bool readable = true;
+};
+
+PcFolder scan(const std::string& path) {
+  PcFolder out;
+  std::error_code ec;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::file_status s = it->symlink_status(ec);
+    if (ec) break;
+    const std::string p = it->path().string();
+    if (fs::is_regular_file(s)) {
+      out.files.push_back(p);
+      out.bytes += it->file_size(ec);
+    } else if (fs::is_directory(s)) {
+      out.folders.push_back(p);
+    } else {
+      out.left_out.push_back(p);
+    }
+  }
+  out.readable = !ec;
+  std::sort(out.files.begin(), out.files.end());
+  std::sort(out.folders.begin(), out.folders.end());
+  return out;
+}
+
+std::uint64_t tree_bytes(const std::string& path, int depth) {
+  if (depth > kMaxTreeDepth) return 0;
+  const PcFolder f = scan(path);
+  std::uint64_t sum = f.bytes;
+  for (const std::string& sub : f.folders) sum += tree_bytes(sub, depth + 1);
+  return sum;
+}
+
+}  // namespace
+
+// A recorder directory of a tree to copy, as the first walk found it.
+struct TreeCopy::RecDir {
+  std::string name;   // as listed
+  std::string where;  // its recorder path from the directory the copy started in
+  std::uint32_t cluster = 0;
+  std::vector<std::string> files;  // the listed names of its files with data
+  std::uint64_t bytes = 0;
+  int empty = 0;
+  bool cut = false;     // the directory did not fit in Dir_buf: files are missing
+  std::string problem;  // why it is not copied; empty when it can be
+  std::vector<RecDir> subs;
+};
+
+TreeCopy::TreeCopy(Env env, SectorTransfers& sectors, Lookup& lookup, Navigation& navigation, MakeDir& make_dir,
+                   PcList& pc_list, CopyToPc& to_pc, CopyToRecorder& to_rec)
+    : env_(env),
+      lookup_(lookup),
+      navigation_(navigation),
+      make_dir_(make_dir),
+      pc_list_(pc_list),
+      to_pc_(to_pc),
+      to_rec_(to_rec),
+      read_back_(env, sectors) {}
+
+void TreeCopy::register_handlers(HandlerTable& table) {
+  table.add(ctl::Button24Click, [this] { Button24Click(); });
+  table.add(ctl::Button25Click, [this] { Button25Click(); });
+}
+
+std::uint64_t TreeCopy::bytes_done() const {
+  std::uint64_t now = done_;
+  if (pressing_) now += press_bytes_ * static_cast<std::uint64_t>(env_.form.position(ctl::ProgressBar2)) / 100;
+  return std::min(now, total_);
+}
+
+void TreeCopy::start() {
+  report_ = {};
+  seen_.clear();
+  total_ = done_ = press_bytes_ = 0;
+  lost_ = false;
+}
+
+std::vector<TreeCopy::Item> TreeCopy::listed(bool selected_only) {
+  const State& st = env_.st;
+  std::vector<Item> out;
+  const std::vector<std::string> texts = env_.form.items(kList);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (selected_only && !env_.form.selected(kList, static_cast<int>(i))) continue;
+    const std::string name = list_item_name(texts[i]);
+    if (name == kParentName || lookup_.Szukaj_Plik(name) < 0) continue;
+    if (st.dir.Ent_attr & kAttrLabel) continue;  // the volume's label is no file
+    out.push_back({name, st.dir.Ent_attr == kAttrDir, st.dir.Ent_cluster, st.dir.Ent_size});
+  }
+  return out;
+}
+
+std::uint32_t TreeCopy::shown_cluster() const {
+  const DirState& d = env_.st.dir;
+  return d.In_subdir ? (d.Clus_list[0] & 0xFFFF) + 2 : 0;
+}
+
+// A plain click on item `index`: focused and the only one selected.
+void TreeCopy::click(int index) {
+  FormModel& form = env_.form;
+  for (int i = 0; i < form.item_count(kList); ++i) form.set_selected(kList, i, i == index);
+  form.set_item_index(kList, index);
+  navigation_.ListBox1Click();
+}
+
+// Clicks on the item `name` until the list shows the directory whose first cluster is `cluster`
+// (0 the root): two clicks, or one when a directory item was clicked just before.
+bool TreeCopy::enter(const std::string& name, std::uint32_t cluster) {
+  for (int click_no = 0; click_no < 2; ++click_no) {
+    const std::vector<std::string> texts = env_.form.items(kList);
+    int index = -1;
+    for (std::size_t i = 0; i < texts.size() && index < 0; ++i)
+      if (list_item_name(texts[i]) == name) index = static_cast<int>(i);
+    if (index < 0) return false;
+    click(index);
+    if (shown_cluster() == cluster && (cluster == 0) == (env_.st.dir.In_subdir == 0)) return true;
+  }
+  return false;
+}
+
+bool TreeCopy::leave(std::uint32_t parent) {
+  if (lost_) return false;
+  if (enter(kParentName, parent)) return true;
+  // A ".." that leads elsewhere, or a read that failed: nothing more is done where the walk
+  // cannot tell where it is.
+  lost_ = true;
+  report_.stopped = true;
+  fail("", "droga powrotna utracona (bledny katalog '..')");
+  return false;
+}
+
+void TreeCopy::fail(const std::string& where, const std::string& why) {
+  ++report_.failed;
+  const std::string text = where.empty() ? why : where + ": " + why;
+  env_.form.set_text(ctl::Label1, text);
+  report_.notes.push_back(text);
+}
+
+bool TreeCopy::go_on() {
+  env_.ui.process_messages();  // ABORT takes effect here too, between directories
+  if (env_.st.link.Abort_req && !report_.stopped) {
+    report_.stopped = true;
+    report_.notes.push_back("ABORT");
+  }
+  return !report_.stopped && !lost_;
+}
+
+// After a read that failed on the link or the drive (whose message has been shown), nothing
+// more is read: the drive stays not ready until it is read again.
+bool TreeCopy::read_failed() {
+  const State& st = env_.st;
+  if (st.sec.Sec_error == 0 && st.link.Link_error == 0) return false;
+  report_.stopped = true;
+  return true;
+}
+
+void TreeCopy::fold(CopyReport& r, bool to_pc, const std::string& where) {
+  if (verify_) read_back_.check(r, to_pc);
+  report_.copied += r.copied;
+  report_.skipped += r.skipped;
+  report_.failed += r.failed;
+  report_.verified += r.verified;
+  for (const CopiedFile& f : r.files) report_.bytes += f.size;
+  for (const std::string& note : r.notes) report_.notes.push_back(where.empty() ? note : where + ": " + note);
+  if (r.stopped) report_.stopped = true;
+  if (env_.st.link.Abort_req && !report_.stopped) {
+    report_.stopped = true;
+    report_.notes.push_back("ABORT");
+  }
+}
+
+// The first walk: what a directory holds, entered and left by its items.
+void TreeCopy::plan(RecDir& d, int depth) {
+  State& st = env_.st;
+  if (depth > kMaxTreeDepth) {
+    d.problem = "za gleboko (ponad " + std::to_string(kMaxTreeDepth) + " poziomy katalogow)";
+    return;
+  }
+  if (!in_volume(st, d.cluster)) {
+    d.problem = "bledny klaster katalogu";
+    return;
+  }
+  if (std::find(seen_.begin(), seen_.end(), d.cluster) != seen_.end()) {
+    d.problem = "katalog juz odwiedzony (petla w katalogach)";
+    return;
+  }
+  seen_.push_back(d.cluster);
+  const std::uint32_t parent = shown_cluster();
+  if (!enter(d.name, d.cluster)) {
+    d.problem = "nie mozna odczytac katalogu";
+    if (!read_failed() && shown_cluster() != parent) leave(parent);
+    return;
+  }
+  d.cut = st.dir.Dir_cut != 0;
+  for (const Item& item : listed(false)) {
+    if (item.directory) {
+      d.subs.push_back({item.name, joined(d.where, shown_name(item.name)), item.cluster, {}, 0, 0, false, {}, {}});
+    } else if (item.size == 0) {
+      ++d.empty;
+    } else {
+      d.files.push_back(item.name);
+      d.bytes += item.size;
+    }
+  }
+  for (RecDir& sub : d.subs)
+    if (!lost_ && !report_.stopped) plan(sub, depth + 1);
+  if (!report_.stopped) leave(parent);
+}
+
+// Selects these files of the directory shown (a click on the last recounts the selection) and
+// presses ">".
+void TreeCopy::copy_files(const std::vector<std::string>& names, std::uint64_t bytes, const std::string& where) {
+  FormModel& form = env_.form;
+  int last = -1;
+  for (int i = 0; i < form.item_count(kList); ++i) {
+    const bool on = std::find(names.begin(), names.end(), list_item_name(form.item(kList, i))) != names.end();
+    form.set_selected(kList, i, on);
+    if (on) last = i;
+  }
+  if (last < 0) return;
+  form.set_item_index(kList, last);
+  navigation_.ListBox1Click();
+  pressing_ = true;
+  press_bytes_ = bytes;
+  to_pc_.Button24Click();
+  pressing_ = false;
+  done_ += bytes;
+  fold(to_pc_.report(), true, where);
+}
+
+void TreeCopy::get_dir(const RecDir& d, const std::string& pc_parent) {
+  State& st = env_.st;
+  if (!go_on()) return;
+  if (!d.problem.empty()) {
+    fail(d.where, d.problem);
+    return;
+  }
+  const PcName pc = pc_name_for(d.name);
+  const std::string folder = pc_parent + to_utf8(pc.name);
+  if (::mkdir(folder.c_str(), 0777) == 0) {
+    ++report_.dirs_made;
+  } else if (errno != EEXIST || !real_dir(folder)) {
+    const std::string why = errno == EEXIST ? "istnieje, lecz nie jest folderem" : std::strerror(errno);
+    fail(d.where, "nie mozna zrobic folderu PC " + from_utf8(folder) + ": " + why);
+    return;
+  }
+  if (pc.changed) report_.notes.push_back(d.where + ": Nazwa zmieniona: " + pc.name);
+  const std::uint32_t parent = shown_cluster();
+  if (!enter(d.name, d.cluster)) {
+    fail(d.where, "nie mozna odczytac katalogu");
+    if (!read_failed() && shown_cluster() != parent) leave(parent);
+    return;
+  }
+  if (d.cut) fail(d.where, "Katalog obciety ! (nie wszystkie zbiory skopiowane)");
+  report_.empty += d.empty;
+  if (!d.files.empty()) {
+    st.pc.Pc_dir = folder + "/";
+    copy_files(d.files, d.bytes, d.where);
+  }
+  for (const RecDir& sub : d.subs) get_dir(sub, folder + "/");
+  if (!read_failed()) leave(parent);
+}
+
+void TreeCopy::Button24Click() {
+  State& st = env_.st;
+  start();
+  const std::vector<Item> chosen = listed(true);
+  if (std::none_of(chosen.begin(), chosen.end(), [](const Item& i) { return i.directory; })) {
+    to_pc_.Button24Click();
+    fold(to_pc_.report(), true, "");
+    return;
+  }
+  st.link.Abort_req = 0;
+  if (st.sec.Drive_secs == 0 || !volume_usable(st)) return;
+  if (st.pc.Pc_dir.empty()) {
+    // The trees need a folder to go into; the save dialog chooses single files only.
+    env_.ui.message("Brak folderu PC (Open Files) !");
+    return;
+  }
+
+  std::vector<std::string> top_files;
+  std::uint64_t top_bytes = 0;
+  std::vector<RecDir> trees;
+  if (shown_cluster() != 0) seen_.push_back(shown_cluster());
+  for (const Item& item : chosen) {
+    if (item.directory) {
+      trees.push_back({item.name, shown_name(item.name), item.cluster, {}, 0, 0, false, {}, {}});
+    } else if (item.size == 0) {
+      ++report_.empty;
+    } else {
+      top_files.push_back(item.name);
+      top_bytes += item.size;
+    }
+  }
+  const NavView view = NavView::of(st, env_.form);
+  for (RecDir& d : trees)
+    if (!lost_ && !report_.stopped) plan(d, 1);
+  if (report_.stopped) {
+    fail("", "blad odczytu: nic nie skopiowano");
+    return;
+  }
+  if (lost_) return;
+  view.restore(st, env_.form);
+  reselect(chosen);
+
+  std::size_t files = top_files.size();
+  total_ = top_bytes;
+  const auto count = [&](const auto& self, const RecDir& d) -> void {
+    files += d.files.size();
+    total_ += d.bytes;
+    for (const RecDir& sub : d.subs) self(self, sub);
+  };
+  for (const RecDir& d : trees) count(count, d);
+  const std::string question =
+      std::to_string(files) + w1250(" zbiorów, ") + std::to_string(total_ / 1024) + w1250(" kB - KOPIOWAĆ ?");
+  if (!env_.ui.ask_yes_no(question, "Copy tree")) {
+    report_.skipped += static_cast<int>(files);
+    return;
+  }
+
+  if (!top_files.empty()) copy_files(top_files, top_bytes, "");
+  const PcListState before = PcListState::of(st, env_.form);
+  for (const RecDir& d : trees) get_dir(d, before.pc_dir);
+  before.restore(st, env_.form);
+  if (!lost_) view.restore(st, env_.form);
+  reselect(chosen);
+}
+
+// The selection as it was, once the list shows the directory it was made in again.
+void TreeCopy::reselect(const std::vector<Item>& chosen) {
+  if (lost_) return;
+  FormModel& form = env_.form;
+  for (int i = 0; i < form.item_count(kList); ++i) {
+    const std::string name = list_item_name(form.item(kList, i));
+    form.set_selected(kList, i,
+                      std::any_of(chosen.begin(), chosen.end(), [&](const Item& c) { return c.name == name; }));
+  }
+}
+
+void TreeCopy::Button25Click() {
+  start();
+  to_rec_.Button25Click();
+  fold(to_rec_.report(), false, "");
+}
+
+void TreeCopy::put_trees(const std::vector<std::string>& pc_folders) {
+  State& st = env_.st;
+  start();
+  st.link.Abort_req = 0;
+  if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || !volume_usable(st)) {
+    fail("", "brak woluminu");
+    return;
+  }
+  for (const std::string& f : pc_folders) total_ += tree_bytes(f, 1);
+  const PcListState before = PcListState::of(st, env_.form);
+  const NavView view = NavView::of(st, env_.form);
+  for (const std::string& f : pc_folders) put_dir(f, "", 1);
+  before.restore(st, env_.form);
+  if (!lost_) view.restore(st, env_.form);
+}
+
+void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_parent, int depth) {
+  State& st = env_.st;
+  if (!go_on()) return;
+  const fs::path path = fs::path(pc_path).lexically_normal();
+  std::string name = from_utf8((path.has_filename() ? path.filename() : path.parent_path().filename()).string());
+  const std::string where = joined(where_parent, name);
+  if (depth > kMaxTreeDepth) {
+    fail(where, "za gleboko (ponad " + std::to_string(kMaxTreeDepth) + " poziomy folderow)");
+    return;
+  }
+  if (!real_dir(pc_path)) {
+    fail(where, "nie jest folderem PC");
+    return;
+  }
+  if (name.size() > kNewNameMax) {
+    // MD takes 64 characters: the name is cut before it is looked up, so that the same folder
+    // put twice meets its own directory.
+    name.resize(kNewNameMax);
+    Pomin_biale_znaki(name);
+    report_.notes.push_back(where + ": Nazwa skrocona: " + name);
+  }
+  const bool exists = lookup_.Szukaj_Plik(name) >= 0;
+  if (exists && st.dir.Ent_attr != kAttrDir) {
+    fail(where, "istnieje jako zbior, nie katalog");
+    return;
+  }
+  if (!exists) {
+    // What a shortage of room left in Fs_error belongs to the press that met it; MD would
+    // otherwise write a cluster nothing refers to.
+    st.sec.Fs_error = 0;
+    env_.form.set_text(ctl::Edit12, name);
+    make_dir_.Button11Click();
+    if (st.sec.Sec_error || st.link.Link_error) {
+      report_.stopped = true;
+      fail(where, "blad zapisu katalogu");
+      return;
+    }
+    if (lookup_.Szukaj_Plik(name) < 0 || st.dir.Ent_attr != kAttrDir) {
+      st.sec.Fs_error = 0;  // nothing was written
+      fail(where, "nie mozna zrobic katalogu (brak miejsca w katalogu lub na woluminie)");
+      return;
+    }
+    ++report_.dirs_made;
+  }
+  const std::string listed_name = st.dir.Found_name.str();
+  const std::uint32_t cluster = st.dir.Ent_cluster;
+  const std::uint32_t parent = shown_cluster();
+  if (!in_volume(st, cluster) || !enter(listed_name, cluster)) {
+    fail(where, "nie mozna odczytac katalogu");
+    if (!read_failed() && shown_cluster() != parent) leave(parent);
+    return;
+  }
+
+  const PcFolder pc = scan(pc_path);
+  if (!pc.readable) fail(where, "nie mozna czytac folderu PC");
+  for (const std::string& p : pc.left_out) {
+    ++report_.skipped;
+    report_.notes.push_back(joined(where, from_utf8(fs::path(p).filename().string())) +
+                            ": nie jest zbiorem ani folderem (dowiazanie?), pominiety");
+  }
+  if (!pc.files.empty()) {
+    pc_list_.choose(pc.files);
+    FormModel& form = env_.form;
+    for (int i = 0; i < form.item_count(ctl::ListBox2); ++i) form.set_selected(ctl::ListBox2, i, true);
+    pc_list_.ListBox2Click();
+    pressing_ = true;
+    press_bytes_ = pc.bytes;
+    to_rec_.Button25Click();
+    pressing_ = false;
+    done_ += pc.bytes;
+    CopyReport& r = to_rec_.report();
+    const int handled = r.copied + r.skipped + r.failed;
+    fold(r, false, where);
+    // "<" ends after an item that found no room; the items behind it were not tried.
+    const int left = static_cast<int>(pc.files.size()) - handled;
+    if (left > 0 && !st.link.Abort_req)
+      fail(where, std::to_string(left) + w1250(" zbiorów nie skopiowano (brak miejsca)"));
+  }
+  for (const std::string& sub : pc.folders) put_dir(sub, where, depth + 1);
+  if (!read_failed()) leave(parent);
+}
+
+}  // namespace vem

@@ -1,0 +1,107 @@
+#pragma once
+// Whole directory trees both ways, made of the moves a person makes by hand: two clicks on a
+// directory item enter it, two on ".." lead back, ">" copies the selected files of the directory
+// shown into Pc_dir, MD makes a directory, Open Files and "<" put the files of one PC folder.
+//
+// ">" on a selection that holds directory items asks once, naming the number of files and their
+// size, then copies each directory into a PC folder of its name with everything under it; ABORT
+// stops it between files. Either copy may be followed by reading its files back (verify).
+//
+// The walk keeps its own path: the list's display names (Cur_dir, Cur_path) hold one name and
+// remember one level up, so it never relies on them; after each ".." it checks by the first
+// cluster that it is back where it came from. It goes at most kMaxTreeDepth levels down, and a
+// directory met before (a loop in a damaged volume) is not entered again.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "exchange/copy_report.h"
+#include "exchange/read_back.h"
+#include "model/env.h"
+
+namespace vem {
+
+class CopyToPc;
+class CopyToRecorder;
+class HandlerTable;
+class Lookup;
+class MakeDir;
+class Navigation;
+class PcList;
+class SectorTransfers;
+
+constexpr int kMaxTreeDepth = 64;
+
+// What one copy of trees (or one press of ">" or "<") did, over all its directories.
+struct TreeReport {
+  int dirs_made = 0;  // recorder directories made by MD, PC folders made
+  int copied = 0, skipped = 0, failed = 0, verified = 0;
+  int empty = 0;                   // empty recorder files, for which ">" makes no PC file
+  std::uint64_t bytes = 0;         // bytes of the files copied
+  bool stopped = false;            // a transfer failed, ABORT, or the way back was lost
+  std::vector<std::string> notes;  // each failure and remark, "path: text" (Windows-1250)
+};
+
+class TreeCopy {
+ public:
+  TreeCopy(Env env, SectorTransfers& sectors, Lookup& lookup, Navigation& navigation, MakeDir& make_dir,
+           PcList& pc_list, CopyToPc& to_pc, CopyToRecorder& to_rec);
+  // ">" and "<" with what this adds to them.
+  void register_handlers(HandlerTable& table);
+
+  // ">": the selected files as before; selected directory items as trees into Pc_dir.
+  void Button24Click();
+  // "<", with the read-back when verify is on.
+  void Button25Click();
+  // Each PC folder, with its files and subfolders (symbolic links not followed), into the
+  // recorder directory shown: made with MD when missing, entered when it exists.
+  void put_trees(const std::vector<std::string>& pc_folders);
+
+  void set_verify(bool on) { verify_ = on; }
+  const TreeReport& report() const { return report_; }
+  // Bytes copied so far and to copy in all, while a copy runs (a bar over the whole tree).
+  std::uint64_t bytes_done() const;
+  std::uint64_t bytes_total() const { return total_; }
+
+ private:
+  struct RecDir;
+  struct Item {
+    std::string name;  // as listed (Windows-1250)
+    bool directory;
+    std::uint32_t cluster, size;
+  };
+
+  void start();
+  std::vector<Item> listed(bool selected_only);
+  void reselect(const std::vector<Item>& chosen);
+  std::uint32_t shown_cluster() const;
+  void click(int index);
+  bool enter(const std::string& name, std::uint32_t cluster);
+  bool leave(std::uint32_t parent);
+  void plan(RecDir& d, int depth);
+  void copy_files(const std::vector<std::string>& names, std::uint64_t bytes, const std::string& where);
+  void get_dir(const RecDir& d, const std::string& pc_parent);
+  void put_dir(const std::string& pc_path, const std::string& where, int depth);
+  void fold(CopyReport& r, bool to_pc, const std::string& where);
+  void fail(const std::string& where, const std::string& why);
+  bool go_on();
+  bool read_failed();
+
+  Env env_;
+  Lookup& lookup_;
+  Navigation& navigation_;
+  MakeDir& make_dir_;
+  PcList& pc_list_;
+  CopyToPc& to_pc_;
+  CopyToRecorder& to_rec_;
+  ReadBack read_back_;
+  bool verify_ = false;
+  TreeReport report_;
+  std::vector<std::uint32_t> seen_;  // first clusters of the directories walked
+  std::uint64_t total_ = 0, done_ = 0, press_bytes_ = 0;
+  bool pressing_ = false;
+  bool lost_ = false;  // the list shows a directory the walk cannot place
+};
+
+}  // namespace vem

@@ -1,0 +1,309 @@
+// Whole trees in the window: ">" on directory items of volumes filled by mcopy -s asks once and
+// copies every level into PC folders; ABORT, loops and trees deeper than the walk goes are
+// stopped safely; the read-back finds a byte the card changed and a PC file changed on disk.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/cp1250.h"
+#include "exchange/tree_copy.h"
+#include "support/dir_entries.h"
+#include "support/fat_image.h"
+#include "support/mtools.h"
+#include "support/pc_tree.h"
+#include "support/tools.h"
+#include "support/volume_session.h"
+
+namespace vem::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Several levels, long and Polish names, an empty folder; every subdirectory fits one cluster.
+PcTree sample_tree() {
+  return {{"Nagrania 2024", kFolder},
+          {"Nagrania 2024/Piosenka o bardzo długiej nazwie, naprawdę długiej.wav", make_pc_file("/dev/null", 40000, 1)},
+          {"Nagrania 2024/README.TXT", "x"},
+          {"Nagrania 2024/Zażółć gęślą jaźń", kFolder},
+          {"Nagrania 2024/Zażółć gęślą jaźń/Ćma nocna.pcm", make_pc_file("/dev/null", 5000, 2)},
+          {"Nagrania 2024/Zażółć gęślą jaźń/Głęboko", kFolder},
+          {"Nagrania 2024/Zażółć gęślą jaźń/Głęboko/Najgłębszy katalog z długą nazwą", kFolder},
+          {"Nagrania 2024/Zażółć gęślą jaźń/Głęboko/Najgłębszy katalog z długą nazwą/Dno studni.txt",
+           make_pc_file("/dev/null", 700, 3)},
+          {"Inne", kFolder},
+          {"Inne/A.TXT", make_pc_file("/dev/null", 2048, 4)},
+          {"Pusty", kFolder}};
+}
+
+class TreeCopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    pc = dir + "pc/";
+    fs::create_directories(pc);
+    std::ofstream(pc + "marker.txt") << "x";
+  }
+  // A volume holding `tree`, put there by mcopy -s.
+  void make(const PcTree& tree) {
+    image = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);
+    make_pc_tree(dir + "src", tree);
+    const Outcome r = image->sh("cd " + q(dir + "src") + " && mcopy -s * " + image->on(""));
+    ASSERT_EQ(r.code, 0) << r.output;
+  }
+  void start(emu::Faults faults = {}) {
+    vs = std::make_unique<VolumeSession>(image ? image->image() : dir + "card.img", faults);
+    ASSERT_TRUE(vs->mount());
+    vs->open_pc_files({pc + "marker.txt"});
+  }
+  TreeCopy& tree() { return vs->s().tree_copy(); }
+  bool noted(const std::string& part) {
+    for (const std::string& n : tree().report().notes)
+      if (to_utf8(n).find(part) != std::string::npos) return true;
+    return false;
+  }
+  PcTree copied() {
+    PcTree t = pc_tree(pc);
+    t.erase("marker.txt");
+    return t;
+  }
+
+  std::string dir, pc;
+  std::unique_ptr<ToolVolume> image;
+  std::unique_ptr<VolumeSession> vs;
+};
+
+TEST_F(TreeCopyTest, GreaterThanOnDirectoryItemsAsksOnceThenCopiesEveryLevel) {
+  const PcTree want = sample_tree();
+  make(want);
+  start();
+  vs->select_rec({"Nagrania 2024", "Inne", "Pusty"});
+
+  vs->ui.yes_no = {false};
+  vs->copy_to_pc();
+  ASSERT_EQ(vs->ui.questions.size(), 1u);
+  EXPECT_EQ(to_utf8(vs->ui.questions[0].text), "5 zbiorów, 46 kB - KOPIOWAĆ ?");
+  EXPECT_EQ(vs->ui.questions[0].title, "Copy tree");
+  EXPECT_TRUE(copied().empty());
+
+  vs->ui.yes_no = {true};  // the selection is still there
+  vs->copy_to_pc();
+  EXPECT_EQ(vs->ui.questions.size(), 2u);
+  EXPECT_TRUE(same_tree(copied(), want));
+  const TreeReport& r = tree().report();
+  EXPECT_EQ(r.copied, 5);
+  EXPECT_EQ(r.failed, 0);
+  EXPECT_EQ(r.dirs_made, 6);
+  EXPECT_EQ(r.bytes, 40000u + 1 + 5000 + 700 + 2048);
+  // Back where it started: the root listed, the PC folder and its list as they were.
+  EXPECT_EQ(vs->st().dir.In_subdir, 0);
+  EXPECT_EQ(vs->st().pc.Pc_dir, pc);
+  EXPECT_EQ(vs->pc_items(), std::vector<std::string>{"marker.txt"});
+  EXPECT_TRUE(vs->form().selected("ListBox1", vs->rec_item("Inne")));
+}
+
+TEST_F(TreeCopyTest, ALinkInThePcFolderIsNeverFollowedAndWithoutAPcFolderNothingIsAsked) {
+  make(sample_tree());
+  const std::string elsewhere = dir + "elsewhere/";
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, pc + "Inne");
+  start();
+  vs->select_rec({"Inne", "Pusty"});
+  vs->ui.yes_no = {true};
+  vs->copy_to_pc();
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_TRUE(noted("Inne: nie mozna zrobic folderu PC"));
+  EXPECT_TRUE(fs::is_directory(pc + "Pusty"));
+  EXPECT_EQ(tree().report().failed, 1);
+
+  vs = std::make_unique<VolumeSession>(image->image());  // no Open Files: no PC folder
+  ASSERT_TRUE(vs->mount());
+  vs->select_rec({"Pusty"});
+  vs->copy_to_pc();
+  EXPECT_TRUE(vs->ui.questions.empty());
+  EXPECT_EQ(vs->ui.messages, std::vector<std::string>{"Brak folderu PC (Open Files) !"});
+}
+
+TEST_F(TreeCopyTest, FromASubdirectoryTheListAndItsNamesAreAsTheyWereAfterwards) {
+  make(sample_tree());
+  start();
+  ASSERT_TRUE(vs->enter("Nagrania 2024"));
+  const std::uint32_t shown = vs->st().dir.Clus_list[0];
+  const std::string edit12 = vs->form().text("Edit12"), cur_path = vs->st().nav.Cur_path.str();
+  vs->select_rec({"Zażółć gęślą jaźń"});
+  vs->ui.yes_no = {true};
+  vs->copy_to_pc();
+  EXPECT_EQ(tree().report().copied, 2);
+  EXPECT_TRUE(fs::exists(pc + "Zażółć gęślą jaźń/Głęboko/Najgłębszy katalog z długą nazwą/Dno studni.txt"));
+  EXPECT_EQ(vs->st().dir.In_subdir, 1);
+  EXPECT_EQ(vs->st().dir.Clus_list[0], shown);
+  EXPECT_EQ(vs->form().text("Edit12"), edit12);
+  EXPECT_EQ(vs->st().nav.Cur_path.str(), cur_path);
+}
+
+TEST_F(TreeCopyTest, AFailedReadWhileLookingAtTheTreeCopiesNothingAndAsksNothing) {
+  make(sample_tree());
+  start();
+  const std::uint32_t before_walk = vs->recorder().sector_requests();
+  emu::Faults faults;
+  faults.not_ready_at = before_walk + 2;  // the second directory the walk reads
+  start(faults);
+  vs->select_rec({"Nagrania 2024", "Inne"});
+  vs->copy_to_pc();
+  EXPECT_TRUE(vs->ui.questions.empty());
+  EXPECT_EQ(vs->ui.messages.size(), 1u);  // the drive-changed message, once
+  EXPECT_TRUE(tree().report().stopped);
+  EXPECT_TRUE(copied().empty());
+}
+
+TEST_F(TreeCopyTest, AbortStopsTheTreeBetweenFilesAndTheListIsBackWhereItStarted) {
+  make(sample_tree());
+  start();
+  vs->ui.on_process_messages = [&] {
+    if (fs::exists(pc + "Inne/A.TXT")) vs->s().dispatch("Button20Click");
+  };
+  vs->select_rec({"Inne", "Nagrania 2024"});
+  vs->ui.yes_no = {true};
+  vs->copy_to_pc();
+  EXPECT_TRUE(tree().report().stopped);
+  EXPECT_EQ(tree().report().copied, 1);
+  EXPECT_FALSE(fs::exists(pc + "Nagrania 2024/README.TXT"));
+  EXPECT_EQ(vs->st().dir.In_subdir, 0);
+}
+
+TEST_F(TreeCopyTest, PuttingTreesStopsAtAbortBetweenFoldersAndNamesCutNames) {
+  image = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);
+  const std::string long_name(70, 'n');
+  make_pc_tree(dir + "src", {{"Inne/A.TXT", "a"}, {"Inne/" + long_name + "/B.TXT", "b"}, {"Później/C.TXT", "c"}});
+  start();
+  int pumps = 0;
+  // Pumps: before Inne, at its file, before its subfolder, at that file, before Później.
+  vs->ui.on_process_messages = [&] {
+    if (++pumps == 5) vs->s().dispatch("Button20Click");
+  };
+  tree().put_trees({dir + "src/Inne", dir + "src/Później"});
+  const TreeReport& r = tree().report();
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(r.copied, 2);
+  EXPECT_EQ(r.dirs_made, 2);
+  EXPECT_EQ(image->get("Inne/A.TXT"), "a");
+  EXPECT_EQ(image->get("Inne/" + long_name.substr(0, 64) + "/B.TXT"), "b");
+  EXPECT_TRUE(noted("Nazwa skrocona: " + long_name.substr(0, 64)));
+  EXPECT_NE(image->mdir("Później").code, 0);
+  EXPECT_EQ(vs->st().dir.In_subdir, 0);
+  EXPECT_TRUE(ToolVolume::clean(image->fsck())) << image->fsck().output;
+}
+
+TEST_F(TreeCopyTest, ATreeDeeperThanTheWalkGoesIsCopiedToItsLimitAndTheRestNamed) {
+  image = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);
+  std::string path;
+  for (int level = 1; level <= kMaxTreeDepth + 2; ++level) {
+    path += (level > 1 ? "/" : "") + std::string("Poziom");
+    ASSERT_TRUE(image->mkdir(path)) << level;
+  }
+  ASSERT_TRUE(image->put(path + "/dno.bin", 100));
+  start();
+  vs->select_rec({"Poziom"});
+  vs->ui.yes_no = {true};
+  vs->copy_to_pc();
+  std::string deepest = pc;
+  int levels = 0;
+  while (fs::is_directory(deepest + "Poziom")) {
+    deepest += "Poziom/";
+    ++levels;
+  }
+  EXPECT_EQ(levels, kMaxTreeDepth);
+  EXPECT_EQ(tree().report().failed, 1);
+  EXPECT_TRUE(noted("za gleboko"));
+  EXPECT_EQ(vs->st().dir.In_subdir, 0);
+}
+
+TEST_F(TreeCopyTest, ADirectoryThatLeadsBackToItsAncestorIsNotEnteredAgain) {
+  FatImage img(dir + "card.img", 40000);
+  img.add(0, {.lba = 63, .sectors = 30000});
+  img.root_entries(entries([](DirWriter& w) { w.named("Album", "ALBUM      ", 0x10, 10, 0); }));
+  img.chain({10});
+  img.chain({11});
+  img.chain({12});
+  img.cluster_entries(10, entries([](DirWriter& w) {
+                        w.put(short_entry(".          ", 0x10, 10)).put(short_entry("..         ", 0x10, 0));
+                        w.named("Strona A", "STRONA~1   ", 0x10, 11, 0);
+                      }));
+  img.cluster_entries(11, entries([](DirWriter& w) {
+                        w.put(short_entry(".          ", 0x10, 11)).put(short_entry("..         ", 0x10, 10));
+                        w.put(short_entry("PETLA      ", 0x10, 10));  // back to Album
+                        w.named("utwór.wav", "UTWR    WAV", 0x20, 12, 300);
+                      }));
+  img.write(img.cluster_lba(12), std::vector<std::uint8_t>(512, 0x5A));
+  start();
+  vs->select_rec({"Album"});
+  vs->ui.yes_no = {true};
+  vs->copy_to_pc();
+  EXPECT_TRUE(same_bytes(slurp(pc + "Album/Strona A/utwór.wav"), std::string(300, '\x5A')));
+  EXPECT_FALSE(fs::exists(pc + "Album/Strona A/PETLA"));
+  EXPECT_TRUE(noted("Album/Strona A/PETLA: katalog juz odwiedzony"));
+  EXPECT_EQ(tree().report().failed, 1);
+  EXPECT_EQ(vs->st().dir.In_subdir, 0);
+}
+
+TEST_F(TreeCopyTest, ReadingBackAfterLessThanFindsTheByteTheCardChanged) {
+  struct Case {
+    std::uint32_t corrupt_at;  // the sector of the data written (one cluster is four)
+    bool equal;
+    std::string note;
+  };
+  const std::vector<Case> cases = {{0, true, ""},
+                                   {1, false, "song.wav - blad weryfikacji od bajtu 100"},
+                                   {3, false, "song.wav - blad weryfikacji od bajtu 1124"},
+                                   {6, false, "song.wav - blad weryfikacji od bajtu 2660"}};
+  const std::string song = make_pc_file(dir + "song.wav", 3000, 7);
+  for (const Case& c : cases) {
+    image = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);
+    emu::Faults faults;
+    faults.corrupt_at = c.corrupt_at;
+    start(faults);
+    tree().set_verify(true);
+    vs->open_pc_files({dir + "song.wav"});
+    vs->select_pc();
+    vs->copy_to_rec();
+    const CopyReport& r = vs->s().copy_to_rec().report();
+    EXPECT_EQ(r.verified, c.equal ? 1 : 0) << c.corrupt_at;
+    EXPECT_EQ(r.copied, c.equal ? 1 : 0) << c.corrupt_at;
+    EXPECT_EQ(r.failed, c.equal ? 0 : 1) << c.corrupt_at;
+    if (!c.equal) {
+      ASSERT_EQ(r.notes.size(), 1u) << c.corrupt_at;
+      EXPECT_EQ(r.notes[0], c.note);
+    }
+    // The card really holds what the check said.
+    EXPECT_EQ(image->get("song.wav") == song, c.equal) << c.corrupt_at;
+  }
+}
+
+TEST_F(TreeCopyTest, ReadingBackAfterGreaterThanFindsAPcFileChangedOnTheDisk) {
+  image = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);
+  const std::string a = make_pc_file(dir + "Alfa.bin", 5000, 1);
+  make_pc_file(dir + "Beta.bin", 3000, 2);
+  ASSERT_TRUE(image->put_file(dir + "Alfa.bin", "Alfa.bin"));
+  ASSERT_TRUE(image->put_file(dir + "Beta.bin", "Beta.bin"));
+  start();
+  tree().set_verify(true);
+  // Between the two files a byte of the first one changes on the PC (a failing PC disk).
+  vs->ui.on_process_messages = [&] {
+    if (!fs::exists(pc + "Alfa.bin") || fs::exists(pc + "Beta.bin")) return;
+    std::fstream f(pc + "Alfa.bin", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4321);
+    f.put(static_cast<char>(a[4321] ^ 1));
+  };
+  vs->select_rec({"Alfa.bin", "Beta.bin"});
+  vs->copy_to_pc();
+  const CopyReport& r = vs->s().copy_to_pc().report();
+  EXPECT_EQ(r.copied, 1);
+  EXPECT_EQ(r.verified, 1);
+  EXPECT_EQ(r.failed, 1);
+  ASSERT_FALSE(r.notes.empty());
+  EXPECT_EQ(r.notes.back(), "Alfa.bin - blad weryfikacji od bajtu 4321");
+}
+
+}  // namespace
+}  // namespace vem::test

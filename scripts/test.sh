@@ -6,4 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" build/asan -DCMAKE_BUILD_TYPE=Debug -DVEM_SANITIZE=ON
 cd "$root/build/asan"
 export QT_QPA_PLATFORM=offscreen
+# A temp folder of this run's own, so that runs side by side never share test files.
+TEST_TMPDIR=$(mktemp -d)/
+export TEST_TMPDIR
+trap 'rm -rf "$TEST_TMPDIR"' EXIT
 ctest --output-on-failure -j"${VEM_JOBS:-$(nproc)}" "$@"

@@ -4,6 +4,7 @@
 // message.
 
 #include <cstdint>
+#include <string>
 
 #include "model/env.h"
 #include "records/packets.h"
@@ -13,17 +14,26 @@ namespace vem {
 class BufferTransfers;
 class Link;
 
+// Sectors a request can address: its LBA has 28 bits, and a higher one would alias to a low
+// sector (bits 28..31 have no place in the packet).
+constexpr std::uint64_t kLbaLimit = std::uint64_t{1} << 28;
+
 class SectorTransfers {
  public:
   SectorTransfers(Env env, Link& link, BufferTransfers& buffers);
 
   void Read_n_sec();                 // First_sec..Last_sec of Act_drive into Sec_buf
-  void Write_n_sec();                // Sec_buf onto First_sec..Last_sec
+  // Sec_buf onto First_sec..Last_sec; returns the sectors the recorder confirmed written (the
+  // chunks from First_sec on, up to the first that failed).
+  std::uint32_t Write_n_sec();
   void Write_n_sec_B(bool final);    // the same, gathering follow-on ranges into batches
   void Error_1();                    // "the drive changed, read it again"
+  // Why the last transfer step failed (the link's words, or the reply that stopped it).
+  const std::string& failure() const;
 
   // One sector request: sends it, shows its address bytes, waits for the polled reply and sorts
   // it out (NOT_RDY sets Sec_error; any other wrong reply sets Link_error). True on Rep_sec_ok.
+  // A request reaching kLbaLimit is not sent: Link_error, "LBA28 !" in Label5.
   bool request(char op, std::uint32_t count, std::uint32_t lba, const char* arrival_text, bool set_sec_error);
 
  private:

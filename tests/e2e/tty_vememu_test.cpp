@@ -172,13 +172,13 @@ TEST_F(TtyVememuTest, ReadOfMissingBytesTimesOutWithIoError) {
   EXPECT_NE(tty_->last_error().find("timed out"), std::string::npos);
 }
 
-TEST_F(TtyVememuTest, DisconnectIsReportedAsIoError) {
+TEST_F(TtyVememuTest, DisconnectIsReportedAsSuch) {
   auto emu = start({"--card", card_, "--card-sectors", "10", "--disconnect-at", "1"});
   ASSERT_EQ(send(*tty_, bytes(Pkt_sec_rd(1, 0, false))), status::ok);
   QueueStatus s;
   std::uint32_t st = 0;
   tty_->await_status(8, test::queries_for_ms(10000), s, st);
-  EXPECT_EQ(st, status::io_error);
+  EXPECT_EQ(st, status::disconnected);
   EXPECT_NE(tty_->last_error().find("disconnected"), std::string::npos);
 }
 

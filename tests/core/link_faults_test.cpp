@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "records/packets.h"
 #include "support/pty_peer.h"
 #include "support/scripted_ui.h"
+#include "support/tools.h"
 
 namespace vem::test {
 namespace {
@@ -41,12 +41,6 @@ std::string pattern(std::size_t n, unsigned seed) {
   return s;
 }
 
-std::string slurp(const std::string& path, std::size_t offset = 0, std::size_t n = std::string::npos) {
-  std::ifstream f(path, std::ios::binary);
-  f.seekg(static_cast<std::streamoff>(offset));
-  std::string s{std::istreambuf_iterator<char>(f), {}};
-  return s.substr(0, n);
-}
 
 class LinkFaultsTest : public ::testing::Test {
  protected:
@@ -76,7 +70,7 @@ class LinkFaultsTest : public ::testing::Test {
   }
   State& st() { return session_->state(); }
   FormModel& form() { return session_->form(); }
-  const Outcome& outcome() { return session_->outcome(); }
+  const vem::Outcome& outcome() { return session_->outcome(); }
 
   fs::path dir_;
   ScriptedUi ui_;
@@ -126,7 +120,7 @@ TEST_F(LinkFaultsTest, ARecorderThatGoesDuringWriteSecLeavesWordOfTheSectorsWrit
   EXPECT_NE(outcome().failure.find("96 of 192 sectors written (000100..00015F)"), std::string::npos)
       << outcome().failure;
   EXPECT_EQ(form().text("Label11"), "96/192 SEC: 000100..00015F");
-  EXPECT_EQ(slurp(path("card.img"), 0x100 * 512, 96 * 512), data.substr(0, 96 * 512));
+  EXPECT_EQ(slurp(path("card.img")).substr(0x100 * 512, 96 * 512), data.substr(0, 96 * 512));
 }
 
 TEST_F(LinkFaultsTest, AGarbledSectorReplyIsAFailureAndNothingReachesTheFile) {

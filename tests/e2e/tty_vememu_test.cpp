@@ -196,6 +196,17 @@ TEST_F(TtyVememuTest, PacedLinkHoldsRepliesBack) {
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(40 + 40));
 }
 
+// The host's bytes cross the paced link too: a written block reaches the recorder no sooner than
+// the latency and the pace allow, so its Ack_wr comes after both directions' latency.
+TEST_F(TtyVememuTest, PacedLinkHoldsTheHostsBytesBackToo) {
+  auto emu = start({"--card", card_, "--card-sectors", "100", "--latency-ms", "40", "--pace", "100000"});
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(send(*tty_, bytes(Pkt_buf_wr(8))), status::ok);
+  ASSERT_EQ(send(*tty_, pattern(4096, 3)), status::ok);  // 4096 bytes at 100 kB/s: 41 ms
+  EXPECT_EQ(receive(*tty_, 8), bytes(Ack_wr));
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(40 + 40 + 40));
+}
+
 TEST_F(TtyVememuTest, OnceEndsWhenTheClientCloses) {
   auto emu = start({"--once"});
   EXPECT_EQ(transact(*tty_, Pkt_ident_hdd, 512), Bytes(512, 0));

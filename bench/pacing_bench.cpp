@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
       ok = ok && r.ok;
       const std::string what = "--pace " + std::to_string(pace) + " --latency-ms " + std::to_string(latency_ms);
       std::printf("%-26s %10.0f B/s %10.0f B/s %10.0f B/s %10.0f B/s%s\n", what.c_str(), r.in,
-                  allowed_in(pace, latency_ms / 1e3), r.out, allowed_out(pace, latency_ms / 1e3), r.ok ? "" : "  FAILED");
+                  allowed_in(pace, latency_ms / 1e3), r.out, allowed_out(pace, latency_ms / 1e3),
+                  r.ok ? "" : "  FAILED");
       std::printf("%-26s %14.2f   %16s %14.2f\n", "  ratio to the pace", r.in / pace, "", r.out / pace);
     }
   }

@@ -22,7 +22,8 @@ constexpr int kGulp = 16384;
 
 std::string node_of(libusb_device* dev) {
   char node[64];
-  std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(dev), libusb_get_device_address(dev));
+  std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(dev),
+                libusb_get_device_address(dev));
   return node;
 }
 
@@ -30,7 +31,8 @@ std::string node_of(libusb_device* dev) {
 bool node_denied(libusb_device* dev) { return ::access(node_of(dev).c_str(), R_OK | W_OK) != 0 && errno == EACCES; }
 
 std::string permission_hint(libusb_device* dev) {
-  return "permission denied on " + node_of(dev) + " (install the udev rule for the recorder, see README, then plug it in again)";
+  return "permission denied on " + node_of(dev) +
+         " (install the udev rule for the recorder, see README, then plug it in again)";
 }
 
 // Every FTDI device libusb sees, in the order ftdi:INDEX counts them; each holds a reference the
@@ -80,13 +82,30 @@ std::vector<FtdiDeviceInfo> list_ftdi_devices(std::string& error) {
   return out;
 }
 
+namespace {
+
+// The devices present, for a person choosing an index: "0 serial A1 "FT232R USB UART", 1 ...".
+std::string describe_devices() {
+  std::string error, out;
+  for (const FtdiDeviceInfo& d : list_ftdi_devices(error)) {
+    if (!out.empty()) out += ", ";
+    out += std::to_string(d.index) +
+           (d.problem.empty() ? " serial " + d.serial + " \"" + d.description + "\"" : " (no access)");
+  }
+  return out;
+}
+
+}  // namespace
+
 std::uint32_t FtdiDriver::lib_error(const char* what, int code) {
   // An unplugged chip answers every transfer with "no device"; a failed write says only -1, so
   // ask the device itself.
   int config = 0;
   const bool gone = code == LIBUSB_ERROR_NO_DEVICE ||
                     (open_ && libusb_get_configuration(ctx_->usb_dev, &config) == LIBUSB_ERROR_NO_DEVICE);
-  if (gone) return fail(status::disconnected, "FTDI device " + std::to_string(index_) + " was disconnected (" + what + ": " + ftdi_get_error_string(ctx_) + ")");
+  if (gone)
+    return fail(status::disconnected, "FTDI device " + std::to_string(index_) + " was disconnected (" + what + ": " +
+                                          ftdi_get_error_string(ctx_) + ")");
   return fail(status::io_error, std::string(what) + ": " + ftdi_get_error_string(ctx_));
 }
 
@@ -122,9 +141,9 @@ std::uint32_t FtdiDriver::open() {
     unref_all(devices);
     close();
     if (!error.empty()) return fail(status::not_found, "no FTDI device found (" + error + ")");
-    return fail(status::not_found, index_ == 0 ? std::string("no FTDI device found")
-                                               : "no FTDI device found with index " + std::to_string(index_) + " (" +
-                                                     std::to_string(seen) + " present; see vemctl status)");
+    if (seen == 0) return fail(status::not_found, "no FTDI device found");
+    return fail(status::not_found, "no FTDI device found with index " + std::to_string(index_) + " (" +
+                                       std::to_string(seen) + " present: " + describe_devices() + ")");
   }
   libusb_device* dev = devices[index_];
   const bool denied = node_denied(dev);

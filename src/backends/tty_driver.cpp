@@ -26,7 +26,8 @@ std::string open_error_text(const std::string& path, int err) {
       return path + ": no such device";
     case EACCES:
     case EPERM:
-      return path + ": permission denied (add yourself to the dialout group: sudo usermod -aG dialout $USER, then log in again)";
+      return path + ": permission denied (add yourself to the dialout group: sudo usermod -aG dialout $USER, " +
+             "then log in again)";
     case EBUSY:
       return path + ": busy (another program is using it)";
     default:
@@ -101,7 +102,8 @@ std::uint32_t TtyDriver::drain() {
     rx_.commit(n > 0 ? static_cast<std::size_t>(n) : 0);
     if (n > 0) continue;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return is_gone(errno) ? hung_up() : fail(status::io_error, path_ + ": " + std::strerror(errno));
+    if (n < 0 && errno != EAGAIN)
+      return is_gone(errno) ? hung_up() : fail(status::io_error, path_ + ": " + std::strerror(errno));
     // Nothing there (raw mode reads 0 or EAGAIN). A hung-up line reads 0 for ever while poll(2)
     // calls it readable: only the hang-up flag tells it apart.
     pollfd p{fd_, POLLIN, 0};
@@ -134,7 +136,8 @@ std::uint32_t TtyDriver::write(const std::uint8_t* src, std::uint32_t count, std
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return is_gone(errno) ? hung_up() : fail(status::io_error, path_ + ": " + std::strerror(errno));
+    if (n < 0 && errno != EAGAIN)
+      return is_gone(errno) ? hung_up() : fail(status::io_error, path_ + ": " + std::strerror(errno));
     // No room: wait for it, taking in what arrives meanwhile so that neither side stalls.
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress).count();
     const int left = read_timeout_ms_ - static_cast<int>(waited);

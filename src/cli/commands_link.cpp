@@ -10,7 +10,6 @@
 #include "cli/cli.h"
 #include "cli/console_ui.h"
 #include "media/raw_files.h"
-#include "link/sector_transfers.h"
 #include "model/controls.h"
 
 namespace vem::cli {
@@ -32,8 +31,10 @@ void list_ftdi() {
   std::cout << "FTDI devices (--device ftdi:INDEX):\n";
   for (const auto& d : devices) {
     std::cout << "  " << d.index << "  ";
-    if (d.problem.empty()) std::cout << "serial " << (d.serial.empty() ? "-" : d.serial) << "  \"" << d.description << "\"\n";
-    else std::cout << d.problem << "\n";
+    if (d.problem.empty())
+      std::cout << "serial " << (d.serial.empty() ? "-" : d.serial) << "  \"" << d.description << "\"\n";
+    else
+      std::cout << d.problem << "\n";
   }
 }
 
@@ -52,14 +53,10 @@ int status(Cli& c, std::vector<std::string>& args) {
 
 int ident(Cli& c, std::vector<std::string>&) {
   if (!c.identify_drive()) return c.ident_failed();
-  const IdentReport& id = c.session.ident().report();
   std::cout << "model: " << c.text(ctl::Label9) << "\n"
             << "serial: " << c.text(ctl::Label10) << "\n"
             << "sectors: " << c.text(ctl::Edit5) << "\n"
             << "capacity: " << c.text(ctl::Edit6) << "\n";
-  if (id.held)
-    std::cout << "note: the drive reports " << id.reported_secs << " sectors; only the first " << kLbaLimit
-              << " can be addressed\n";
   // The button goes on to mount the drive's partition.
   if (c.text(ctl::Edit8).rfind("PS:", 0) == 0)
     std::cout << "partition: " << c.text(ctl::Edit7) << " " << c.text(ctl::Edit8) << " " << c.text(ctl::Edit9) << "\n";

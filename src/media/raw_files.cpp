@@ -273,7 +273,8 @@ void RawFiles::Button22Click() {
   if (go_on && s % kSector != 0)
     out.fail("the last " + std::to_string(s % kSector) + " bytes of the file are not a whole sector: not written");
   if (!out.ok) {
-    const std::string range = out.done ? lba_text(*b) + ".." + lba_text(static_cast<std::uint32_t>(*b + out.done - 1)) : "none";
+    const std::string range =
+        out.done ? lba_text(*b) + ".." + lba_text(static_cast<std::uint32_t>(*b + out.done - 1)) : "none";
     form.set_text(ctl::Label11, std::to_string(out.done) + "/" + std::to_string(out.asked) + " SEC: " + range);
     out.failure += "; " + std::to_string(out.done) + " of " + std::to_string(out.asked) + " sectors written" +
                    (out.done ? " (" + range + ")" : "");
@@ -292,10 +293,11 @@ bool RawFiles::sectors_fit(std::uint32_t first, std::uint64_t sectors) {
   if (st.sec.Fs_error == 0) env_.ui.message("Proba zapisu nieistnijacego sektora !");
   st.sec.Fs_error = 1;
   env_.form.set_text(ctl::Label5, first + sectors > kLbaLimit ? "LBA28 !" : "NOT_SEC");
-  env_.outcome.fail("sectors " + lba_text(first) + ".." + lba_text(static_cast<std::uint32_t>(std::min<std::uint64_t>(first + sectors - 1, UINT32_MAX))) +
-                    (first + sectors > kLbaLimit ? " reach beyond what a request can address (0FFFFFFF)"
-                                                 : " reach beyond the drive's " + std::to_string(st.sec.Drive_secs) + " sectors") +
-                    "; nothing written");
+  const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(first + sectors - 1, UINT32_MAX));
+  const std::string beyond = first + sectors > kLbaLimit
+                                 ? "what a request can address (0FFFFFFF)"
+                                 : "the drive's " + std::to_string(st.sec.Drive_secs) + " sectors";
+  env_.outcome.fail("sectors " + lba_text(first) + ".." + lba_text(last) + " reach beyond " + beyond + "; nothing written");
   return false;
 }
 

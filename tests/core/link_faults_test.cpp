@@ -41,7 +41,6 @@ std::string pattern(std::size_t n, unsigned seed) {
   return s;
 }
 
-
 class LinkFaultsTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -225,6 +225,18 @@ TEST_F(RawFilesTest, FailuresToOpenOrChooseAFileAreFailures) {
   session->dispatch("Button8Click");
   EXPECT_TRUE(session->outcome().ok);
   EXPECT_EQ(session->outcome().done, 131072u);
+
+  // A disk that is full takes nothing: both files say so, not "Write OK".
+  ui.save_answers.push_back("/dev/full");
+  session->dispatch("Button8Click");
+  EXPECT_EQ(form().text("Label1"), "Bledy  ");
+  EXPECT_FALSE(session->outcome().ok);
+  form().set_text("Edit3", "700");
+  form().set_text("Edit4", "7FF");
+  ui.save_answers.push_back("/dev/full");
+  session->dispatch("Button19Click");
+  EXPECT_FALSE(session->outcome().ok);
+  EXPECT_NE(session->outcome().failure.find("writing /dev/full failed"), std::string::npos) << session->outcome().failure;
 }
 
 // A write that stops part way says which sectors are on the drive; a read, how many the file has.

@@ -79,6 +79,8 @@ TEST(VemctlOverTty, RawToolsThatDidLessThanAskedFailAndSayHowMuchTheyDid) {
       {{}, "--yes sectors write 4DF0 " + q(dir + "in.bin"), {"beyond the drive's 20000 sectors", "nothing written"}},
       {{}, "sectors read 10000000 10000001 " + q(dir + "out.bin"), {"28-bit LBA"}},
       {{}, "--yes sectors write 10 " + q(dir + "tail.bin"), {"the last 488 bytes", "1 of 1 sectors written (000010..000010)"}},
+      {{}, "ram write " + q(dir + "missing.bin"), {"loading", "cannot open"}},
+      {{}, "buf read " + q(dir + "no-such-dir/buf.bin"), {"saving the buffer image", "cannot create"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

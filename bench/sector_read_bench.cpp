@@ -65,11 +65,11 @@ Result sector_reads(const std::string& card, std::size_t mib, const std::vector<
   return r;
 }
 
-// What a paced link allows: per 96-sector chunk, two replies each after the latency, and the
-// reply bytes at the pace.
+// What a paced link allows: per 96-sector chunk, two requests and their answers, each crossing
+// after the latency, and every byte of them (the acknowledgement too) at the pace.
 double paced_limit(double bytes_per_s, double latency_s) {
   const double chunk = 96 * 512;
-  return chunk / (2 * latency_s + (chunk + 8) / bytes_per_s);
+  return chunk / (4 * latency_s + (chunk + 5 * 8) / bytes_per_s);
 }
 
 void print(const char* what, const Result& r) {

@@ -36,7 +36,7 @@ std::uint32_t EmuDriver::close() {
 
 std::uint32_t EmuDriver::usable() {
   if (!open_) return fail(status::invalid_handle, "the device is not open");
-  if (rec_->link_down()) return fail(status::io_error, "the recorder was disconnected");
+  if (rec_->link_down()) return fail(status::disconnected, "the recorder was disconnected");
   return status::ok;
 }
 
@@ -103,9 +103,11 @@ std::uint32_t EmuDriver::write(const std::uint8_t* src, std::uint32_t count, std
   put = 0;
   if (const auto st = usable(); st != status::ok) return st;
   const std::uint32_t n = cfg_.short_write ? std::min<std::uint32_t>(count, static_cast<std::uint32_t>(cfg_.short_write)) : count;
+  // The recorder answers once the bytes have crossed the paced link to it.
+  const std::int64_t arrived = inbound_.account(n, now());
   replies_.clear();
   rec_->feed({src, n}, replies_);
-  for (auto& r : replies_) outbox_.push(std::move(r), now());
+  for (auto& r : replies_) outbox_.push(std::move(r), arrived);
   put = n;
   return status::ok;
 }

@@ -21,12 +21,12 @@ struct EmuConfig {
   emu::RecorderConfig recorder;
   std::size_t chunk = 0;        // replies reach the queue in pieces of this many bytes, one per status query
   std::size_t short_write = 0;  // a write takes at most this many bytes
-  emu::LinkShape shape;         // pace and latency of the replies (virtual time)
+  emu::LinkShape shape;         // pace and latency of both directions (virtual time)
 };
 
 class EmuDriver : public Driver {
  public:
-  explicit EmuDriver(EmuConfig cfg) : cfg_(std::move(cfg)), outbox_(cfg_.shape) {}
+  explicit EmuDriver(EmuConfig cfg) : cfg_(std::move(cfg)), outbox_(cfg_.shape), inbound_(cfg_.shape) {}
 
   std::uint32_t open() override;
   std::uint32_t get_status(QueueStatus& out) override;
@@ -52,7 +52,8 @@ class EmuDriver : public Driver {
   EmuConfig cfg_;
   std::unique_ptr<emu::Recorder> rec_;
   bool open_ = false;
-  emu::Outbox outbox_;
+  emu::Outbox outbox_;   // the recorder's replies on their way to the host
+  emu::Outbox inbound_;  // paces the host's writes on their way to the recorder
   RxQueue rx_;
   std::vector<emu::Reply> replies_;
   double now_ns_ = 0;

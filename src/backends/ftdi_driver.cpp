@@ -13,66 +13,157 @@ namespace vem {
 namespace {
 
 constexpr int kVendor = 0x0403;
+// The FTDI chips looked for, in the order ftdi:INDEX counts them (README).
 constexpr int kProducts[] = {0x6001, 0x6010, 0x6011, 0x6014, 0x6015};
 constexpr unsigned char kLatencyMs = 2;  // the 16 ms default would hold back every 8-byte reply
 constexpr int kUsbReadTimeoutMs = 50;    // bounds one transfer when the chip sends nothing at all
 constexpr int kUsbWriteTimeoutMs = 5000;
 constexpr int kGulp = 16384;
 
-const char* const kPermissionHint =
-    "permission denied (add yourself to the dialout group or install a udev rule for the recorder)";
+std::string node_of(libusb_device* dev) {
+  char node[64];
+  std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(dev),
+                libusb_get_device_address(dev));
+  return node;
+}
 
 // libusb cannot tell why an open failed; the device node can.
-bool node_denied(libusb_device* dev) {
-  char node[64];
-  std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(dev), libusb_get_device_address(dev));
-  return ::access(node, R_OK | W_OK) != 0 && errno == EACCES;
+bool node_denied(libusb_device* dev) { return ::access(node_of(dev).c_str(), R_OK | W_OK) != 0 && errno == EACCES; }
+
+std::string permission_hint(libusb_device* dev) {
+  return "permission denied on " + node_of(dev) +
+         " (install the udev rule for the recorder, see README, then plug it in again)";
+}
+
+// Every FTDI device libusb sees, in the order ftdi:INDEX counts them; each holds a reference the
+// caller drops with libusb_unref_device. error says why the bus could not be searched.
+std::vector<libusb_device*> find_all(ftdi_context* ctx, std::string& error) {
+  std::vector<libusb_device*> found;
+  for (int product : kProducts) {
+    ftdi_device_list* list = nullptr;
+    if (ftdi_usb_find_all(ctx, &list, kVendor, product) < 0) {
+      error = ftdi_get_error_string(ctx);
+      break;
+    }
+    for (ftdi_device_list* d = list; d; d = d->next) found.push_back(libusb_ref_device(d->dev));
+    ftdi_list_free(&list);
+  }
+  return found;
+}
+
+void unref_all(std::vector<libusb_device*>& devices) {
+  for (libusb_device* d : devices) libusb_unref_device(d);
+  devices.clear();
 }
 
 }  // namespace
 
-std::uint32_t FtdiDriver::lib_error(const char* what) {
+std::vector<FtdiDeviceInfo> list_ftdi_devices(std::string& error) {
+  std::vector<FtdiDeviceInfo> out;
+  ftdi_context* ctx = ftdi_new();
+  if (!ctx) {
+    error = "libftdi could not start";
+    return out;
+  }
+  auto devices = find_all(ctx, error);
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    char description[128] = {}, serial[64] = {};
+    FtdiDeviceInfo info{static_cast<unsigned>(i), {}, {}, {}};
+    if (ftdi_usb_get_strings(ctx, devices[i], nullptr, 0, description, sizeof description, serial, sizeof serial) < 0) {
+      info.problem = node_denied(devices[i]) ? permission_hint(devices[i]) : ftdi_get_error_string(ctx);
+    } else {
+      info.serial = serial;
+      info.description = description;
+    }
+    out.push_back(std::move(info));
+  }
+  unref_all(devices);
+  ftdi_free(ctx);
+  return out;
+}
+
+namespace {
+
+// The devices present, for a person choosing an index: "0 serial A1 "FT232R USB UART", 1 ...".
+std::string describe_devices() {
+  std::string error, out;
+  for (const FtdiDeviceInfo& d : list_ftdi_devices(error)) {
+    if (!out.empty()) out += ", ";
+    out += std::to_string(d.index) +
+           (d.problem.empty() ? " serial " + d.serial + " \"" + d.description + "\"" : " (no access)");
+  }
+  return out;
+}
+
+}  // namespace
+
+std::uint32_t FtdiDriver::lib_error(const char* what, int code) {
+  // An unplugged chip answers every transfer with "no device"; a failed write says only -1, so
+  // ask the device itself.
+  int config = 0;
+  const bool gone = code == LIBUSB_ERROR_NO_DEVICE ||
+                    (open_ && libusb_get_configuration(ctx_->usb_dev, &config) == LIBUSB_ERROR_NO_DEVICE);
+  if (gone)
+    return fail(status::disconnected, "FTDI device " + std::to_string(index_) + " was disconnected (" + what + ": " +
+                                          ftdi_get_error_string(ctx_) + ")");
   return fail(status::io_error, std::string(what) + ": " + ftdi_get_error_string(ctx_));
+}
+
+// The state the chip comes out of reset in, whatever another program left: no bit mode, 8 data
+// bits, no parity, one stop bit, 9600 baud, no flow control, empty queues. The latency timer is
+// the one setting of our own: it changes when short replies come, not what comes.
+std::uint32_t FtdiDriver::set_reset_state() {
+  using Call = int (*)(ftdi_context*);
+  struct Step {
+    const char* what;
+    Call call;
+  };
+  static const Step steps[] = {
+      {"bit mode reset", [](ftdi_context* c) { return ftdi_set_bitmode(c, 0x00, BITMODE_RESET); }},
+      {"line properties 8N1", [](ftdi_context* c) { return ftdi_set_line_property(c, BITS_8, STOP_BIT_1, NONE); }},
+      {"speed 9600", [](ftdi_context* c) { return ftdi_set_baudrate(c, 9600); }},
+      {"flow control off", [](ftdi_context* c) { return ftdi_setflowctrl(c, SIO_DISABLE_FLOW_CTRL); }},
+      {"latency timer", [](ftdi_context* c) { return ftdi_set_latency_timer(c, kLatencyMs); }},
+      {"purging the queues", [](ftdi_context* c) { return ftdi_tcioflush(c); }},
+  };
+  for (const Step& s : steps)
+    if (const int r = s.call(ctx_); r < 0) return lib_error(s.what, r);
+  return status::ok;
 }
 
 std::uint32_t FtdiDriver::open() {
   if (open_) return status::ok;
   if (!ctx_ && !(ctx_ = ftdi_new())) return fail(status::not_opened, "libftdi could not start");
-  unsigned seen = 0;
-  for (int product : kProducts) {
-    ftdi_device_list* list = nullptr;
-    if (ftdi_usb_find_all(ctx_, &list, kVendor, product) < 0) {
-      const std::string why = ftdi_get_error_string(ctx_);
-      close();
-      return fail(status::not_found, "no FTDI device found (" + why + ")");
-    }
-    for (ftdi_device_list* d = list; d; d = d->next, ++seen) {
-      if (seen != index_) continue;
-      const bool denied = node_denied(d->dev);
-      const int r = ftdi_usb_open_dev(ctx_, d->dev);
-      ftdi_list_free(&list);
-      if (r < 0) {
-        const std::string why = denied ? kPermissionHint : ftdi_get_error_string(ctx_);
-        close();
-        return fail(status::not_opened, "FTDI device " + std::to_string(index_) + ": " + why);
-      }
-      open_ = true;
-      ctx_->usb_read_timeout = kUsbReadTimeoutMs;
-      ctx_->usb_write_timeout = kUsbWriteTimeoutMs;
-      if (ftdi_set_latency_timer(ctx_, kLatencyMs) < 0 || ftdi_tcioflush(ctx_) < 0) {
-        const std::uint32_t st = lib_error("FTDI set-up");
-        close();
-        return st;
-      }
-      rx_.clear();
-      return status::ok;
-    }
-    ftdi_list_free(&list);
+  std::string error;
+  auto devices = find_all(ctx_, error);
+  if (index_ >= devices.size()) {
+    const std::size_t seen = devices.size();
+    unref_all(devices);
+    close();
+    if (!error.empty()) return fail(status::not_found, "no FTDI device found (" + error + ")");
+    if (seen == 0) return fail(status::not_found, "no FTDI device found");
+    return fail(status::not_found, "no FTDI device found with index " + std::to_string(index_) + " (" +
+                                       std::to_string(seen) + " present: " + describe_devices() + ")");
   }
-  close();
-  return fail(status::not_found, index_ == 0 ? "no FTDI device found"
-                                             : "no FTDI device found with index " + std::to_string(index_) + " (" +
-                                                   std::to_string(seen) + " present)");
+  libusb_device* dev = devices[index_];
+  const bool denied = node_denied(dev);
+  const std::string hint = permission_hint(dev);
+  const int r = ftdi_usb_open_dev(ctx_, dev);
+  unref_all(devices);
+  if (r < 0) {
+    const std::string why = denied ? hint : ftdi_get_error_string(ctx_);
+    close();
+    return fail(status::not_opened, "FTDI device " + std::to_string(index_) + ": " + why);
+  }
+  open_ = true;
+  ctx_->usb_read_timeout = kUsbReadTimeoutMs;
+  ctx_->usb_write_timeout = kUsbWriteTimeoutMs;
+  if (const std::uint32_t st = set_reset_state(); st != status::ok) {
+    close();
+    return st;
+  }
+  rx_.clear();
+  return status::ok;
 }
 
 std::uint32_t FtdiDriver::close() {
@@ -90,7 +181,7 @@ std::uint32_t FtdiDriver::fill(int timeout_ms) {
   do {
     const int n = ftdi_read_data(ctx_, rx_.reserve(kGulp), kGulp);
     rx_.commit(n > 0 ? static_cast<std::size_t>(n) : 0);
-    if (n < 0) return lib_error("FTDI read");
+    if (n < 0) return lib_error("FTDI read", n);
     if (n > 0) break;
   } while (Clock::now() < deadline);
   return status::ok;
@@ -103,7 +194,7 @@ std::uint32_t FtdiDriver::write(const std::uint8_t* src, std::uint32_t count, st
   auto last_progress = Clock::now();
   while (put < count) {
     const int n = ftdi_write_data(ctx_, src + put, static_cast<int>(count - put));
-    if (n < 0) return lib_error("FTDI write");
+    if (n < 0) return lib_error("FTDI write", n);
     if (n > 0) last_progress = Clock::now();
     put += static_cast<std::uint32_t>(n);
     if (Clock::now() - last_progress > std::chrono::milliseconds(read_timeout_ms_))

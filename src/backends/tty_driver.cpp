@@ -26,7 +26,8 @@ std::string open_error_text(const std::string& path, int err) {
       return path + ": no such device";
     case EACCES:
     case EPERM:
-      return path + ": permission denied (add yourself to the dialout group or install a udev rule for the recorder)";
+      return path + ": permission denied (add yourself to the dialout group: sudo usermod -aG dialout $USER, " +
+             "then log in again)";
     case EBUSY:
       return path + ": busy (another program is using it)";
     default:
@@ -36,16 +37,24 @@ std::string open_error_text(const std::string& path, int err) {
 
 bool is_missing(int err) { return err == ENOENT || err == ENODEV || err == ENXIO; }
 
-// Raw bytes both ways: no echo, no CR/LF translation, no XON/XOFF; reads never block.
-bool make_raw(int fd) {
+// The state the chip comes out of reset in, whatever another program left: raw bytes both ways
+// (no echo, no CR/LF translation), no flow control of either kind, 9600 baud, 8 data bits, no
+// parity, one stop bit. Reads never block.
+bool set_reset_line_state(int fd) {
   termios t{};
   if (::tcgetattr(fd, &t) != 0) return false;
   ::cfmakeraw(&t);
-  t.c_cflag |= CLOCAL | CREAD;
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS | CSTOPB | PARENB | CSIZE);
+  t.c_cflag |= CS8 | CLOCAL | CREAD;
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
+  if (::cfsetispeed(&t, B9600) != 0 || ::cfsetospeed(&t, B9600) != 0) return false;
   return ::tcsetattr(fd, TCSANOW, &t) == 0;
 }
+
+// A USB serial device that went away reads and writes EIO (or ENODEV, ENXIO).
+bool is_gone(int err) { return err == EIO || err == ENODEV || err == ENXIO; }
 
 // Asks a serial driver to pass bytes on at once; a pseudo-terminal answers ENOTTY.
 void request_low_latency(int fd) {
@@ -64,7 +73,7 @@ std::uint32_t TtyDriver::open() {
     const int err = errno;
     return fail(is_missing(err) ? status::not_found : status::not_opened, open_error_text(path_, err));
   }
-  if (!::isatty(fd) || !make_raw(fd)) {
+  if (!::isatty(fd) || !set_reset_line_state(fd)) {
     const int err = errno;
     ::close(fd);
     return fail(status::not_opened, err == ENOTTY || err == EINVAL ? path_ + ": not a terminal" : open_error_text(path_, err));
@@ -84,7 +93,7 @@ std::uint32_t TtyDriver::close() {
   return status::ok;
 }
 
-std::uint32_t TtyDriver::hung_up() { return fail(status::io_error, path_ + ": the device was disconnected"); }
+std::uint32_t TtyDriver::hung_up() { return fail(status::disconnected, path_ + ": the device was disconnected"); }
 
 // Takes all the descriptor has into the queue.
 std::uint32_t TtyDriver::drain() {
@@ -93,7 +102,8 @@ std::uint32_t TtyDriver::drain() {
     rx_.commit(n > 0 ? static_cast<std::size_t>(n) : 0);
     if (n > 0) continue;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return errno == EIO ? hung_up() : fail(status::io_error, path_ + ": " + std::strerror(errno));
+    if (n < 0 && errno != EAGAIN)
+      return is_gone(errno) ? hung_up() : fail(status::io_error, path_ + ": " + std::strerror(errno));
     // Nothing there (raw mode reads 0 or EAGAIN). A hung-up line reads 0 for ever while poll(2)
     // calls it readable: only the hang-up flag tells it apart.
     pollfd p{fd_, POLLIN, 0};
@@ -126,7 +136,8 @@ std::uint32_t TtyDriver::write(const std::uint8_t* src, std::uint32_t count, std
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return errno == EIO ? hung_up() : fail(status::io_error, path_ + ": " + std::strerror(errno));
+    if (n < 0 && errno != EAGAIN)
+      return is_gone(errno) ? hung_up() : fail(status::io_error, path_ + ": " + std::strerror(errno));
     // No room: wait for it, taking in what arrives meanwhile so that neither side stalls.
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress).count();
     const int left = read_timeout_ms_ - static_cast<int>(waited);

@@ -1,7 +1,9 @@
 #pragma once
 // The tty backend: a serial device (the kernel's FTDI driver, /dev/ttyUSB*) or a pseudo-terminal,
-// in raw mode, read without blocking into the backend's own queue. FIONREAD alone would not do
-// for the status query: on a pseudo-terminal it stops counting at 4095 bytes.
+// put in the chip's reset line state on open (raw, no flow control, 9600 8N1), read without
+// blocking into the backend's own queue. FIONREAD alone would not do for the status query: on a
+// pseudo-terminal it stops counting at 4095 bytes. A hang-up or EIO (the device unplugged) is
+// status::disconnected.
 
 #include <string>
 

@@ -24,13 +24,15 @@ bool Cli::identify_drive() {
       {"hdd3", ctl::Button29Click}, {"hdd4", ctl::Button30Click}};
   for (auto [drive, button] : kButtons)
     if (opt.drive == drive) {
-      const std::size_t seen = ui.status_texts.size();
       press(button);
-      // The buttons go on to the mount even after a failed identification: judge by its own text.
-      return std::find(ui.status_texts.begin() + static_cast<long>(seen), ui.status_texts.end(), "OK   ") !=
-             ui.status_texts.end();
+      // The buttons go on to the mount even after a failed identification: judge by its own report.
+      return session.ident().report().ok;
     }
   return false;
+}
+
+int Cli::ident_failed() const {
+  return fail("identification of " + opt.drive + " failed: " + session.ident().report().failure);
 }
 
 int Cli::fail(const std::string& why) const {

@@ -39,8 +39,11 @@ class Cli {
   void press(std::string_view handler);                         // runs a control's handler
   void set_edit(std::string_view edit, std::string_view utf8);  // types into an edit
   std::string text(std::string_view control) const;            // a control's text, UTF-8
-  // Identifies the --drive as its button does (which also mounts where that is built).
+  // Identifies the --drive as its button does (which also mounts where that is built); true when
+  // the identification itself succeeded, whatever the mount did.
   bool identify_drive();
+  // Says why the last identification failed, in the link's words; returns the failure exit code.
+  int ident_failed() const;
   int fail(const std::string& why) const;  // prints "vemctl: why", returns the failure exit code
 };
 

@@ -1,8 +1,11 @@
-// Commands of the link and the raw tools: status, ident, buf, ram, sectors.
+// Commands of the link and the raw tools: status, ident, buf, ram, sectors. Each judges the
+// outcome record of the buttons it presses, never their label texts.
 
 #include <iostream>
 
 #include "app/session.h"
+#include "backends/ftdi_driver.h"
+#include "model/outcome.h"
 #include "model/state.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
@@ -17,6 +20,24 @@ int usage_error(std::string_view usage) {
   return 2;
 }
 
+// The FTDI devices this machine shows, numbered as ftdi:INDEX counts them.
+void list_ftdi() {
+  std::string error;
+  const auto devices = list_ftdi_devices(error);
+  if (devices.empty()) {
+    std::cout << "FTDI devices: none seen" << (error.empty() ? "" : " (" + error + ")") << "\n";
+    return;
+  }
+  std::cout << "FTDI devices (--device ftdi:INDEX):\n";
+  for (const auto& d : devices) {
+    std::cout << "  " << d.index << "  ";
+    if (d.problem.empty())
+      std::cout << "serial " << (d.serial.empty() ? "-" : d.serial) << "  \"" << d.description << "\"\n";
+    else
+      std::cout << d.problem << "\n";
+  }
+}
+
 int status(Cli& c, std::vector<std::string>& args) {
   const bool drain = take_flag(args, "--drain");
   std::cout << "link: " << c.text(ctl::Label1) << "\n";
@@ -26,11 +47,12 @@ int status(Cli& c, std::vector<std::string>& args) {
     c.press(ctl::Button4Click);
     std::cout << "queued: " << c.text(ctl::Label4) << " (drained)\n";
   }
+  list_ftdi();
   return 0;
 }
 
 int ident(Cli& c, std::vector<std::string>&) {
-  if (!c.identify_drive()) return c.fail("identification of " + c.opt.drive + " failed: " + c.text(ctl::Label1));
+  if (!c.identify_drive()) return c.ident_failed();
   std::cout << "model: " << c.text(ctl::Label9) << "\n"
             << "serial: " << c.text(ctl::Label10) << "\n"
             << "sectors: " << c.text(ctl::Edit5) << "\n"
@@ -44,36 +66,44 @@ int ident(Cli& c, std::vector<std::string>&) {
   return 0;
 }
 
+// The last press's outcome: 0 when it did all it was asked, else says what and how much (in
+// `unit`; the sector tools say it themselves, with the sectors' numbers).
+int judge(Cli& c, const std::string& what, const char* unit = nullptr) {
+  const Outcome& o = c.session.outcome();
+  if (o.ok) return 0;
+  std::string counts;
+  if (unit && o.asked) counts = " (" + std::to_string(o.done) + " of " + std::to_string(o.asked) + " " + unit + ")";
+  return c.fail(what + " failed: " + o.failure + counts);
+}
+
 // Saves Ram_buf into path with WR BUF -> *.*.
 int save_buffer(Cli& c, const std::string& path) {
   c.ui.save_answers.push_back(path);
   c.press(ctl::Button8Click);
-  return c.text(ctl::Label1) == "Write OK" ? 0 : c.fail("cannot write " + path);
+  return judge(c, "saving the buffer image to " + path, "bytes");
 }
 
 // Loads path into Ram_buf with RD *.* -> BUF.
-bool load_buffer(Cli& c, const std::string& path) {
+int load_buffer(Cli& c, const std::string& path) {
   c.ui.open_answers.push_back({path});
   c.press(ctl::Button9Click);
-  return c.text(ctl::Label1) != "Bledy  ";
+  return judge(c, "loading " + path, "bytes");
 }
 
 int buffer_command(Cli& c, std::vector<std::string>& args, bool ram) {
   const std::string_view usage = ram ? "ram read|write FILE" : "buf read|write FILE";
   if (args.size() != 2) return usage_error(usage);
   const std::string& path = args[1];
+  const std::string what = ram ? "the recorder's RAM" : "the recorder's buffer";
   if (args[0] == "read") {
     c.press(ram ? ctl::Button12Click : ctl::Button6Click);
-    if (c.text(ctl::Label1) != "Read OK") return c.fail("reading the recorder's " + std::string(ram ? "RAM" : "buffer") +
-                                                      " failed: " + c.text(ctl::Label1) + " (" + c.text(ctl::Label11) + ")");
-    const std::string want = ram ? "131072 B obebrano" : "49152 B obebrano";
-    if (c.text(ctl::Label11) != want) return c.fail("only " + c.text(ctl::Label11) + " came from the recorder");
+    if (const int rc = judge(c, "reading " + what, "bytes")) return rc;
     return save_buffer(c, path);
   }
   if (args[0] == "write") {
-    if (!load_buffer(c, path)) return c.fail("cannot read " + path);
+    if (const int rc = load_buffer(c, path)) return rc;
     c.press(ram ? ctl::Button13Click : ctl::Button7Click);
-    return c.text(ctl::Label1) == "Write OK" ? 0 : c.fail("writing to the recorder failed: " + c.text(ctl::Label1));
+    return judge(c, "writing " + what, "bytes");
   }
   return usage_error(usage);
 }
@@ -86,34 +116,30 @@ int sectors(Cli& c, std::vector<std::string>& args) {
   const auto first = parse_hex_lba(args[1]);
   const auto last = read ? parse_hex_lba(args[2]) : first;
   if (!first || !last) return c.fail("sector numbers are hexadecimal LBAs of at most 8 digits");
-  if (!c.identify_drive()) return c.fail("identification of " + c.opt.drive + " failed: " + c.text(ctl::Label1));
+  if (read && *last < *first) return c.fail("the last sector is below the first");
+  if (!c.identify_drive()) return c.ident_failed();
   c.set_edit(ctl::Edit3, args[1]);
   const std::string& path = args.back();
   if (read) {
-    if (*last < *first) return c.fail("the last sector is below the first");
     c.set_edit(ctl::Edit4, args[2]);
-    const std::uint64_t before = pc_file_size(path).value_or(0);
     c.ui.save_answers.push_back(path);
     c.press(ctl::Button19Click);
-    const std::uint64_t want = before + (std::uint64_t{*last} - *first + 1) * kSector;
-    if (pc_file_size(path).value_or(0) != want)
-      return c.fail("reading sectors stopped: " + c.text(ctl::Label5) + ", " + c.text(ctl::Label1));
-    return 0;
+    return judge(c, "reading sectors into " + path);
   }
   if (c.opt.yes) c.ui.answers["ZAPIS SEKTOROW"] = Answer::yes;
   c.ui.open_answers.push_back({path});
-  const std::size_t messages = c.ui.messages.size();
   c.press(ctl::Button22Click);
-  if (c.text(ctl::Label1) == "Write SEC Error") return c.fail("the sector write was not confirmed (give --yes)");
-  if (c.ui.messages.size() != messages || c.text(ctl::Label1) != "WRITE SEC END" || c.text(ctl::Label5) == "Write Buf Err")
-    return c.fail("writing sectors failed: " + c.text(ctl::Label5) + ", " + c.text(ctl::Label1));
-  return 0;
+  const auto& asked = c.ui.questions;
+  if (asked.empty() || asked.back().title != "ZAPIS SEKTOROW" || asked.back().answer != Answer::yes)
+    return c.fail("the sector write was not confirmed (give --yes)");
+  return judge(c, "writing sectors from " + path);
 }
 
 }  // namespace
 
 void add_link_commands(CommandTable& t) {
-  t.push_back({"status", "status [--drain]", "open the recorder, show what it had queued; --drain empties the queue",
+  t.push_back({"status", "status [--drain]",
+               "open the recorder, show what it had queued (--drain empties the queue) and the FTDI devices seen",
                true, status});
   t.push_back({"ident", "[--drive D] ident", "identify the drive: model, serial number, size", true, ident});
   t.push_back({"buf", "buf read|write FILE", "the recorder's 48 KiB transfer buffer to or from a PC file", true,

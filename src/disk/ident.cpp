@@ -10,6 +10,8 @@
 #include "model/ui.h"
 #include "records/identify_record.h"
 #include "link/link.h"
+#include "link/sector_transfers.h"
+#include "model/outcome.h"
 #include "model/controls.h"
 
 namespace vem {
@@ -35,10 +37,28 @@ void Ident::register_handlers(HandlerTable& table) {
     table.add("Button" + std::to_string(26 + d) + "Click", [this, d] { identify_hdd_button(d); });
 }
 
+bool Ident::link_usable() {
+  if (env_.st.link.Link_ok != 0 && !link_.lost()) return true;
+  if (link_.reconnect()) {
+    env_.form.set_text(ctl::Label1, "USB OK, :-) ");
+    return true;
+  }
+  env_.form.set_text(ctl::Label1, "USB Error !");
+  return false;
+}
+
+bool Ident::failed(std::string why) {
+  report_.failure = why;
+  env_.outcome.fail(std::move(why));
+  return false;
+}
+
 bool Ident::identify(bool disk) {
   State& st = env_.st;
   FormModel& form = env_.form;
-  if (st.link.Link_ok == 0) return false;
+  report_ = {};
+  env_.outcome.asked = kIdentBytes;
+  if (!link_usable()) return failed("the recorder is not connected: " + link_.failure());
   form.set_text(ctl::Label1, "REQ_RD");
   env_.ui.repaint();
   st.link.Link_error = 0;
@@ -46,17 +66,23 @@ bool Ident::identify(bool disk) {
   if (st.link.Link_error == 0) {
     form.set_text(ctl::Label1, "Reading");
     env_.ui.repaint();
-    link_.Collect_bytes(st.Ram_buf, kIdentBytes, kIdentBytes, kIdentPollLimit, false);
+    env_.outcome.done = link_.Collect_bytes(st.Ram_buf, kIdentBytes, kIdentBytes, kIdentPollLimit, false);
   }
-  const bool ok = st.link.Link_error == 0;
-  if (!ok) {
+  report_.ok = st.link.Link_error == 0;
+  if (!report_.ok) {
     form.set_text(ctl::Label1, "Error");
+    failed(link_.failure().empty() ? "the link failed" : link_.failure());
   } else {
     form.set_text(ctl::Label1, "OK   ");
     const std::uint8_t* id = st.Ram_buf.data();
     (disk ? st.drive.Hdd_heads : st.drive.Pcc_heads) = ld16(id + identify::heads);
     (disk ? st.drive.Hdd_spt : st.drive.Pcc_spt) = ld16(id + identify::sectors_per_track);
-    st.sec.Drive_secs = ld32(id + identify::lba_sectors);
+    report_.reported_secs = ld32(id + identify::lba_sectors);
+    report_.held = report_.reported_secs > kLbaLimit;
+    st.sec.Drive_secs = report_.held ? static_cast<std::uint32_t>(kLbaLimit) : report_.reported_secs;
+    if (report_.held)
+      env_.ui.message("The drive reports " + std::to_string(report_.reported_secs) +
+                      " sectors; the link addresses the first " + std::to_string(kLbaLimit) + " only.");
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(st.sec.Drive_secs));  // bytes 123..120
     form.set_text(ctl::Edit5, std::string(hex) + " Sec");
@@ -66,7 +92,7 @@ bool Ident::identify(bool disk) {
   }
   env_.ui.repaint();
   st.link.Link_error = 0;
-  return ok;
+  return report_.ok;
 }
 
 bool Ident::IdentPCC() {

@@ -2,8 +2,12 @@
 // Drive identification: the drive's ATA IDENTIFY data, its size, model and serial number shown,
 // its sector count and translation geometry kept for the partition code. The five identification
 // buttons then mount the chosen partition.
+// Reads Link_ok and the link's state; leaves Drive_secs (held below kLbaLimit), the drive's
+// geometry, Drive_nr (the card's button), Edit5/Edit6/Label9/Label10, and report().
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "model/env.h"
 
@@ -11,6 +15,14 @@ namespace vem {
 
 class HandlerTable;
 class Link;
+
+// What the last identification found, apart from the mount that the buttons run after it.
+struct IdentReport {
+  bool ok = false;
+  std::string failure;               // why it failed (the link's words), empty when ok
+  std::uint32_t reported_secs = 0;   // the sector count the drive reported
+  bool held = false;                 // more than a request can address: held to kLbaLimit
+};
 
 class Ident {
  public:
@@ -32,12 +44,19 @@ class Ident {
   // Leaves: Drive_nr = drive, then what IdentHDD and the mount leave.
   void identify_hdd_button(int drive);  // Ident HDD1..HDD4 (Button27..30)
 
+  const IdentReport& report() const { return report_; }
+
  private:
   bool identify(bool disk);
+  // A link that never opened, or whose device went away, is opened again first (a recorder
+  // plugged back in). False when it cannot be.
+  bool link_usable();
+  bool failed(std::string why);
 
   Env env_;
   Link& link_;
   std::function<void()> after_ident_;
+  IdentReport report_;
 };
 
 }  // namespace vem

@@ -21,6 +21,11 @@ void Outbox::push(std::vector<std::uint8_t> reply, std::int64_t now_ns) {
   items_.push_back(Item{std::move(reply), 0, start});
 }
 
+std::int64_t Outbox::account(std::size_t bytes, std::int64_t now_ns) {
+  line_free_ns_ = std::max(now_ns + shape_.latency_ns, line_free_ns_) + transmit_ns(bytes);
+  return line_free_ns_;
+}
+
 std::size_t Outbox::allowed(const Item& item, std::int64_t now_ns) const {
   if (now_ns < item.start_ns) return 0;
   if (shape_.bytes_per_s == 0) return item.bytes.size();

@@ -1,7 +1,8 @@
 #pragma once
-// Replies waiting to go out on the recorder's side of the wire, released in order at the pace
-// of the link: a reply's first byte may leave `latency_ns` after it was made (and not before the
-// previous one has gone out), and then `bytes_per_s` bytes per second (0: all at once). Time is
+// Bytes waiting to cross the wire, released in order at the pace of the link: a piece's first
+// byte may arrive `latency_ns` after it was sent (and not before the previous piece has gone
+// through), and then `bytes_per_s` bytes per second (0: all at once). The emulator keeps one for
+// each direction: the replies going to the host, and the host's bytes on their way in. Time is
 // given by the caller in nanoseconds, so the same queue serves a real clock and a virtual one.
 
 #include <cstddef>
@@ -33,6 +34,11 @@ class Outbox {
   std::int64_t due_at_ns(std::size_t n = 1) const;
   std::size_t pending() const { return pending_; }
   void clear();
+  // How long `bytes` take on the wire at the pace.
+  std::int64_t transmit_ns(std::size_t bytes) const;
+  // When a piece of `bytes` sent now would have arrived whole, counting the pieces before it
+  // (pushed or only accounted here); the in-process emulator paces the host's writes with it.
+  std::int64_t account(std::size_t bytes, std::int64_t now_ns);
 
  private:
   static constexpr std::uint64_t kMaxRate = 1'000'000'000;
@@ -41,7 +47,6 @@ class Outbox {
     std::size_t sent = 0;
     std::int64_t start_ns = 0;  // when its first byte may leave
   };
-  std::int64_t transmit_ns(std::size_t bytes) const;
   std::size_t allowed(const Item& item, std::int64_t now_ns) const;
 
   LinkShape shape_;

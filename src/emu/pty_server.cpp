@@ -69,19 +69,42 @@ bool PtyServer::wait_for_client(bool& seen) {
   }
 }
 
+namespace {
+
+// Feeds the recorder the host's bytes that have crossed the link by now; queues its replies.
+void feed_arrived(Recorder& rec, Outbox& inbound, Outbox& outbox, std::int64_t now, std::vector<Reply>& replies) {
+  for (auto bytes = inbound.due(now); !bytes.empty() && !rec.link_down(); bytes = inbound.due(now)) {
+    replies.clear();
+    rec.feed(bytes, replies);
+    inbound.consume(bytes.size());
+    for (auto& r : replies) outbox.push(std::move(r), now);
+  }
+}
+
+// Milliseconds until `quantum` more bytes of the box fall due (at least 1), or -1 when it is empty.
+int ms_until(const Outbox& box, std::size_t quantum, std::int64_t now) {
+  if (box.pending() == 0) return -1;
+  return std::max(1, static_cast<int>(std::ceil(static_cast<double>(box.due_at_ns(quantum) - now) / 1e6)));
+}
+
+int sooner(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+
+}  // namespace
+
 std::string PtyServer::serve(Recorder& rec, const ServeOptions& opt) {
-  Outbox outbox(opt.shape);
+  Outbox outbox(opt.shape);   // replies on their way to the host
+  Outbox inbound(opt.shape);  // the host's bytes on their way to the recorder
   std::vector<std::uint8_t> in(65536);
   std::vector<Reply> replies;
   bool seen = false;
-  // A paced link writes about once a millisecond, not each byte as it falls due.
+  // A paced link moves bytes about once a millisecond, not each byte as it falls due.
   const std::size_t quantum = std::max<std::size_t>(1, opt.shape.bytes_per_s / 1000);
   while (!rec.link_down()) {
     std::int64_t now = now_ns();
+    feed_arrived(rec, inbound, outbox, now, replies);
+    if (rec.link_down()) break;
     const bool due = outbox.pending() > 0 && outbox.due_at_ns(quantum) <= now;
-    int timeout = -1;
-    if (!due && outbox.pending() > 0)
-      timeout = std::max(1, static_cast<int>(std::ceil(static_cast<double>(outbox.due_at_ns(quantum) - now) / 1e6)));
+    const int timeout = sooner(due ? -1 : ms_until(outbox, quantum, now), ms_until(inbound, quantum, now));
     pollfd fds[2] = {{master_, static_cast<short>(POLLIN | (due ? POLLOUT : 0)), 0}, {notify_, POLLIN, 0}};
     if (::poll(fds, 2, timeout) < 0) {
       if (errno == EINTR) continue;
@@ -92,16 +115,14 @@ std::string PtyServer::serve(Recorder& rec, const ServeOptions& opt) {
       const ssize_t n = ::read(master_, in.data(), in.size());
       if (n > 0) {
         seen = true;
-        replies.clear();
-        rec.feed({in.data(), static_cast<std::size_t>(n)}, replies);
-        now = now_ns();
-        for (auto& r : replies) outbox.push(std::move(r), now);
+        inbound.push(std::vector<std::uint8_t>(in.begin(), in.begin() + n), now_ns());
         continue;
       }
       if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return sys_error("pty read");
     }
     if ((fds[0].revents & POLLHUP) && client_absent(master_)) {
       outbox.clear();  // nobody to send them to
+      inbound.clear();
       if (opt.once && seen) return {};
       if (!wait_for_client(seen)) return sys_error("waiting for a client");
       continue;

@@ -11,7 +11,7 @@
 namespace vem::emu {
 
 struct ServeOptions {
-  LinkShape shape;         // pace and latency of the replies
+  LinkShape shape;         // pace and latency of both directions
   std::size_t chunk = 0;   // replies go out in writes of at most this many bytes
   bool once = false;       // end when the first client has closed the slave side
 };

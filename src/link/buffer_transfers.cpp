@@ -5,6 +5,7 @@
 #include "base/cp1250.h"
 #include "model/form_model.h"
 #include "model/handlers.h"
+#include "model/outcome.h"
 #include "model/state.h"
 #include "model/ui.h"
 #include "link/link.h"
@@ -59,6 +60,14 @@ void BufferTransfers::await_write_ack() {
   }
 }
 
+void BufferTransfers::judge(std::uint32_t asked, std::uint32_t done) {
+  Outcome& o = env_.outcome;
+  o.asked = asked;
+  o.done = done;
+  if (env_.st.link.Link_error) o.fail(link_.failure());
+  else if (done < asked) o.fail("the wait ended (Timer1) before all bytes came");
+}
+
 void BufferTransfers::Read_Buf(std::uint32_t n) {
   State& st = env_.st;
   say("REQ_RD");
@@ -87,36 +96,38 @@ void BufferTransfers::Write_Buf(std::uint32_t n) {
   await_write_ack();
 }
 
-void BufferTransfers::Read_RAM() {
+std::uint32_t BufferTransfers::Read_RAM() {
   State& st = env_.st;
   say("REQ_RD");
   env_.form.set_text(ctl::Label11, "...");
   env_.ui.repaint();
-  if (!send_request(Pkt_ram_rd)) return;
+  if (!send_request(Pkt_ram_rd)) return 0;
   say("Reading");
   env_.ui.repaint();
   st.link.Link_error = 0;
   const std::uint32_t got = link_.Collect_bytes(st.Ram_buf, kRamBytes, kRamThreshold, kPollLimit, false);
   env_.form.set_text(ctl::Label11, std::to_string(got) + " B obebrano");
-  if (st.link.Link_error) return;
+  if (st.link.Link_error) return got;
   send_read_ack();
+  return got;
 }
 
-void BufferTransfers::Write_RAM() {
+std::uint32_t BufferTransfers::Write_RAM() {
   State& st = env_.st;
   say("REQ_WR");
   env_.ui.repaint();
-  if (!send_request(Pkt_ram_wr)) return;
+  if (!send_request(Pkt_ram_wr)) return 0;
   say("Writing");
   env_.ui.repaint();
   st.link.Link_error = 0;
   std::uint32_t first_put = 0;
   if (!link_.Send_block(st.Ram_buf.data(), kRamBytes, false, first_put)) {
     say("Write Error");
-    return;
+    return first_put;
   }
   say("Write OK");
   await_write_ack();
+  return first_put;
 }
 
 void BufferTransfers::Button6Click() {
@@ -124,7 +135,7 @@ void BufferTransfers::Button6Click() {
   say("REQ_RD");
   env_.form.set_text(ctl::Label11, "...");
   env_.ui.repaint();
-  if (!send_request(Pkt_buf_rd(kChunkSectors))) return;
+  if (!send_request(Pkt_buf_rd(kChunkSectors))) return judge(kChunkBytes, 0);
   say("Reading");
   env_.ui.repaint();
   st.link.Wait_on = 1;
@@ -133,8 +144,8 @@ void BufferTransfers::Button6Click() {
   const std::uint32_t got = link_.Collect_bytes(st.Ram_buf, kChunkBytes, kRamThreshold, kPollLimit, true);
   st.link.Wait_on = 0;
   env_.form.set_text(ctl::Label11, std::to_string(got) + " B obebrano");
-  if (st.link.Link_error) return;
-  send_read_ack();
+  if (!st.link.Link_error) send_read_ack();
+  judge(kChunkBytes, got);
 }
 
 void BufferTransfers::Button7Click() {
@@ -142,7 +153,7 @@ void BufferTransfers::Button7Click() {
   say("REQ_WR");
   env_.ui.repaint();
   env_.form.set_text(ctl::Label11, "...");
-  if (!send_request(Pkt_buf_wr(kChunkSectors))) return;
+  if (!send_request(Pkt_buf_wr(kChunkSectors))) return judge(kChunkBytes, 0);
   say("Writing");
   env_.ui.repaint();
   st.link.Link_error = 0;
@@ -150,21 +161,23 @@ void BufferTransfers::Button7Click() {
   const bool sent = link_.Send_block(st.Ram_buf.data(), kChunkBytes, false, first_put);
   say(sent ? "Write OK" : "Write Error");
   env_.form.set_text(ctl::Label11, std::to_string(st.link.Wr_bytes) + " B wyslano");
-  if (!sent) return;
-  await_write_ack();
+  if (sent) await_write_ack();
+  judge(kChunkBytes, first_put);
 }
 
 void BufferTransfers::Button12Click() {
   env_.st.link.Link_error = 0;
-  Read_RAM();
+  const std::uint32_t got = Read_RAM();
   if (env_.st.link.Link_error) say("Byly bledy");
   else say("Read OK");
+  judge(kRamBytes, got);
 }
 
 void BufferTransfers::Button13Click() {
   env_.st.link.Link_error = 0;
   env_.form.set_text(ctl::Label11, "...");
-  Write_RAM();
+  const std::uint32_t put = Write_RAM();
+  judge(kRamBytes, put);
   if (env_.st.link.Link_error) {
     say("Byly bledy");
   } else {

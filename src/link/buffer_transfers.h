@@ -1,6 +1,7 @@
 #pragma once
 // Moving the recorder's transfer buffer and RAM to and from Ram_buf: Read_Buf/Write_Buf (the
-// data phase of every sector transfer), Read_RAM/Write_RAM, and the four buttons.
+// data phase of every sector transfer), Read_RAM/Write_RAM, and the four buttons. The buttons
+// leave their outcome in bytes: asked, moved, and why they stopped.
 
 #include <cstdint>
 
@@ -24,9 +25,9 @@ class BufferTransfers {
   // Link_error = 1 when the request, the block or the acknowledgement failed, else 0.
   void Write_Buf(std::uint32_t n);  // n blocks of Ram_buf into the transfer buffer
   // Leaves: Ram_buf (131072 bytes), the bytes gathered in Label11, Link_error as Read_Buf does.
-  void Read_RAM();                  // the recorder's RAM into Ram_buf
+  std::uint32_t Read_RAM();   // the recorder's RAM into Ram_buf; returns the bytes gathered
   // Reads: Ram_buf (131072 bytes). Leaves: Label1, Link_error as Write_Buf does.
-  void Write_RAM();                 // Ram_buf into the recorder's RAM
+  std::uint32_t Write_RAM();  // Ram_buf into the recorder's RAM; returns the bytes the driver took
 
   // Leaves: Ram_buf (up to 49152 bytes), Wait_on = 0, Timer1's period at 20 s, Label11, Link_error.
   void Button6Click();   // RD BUF/USB: timed read of the whole transfer buffer
@@ -42,6 +43,8 @@ class BufferTransfers {
   bool send_request(const Packet& packet);
   void send_read_ack();
   void await_write_ack();
+  // The button's outcome: bytes asked and moved; a link failure or a short transfer fails it.
+  void judge(std::uint32_t asked, std::uint32_t done);
 
   Env env_;
   Link& link_;

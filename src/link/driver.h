@@ -18,6 +18,7 @@ constexpr std::uint32_t invalid_handle = 1;  // the device is not open
 constexpr std::uint32_t not_found = 2;       // no such device
 constexpr std::uint32_t not_opened = 3;      // the device exists but could not be opened
 constexpr std::uint32_t io_error = 4;        // a read or write failed or timed out
+constexpr std::uint32_t disconnected = 5;    // the device went away (unplugged, hung up)
 }  // namespace status
 
 struct QueueStatus {
@@ -52,7 +53,7 @@ class Driver {
   virtual std::uint64_t await_status(std::uint32_t want, std::uint64_t max_queries, QueueStatus& out,
                                      std::uint32_t& last_status);
 
-  // Why the last failed call failed, in words for the command line (may be empty).
+  // Why the last failed call failed, in the driver's words (may be empty).
   virtual std::string last_error() const { return {}; }
 };
 

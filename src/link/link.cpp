@@ -13,14 +13,38 @@ namespace vem {
 
 Link::Link(Env env, Driver& driver) : env_(env), driver_(driver) {}
 
-void Link::open() { env_.st.link.Ft_status = driver_.open(); }
+void Link::open() { record(driver_.open()); }
 
 void Link::close() { env_.st.link.Ft_status = driver_.close(); }
+
+bool Link::reconnect() {
+  LinkState& l = env_.st.link;
+  close();
+  open();
+  l.Link_ok = l.Ft_status == status::ok ? 1 : 0;
+  if (!l.Link_ok) return false;
+  lost_ = false;
+  status_query();
+  if (l.Rx_bytes != 0) Drain_queue();
+  return true;
+}
+
+std::uint32_t Link::record(std::uint32_t st) {
+  env_.st.link.Ft_status = st;
+  if (st == status::ok) return st;
+  failure_ = driver_.last_error();
+  if (failure_.empty()) failure_ = "driver status " + std::to_string(st);
+  if (st == status::disconnected) {
+    lost_ = true;
+    env_.form.set_text(ctl::Label5, failure_);
+  }
+  return st;
+}
 
 void Link::status_query() {
   LinkState& l = env_.st.link;
   QueueStatus q{l.Rx_bytes, l.Tx_bytes, l.Event_st};
-  l.Ft_status = driver_.get_status(q);
+  record(driver_.get_status(q));
   l.Rx_bytes = q.rx;
   l.Tx_bytes = q.tx;
   l.Event_st = q.event;
@@ -28,14 +52,14 @@ void Link::status_query() {
 
 bool Link::Send_packet(const Packet& packet) {
   LinkState& l = env_.st.link;
-  l.Ft_status = driver_.write(packet.data(), packet.size(), l.Wr_bytes);
+  record(driver_.write(packet.data(), packet.size(), l.Wr_bytes));
   if (l.Ft_status != status::ok) l.Link_error = 1;
   return l.Ft_status == status::ok;
 }
 
 bool Link::Send_block(const std::uint8_t* src, std::uint32_t count, bool resend, std::uint32_t& first_put) {
   LinkState& l = env_.st.link;
-  l.Ft_status = driver_.write(src, count, l.Wr_bytes);
+  record(driver_.write(src, count, l.Wr_bytes));
   first_put = l.Wr_bytes;
   if (l.Ft_status != status::ok) {
     l.Link_error = 1;
@@ -44,7 +68,7 @@ bool Link::Send_block(const std::uint8_t* src, std::uint32_t count, bool resend,
   if (resend && l.Wr_bytes < count) {
     const std::uint32_t rest = count - l.Wr_bytes;  // a block is at most 131072, Usb_buf holds it
     std::memcpy(env_.st.Usb_buf.data(), src + l.Wr_bytes, rest);
-    l.Ft_status = driver_.write(env_.st.Usb_buf.data(), rest, l.Wr_bytes);
+    record(driver_.write(env_.st.Usb_buf.data(), rest, l.Wr_bytes));
     if (l.Ft_status != status::ok) {
       l.Link_error = 1;
       return false;
@@ -55,12 +79,15 @@ bool Link::Send_block(const std::uint8_t* src, std::uint32_t count, bool resend,
 
 std::uint32_t Link::driver_read(std::uint8_t* dst, std::uint32_t count) {
   LinkState& l = env_.st.link;
-  l.Ft_status = driver_.read(dst, count, l.Rd_bytes);
+  record(driver_.read(dst, count, l.Rd_bytes));
   l.Rd_bytes = std::min(l.Rd_bytes, count);
   return l.Ft_status;
 }
 
-void Link::note_timeout() { env_.form.set_text(ctl::Label5, "TIMEOUT"); }
+void Link::note_timeout(const char* what) {
+  failure_ = std::string(what) + " (TIMEOUT)";
+  env_.form.set_text(ctl::Label5, "TIMEOUT");
+}
 
 std::uint32_t Link::Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t count, std::uint32_t threshold,
                                   std::uint32_t poll_limit, bool pumped) {
@@ -72,10 +99,17 @@ std::uint32_t Link::Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t cou
   auto last_data = std::chrono::steady_clock::now();
   while (total < count && l.Link_error == 0) {
     QueueStatus q{l.Rx_bytes, l.Tx_bytes, l.Event_st};
-    const std::uint64_t made = driver_.await_status(threshold, poll_limit, q, l.Ft_status);
+    std::uint32_t queried = status::ok;
+    const std::uint64_t made = driver_.await_status(threshold, poll_limit, q, queried);
     l.Rx_bytes = q.rx;
     l.Tx_bytes = q.tx;
     l.Event_st = q.event;
+    // A device that failed its status query (unplugged) sends nothing more: end the wait now
+    // rather than spend the silence budget on it.
+    if (record(queried) != status::ok) {
+      l.Link_error = 1;
+      break;
+    }
     if (pumped) {
       env_.ui.process_messages();
       if (l.Wait_on == 0) break;  // Timer1 ended the collection: not a failure
@@ -84,7 +118,7 @@ std::uint32_t Link::Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t cou
       silent += made;
       if (silent >= kSilenceQueries || std::chrono::steady_clock::now() - last_data >= kSilenceTime) {
         l.Link_error = 1;
-        note_timeout();
+        note_timeout("no answer from the recorder for 30 s");
       }
       continue;
     }
@@ -103,6 +137,13 @@ std::uint32_t Link::Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t cou
   return total;
 }
 
+bool Link::read_reply() {
+  if (driver_read(env_.st.Reply_buf.data(), 8) != status::ok) return false;
+  if (env_.st.link.Rd_bytes == 8) return true;
+  failure_ = "the reply was cut short";
+  return false;
+}
+
 Reply Link::Check_reply(const Packet& expected, ReplyMode mode, const std::function<void()>& on_arrival) {
   State& st = env_.st;
   LinkState& l = st.link;
@@ -110,26 +151,31 @@ Reply Link::Check_reply(const Packet& expected, ReplyMode mode, const std::funct
     return std::equal(expected.begin(), expected.end(), st.Reply_buf.begin()) ? Reply::match : Reply::mismatch;
   };
   if (mode == ReplyMode::blocking) {
-    if (driver_read(st.Reply_buf.data(), 8) != status::ok || l.Rd_bytes < 8) {
+    if (!read_reply()) {
       l.Link_error = 1;
       return Reply::none;
     }
     const Reply r = compare();
-    if (r != Reply::match) l.Link_error = 1;
+    if (r != Reply::match) {
+      l.Link_error = 1;
+      failure_ = "wrong reply from the recorder";
+    }
     return r;
   }
   l.Link_error = 1;
   QueueStatus q{l.Rx_bytes, l.Tx_bytes, l.Event_st};
-  driver_.await_status(8, kReplyPollLimit, q, l.Ft_status);
+  std::uint32_t queried = status::ok;
+  driver_.await_status(8, kReplyPollLimit, q, queried);
   l.Rx_bytes = q.rx;
   l.Tx_bytes = q.tx;
   l.Event_st = q.event;
+  if (record(queried) != status::ok) return Reply::none;
   if (l.Rx_bytes == 0) {
-    note_timeout();
+    note_timeout("no reply to the sector request within 30 s");
     return Reply::none;
   }
   if (on_arrival) on_arrival();
-  if (driver_read(st.Reply_buf.data(), 8) != status::ok || l.Rd_bytes < 8) return Reply::none;
+  if (!read_reply()) return Reply::none;
   l.Link_error = 0;
   st.Reply_buf[8] = 0;
   return compare();

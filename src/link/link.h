@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 
 #include "model/env.h"
 #include "link/driver.h"
@@ -33,6 +34,16 @@ class Link {
   // Leaves: Ft_status, Rx_bytes, Tx_bytes, Event_st.
   void status_query();  // Rx_bytes, Tx_bytes, Event_st
   void close();
+  // Closes and opens the device again (a recorder plugged back in); on success Link_ok = 1 and
+  // whatever it had queued is drained. True when it opened.
+  bool reconnect();
+  // True once a driver call found the device gone; reconnect() clears it.
+  bool lost() const { return lost_; }
+
+  // Why the last link step failed, in plain words: the driver's own reason, "no answer", a wrong
+  // reply. Set by every failure; read it right after one.
+  const std::string& failure() const { return failure_; }
+  void set_failure(std::string why) { failure_ = std::move(why); }
 
   // One driver write of the 8 bytes; false (and Link_error = 1) on a non-zero status.
   // Leaves: Ft_status, Wr_bytes; Link_error = 1 on failure (never cleared here).
@@ -62,10 +73,16 @@ class Link {
 
  private:
   std::uint32_t driver_read(std::uint8_t* dst, std::uint32_t count);
-  void note_timeout();
+  // Keeps a driver call's status in Ft_status; a failure leaves its reason, and a device that
+  // went away is shown in Label5 in the driver's words.
+  std::uint32_t record(std::uint32_t status);
+  void note_timeout(const char* what);
+  bool read_reply();  // 8 bytes into Reply_buf
 
   Env env_;
   Driver& driver_;
+  std::string failure_;
+  bool lost_ = false;
 };
 
 }  // namespace vem

@@ -20,6 +20,12 @@ std::string hex2(std::uint8_t b) {
   return s;
 }
 
+std::string hex8(std::uint64_t v) {
+  char s[24];
+  std::snprintf(s, sizeof s, "%08llX", static_cast<unsigned long long>(v));
+  return s;
+}
+
 std::string progress(std::uint32_t done, std::uint32_t total) {
   return std::to_string(done) + "/" + std::to_string(total);
 }
@@ -39,6 +45,12 @@ void SectorTransfers::show_request(const Packet& packet) {
 bool SectorTransfers::request(char op, std::uint32_t count, std::uint32_t lba, const char* arrival_text,
                               bool set_sec_error) {
   State& st = env_.st;
+  if (std::uint64_t{lba} + count > kLbaLimit) {
+    st.link.Link_error = 1;
+    env_.form.set_text(ctl::Label5, "LBA28 !");
+    link_.set_failure("sector " + hex8(lba + count - 1) + " lies beyond what a request can address (0FFFFFFF)");
+    return false;
+  }
   const Packet packet = Pkt_sec(op, static_cast<std::uint8_t>(count), lba, st.sec.Act_drive != 0);
   show_request(packet);
   env_.form.step_it(ctl::ProgressBar1);
@@ -51,9 +63,11 @@ bool SectorTransfers::request(char op, std::uint32_t count, std::uint32_t lba, c
   if (reply == Reply::mismatch) {
     if (std::memcmp(st.Reply_buf.data(), Rep_not_rdy.data(), 8) == 0) {
       env_.form.set_text(ctl::Label5, "NOT_RDY");
+      link_.set_failure("the drive was not ready (NOT_RDY)");
       if (set_sec_error) st.sec.Sec_error = 1;
     } else {
       env_.form.set_text(ctl::Label5, "NOT_ACK");
+      link_.set_failure("the recorder gave a wrong reply (NOT_ACK)");
       st.link.Link_error = 1;  // so that callers can tell it from a complete transfer
     }
     return false;
@@ -90,11 +104,12 @@ void SectorTransfers::Read_n_sec() {
   form.set_text(ctl::Label1, "Read SEC END");
 }
 
-void SectorTransfers::Write_n_sec() {
+std::uint32_t SectorTransfers::Write_n_sec() {
   State& st = env_.st;
   FormModel& form = env_.form;
   form.set_text(ctl::Label1, "Write n SEC");
   const std::uint32_t first = st.sec.First_sec, last = st.sec.Last_sec;
+  std::uint32_t written = 0;
   if (last < first || last >= st.sec.Drive_secs) {
     if (st.sec.Fs_error == 0) env_.ui.message("Proba zapisu nieistnijacego sektora !");
     st.sec.Fs_error = 1;
@@ -114,11 +129,13 @@ void SectorTransfers::Write_n_sec() {
         form.set_text(ctl::Label5, progress(done, total));
         if (!request('w', chunk, static_cast<std::uint32_t>(lba), "WR_SEC_Request", true)) break;
         form.set_text(ctl::Label1, "WR_SEC_REQ_OK");
+        written += chunk;
         plan.advance(chunk, done);
       }
     }
   }
   form.set_text(ctl::Label1, "Write SEC END");
+  return written;
 }
 
 void SectorTransfers::flush_batch() {
@@ -189,6 +206,8 @@ void SectorTransfers::Write_n_sec_B(bool final) {
     }
   }
 }
+
+const std::string& SectorTransfers::failure() const { return link_.failure(); }
 
 void SectorTransfers::Error_1() { env_.ui.message("Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !"); }
 

@@ -4,6 +4,7 @@
 // message.
 
 #include <cstdint>
+#include <string>
 
 #include "model/env.h"
 #include "records/packets.h"
@@ -12,6 +13,10 @@ namespace vem {
 
 class BufferTransfers;
 class Link;
+
+// Sectors a request can address: its LBA has 28 bits, and a higher one would alias to a low
+// sector (bits 28..31 have no place in the packet).
+constexpr std::uint64_t kLbaLimit = std::uint64_t{1} << 28;
 
 class SectorTransfers {
  public:
@@ -25,7 +30,9 @@ class SectorTransfers {
   // Reads: First_sec, Last_sec, Act_drive, Drive_secs, Sec_buf, Fs_error (its message is shown
   // once). Leaves: Fs_error = 1 and nothing written when the range is empty or reaches past
   // Drive_secs; Ram_buf (the last chunk), Reply_buf; Sec_error and Link_error as Read_n_sec does.
-  void Write_n_sec();                // Sec_buf onto First_sec..Last_sec
+  // Returns the sectors the recorder confirmed written (the chunks from First_sec on, up to the
+  // first that failed).
+  std::uint32_t Write_n_sec();       // Sec_buf onto First_sec..Last_sec
   // Reads: First_sec, Last_sec, Sec_buf, Batch_open/first/last/count. Leaves: the batch (Batch_*
   // and Batch_buf; kept after a failed flush), Hold_buf, Sec_buf (a flushed batch);
   // First_sec/Last_sec as given after a good flush, the batch's range after a failed one; Sec_error
@@ -33,12 +40,15 @@ class SectorTransfers {
   void Write_n_sec_B(bool final);    // the same, gathering follow-on ranges into batches
   // Reads and leaves nothing: shows the message.
   void Error_1();                    // "the drive changed, read it again"
+  // Why the last transfer step failed (the link's words, or the reply that stopped it).
+  const std::string& failure() const;
 
   // One sector request: sends it, shows its address bytes, waits for the polled reply and sorts
   // it out (NOT_RDY sets Sec_error; any other wrong reply sets Link_error). True on Rep_sec_ok.
   // Reads: Act_drive. Leaves: Reply_buf, the address bytes in Label6/7/8/22, ProgressBar1 one step
   // on; Link_error = 0 on Rep_sec_ok and on the not-ready reply (which sets Sec_error when
   // set_sec_error), else 1.
+  // A request reaching kLbaLimit is not sent: Link_error, "LBA28 !" in Label5.
   bool request(char op, std::uint32_t count, std::uint32_t lba, const char* arrival_text, bool set_sec_error);
 
  private:

@@ -133,8 +133,9 @@ TEST_F(EmuDriverTest, LatencyAndPaceCountInVirtualTime) {
   send(bytes(Pkt_sec_rd(1, 0, false)));
   QueueStatus s;
   std::uint32_t st = 99;
-  // The 8 bytes are through 16 ms + 8 us after the request.
-  const double expect = 16.008e6 / kQueryNanos;
+  // Both ways are paced: the request is through 16 ms + 8 us after it was sent, the reply another
+  // 16 ms + 8 us later.
+  const double expect = 32.016e6 / kQueryNanos;
   EXPECT_NEAR(static_cast<double>(drv_->await_status(8, 246888999, s, st)), expect, 2.0);
   EXPECT_EQ(s.rx, 8u);
   // Too few queries: they all find nothing.
@@ -143,11 +144,18 @@ TEST_F(EmuDriverTest, LatencyAndPaceCountInVirtualTime) {
   EXPECT_EQ(drv_->await_status(8, 1000, s, st), 1000u);
   EXPECT_EQ(s.rx, 0u);
   receive(8);
-  // A read waits until its last byte is through: 512 bytes take 512 us.
+  // A read waits until its last byte is through: the 8-byte request, then 512 bytes in 512 us.
   send(bytes(Pkt_buf_rd(1)));
   const double before = drv_->elapsed_ns();
   EXPECT_EQ(receive(512).size(), 512u);
-  EXPECT_NEAR(drv_->elapsed_ns() - before, 16e6 + 512e3, 1e3);
+  EXPECT_NEAR(drv_->elapsed_ns() - before, 16e6 + 8e3 + 16e6 + 512e3, 1e3);
+  // A written block reaches the recorder at the pace too: its Ack_wr comes after the block's
+  // 49152 bytes (49.152 ms) and both latencies.
+  send(bytes(Pkt_buf_wr(96)));
+  send(Bytes(49152, 0x5A));
+  const double written = drv_->elapsed_ns();
+  EXPECT_EQ(receive(8), bytes(Ack_wr));
+  EXPECT_NEAR(drv_->elapsed_ns() - written, 16e6 + 8e3 + 49.152e6 + 16e6 + 8e3, 1e3);
 }
 
 TEST_F(EmuDriverTest, ReadOfMoreThanWillComeTimesOutWithWhatArrived) {
@@ -167,12 +175,12 @@ TEST_F(EmuDriverTest, DisconnectFailsEveryCallAfterwards) {
   QueueStatus s;
   std::uint32_t st = 0;
   EXPECT_EQ(drv_->await_status(8, 246888999, s, st), 246888999u);
-  EXPECT_EQ(st, status::io_error);
+  EXPECT_EQ(st, status::disconnected);
   EXPECT_NE(drv_->last_error().find("disconnected"), std::string::npos);
   std::uint32_t put = 0;
-  EXPECT_EQ(drv_->write(bytes(Ack_rd).data(), 8, put), status::io_error);
+  EXPECT_EQ(drv_->write(bytes(Ack_rd).data(), 8, put), status::disconnected);
   EXPECT_EQ(put, 0u);
-  EXPECT_EQ(receive(8, status::io_error), Bytes{});
+  EXPECT_EQ(receive(8, status::disconnected), Bytes{});
 }
 
 TEST_F(EmuDriverTest, OpenStatesAndTheModelOutlivesClose) {

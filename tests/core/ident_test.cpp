@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "disk/ident.h"
+#include "model/outcome.h"
 #include "support/session_fixture.h"
 
 namespace vem::test {
@@ -86,6 +88,43 @@ TEST_F(IdentTest, SilenceOrAFailedSendLeavesTheDriveAsItWas) {
   session->ident().IdentPCC();
   EXPECT_EQ(form().text("Label1"), "Error");
   EXPECT_EQ(st().sec.Drive_secs, 5000u);
+}
+
+// The packets address 2^28 sectors; a drive reporting more (or garbage) is held to that, and told.
+TEST_F(IdentTest, ADriveReportingMoreThanThePacketsAddressIsHeldAndTold) {
+  struct Case {
+    std::uint32_t reported, held;
+    bool told;
+  };
+  for (const Case& c : {Case{0x10000000, 0x10000000, false}, Case{0x10000001, 0x10000000, true},
+                        Case{0xFFFFFFFF, 0x10000000, true}, Case{7831152, 7831152, false}}) {
+    SCOPED_TRACE(c.reported);
+    ui.messages.clear();
+    answer_ident(identify_data(c.reported, 16, 63, "BIG", "1"), {});
+    session->dispatch("Button18Click");
+    EXPECT_EQ(st().sec.Drive_secs, c.held);
+    EXPECT_EQ(session->ident().report().reported_secs, c.reported);
+    EXPECT_EQ(session->ident().report().held, c.told);
+    EXPECT_EQ(ui.messages.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_NE(ui.messages[0].find(std::to_string(c.reported)), std::string::npos) << ui.messages[0];
+    }
+    EXPECT_TRUE(session->outcome().ok);
+  }
+  EXPECT_EQ(form().text("Edit5"), "00777E70 Sec");
+}
+
+TEST_F(IdentTest, AFailedIdentificationSaysWhyInItsReportAndOutcome) {
+  fake->fail_write_at = fake->writes + 1;
+  session->dispatch("Button18Click");  // the request does not go out
+  EXPECT_FALSE(session->ident().report().ok);
+  EXPECT_EQ(session->ident().report().failure, "driver status 4");  // the fake gives no words
+  EXPECT_FALSE(session->outcome().ok);
+  EXPECT_EQ(session->outcome().failure, session->ident().report().failure);
+  answer_ident(identify_data(5000, 4, 32, "A", "B"), {}, 100);
+  session->dispatch("Button18Click");
+  EXPECT_TRUE(session->ident().report().ok);
+  EXPECT_EQ(session->outcome().done, 512u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "base/cp1250.h"
 #include "link/link.h"
+#include "model/outcome.h"
 #include "support/session_fixture.h"
 
 namespace vem::test {
@@ -189,6 +190,45 @@ TEST_F(LinkTest, TimedBufferReadEndsAtTheTimerTickWithWhatCame) {
   EXPECT_EQ(fake->written.back(), Bytes(Ack_rd.begin(), Ack_rd.end()));
   EXPECT_EQ(form().timer_period(), 20000);
   EXPECT_EQ(form().timer_restarts(), 1u);
+}
+
+// The four buttons leave their outcome in bytes; a short or failed transfer is a failure.
+TEST_F(LinkTest, BufferAndRamButtonsLeaveOutcomesThatTellAShortOrFailedTransfer) {
+  start();
+  fake->send(pattern(1000));
+  ui.on_process_messages = [this] {
+    if (ui.pumps == 3) session->dispatch("Timer1Timer");
+  };
+  session->dispatch("Button6Click");  // "Read OK" all the same
+  EXPECT_FALSE(session->outcome().ok);
+  EXPECT_EQ(session->outcome().asked, 49152u);
+  EXPECT_EQ(session->outcome().done, 1000u);
+  EXPECT_NE(session->outcome().failure.find("Timer1"), std::string::npos) << session->outcome().failure;
+
+  fake->send(pattern(131072));
+  session->dispatch("Button12Click");
+  EXPECT_TRUE(session->outcome().ok) << session->outcome().failure;
+  EXPECT_EQ(session->outcome().done, 131072u);
+
+  fake->on_write = [this](const Bytes& w) {
+    if (w.size() == 49152) fake->send({Rep_sec_ok.begin(), Rep_sec_ok.end()});  // not Ack_wr
+  };
+  session->dispatch("Button7Click");
+  EXPECT_EQ(form().text("Label1"), "Write Error");
+  EXPECT_FALSE(session->outcome().ok);
+  EXPECT_EQ(session->outcome().failure, "wrong reply from the recorder");
+
+  fake->on_write = [this](const Bytes& w) {
+    if (w.size() == 131072) fake->send({Ack_wr.begin(), Ack_wr.end()});
+  };
+  session->dispatch("Button13Click");
+  EXPECT_TRUE(session->outcome().ok) << session->outcome().failure;
+  EXPECT_EQ(session->outcome().done, 131072u);
+  fake->fail_write_at = fake->writes + 1;
+  session->dispatch("Button13Click");
+  EXPECT_EQ(form().text("Label1"), "Byly bledy");
+  EXPECT_FALSE(session->outcome().ok);
+  EXPECT_EQ(session->outcome().done, 0u);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "media/raw_files.h"
+#include "model/outcome.h"
+#include "records/packets.h"
 #include "support/session_fixture.h"
 
 namespace vem::test {
@@ -134,6 +136,178 @@ TEST_F(RawFilesTest, WriteSecNotConfirmedOrTooShortWritesNothing) {
   session->dispatch("Button22Click");
   EXPECT_TRUE(sector_requests().empty());
   EXPECT_EQ(ui.messages, std::vector<std::string>{"Proba zapisu nieistnijacego sektora !"});
+}
+
+// Where a sector tool may reach: wholly below the drive's end and below the 28 bits of LBA a
+// request carries; a range that does not fit is refused before anything is sent, never wrapped.
+TEST_F(RawFilesTest, SectorToolsRefuseRangesTheDriveOrThePacketsCannotHoldBeforeSendingAnything) {
+  struct Case {
+    const char* what;
+    bool write;
+    const char* first;
+    const char* last;         // Read SEC only
+    std::size_t file_bytes;   // Write SEC only
+    std::uint32_t drive_secs;
+    std::vector<std::uint32_t> lbas;  // the requests sent
+    bool ok;
+    const char* label5;
+  };
+  const Case cases[] = {
+      {"a write near the top of 32 bits would wrap to sector 0", true, "FFFFFFA0", "", 2 * 49152, 0xFFFFFFFF, {}, false, "LBA28 !"},
+      {"a write crossing 2^28 would alias to low sectors", true, "FFFFFA0", "", 2 * 49152, 0xFFFFFFFF, {}, false, "LBA28 !"},
+      {"a write ending at the last LBA28 sector", true, "FFFFFA0", "", 49152, 1u << 28, {0xFFFFFA0}, true, "96/96"},
+      {"a write beyond the drive's end", true, "3F0", "", 2 * 49152, 0x400, {}, false, "NOT_SEC"},
+      {"a write before any identification", true, "0", "", 512, 0, {}, false, "NOT_SEC"},
+      {"a write ending at the drive's last sector", true, "340", "", 2 * 49152, 0x400, {0x340, 0x3A0}, true, "96/96"},
+      {"a read at 2^28 would return sector 0", false, "10000000", "10000000", 0, 1u << 20, {}, false, "LBA28 !"},
+      {"a read crossing 2^28", false, "FFFFFFF", "10000000", 0, 1u << 20, {}, false, "LBA28 !"},
+      {"a read of the last LBA28 sectors", false, "FFFFFA0", "FFFFFFF", 0, 1u << 20, {0xFFFFFA0}, true, "96/96"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake->written.clear();
+    ui.messages.clear();
+    st().sec.Fs_error = 0;
+    st().sec.Drive_secs = c.drive_secs;
+    form().set_text("Edit3", c.first);
+    if (c.write) {
+      const std::string in = temp("bounds.w");
+      write_file(in, c.file_bytes, 4);
+      ui.yes_no_cancel.push_back(Answer::yes);
+      ui.open_answers.push_back({in});
+      session->dispatch("Button22Click");
+    } else {
+      form().set_text("Edit4", c.last);
+      const std::string out = temp("bounds.r");
+      std::remove(out.c_str());
+      ui.save_answers.push_back(out);
+      session->dispatch("Button19Click");
+    }
+    std::vector<std::uint32_t> lbas;
+    for (const Packet& p : sector_requests()) lbas.push_back(p[3] | p[4] << 8 | p[5] << 16 | (p[6] & 0x0Fu) << 24);
+    EXPECT_EQ(lbas, c.lbas);
+    EXPECT_EQ(session->outcome().ok, c.ok) << session->outcome().failure;
+    EXPECT_EQ(session->outcome().done, c.ok ? session->outcome().asked : 0u);
+    EXPECT_EQ(form().text("Label5"), c.label5);
+    if (c.write && !c.ok) {
+      EXPECT_EQ(ui.messages, std::vector<std::string>{"Proba zapisu nieistnijacego sektora !"});
+    }
+    if (!c.ok) {
+      EXPECT_NE(session->outcome().failure.find(c.write ? "nothing written" : "0 of"), std::string::npos)
+          << session->outcome().failure;
+    }
+  }
+}
+
+TEST_F(RawFilesTest, FailuresToOpenOrChooseAFileAreFailures) {
+  ui.yes_no_cancel.push_back(Answer::yes);
+  ui.open_answers.push_back({temp("no-such-file")});
+  session->dispatch("Button22Click");
+  EXPECT_EQ(form().text("Label1"), "WRITE SEC END");  // the texts stay as they were
+  EXPECT_FALSE(session->outcome().ok);
+  EXPECT_NE(session->outcome().failure.find("cannot open"), std::string::npos) << session->outcome().failure;
+  EXPECT_TRUE(sector_requests().empty());
+
+  session->dispatch("Button19Click");  // the save dialog cancelled
+  EXPECT_FALSE(session->outcome().ok);
+  EXPECT_EQ(session->outcome().failure, "no file was chosen; 0 of 256 sectors reached the file");
+  EXPECT_EQ(form().text("Label11"), "0/256 SEC in file");
+
+  ui.yes_no_cancel.push_back(Answer::no);
+  session->dispatch("Button22Click");
+  EXPECT_FALSE(session->outcome().ok);
+  EXPECT_EQ(session->outcome().failure, "the sector write was not confirmed");
+
+  session->dispatch("Button8Click");
+  EXPECT_EQ(session->outcome().failure, "no file was chosen");
+  const std::string out = temp("ok.buf");
+  ui.save_answers.push_back(out);
+  session->dispatch("Button8Click");
+  EXPECT_TRUE(session->outcome().ok);
+  EXPECT_EQ(session->outcome().done, 131072u);
+
+  // A disk that is full takes nothing: both files say so, not "Write OK".
+  ui.save_answers.push_back("/dev/full");
+  session->dispatch("Button8Click");
+  EXPECT_EQ(form().text("Label1"), "Bledy  ");
+  EXPECT_FALSE(session->outcome().ok);
+  form().set_text("Edit3", "700");
+  form().set_text("Edit4", "7FF");
+  ui.save_answers.push_back("/dev/full");
+  session->dispatch("Button19Click");
+  EXPECT_FALSE(session->outcome().ok);
+  EXPECT_NE(session->outcome().failure.find("writing /dev/full failed"), std::string::npos) << session->outcome().failure;
+}
+
+// A write that stops part way says which sectors are on the drive; a read, how many the file has.
+TEST_F(RawFilesTest, PartWayStopsSayHowFarTheyGot) {
+  struct Case {
+    const char* what;
+    Packet second_reply;
+    const char* label5;
+  };
+  for (const Case& c : {Case{"not ready", Rep_not_rdy, "NOT_RDY"}, Case{"a wrong reply", make_packet("193ABC?Z"), "Write Buf Err"}}) {
+    SCOPED_TRACE(c.what);
+    int requests = 0;
+    answer_like_recorder([&](const Packet&) { return ++requests == 2 ? c.second_reply : Rep_sec_ok; });
+    const std::string in = temp("part.w");
+    write_file(in, 200 * 512, 6);
+    form().set_text("Edit3", "700");
+    ui.yes_no_cancel.push_back(Answer::yes);
+    ui.open_answers.push_back({in});
+    session->dispatch("Button22Click");
+    const Outcome& o = session->outcome();
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.asked, 200u);
+    EXPECT_EQ(o.done, 96u);
+    EXPECT_EQ(form().text("Label5"), c.label5);
+    EXPECT_EQ(form().text("Label11"), "96/200 SEC: 000700..00075F");
+    EXPECT_NE(o.failure.find("96 of 200 sectors written (000700..00075F)"), std::string::npos) << o.failure;
+    st().sec.Sec_error = 0;
+  }
+
+  int requests = 0;
+  answer_like_recorder([&](const Packet&) { return ++requests == 3 ? Rep_not_rdy : Rep_sec_ok; });
+  const std::string out = temp("part.r");
+  std::remove(out.c_str());
+  form().set_text("Edit3", "700");
+  form().set_text("Edit4", "7FF");
+  ui.save_answers.push_back(out);
+  session->dispatch("Button19Click");  // 700..7FF: 96, 96, then not ready
+  EXPECT_EQ(session->outcome().done, 192u);
+  EXPECT_EQ(pc_file_size(out), 192u * 512);
+  EXPECT_EQ(form().text("Label11"), "192/256 SEC in file");
+  EXPECT_NE(session->outcome().failure.find("NOT_RDY"), std::string::npos) << session->outcome().failure;
+}
+
+TEST_F(RawFilesTest, AFileTailShorterThanASectorIsNotWrittenAndSaidSo) {
+  const std::string in = temp("tail.w");
+  write_file(in, 50000, 2);
+  form().set_text("Edit3", "700");
+  ui.yes_no_cancel.push_back(Answer::yes);
+  ui.open_answers.push_back({in});
+  session->dispatch("Button22Click");
+  EXPECT_EQ(sector_requests().size(), 2u);
+  EXPECT_EQ(session->outcome().done, 97u);
+  EXPECT_NE(session->outcome().failure.find("the last 336 bytes"), std::string::npos) << session->outcome().failure;
+  EXPECT_EQ(form().text("Label11"), "97/97 SEC: 000700..000760");
+}
+
+TEST_F(RawFilesTest, WholeTransfersSucceedWithTheirCounts) {
+  const std::string in = temp("whole.w");
+  write_file(in, 3 * 49152, 8);
+  form().set_text("Edit3", "700");
+  ui.yes_no_cancel.push_back(Answer::yes);
+  ui.open_answers.push_back({in});
+  session->dispatch("Button22Click");
+  EXPECT_TRUE(session->outcome().ok) << session->outcome().failure;
+  EXPECT_EQ(session->outcome().done, 288u);
+  EXPECT_EQ(form().text("Label11"), "...");
+  form().set_text("Edit4", "7FF");
+  ui.save_answers.push_back(temp("whole.r"));
+  session->dispatch("Button19Click");
+  EXPECT_TRUE(session->outcome().ok) << session->outcome().failure;
+  EXPECT_EQ(session->outcome().done, 256u);
 }
 
 }  // namespace

@@ -142,6 +142,34 @@ TEST_F(SectorTest, AnyOtherReplyStopsWithNotAckAndIsReportedThroughLinkError) {
   EXPECT_EQ(st().link.Link_error, 1u);
 }
 
+// The packets carry 28 bits of LBA: a request reaching 2^28 would address a low sector instead.
+TEST_F(SectorTest, NoRequestReachesBeyondTwentyEightBitsOfLba) {
+  st().sec.Drive_secs = 0xFFFFFFFF;  // a drive reporting garbage, as the state allows
+  range(0xFFFFFA0, 0x1000001F);      // the second chunk would lie beyond 2^28
+  session->sectors().Read_n_sec();
+  EXPECT_EQ(requests(), (std::vector<Req>{{'r', 96, 0xFFFFFA0}}));
+  EXPECT_EQ(st().link.Link_error, 1u);
+  EXPECT_EQ(form().text("Label5"), "LBA28 !");
+  EXPECT_NE(session->sectors().failure().find("1000001F"), std::string::npos) << session->sectors().failure();
+
+  fake->written.clear();
+  range(0xFFFFFA0, 0x1000003F);
+  EXPECT_EQ(session->sectors().Write_n_sec(), 96u);  // the first chunk, then the refusal
+  EXPECT_EQ(requests(), (std::vector<Req>{{'w', 96, 0xFFFFFA0}}));
+  EXPECT_EQ(st().link.Link_error, 1u);
+}
+
+TEST_F(SectorTest, WriteReturnsTheSectorsTheRecorderConfirmed) {
+  answer_like_recorder([](const Packet& p) { return p[3] == 192 ? Rep_not_rdy : Rep_sec_ok; });
+  range(0, 299);
+  EXPECT_EQ(session->sectors().Write_n_sec(), 192u);
+  answer_like_recorder();
+  range(0, 299);
+  EXPECT_EQ(session->sectors().Write_n_sec(), 300u);
+  range(10, 9);
+  EXPECT_EQ(session->sectors().Write_n_sec(), 0u);  // refused
+}
+
 TEST_F(SectorTest, BatchedWritesMergeFollowOnRangesAndFlushAtGapsAndAtTheEnd) {
   for (std::uint32_t k = 0; k < 12; ++k) {
     range(100 + 8 * k, 107 + 8 * k);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -105,6 +106,36 @@ TEST_F(TtyDriverTest, AwaitReturnsOneQueryWhenTheBytesAreThere) {
   EXPECT_EQ(tty_->await_status(8, queries_for_ms(5000), s, st), 1u);
   EXPECT_EQ(s.rx, 8u);
   EXPECT_EQ(tty_->await_status(9, 0, s, st), 0u);
+}
+
+// Whatever another program left on the line, the backend opens it in the chip's reset state:
+// raw, no flow control of either kind, 9600 baud 8N1.
+TEST(TtyDriver, OpenPutsTheLineInTheResetState) {
+  char name[256];
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  termios left{};
+  ASSERT_EQ(::tcgetattr(slave, &left), 0);
+  left.c_iflag |= IXON | IXOFF | IXANY;
+  left.c_cflag = (left.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS7 | CSTOPB | PARENB | CRTSCTS;
+  left.c_lflag |= ICANON | ECHO;
+  ::cfsetispeed(&left, B115200);
+  ::cfsetospeed(&left, B115200);
+  ASSERT_EQ(::tcsetattr(slave, TCSANOW, &left), 0);
+  ::close(slave);
+
+  TtyDriver tty(name);
+  ASSERT_EQ(tty.open(), status::ok) << tty.last_error();
+  termios t{};
+  ASSERT_EQ(::tcgetattr(master, &t), 0);
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), 0u);
+  EXPECT_EQ(t.c_cflag & (CRTSCTS | CSTOPB | PARENB), 0u);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_EQ(::cfgetispeed(&t), static_cast<speed_t>(B9600));
+  EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B9600));
+  tty.close();
+  ::close(master);
 }
 
 TEST(TtyDriver, OpenFailuresSayWhy) {

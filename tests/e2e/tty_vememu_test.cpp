@@ -172,13 +172,13 @@ TEST_F(TtyVememuTest, ReadOfMissingBytesTimesOutWithIoError) {
   EXPECT_NE(tty_->last_error().find("timed out"), std::string::npos);
 }
 
-TEST_F(TtyVememuTest, DisconnectIsReportedAsIoError) {
+TEST_F(TtyVememuTest, DisconnectIsReportedAsSuch) {
   auto emu = start({"--card", card_, "--card-sectors", "10", "--disconnect-at", "1"});
   ASSERT_EQ(send(*tty_, bytes(Pkt_sec_rd(1, 0, false))), status::ok);
   QueueStatus s;
   std::uint32_t st = 0;
   tty_->await_status(8, test::queries_for_ms(10000), s, st);
-  EXPECT_EQ(st, status::io_error);
+  EXPECT_EQ(st, status::disconnected);
   EXPECT_NE(tty_->last_error().find("disconnected"), std::string::npos);
 }
 
@@ -194,6 +194,17 @@ TEST_F(TtyVememuTest, PacedLinkHoldsRepliesBack) {
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(receive(*tty_, 4096).size(), 4096u);
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(40 + 40));
+}
+
+// The host's bytes cross the paced link too: a written block reaches the recorder no sooner than
+// the latency and the pace allow, so its Ack_wr comes after both directions' latency.
+TEST_F(TtyVememuTest, PacedLinkHoldsTheHostsBytesBackToo) {
+  auto emu = start({"--card", card_, "--card-sectors", "100", "--latency-ms", "40", "--pace", "100000"});
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(send(*tty_, bytes(Pkt_buf_wr(8))), status::ok);
+  ASSERT_EQ(send(*tty_, pattern(4096, 3)), status::ok);  // 4096 bytes at 100 kB/s: 41 ms
+  EXPECT_EQ(receive(*tty_, 8), bytes(Ack_wr));
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(40 + 40 + 40));
 }
 
 TEST_F(TtyVememuTest, OnceEndsWhenTheClientCloses) {

@@ -168,9 +168,10 @@ TEST_F(DiskOutcomeTest, ANewPartitionOnADriveThatDidNotAnswerIsRefusedWithTheMes
       {});
   EXPECT_EQ(session->new_partition().stop(), DiskStop::refused);
   EXPECT_FALSE(session->outcome().ok);
-  EXPECT_EQ(session->outcome().failure, "Blad identyfikacji - PARTYCJA nie utworzona !");
+  // The record keeps the cause (the identification's own reason); the box says what it meant.
+  EXPECT_EQ(session->outcome().failure, "the device is not open");
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0], session->outcome().failure);
+  EXPECT_EQ(ui.messages[0], "Blad identyfikacji - PARTYCJA nie utworzona !");
 }
 
 struct FormatCase {

@@ -197,8 +197,8 @@ void MainWindow::show_text(Entry& e, const QString& text) {
 void MainWindow::apply(Entry& e, const ControlState& s) {
   switch (e.spec->kind) {
     case Kind::button:
-    case Kind::edit:
-    case Kind::label: show_text(e, qtext(s.text)); break;
+    case Kind::edit: show_text(e, qtext(s.text)); break;
+    case Kind::label: show_text(e, qshown(s.text, true)); break;
     case Kind::combo_box: {
       auto* combo = static_cast<QComboBox*>(e.widget);
       apply_items(e, s.items);
@@ -236,7 +236,7 @@ void MainWindow::apply_items(Entry& e, const std::vector<std::string>& items) {
   e.items = items;
   QStringList texts;
   texts.reserve(static_cast<qsizetype>(items.size()));
-  for (const std::string& item : items) texts.push_back(qtext(item));
+  for (const std::string& item : items) texts.push_back(qshown(item));
   if (auto* list = qobject_cast<QListWidget*>(e.widget)) {
     list->clear();
     list->addItems(texts);

@@ -91,18 +91,20 @@ bool enter_dir(Cli& c, const std::string& name, std::string& why) {
   }
   const int index = item->index;
   const std::size_t messages = c.ui.messages.size();
+  bool read = true;
   for (int click = 0; click < 2; ++click) {
     for (int i = 0; i < form.item_count(kList); ++i) form.set_selected(kList, i, i == index);
     form.set_item_index(kList, index);
     c.press(ctl::ListBox1Click);
+    read = read && c.session.outcome().ok;
   }
-  if (c.ui.messages.size() > messages || c.text(ctl::Label1) == "Bledny klaster katalogu !") {
+  if (c.ui.messages.size() > messages || !read) {
     why = "cannot read '" + name +
-          "': " + (c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back()) : c.text(ctl::Label1));
+          "': " + (c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back()) : c.session.outcome().failure);
     return false;
   }
-  if (c.text(ctl::Label1) == "Katalog obciety !" || c.text(ctl::Label1) == "Bledny lancuch katalogu !")
-    std::cerr << "vemctl: " << name << ": " << c.text(ctl::Label1) << "\n";
+  // Listed only in part (a damaged chain, or more than the directory buffer holds): said, not fatal.
+  if (c.session.state().dir.Dir_cut) std::cerr << "vemctl: " << for_terminal(name + ": " + c.text(ctl::Label1)) << "\n";
   return true;
 }
 

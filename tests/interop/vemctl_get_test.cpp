@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "support/fat_image.h"
 #include "support/hostile_card.h"
 #include "support/mtools.h"
 #include "support/pty_emu.h"
@@ -110,6 +111,32 @@ TEST(VemctlGetNames, APlainNameFindsWhatTheWindowsLookupFinds) {
     EXPECT_EQ(r.code, 0) << name << ": " << r.output;
     EXPECT_TRUE(same_bytes(slurp(pc + "README.TXT"), bytes)) << name;
   }
+}
+
+TEST(VemctlLs, ADirectoryThatCannotBeReadOrIsListedInPartIsToldByTheRecords) {
+  const std::string dir = fresh_dir("vemctl_ls_damaged");
+  FatImage img(dir + "card.img", 30000);
+  img.add(0, {.lba = 63, .sectors = 20000, .sec_per_clus = 1});
+  img.root_entries(entries([](DirWriter& w) {
+    w.put(short_entry("BADCLUS    ", 0x10, 0xFFF0));
+    w.put(short_entry("LOOP       ", 0x10, 10));
+  }));
+  img.chain({10, 11});
+  img.set_fat(11, 10);  // 10 -> 11 -> 10
+  img.cluster_entries(10, entries([](DirWriter& w) {
+    w.put(short_entry(".          ", 0x10, 10)).put(short_entry("..         ", 0x10, 0));
+    w.put(short_entry("INSIDE  TXT", 0x20, 0, 1));
+  }));
+  const std::string vemctl = bin("vemctl") + " --device " + q("emu:" + img.path()) + " ";
+  Outcome r = run(vemctl + "ls BADCLUS");
+  EXPECT_EQ(r.code, 1) << r.output;
+  EXPECT_NE(r.output.find("cannot read 'BADCLUS': the directory's first cluster lies outside the volume"),
+            std::string::npos)
+      << r.output;
+  r = run(vemctl + "ls LOOP");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("vemctl: LOOP: Bledny lancuch katalogu !"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("INSIDE  .TXT /   1"), std::string::npos) << r.output;
 }
 
 struct ToolCard {

@@ -69,7 +69,12 @@ void MainWindow::build(const ControlSpec& spec) {
   switch (spec.kind) {
     case Kind::button: w = make_button(spec); break;
     case Kind::edit: w = make_edit(spec); break;
-    case Kind::label: w = new QLabel(table_text(spec.caption), this); break;
+    case Kind::label: {
+      auto* label = new QLabel(table_text(spec.caption), this);
+      label->setTextFormat(Qt::PlainText);  // a name from the card that looks like markup stays text
+      w = label;
+      break;
+    }
     case Kind::combo_box: w = make_combo(spec); break;
     case Kind::list_box: w = make_list(spec); break;
     case Kind::progress_bar: {

@@ -143,33 +143,39 @@ bool CopyToPc::copy_file(const RecFile& f, const std::string& pc_dir) {
     return false;
   }
   if (f.pc.changed) note("Nazwa zmieniona: " + f.pc.name);
-  if (data == Data::pc_failed) {
-    ::unlink(temp.c_str());  // a part of a file helps nobody on a full disk
-    note(f.pc.name + " - blad zapisu na PC");
-    item.why = "cannot write the PC file: " + errno_text(err);
-  } else if (data == Data::damaged) {
-    note(f.pc.name + " - bledny lancuch klastrow");
-    item.why = "its cluster chain is damaged";
-    keep_incomplete(*dest, temp, item);
-  } else if (data == Data::short_chain) {
-    note(f.pc.name + " - niekompletny: " + std::to_string(f.size - remaining) + " z " + std::to_string(f.size) + " B");
-    item.why =
-        "its cluster chain holds " + std::to_string(f.size - remaining) + " of " + std::to_string(f.size) + " bytes";
-    keep_incomplete(*dest, temp, item);
-  } else if (const int rc = pc_rename(temp, dest->path, dest->replace); rc != 0) {
-    ::unlink(temp.c_str());
-    note(f.pc.name + " - blad zapisu na PC");
-    item.why = rc == EEXIST ? dest->path + " appeared meanwhile; it is kept"
-                            : "cannot name it " + dest->path + ": " + errno_text(rc);
-  } else {
-    item.result = ItemResult::copied;
-    item.pc_path = dest->path;
-  }
+  settle(f, *dest, temp, Written{data, f.size - remaining, err}, item);
   record(item);
   kib_done_ += f.size / 1024;
   show_progress(kib_done_);
   if (!item.pc_path.empty()) pc_list_.add(name_of(item.pc_path));
   return true;
+}
+
+// The complete file renamed into place; an incomplete one kept under its own name; one the PC
+// could not take removed. The item says which, and why.
+void CopyToPc::settle(const RecFile& f, const Destination& dest, const std::string& temp, Written w, CopiedItem& item) {
+  const std::string got = std::to_string(w.bytes), size = std::to_string(f.size);
+  if (w.data == Data::pc_failed) {
+    ::unlink(temp.c_str());  // a part of a file helps nobody on a full disk
+    note(f.pc.name + " - blad zapisu na PC");
+    item.why = "cannot write the PC file: " + errno_text(w.err);
+  } else if (w.data == Data::damaged) {
+    note(f.pc.name + " - bledny lancuch klastrow");
+    item.why = "its cluster chain is damaged";
+    keep_incomplete(dest, temp, item);
+  } else if (w.data == Data::short_chain) {
+    note(f.pc.name + " - niekompletny: " + got + " z " + size + " B");
+    item.why = "its cluster chain holds " + got + " of " + size + " bytes";
+    keep_incomplete(dest, temp, item);
+  } else if (const int rc = pc_rename(temp, dest.path, dest.replace); rc != 0) {
+    ::unlink(temp.c_str());
+    note(f.pc.name + " - blad zapisu na PC");
+    item.why = rc == EEXIST ? dest.path + " appeared meanwhile; it is kept"
+                            : "cannot name it " + dest.path + ": " + errno_text(rc);
+  } else {
+    item.result = ItemResult::copied;
+    item.pc_path = dest.path;
+  }
 }
 
 std::optional<CopyToPc::Destination> CopyToPc::open_destination(const PcName& pc, const std::string& pc_dir,

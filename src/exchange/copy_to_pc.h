@@ -67,6 +67,12 @@ class CopyToPc {
   // How the bytes went: all of the chain written, or why not.
   enum class Data { whole, short_chain, damaged, pc_failed, transfer_failed };
   Data write_file(const RecFile& f, std::uint32_t& remaining);
+  struct Written {
+    Data data;
+    std::uint32_t bytes;  // of the file's own, written
+    int err;              // errno of the failed PC write
+  };
+  void settle(const RecFile& f, const Destination& dest, const std::string& temp, Written w, CopiedItem& item);
   bool put(std::uint32_t bytes, std::uint32_t& remaining);
   void keep_incomplete(const Destination& dest, const std::string& temp, CopiedItem& item);
   void not_attempted(int first, const std::string& why);  // the selected items from `first` on

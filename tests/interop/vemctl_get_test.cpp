@@ -98,7 +98,7 @@ TEST_F(VemctlHostileCard, TheListingAndTheMessagesShowControlCharactersEscaped) 
   EXPECT_NE(r.output.find("Nazwa zmieniona: _[31mred_[0m_]0;owned_.txt"), std::string::npos) << r.output;
 }
 
-TEST(VemctlGetNames, APlainNameFindsWhatTheWindowsLookupFinds) {
+TEST(VemctlNames, APlainNameFindsWhatTheWindowsLookupFindsForGetAndRm) {
   const std::string dir = fresh_dir("vemctl_get_names");
   ToolVolume image(dir + "card.img", 40000, 4);
   const std::string bytes = make_pc_file(dir + "src.bin", 700, 1);
@@ -111,6 +111,10 @@ TEST(VemctlGetNames, APlainNameFindsWhatTheWindowsLookupFinds) {
     EXPECT_EQ(r.code, 0) << name << ": " << r.output;
     EXPECT_TRUE(same_bytes(slurp(pc + "README.TXT"), bytes)) << name;
   }
+  // DEL finds it by the same rule.
+  const Outcome r = run(bin("vemctl") + " --device " + q("emu:" + image.image()) + " rm 'readme  .txt.'");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(image.get("README.TXT")) << "mtools still finds it";
 }
 
 TEST(VemctlLs, ADirectoryThatCannotBeReadOrIsListedInPartIsToldByTheRecords) {

@@ -37,7 +37,7 @@ class Cli {
 
   void press(std::string_view handler);                         // runs a control's handler
   void set_edit(std::string_view edit, std::string_view utf8);  // types into an edit
-  std::string text(std::string_view control) const;            // a control's text, UTF-8
+  std::string text(std::string_view control) const;            // a control's text, UTF-8, for a terminal
   // Identifies the --drive as its button does (which also mounts where that is built).
   bool identify_drive();
   int fail(const std::string& why) const;  // prints "vemctl: why", returns the failure exit code

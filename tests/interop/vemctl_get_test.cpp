@@ -98,6 +98,15 @@ TEST_F(VemctlHostileCard, TheListingAndTheMessagesShowControlCharactersEscaped) 
   EXPECT_NE(r.output.find("Nazwa zmieniona: _[31mred_[0m_]0;owned_.txt"), std::string::npos) << r.output;
 }
 
+TEST_F(VemctlHostileCard, WhatTheDriveSaysOfItselfIsShownEscapedToo) {
+  Vememu emu({"--card", card, "--model", "\x1b]0;owned\a" "CARD"});
+  ASSERT_FALSE(emu.path().empty());
+  const Outcome r = run(bin("vemctl") + " --device " + q(emu.path()) + " ident");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(raw_controls(r.output), "") << r.output;
+  EXPECT_NE(r.output.find("$'\\033'']0;owned'$'\\a''CARD"), std::string::npos) << r.output;
+}
+
 TEST(VemctlNames, APlainNameFindsWhatTheWindowsLookupFindsForGetAndRm) {
   const std::string dir = fresh_dir("vemctl_get_names");
   ToolVolume image(dir + "card.img", 40000, 4);

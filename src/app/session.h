@@ -81,6 +81,7 @@ class Session {
   void set_clock(Clock clock) { clock_ = std::move(clock); }
   PcList& pc_list() { return pc_list_; }
   CopyToPc& copy_to_pc() { return copy_to_pc_; }
+  WavFiles& wav_files() { return wav_files_; }
   CopyToRecorder& copy_to_rec() { return copy_to_rec_; }
   TreeCopy& tree_copy() { return tree_copy_; }
 

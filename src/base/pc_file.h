@@ -1,5 +1,7 @@
 #pragma once
-// An open PC file (the In_file / Out_file handles): binary stdio modes, closed on destruction.
+// An open PC file (the In_file / Out_file handles): binary stdio modes, closed on destruction;
+// and the safe way of writing a new PC file under a name from outside: into a temporary name in
+// the same folder, never through a link, put in place only when complete and on disk.
 
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,12 @@ class PcFile {
 
   // Opens path with a stdio mode ("rb", "wb", "ab"); closes what was open first.
   bool open(const std::string& path, const char* mode);
+  // Creates a file that did not exist, for writing. A name already taken, by a file or by a
+  // link (even one that leads nowhere), is refused: nothing is ever written through a link.
+  bool create_new(const std::string& path);
+  // Creates a fresh file of a free temporary name beside `path` ("<path>.XXXXXX.part", shorter
+  // when the name would not fit), as create_new does.
+  bool create_temp_beside(const std::string& path);
   void close();
   bool is_open() const { return f_ != nullptr; }
   const std::string& path() const { return path_; }
@@ -24,17 +32,33 @@ class PcFile {
   std::size_t read(void* dst, std::size_t n);
   std::size_t write(const void* src, std::size_t n);
   bool flush();  // the bytes written so far reach the file system
+  bool sync();   // ... and the disk (fsync)
   bool seek(std::uint64_t offset);
   bool skip(std::uint64_t n);
-  std::uint64_t size() const;  // size as the file system reports it
+  std::uint64_t size() const;           // size as the file system reports it
+  int error() const { return errno_; }  // errno of the last failed call (0 when none failed)
 
  private:
+  bool adopt(int fd, const std::string& path);
   std::FILE* f_ = nullptr;
   std::string path_;
+  int errno_ = 0;
 };
 
 // File size and modification time of a PC path, as the file system reports them.
 std::optional<std::uint64_t> pc_file_size(const std::string& path);
 bool pc_file_exists(const std::string& path);
+
+// What a PC path names, links not followed.
+enum class PcPathKind { none, file, link, other };
+PcPathKind pc_path_kind(const std::string& path);
+
+// Renames a complete file to `to` in the same folder. With replace, an existing file or link of
+// that name is replaced (the link itself, never its target); without, a name taken meanwhile is
+// refused (errno EEXIST). The folder is synced so that the new name lasts. Returns 0 or an errno.
+int pc_rename(const std::string& from, const std::string& to, bool replace);
+
+// The text of an errno value, in English ("No space left on device").
+std::string errno_text(int err);
 
 }  // namespace vem

@@ -16,7 +16,8 @@ void Cli::set_edit(std::string_view edit, std::string_view utf8) {
   session.form().set_text(edit, from_utf8(utf8));
 }
 
-std::string Cli::text(std::string_view control) const { return to_utf8(session.form().text(control)); }
+// What the card gives (a volume label, a drive's model, names) reaches controls: shown escaped.
+std::string Cli::text(std::string_view control) const { return shown(session.form().text(control)); }
 
 bool Cli::identify_drive() {
   static const std::pair<std::string_view, std::string_view> kButtons[] = {

@@ -38,7 +38,7 @@ class Cli {
 
   void press(std::string_view handler);                         // runs a control's handler
   void set_edit(std::string_view edit, std::string_view utf8);  // types into an edit
-  std::string text(std::string_view control) const;            // a control's text, UTF-8
+  std::string text(std::string_view control) const;            // a control's text, UTF-8, for a terminal
   // Identifies the --drive as its button does (which also mounts where that is built); true when
   // the identification itself succeeded, whatever the mount did.
   bool identify_drive();

@@ -24,7 +24,8 @@ int ls(Cli& c, std::vector<std::string>& args) {
   if (!mount_drive(c, rc)) return rc;
   std::string why;
   if (!enter_rec_dirs(c, split_rec_path(args.empty() ? std::string() : args[0]), why)) return c.fail(why);
-  for (const std::string& item : c.session.form().items(kList)) std::cout << to_utf8(item) << "\n";
+  // Names come from the card: shown escaped, as ls shows such names.
+  for (const std::string& item : c.session.form().items(kList)) std::cout << shown(item) << "\n";
   return 0;
 }
 

@@ -3,12 +3,14 @@
 // the window's button.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
 
 #include "base/cp1250.h"
+#include "base/pc_file.h"
 #include "app/session.h"
 #include "cli/cli.h"
 #include "cli/commands_tree.h"
@@ -16,6 +18,7 @@
 #include "cli/rec_path.h"
 #include "exchange/derived_names.h"
 #include "exchange/pc_list.h"
+#include "exchange/pc_names.h"
 #include "model/controls.h"
 
 namespace vem::cli {
@@ -33,6 +36,7 @@ int usage_error(std::string_view usage) {
   return 2;
 }
 
+// Names from the card in `text` are escaped by the caller (for_terminal, shown).
 void warn(const std::string& text) { std::cerr << "vemctl: " << text << "\n"; }
 
 bool path_taken(const std::string& path) {
@@ -46,7 +50,7 @@ void answer_overwrite(Cli& c) {
 }
 
 void print_notes(Cli& c, const CopyReport& r) {
-  for (const std::string& note : r.notes) warn(to_utf8(note));
+  for (const std::string& note : r.notes) warn(shown(note));
   c.ui.end_progress();
 }
 
@@ -63,17 +67,58 @@ std::optional<std::string> renamed_destination(Cli& c, const SaveRequest& reques
 }
 
 // "Open Files" in the PC folder, so that Pc_dir becomes it. A person selects the folder's files
-// (the PC list then shows them); in a folder without files they type the name of the file about
-// to be fetched into the dialog's name field, which takes a name that does not exist yet.
-void open_pc_folder(Cli& c, const std::string& dir, const std::string& typed_name) {
+// (the PC list then shows them); in a folder without files they type a name into the dialog's
+// name field, which takes a name that does not exist yet: the PC name of the first file to be
+// fetched, in its safe form, so that no name on the card can choose another folder. False, with
+// why, when the PC folder did not become the one given.
+bool open_pc_folder(Cli& c, const std::string& dir, const std::string& first_name, std::string& why) {
   std::vector<std::string> paths;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
     if (e.is_regular_file(ec)) paths.push_back(e.path().string());
   std::sort(paths.begin(), paths.end());
-  if (paths.empty()) paths.push_back((fs::path(dir) / typed_name).string());
+  const std::string typed = to_utf8(pc_name_for(from_utf8(first_name)).name);
+  if (paths.empty()) paths.push_back((fs::path(dir) / typed).string());
+  const std::string wanted = folder_of((fs::path(dir) / typed).string());
   c.ui.open_answers.push_back(paths);
   c.press(ctl::Button23Click);
+  if (c.session.state().pc.Pc_dir == wanted && !wanted.empty()) return true;
+  why = "cannot choose " + dir + " as the PC folder";
+  return false;
+}
+
+// Why files cannot be written into the PC folder dir, or "" when they can.
+std::string unwritable(const std::string& dir) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return dir + (ec ? ": " + ec.message() : std::string(" is not a folder"));
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return dir + ": " + errno_text(errno);
+  return {};
+}
+
+// Says what became of each item that was not simply copied, and counts the outcomes.
+struct GetCounts {
+  int copied = 0, skipped = 0, failed = 0, not_attempted = 0, verified = 0;
+};
+
+void tell_items(Cli& c, const CopyReport& r, GetCounts& n) {
+  print_notes(c, r);
+  for (const CopiedItem& item : r.items) {
+    const std::string name = shown(item.name);
+    switch (item.result) {
+      case ItemResult::copied: ++n.copied; break;
+      case ItemResult::empty: warn(name + ": empty, no PC file made"); break;
+      case ItemResult::skipped: ++n.skipped; break;
+      case ItemResult::failed: ++n.failed; warn(name + ": failed: " + for_terminal(item.why)); break;
+      case ItemResult::incomplete:
+        ++n.failed;
+        warn(name + ": incomplete, kept as " + for_terminal(item.pc_path) + ": " + for_terminal(item.why));
+        break;
+      case ItemResult::not_attempted:
+        ++n.not_attempted;
+        warn(name + ": not attempted: " + for_terminal(item.why));
+        break;
+    }
+  }
 }
 
 // Enters the directories of a recorder path and leaves its last component (a name or a
@@ -84,7 +129,7 @@ bool enter_parent_of(Cli& c, const std::string& path, std::string& last) {
   if (!dirs.empty()) dirs.pop_back();
   std::string why;
   if (enter_rec_dirs(c, dirs, why)) return true;
-  warn(path + ": " + why);
+  warn(for_terminal(path + ": " + why));
   return false;
 }
 
@@ -93,46 +138,51 @@ int get(Cli& c, std::vector<std::string>& args) {
   if (args.size() < 2) return usage_error(kGetUsage);
   const std::string pc_dir = args.back();
   args.pop_back();
-  std::error_code ec;
-  if (!fs::is_directory(pc_dir, ec)) return c.fail(pc_dir + " is not a folder");
+  if (const std::string why = unwritable(pc_dir); !why.empty()) return c.fail(why);
   int rc = 0;
   if (!mount_drive(c, rc)) return rc;
   answer_overwrite(c);
   c.ui.save_chooser = [&c](const SaveRequest& r) { return renamed_destination(c, r); };
   c.ui.question_context = [&c] { return c.text(ctl::Label12); };
-  if (recursive) return get_trees(c, args, [&](const std::string& typed) { open_pc_folder(c, pc_dir, typed); });
-  int copied = 0, skipped = 0, failed = 0, verified = 0;
+  if (recursive)
+    return get_trees(c, args, [&](const std::string& first, std::string& why) {
+      return open_pc_folder(c, pc_dir, first, why);
+    });
+  GetCounts n;
   bool folder_open = false;
-  for (const std::string& path : args) {
+  for (std::size_t a = 0; a < args.size(); ++a) {
+    const std::string& path = args[a];
     std::string pattern;
     if (!enter_parent_of(c, path, pattern)) {
-      ++failed;
+      ++n.failed;
       continue;
     }
     const std::vector<Listed> files = matching_items(c, pattern, false);
     if (files.empty()) {
-      warn(path + ": no such file on the recorder");
-      ++failed;
+      warn(for_terminal(path) + ": no such file on the recorder");
+      ++n.failed;
       continue;
     }
-    if (!folder_open) open_pc_folder(c, pc_dir, files.front().name);
+    std::string why;
+    if (!folder_open && !open_pc_folder(c, pc_dir, files.front().name, why)) return c.fail(why);
     folder_open = true;
     select_rec_items(c, files);
     c.press(ctl::Button24Click);
     const CopyReport& r = c.session.copy_to_pc().report();
-    print_notes(c, r);
-    // ">" makes no PC file for an empty recorder file; say so rather than pass over it.
-    for (const Listed& f : files)
-      if (c.session.form().item(ctl::ListBox1, f.index).ends_with(" /   0")) warn(f.name + ": empty, no PC file made");
-    copied += r.copied;
-    skipped += r.skipped;
-    failed += r.failed;
-    verified += r.verified;
-    if (r.stopped) break;
+    tell_items(c, r, n);
+    n.verified += r.verified;
+    if (r.stopped) {
+      for (std::size_t rest = a + 1; rest < args.size(); ++rest) {
+        warn(for_terminal(args[rest]) + ": not attempted: the copy stopped");
+        ++n.not_attempted;
+      }
+      break;
+    }
   }
-  std::cout << copied << " copied, " << skipped << " skipped, " << failed << " failed" << verified_text(c, verified)
-            << "\n";
-  return failed == 0 ? 0 : 1;
+  std::cout << n.copied << " copied, " << n.skipped << " skipped, " << n.failed << " failed";
+  if (n.not_attempted > 0) std::cout << ", " << n.not_attempted << " not attempted";
+  std::cout << verified_text(c, n.verified) << "\n";
+  return n.failed == 0 && n.not_attempted == 0 ? 0 : 1;
 }
 
 // The PC files of one folder, in the order given.
@@ -249,7 +299,7 @@ int rm(Cli& c, std::vector<std::string>& args) {
       c.press(ctl::Button10Click);
       for (const std::string& n : names)
         if (still_listed(c, n)) {
-          warn(n + ": not deleted (a directory that is not empty, or not a file)");
+          warn(for_terminal(n) + ": not deleted (a directory that is not empty, or not a file)");
           ++failed;
         }
     }

@@ -80,7 +80,7 @@ std::string verified_text(const Cli& c, int verified) {
   return c.opt.verify ? ", " + std::to_string(verified) + " verified" : std::string();
 }
 
-int get_trees(Cli& c, std::vector<std::string>& rec_paths, const std::function<void(const std::string&)>& open_folder) {
+int get_trees(Cli& c, std::vector<std::string>& rec_paths, const OpenPcFolder& open_folder) {
   Totals totals;
   // The command itself is the answer to the window's question about the size of the trees.
   c.ui.answers["Copy tree"] = Answer::yes;
@@ -105,7 +105,10 @@ int get_trees(Cli& c, std::vector<std::string>& rec_paths, const std::function<v
       ++totals.sum.failed;
       continue;
     }
-    if (!folder_open) open_folder(items.front().name);
+    if (!folder_open && !open_folder(items.front().name, why)) {
+      std::cerr << "vemctl: " << why << "\n";
+      return 1;
+    }
     folder_open = true;
     // Selected as they are, without clicks: a second click on a directory item enters it.
     FormModel& form = c.session.form();

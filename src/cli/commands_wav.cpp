@@ -8,6 +8,7 @@
 #include "cli/cli.h"
 #include "cli/console_ui.h"
 #include "model/controls.h"
+#include "records/wav_header.h"
 
 namespace vem::cli {
 namespace {
@@ -32,12 +33,14 @@ bool pick(Cli& c, std::string_view combo, const std::string& item) {
 
 // Tabs into the edit, types the text, tabs out; false when the text was refused.
 bool type(Cli& c, std::string_view edit, const std::string& text) {
-  const std::size_t messages = c.ui.messages.size();
   c.press(std::string(edit) + "Enter");
   c.set_edit(edit, text);
   c.press(std::string(edit) + "Exit");
-  return c.ui.messages.size() == messages;
+  return c.session.outcome().ok;
 }
+
+// Why the last press failed, as its outcome record says.
+int failed(Cli& c) { return c.fail(c.session.outcome().failure); }
 
 int make(Cli& c, std::vector<std::string>& args) {
   const auto channels = take_value(args, "--channels");
@@ -48,7 +51,7 @@ int make(Cli& c, std::vector<std::string>& args) {
   const std::string &pcm = args[0], &wav = args[1];
   c.ui.open_answers.push_back({pcm});
   c.press(ctl::Button5Click);
-  if (c.text(ctl::Label1) == "Bledy  ") return c.fail("cannot open " + pcm);
+  if (!c.session.outcome().ok) return failed(c);
   if (channels && !pick(c, ctl::ComboBox1, *channels))
     return c.fail("--channels takes an item of the channel list: 1 2 3 (4 channels) 4 (6 channels) 5 6 7 8");
   if (length && !type(c, ctl::Edit1, *length)) return c.fail("--length " + *length + " was refused");
@@ -56,7 +59,8 @@ int make(Cli& c, std::vector<std::string>& args) {
   if (bits && !pick(c, ctl::ComboBox2, *bits)) return c.fail("--bits takes 16 or 8");
   c.ui.save_answers.push_back(wav);
   c.press(ctl::Button2Click);
-  if (c.text(ctl::Label1) != "Write OK") return c.fail("writing " + wav + " failed: " + c.text(ctl::Label1));
+  if (!c.session.outcome().ok) return failed(c);
+  std::cout << c.session.outcome().done << " bytes written to " << wav << "\n";
   return 0;
 }
 
@@ -64,9 +68,8 @@ int info(Cli& c, std::vector<std::string>& args) {
   if (args.size() != 1) return usage_error();
   c.ui.open_answers.push_back({args[0]});
   c.press(ctl::Button1Click);
-  const std::string status = c.text(ctl::Label1);
-  if (status == "Bledy  ") return c.fail("cannot open " + args[0]);
-  if (status == "Zbyt duzo danych extra") std::cerr << "vemctl: more than 255 extra format bytes skipped\n";
+  if (!c.session.outcome().ok) return failed(c);
+  if (c.session.wav_files().extra_format_bytes() > wav::kMaxFmtExtra) std::cerr << "vemctl: more than 255 extra format bytes skipped\n";
   std::cout << "channels: " << c.text(ctl::ComboBox1) << "\n"
             << "length: " << c.text(ctl::Edit1) << "\n"
             << "rate: " << c.text(ctl::Edit2) << "\n"

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <iostream>
 
-#include "model/answer_queue.h"
-#include "base/cp1250.h"
 #include "app/session.h"
+#include "base/cp1250.h"
 #include "disk/size_dialog.h"
+#include "model/answer_queue.h"
 #include "model/controls.h"
 
 namespace vem::cli {
@@ -28,7 +28,65 @@ Answer read_answer(bool with_cancel) {
   }
 }
 
+// The length of the control character at s[i] (0 when there is none): C0 and DEL, and C1
+// (U+0080..U+009F, C2 80..C2 9F in UTF-8), which some terminals take as escape sequences.
+std::size_t control_at(std::string_view s, std::size_t i, bool lines) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b == '\n' && lines) return 0;
+  if (b < 0x20 || b == 0x7F) return 1;
+  if (b == 0xC2 && i + 1 < s.size()) {
+    const auto n = static_cast<unsigned char>(s[i + 1]);
+    if (n >= 0x80 && n <= 0x9F) return 2;
+  }
+  return 0;
+}
+
+// A control byte as ls writes it inside $'...': the C escapes, else three octal digits.
+void escape_byte(std::string& out, unsigned char b) {
+  static constexpr std::string_view kNamed = "\a\b\t\n\v\f\r", kLetters = "abtnvfr";
+  out += '\\';
+  if (const auto at = kNamed.find(static_cast<char>(b)); at != std::string_view::npos) {
+    out += kLetters[at];
+    return;
+  }
+  static constexpr char kOctal[] = "01234567";
+  out += kOctal[b >> 6];
+  out += kOctal[(b >> 3) & 7];
+  out += kOctal[b & 7];
+}
+
 }  // namespace
+
+std::string for_terminal(std::string_view utf8, bool lines) {
+  bool any = false;
+  for (std::size_t i = 0; i < utf8.size() && !any; ++i) any = control_at(utf8, i, lines) != 0;
+  if (!any) return std::string(utf8);
+  std::string out;
+  bool quoted = false;
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (const std::size_t n = control_at(utf8, i, lines)) {
+      if (quoted) out += '\'';
+      quoted = false;
+      out += "$'";
+      for (std::size_t k = 0; k < n; ++k) escape_byte(out, static_cast<unsigned char>(utf8[i + k]));
+      out += '\'';
+      i += n;
+      continue;
+    }
+    if (!quoted) out += '\'';
+    quoted = true;
+    if (utf8[i] == '\'') {
+      out += "'\\''";
+    } else {
+      out += utf8[i];
+    }
+    ++i;
+  }
+  if (quoted) out += '\'';
+  return out;
+}
+
+std::string shown(std::string_view cp1250, bool lines) { return for_terminal(to_utf8(cp1250), lines); }
 
 ConsoleUi::ConsoleUi() : progress_tty_(isatty(STDERR_FILENO)), timer_start_(std::chrono::steady_clock::now()) {}
 
@@ -40,7 +98,7 @@ void ConsoleUi::attach(Session& session, bool verbose) {
   observer_ = session.form().observe([this](std::string_view control) { on_change(control); });
   // What start-up showed before we listened.
   status_texts.push_back(session.form().text(ctl::Label1));
-  if (verbose_) std::cerr << to_utf8(status_texts.back()) << "\n";
+  if (verbose_) std::cerr << shown(status_texts.back()) << "\n";
 }
 
 void ConsoleUi::detach() {
@@ -54,7 +112,7 @@ void ConsoleUi::on_change(std::string_view control) {
     status_texts.push_back(session_->form().text(ctl::Label1));
     if (verbose_) {
       end_progress();
-      std::cerr << to_utf8(status_texts.back()) << "\n";
+      std::cerr << shown(status_texts.back()) << "\n";
     }
   } else if (progress_text && (control == ctl::Label5 || control == ctl::ProgressBar2)) {
     draw_progress(progress_text());
@@ -80,7 +138,7 @@ void ConsoleUi::end_progress() {
 void ConsoleUi::message(std::string_view text) {
   messages.emplace_back(text);
   end_progress();
-  std::cerr << "vemctl: " << to_utf8(text) << "\n";
+  std::cerr << "vemctl: " << shown(text, true) << "\n";
 }
 
 Answer ConsoleUi::ask(std::string_view text, std::string_view title, bool with_cancel) {
@@ -92,13 +150,13 @@ Answer ConsoleUi::ask(std::string_view text, std::string_view title, bool with_c
 Answer ConsoleUi::answer(std::string_view text, std::string_view title, bool with_cancel) {
   if (auto it = answers.find(title); it != answers.end()) return it->second;
   end_progress();
-  const std::string about = question_context ? question_context() + ": " : std::string();
+  const std::string about = question_context ? for_terminal(question_context()) + ": " : std::string();
   if (!interactive()) {
-    std::cerr << "vemctl: " << to_utf8(title) << ": " << about << to_utf8(text) << " -> "
+    std::cerr << "vemctl: " << shown(title) << ": " << about << shown(text, true) << " -> "
               << (with_cancel ? "Cancel" : "No") << " (not a terminal; answer with a flag)\n";
     return with_cancel ? Answer::cancel : Answer::no;
   }
-  std::cerr << to_utf8(title) << ": " << about << to_utf8(text);
+  std::cerr << shown(title) << ": " << about << shown(text, true);
   return read_answer(with_cancel);
 }
 
@@ -106,9 +164,7 @@ bool ConsoleUi::ask_yes_no(std::string_view text, std::string_view title) {
   return ask(text, title, false) == Answer::yes;
 }
 
-Answer ConsoleUi::ask_yes_no_cancel(std::string_view text, std::string_view title) {
-  return ask(text, title, true);
-}
+Answer ConsoleUi::ask_yes_no_cancel(std::string_view text, std::string_view title) { return ask(text, title, true); }
 
 std::vector<std::string> ConsoleUi::open_files(const OpenRequest&) {
   return take_answer(open_answers, std::vector<std::string>{});
@@ -124,7 +180,8 @@ int ConsoleUi::show_size_dialog(SizeDialog& dialog) {
   const int result = size_dialog_action ? size_dialog_action(dialog) : take_answer(size_dialog_results, 2);
   if (verbose_) {
     end_progress();
-    std::cerr << to_utf8(dialog.label()) << " -> " << (result == SizeDialog::kAccept ? "FORMATOWANIE !" : "STOP") << "\n";
+    std::cerr << shown(dialog.label(), true) << " -> " << (result == SizeDialog::kAccept ? "FORMATOWANIE !" : "STOP")
+              << "\n";
   }
   return result;
 }

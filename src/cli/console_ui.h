@@ -20,6 +20,14 @@ class Session;
 
 namespace vem::cli {
 
+// A text as it may reach a terminal: unchanged unless it holds control characters (C0, DEL, C1),
+// which a hostile card could use to drive the terminal; then quoted as ls of coreutils quotes
+// such names ('a'$'\033''[31m'), so that every byte shows and none acts. With lines, a line
+// break is let through (the line breaks of the system's own multi-line messages).
+std::string for_terminal(std::string_view utf8, bool lines = false);
+// The same for a Windows-1250 text of the core.
+std::string shown(std::string_view cp1250, bool lines = false);
+
 class ConsoleUi : public Ui {
  public:
   ConsoleUi();

@@ -19,6 +19,12 @@ constexpr std::string_view kList = ctl::ListBox1;
 
 bool is_pattern(const std::string& s) { return s.find_first_of("*?[") != std::string::npos; }
 
+Listed listed(int index, const std::string& item) {
+  std::string name = list_item_name(item);
+  Pomin_biale_znaki(name);
+  return {index, to_utf8(name), !item.empty() && item.back() == '>'};
+}
+
 }  // namespace
 
 std::vector<std::string> split_rec_path(const std::string& path) {
@@ -32,21 +38,30 @@ std::vector<std::string> split_rec_path(const std::string& path) {
 std::vector<Listed> listed_items(Cli& c) {
   std::vector<Listed> out;
   const std::vector<std::string> items = c.session.form().items(kList);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    std::string name = list_item_name(items[i]);
-    Pomin_biale_znaki(name);
-    out.push_back({static_cast<int>(i), to_utf8(name), !items[i].empty() && items[i].back() == '>'});
-  }
+  for (std::size_t i = 0; i < items.size(); ++i) out.push_back(listed(static_cast<int>(i), items[i]));
   return out;
+}
+
+std::optional<Listed> item_found_by(Cli& c, const std::string& name) {
+  if (c.session.lookup().Szukaj_Plik(from_utf8(name)) < 0) return std::nullopt;
+  const std::string found = c.session.state().dir.Found_name.str();
+  const std::vector<std::string> items = c.session.form().items(kList);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (list_item_name(items[i]) == found) return listed(static_cast<int>(i), items[i]);
+  return std::nullopt;
 }
 
 std::vector<Listed> matching_items(Cli& c, const std::string& pattern, bool directories) {
   std::vector<Listed> out;
-  // A plain name is compared as the lookup compares (the dot items are names like any other);
-  // a wildcard does not take "." and "..".
-  const int flags = FNM_CASEFOLD | (is_pattern(pattern) ? FNM_PERIOD : 0);
+  if (!is_pattern(pattern)) {
+    // A plain name finds what the window's lookup finds (the dot items are names like any other).
+    if (const auto l = item_found_by(c, pattern); l && l->directory == directories) out.push_back(*l);
+    return out;
+  }
+  // A wildcard does not take "." and "..".
   for (const Listed& l : listed_items(c))
-    if (l.directory == directories && fnmatch(pattern.c_str(), l.name.c_str(), flags) == 0) out.push_back(l);
+    if (l.directory == directories && fnmatch(pattern.c_str(), l.name.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0)
+      out.push_back(l);
   return out;
 }
 
@@ -68,33 +83,28 @@ bool mount_drive(Cli& c, int& rc) {
 
 // The item is found as the lookup finds a list item's name.
 bool enter_dir(Cli& c, const std::string& name, std::string& why) {
-  State& st = c.session.state();
   FormModel& form = c.session.form();
-  if (c.session.lookup().Szukaj_Plik(from_utf8(name)) < 0 || st.dir.Ent_attr != 0x10) {
+  const std::optional<Listed> item = item_found_by(c, name);
+  if (!item || !item->directory) {
     why = "no directory '" + name + "'";
     return false;
   }
-  const std::string item = st.dir.Found_name.str() + " / <D>";
-  int index = -1;
-  for (int i = 0; i < form.item_count(kList) && index < 0; ++i)
-    if (form.item(kList, i) == item) index = i;
-  if (index < 0) {
-    why = "'" + name + "' is not in the list";
-    return false;
-  }
+  const int index = item->index;
   const std::size_t messages = c.ui.messages.size();
+  bool read = true;
   for (int click = 0; click < 2; ++click) {
     for (int i = 0; i < form.item_count(kList); ++i) form.set_selected(kList, i, i == index);
     form.set_item_index(kList, index);
     c.press(ctl::ListBox1Click);
+    read = read && c.session.outcome().ok;
   }
-  if (c.ui.messages.size() > messages || c.text(ctl::Label1) == "Bledny klaster katalogu !") {
+  if (c.ui.messages.size() > messages || !read) {
     why = "cannot read '" + name +
-          "': " + (c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back()) : c.text(ctl::Label1));
+          "': " + (c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back()) : c.session.outcome().failure);
     return false;
   }
-  if (c.text(ctl::Label1) == "Katalog obciety !" || c.text(ctl::Label1) == "Bledny lancuch katalogu !")
-    std::cerr << "vemctl: " << name << ": " << c.text(ctl::Label1) << "\n";
+  // Listed only in part (a damaged chain, or more than the directory buffer holds): said, not fatal.
+  if (c.session.state().dir.Dir_cut) std::cerr << "vemctl: " << for_terminal(name + ": " + c.text(ctl::Label1)) << "\n";
   return true;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Recorder paths on the command line, "DIR/SUB/NAME", walked the way a person walks them in the
 // recorder list: RD Part shows the root again, two clicks on a directory item enter it. Names
-// are matched as the recorder's lookup matches them (ASCII case ignored), the last component
-// of a path also as a shell-style wildcard.
+// are matched as the recorder's lookup matches them, the last component of a path also as a
+// shell-style wildcard.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,11 @@ struct Listed {
 
 std::vector<std::string> split_rec_path(const std::string& path);
 std::vector<Listed> listed_items(Cli& c);
-// The items whose name matches `pattern` (fnmatch, case ignored); directories only or files only.
+// The item of the entry Szukaj_Plik finds for `name` (upper case, padding blanks and trailing
+// dots ignored), when the list shows it.
+std::optional<Listed> item_found_by(Cli& c, const std::string& name);
+// The items a path's last part names: a plain name as item_found_by finds it, a wildcard by
+// fnmatch (case ignored); directories only or files only.
 std::vector<Listed> matching_items(Cli& c, const std::string& pattern, bool directories);
 
 // Identifies and mounts the --drive; false (after saying why, rc the exit code) when no volume

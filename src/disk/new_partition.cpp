@@ -67,6 +67,8 @@ void NewPartition::partition_button(std::uint16_t drive) {
   stop_ = DiskStop::none;
   st.sec.Act_drive = drive;
   const bool identified = drive == 0 ? ident_.IdentPCC() : ident_.IdentHDD();
+  // The press's counts are the partition's sectors, not the identification's bytes before it.
+  env_.outcome.asked = env_.outcome.done = 0;
   bool wrote = false;
   if (!identified) {
     // Drive_secs and the geometry would still be the other drive's, or stale.
@@ -188,8 +190,6 @@ void NewPartition::take_geometry(const Place& p) {
 bool NewPartition::NowaPartycja() {
   State& st = env_.st;
   DriveState& dr = st.drive;
-  // The press's counts are the partition's sectors, not the identification's bytes before it.
-  env_.outcome.asked = env_.outcome.done = 0;
   if (st.sec.Drive_secs <= kMinDriveSecs) return stopped(DiskStop::no_room, "the drive is too small", false);
   if (dr.New_heads <= 0 || dr.New_spt <= 0) {
     // Without the drive's own translation there is neither the end-of-drive reserve nor the

@@ -1,15 +1,32 @@
 #pragma once
 // What one press of a copy button did with its items. The window shows the same texts in Label1
-// as they come; the command line judges its exit code by the counts.
+// as they come; the command line judges its exit code by the counts and names each item that
+// was not copied by the item's own record.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "model/form_model.h"
 #include "model/controls.h"
+#include "model/form_model.h"
 
 namespace vem {
+
+enum class ItemResult {
+  copied,         // written whole, under the name in pc_path
+  empty,          // a directory or an empty file: nothing to write
+  skipped,        // left out by an answer (Cancel, a cancelled save dialog)
+  failed,         // nothing kept of it
+  incomplete,     // what could be read is kept under pc_path, a name that says so
+  not_attempted,  // the copy stopped before it
+};
+
+struct CopiedItem {
+  std::string name;  // as the list shows it, padding blanks removed (Windows-1250)
+  ItemResult result = ItemResult::failed;
+  std::string why;      // plain words, for every result but copied and empty
+  std::string pc_path;  // the PC file written (copied, incomplete)
+};
 
 // A file written whole: where its bytes are on both sides, for a check that reads them back.
 struct CopiedFile {
@@ -25,6 +42,7 @@ struct CopyReport {
   int failed = 0;                  // items not copied, or copied incomplete
   bool stopped = false;            // a transfer failed and the copy ended before its last item
   std::vector<std::string> notes;  // the texts shown about single items (Windows-1250), in order
+  std::vector<CopiedItem> items;   // each selected item, in list order (filled by ">")
   std::vector<CopiedFile> files;   // the copied items, in order
   int verified = 0;                // copied files read back and found equal
 };

@@ -1,31 +1,35 @@
 #include "exchange/copy_to_pc.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/cp1250.h"
-#include "model/form_model.h"
-#include "model/handlers.h"
-#include "model/state.h"
-#include "model/ui.h"
+#include "base/pc_file.h"
 #include "exchange/cluster_runs.h"
 #include "exchange/pc_list.h"
 #include "exchange/progress.h"
 #include "fat/directory.h"
-#include "records/dir_entries.h"
 #include "fat/lookup.h"
+#include "fat/names.h"
 #include "fat/volume.h"
 #include "model/controls.h"
+#include "model/form_model.h"
+#include "model/handlers.h"
+#include "model/outcome.h"
+#include "model/state.h"
+#include "model/ui.h"
+#include "records/dir_entries.h"
 
 namespace vem {
 namespace {
 
 constexpr std::string_view kList = ctl::ListBox1;
+constexpr const char* kIncompleteEnd = ".incomplete";
 
-// Whether a PC path names anything, a link that leads nowhere included: such a path is never
-// written without asking first.
-bool path_taken(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+// A list item's name as the list shows it, padding blanks removed.
+std::string shown_name(const std::string& item_text) {
+  std::string name = list_item_name(item_text);
+  Pomin_biale_znaki(name);
+  return name;
 }
 
 }  // namespace
@@ -43,135 +47,241 @@ void CopyToPc::Button24Click() {
   st.link.Abort_req = 0;
   // Without an identified drive there is nothing to read; without a usable geometry (no mount)
   // the cluster arithmetic has no cluster size to work with.
-  if (st.sec.Drive_secs == 0 || !volume_usable(st)) return;
+  if (st.sec.Drive_secs == 0 || !volume_usable(st)) {
+    env_.outcome.fail("no volume mounted");
+    return;
+  }
   const int count = env_.form.item_count(kList);
+  for (int i = 0; i < count; ++i) env_.outcome.asked += env_.form.selected(kList, i) ? 1 : 0;
   env_.form.set_position(ctl::ProgressBar2, 0);
   written_ = 0;
   kib_done_ = 0;
   for (int i = 0; i < count; ++i) {
     env_.ui.process_messages();  // ABORT takes effect here, between files
-    if (st.link.Abort_req) break;
+    if (st.link.Abort_req) {
+      not_attempted(i, "ABORT pressed");
+      break;
+    }
     if (!env_.form.selected(kList, i)) continue;
-    if (copy_item(i) == Go::stop) {
+    if (!copy_item(i)) {
       report_.stopped = true;
+      not_attempted(i + 1, "the copy stopped before it");
       break;
     }
   }
+  env_.outcome.done = static_cast<std::uint64_t>(report_.copied);
 }
 
-CopyToPc::Go CopyToPc::copy_item(int index) {
+bool CopyToPc::copy_item(int index) {
   State& st = env_.st;
-  const DirState& d = st.dir;
   st.pc.Item_name = env_.form.item(kList, index);
   env_.form.set_text(ctl::Label12, st.pc.Item_name);
   const std::string name = list_item_name(st.pc.Item_name);
   if (lookup_.Szukaj_Plik(name) < 0) {
     // The list no longer shows what Dir_buf holds; the entry the search met last is another file.
     note(name + " - nie znaleziono");
-    ++report_.failed;
-    return Go::on;
+    record({shown_name(st.pc.Item_name), ItemResult::failed, "no longer in the directory", {}});
+    return true;
   }
-  const Entry e{d.Ent_first >= 0x20 && d.Ent_first <= 0x7E, d.Ent_attr == kAttrDir, d.Ent_cluster, d.Ent_size,
-                pc_name_for(d.Found_name.view())};
-  const bool readable = e.first_byte_ok && !e.directory && in_volume(st, e.cluster);
-  if (readable && !read_clusters(e.cluster, 1)) {
-    ++report_.failed;
-    return Go::stop;
-  }
-  if (e.directory || e.size == 0) return Go::on;
-  if (!readable) {
-    // Sec_buf holds whatever was read last: none of it belongs to this file.
-    note(e.pc.name + " - bledny pierwszy klaster");
-    ++report_.failed;
-    return Go::on;
-  }
-
-  bool declined = false;
-  const std::optional<std::string> dest = open_destination(e.pc, declined);
-  if (!dest) {
-    env_.form.set_text(ctl::Label1, "Bledy  ");
-    ++(declined ? report_.skipped : report_.failed);
-    return Go::on;
-  }
-  env_.form.set_text(ctl::Label1, "Write OK");
-  std::uint32_t remaining = e.size;
-  bool damaged = false, write_ok = true;
-  if (write_file(e, remaining, damaged, write_ok) == Go::stop) {
-    st.pc.Out_file.flush();  // the file stays open and incomplete
-    ++report_.failed;
-    return Go::stop;
-  }
-  write_ok = st.pc.Out_file.flush() && write_ok;
-  st.pc.Out_file.close();
-
-  if (e.pc.changed) note("Nazwa zmieniona: " + e.pc.name);
-  if (!write_ok) {
-    note(e.pc.name + " - blad zapisu na PC");
-  } else if (damaged) {
-    note(e.pc.name + " - bledny lancuch klastrow");
-  } else if (remaining != 0) {
-    note(e.pc.name + " - niekompletny: " + std::to_string(e.size - remaining) + " z " + std::to_string(e.size) + " B");
-  }
-  ++(write_ok && !damaged && remaining == 0 ? report_.copied : report_.failed);
-  if (write_ok && !damaged && remaining == 0) report_.files.push_back({e.pc.name, *dest, e.cluster, e.size});
-
-  kib_done_ += e.size / 1024;
-  show_progress(kib_done_);
-  pc_list_.add(name_of(*dest));
-  return Go::on;
+  return copy_file(found_file(), st.pc.Pc_dir);
 }
 
-std::optional<std::string> CopyToPc::open_destination(const PcName& pc, bool& declined) {
+CopyToPc::RecFile CopyToPc::found_file() const {
+  const DirState& d = env_.st.dir;
+  std::string name = d.Found_name.str();
+  Pomin_biale_znaki(name);
+  return {name,
+          d.Ent_first >= 0x20 && d.Ent_first <= 0x7E,
+          d.Ent_attr == kAttrDir,
+          d.Ent_cluster,
+          d.Ent_size,
+          pc_name_for(d.Found_name.view())};
+}
+
+bool CopyToPc::copy_file(const RecFile& f, const std::string& pc_dir) {
   State& st = env_.st;
-  auto choose = [&](const std::string& preset) {
+  CopiedItem item{f.name, ItemResult::failed, {}, {}};
+  const bool readable = f.first_byte_ok && !f.directory && in_volume(st, f.cluster);
+  if (readable && !read_clusters(f.cluster, 1)) {
+    item.why = transfer_failure();  // no PC file has been opened for it
+    record(item);
+    return false;
+  }
+  if (f.directory || f.size == 0) {
+    item.result = ItemResult::empty;
+    record(item);
+    return true;
+  }
+  if (!readable) {
+    // Sec_buf holds whatever was read last: none of it belongs to this file.
+    note(f.pc.name + " - bledny pierwszy klaster");
+    item.why = "its first cluster lies outside the volume";
+    record(item);
+    return true;
+  }
+
+  const std::optional<Destination> dest = open_destination(f.pc, pc_dir, item);
+  if (!dest) {
+    env_.form.set_text(ctl::Label1, "Bledy  ");
+    record(item);
+    return true;
+  }
+  env_.form.set_text(ctl::Label1, "Write OK");
+  std::uint32_t remaining = f.size;
+  Data data = write_file(f, remaining);
+  if (data == Data::whole && remaining != 0) data = Data::short_chain;
+  PcFile& out = st.pc.Out_file;
+  if (data != Data::pc_failed && !out.sync()) data = Data::pc_failed;
+  const int err = out.error();
+  const std::string temp = out.path();
+  out.close();
+
+  if (data == Data::transfer_failed) {
+    item.why = transfer_failure();
+    keep_incomplete(*dest, temp, item);
+    record(item);
+    return false;
+  }
+  if (f.pc.changed) note("Nazwa zmieniona: " + f.pc.name);
+  settle(f, *dest, temp, Written{data, f.size - remaining, err}, item);
+  record(item);
+  kib_done_ += f.size / 1024;
+  show_progress(kib_done_);
+  if (!item.pc_path.empty()) pc_list_.add(name_of(item.pc_path));
+  return true;
+}
+
+// The complete file renamed into place; an incomplete one kept under its own name; one the PC
+// could not take removed. The item says which, and why.
+void CopyToPc::settle(const RecFile& f, const Destination& dest, const std::string& temp, Written w, CopiedItem& item) {
+  const std::string got = std::to_string(w.bytes), size = std::to_string(f.size);
+  if (w.data == Data::pc_failed) {
+    ::unlink(temp.c_str());  // a part of a file helps nobody on a full disk
+    note(f.pc.name + " - blad zapisu na PC");
+    item.why = "cannot write the PC file: " + errno_text(w.err);
+  } else if (w.data == Data::damaged) {
+    note(f.pc.name + " - bledny lancuch klastrow");
+    item.why = "its cluster chain is damaged";
+    keep_incomplete(dest, temp, item);
+  } else if (w.data == Data::short_chain) {
+    note(f.pc.name + " - niekompletny: " + got + " z " + size + " B");
+    item.why = "its cluster chain holds " + got + " of " + size + " bytes";
+    keep_incomplete(dest, temp, item);
+  } else if (const int rc = pc_rename(temp, dest.path, dest.replace); rc != 0) {
+    ::unlink(temp.c_str());
+    note(f.pc.name + " - blad zapisu na PC");
+    item.why = rc == EEXIST ? dest.path + " appeared meanwhile; it is kept"
+                            : "cannot name it " + dest.path + ": " + errno_text(rc);
+  } else {
+    item.result = ItemResult::copied;
+    item.pc_path = dest.path;
+    report_.files.push_back({f.pc.name, dest.path, f.cluster, f.size});
+  }
+}
+
+std::optional<CopyToPc::Destination> CopyToPc::open_destination(const PcName& pc, const std::string& pc_dir,
+                                                                CopiedItem& item) {
+  State& st = env_.st;
+  auto choose = [&](const std::string& preset) -> std::optional<Destination> {
     auto chosen = env_.ui.save_file({env_.form.text(ctl::SaveDialog1), preset});
-    if (chosen) {
-      st.pc.Save_name = *chosen;
-    } else {
-      declined = true;
-    }
-    return chosen;
+    if (!chosen) return std::nullopt;
+    st.pc.Save_name = *chosen;
+    return Destination{*chosen, true};  // the person chose this very path
   };
-  std::optional<std::string> dest;
-  if (st.pc.Pc_dir.empty()) {
+  std::optional<Destination> dest;
+  if (pc_dir.empty()) {
     dest = choose(to_utf8(pc.name));
   } else {
-    const std::string path = st.pc.Pc_dir + to_utf8(pc.name);
-    if (!path_taken(path) ||
-        env_.ui.ask_yes_no_cancel(w1250("Zbiór istnieje, NADPISAĆ ?"), "Overwrite") == Answer::yes) {
-      dest = path;
+    const std::string path = pc_dir + to_utf8(pc.name);
+    // A link counts as a taken name, even one that leads nowhere.
+    if (pc_path_kind(path) == PcPathKind::none) {
+      dest = Destination{path, false};
+    } else if (env_.ui.ask_yes_no_cancel(w1250("Zbiór istnieje, NADPISAĆ ?"), "Overwrite") == Answer::yes) {
+      dest = Destination{path, true};
     } else {
       dest = choose(path);
     }
   }
+  if (!dest) {
+    item.result = ItemResult::skipped;
+    item.why = "left out by the answer";
+    return std::nullopt;
+  }
   // The path goes to the file system whole: a cut path would name a file nobody chose.
-  if (!dest || !st.pc.Out_file.open(*dest, "wb")) return std::nullopt;
+  if (pc_path_kind(dest->path) == PcPathKind::other) {
+    item.why = dest->path + " is not a file";
+    return std::nullopt;
+  }
+  if (!st.pc.Out_file.create_temp_beside(dest->path)) {
+    item.why = "cannot create a file in " + folder_of(dest->path) + ": " + errno_text(st.pc.Out_file.error());
+    return std::nullopt;
+  }
   return dest;
 }
 
-CopyToPc::Go CopyToPc::write_file(const Entry& e, std::uint32_t& remaining, bool& damaged, bool& write_ok) {
+CopyToPc::Data CopyToPc::write_file(const RecFile& f, std::uint32_t& remaining) {
   State& st = env_.st;
   const std::uint32_t cluster_bytes = std::uint32_t{st.vol.Sec_per_clus} * kSector;
-  put(cluster_bytes, remaining, write_ok);
-  ClusterRuns runs(st, e.cluster, kMaxTransferSectors / st.vol.Sec_per_clus);
+  if (!put(cluster_bytes, remaining)) return Data::pc_failed;
+  ClusterRuns runs(st, f.cluster, kMaxTransferSectors / st.vol.Sec_per_clus);
   ClusterRuns::Run run;
   ClusterRuns::Step step = ClusterRuns::Step::end;
-  while (write_ok && (step = runs.next(run)) == ClusterRuns::Step::run) {
-    if (!read_clusters(run.first, run.count)) return Go::stop;
-    put(run.count * cluster_bytes, remaining, write_ok);
+  while ((step = runs.next(run)) == ClusterRuns::Step::run) {
+    if (!read_clusters(run.first, run.count)) return Data::transfer_failed;
+    if (!put(run.count * cluster_bytes, remaining)) return Data::pc_failed;
     show_progress(written_ / 1024);
   }
-  damaged = write_ok && step == ClusterRuns::Step::damaged;
-  return Go::on;
+  return step == ClusterRuns::Step::damaged ? Data::damaged : Data::whole;
 }
 
-void CopyToPc::put(std::uint32_t bytes, std::uint32_t& remaining, bool& write_ok) {
+bool CopyToPc::put(std::uint32_t bytes, std::uint32_t& remaining) {
   const std::uint32_t n = std::min(remaining, bytes);
-  if (n == 0 || !write_ok) return;
+  if (n == 0) return true;
   const std::size_t done = env_.st.pc.Out_file.write(env_.st.Sec_buf.data(), n);
-  write_ok = done == n;
   remaining -= n;
   written_ += done;
+  return done == n;
+}
+
+void CopyToPc::keep_incomplete(const Destination& dest, const std::string& temp, CopiedItem& item) {
+  const std::string kept = dest.path + kIncompleteEnd;
+  // The name is this program's own: an older incomplete copy of the same file is replaced.
+  item.pc_path = pc_rename(temp, kept, true) == 0 ? kept : temp;
+  item.result = ItemResult::incomplete;
+  note("Zapisany jako niekompletny: " + from_utf8(name_of(item.pc_path)));
+}
+
+void CopyToPc::not_attempted(int first, const std::string& why) {
+  for (int i = first; i < env_.form.item_count(kList); ++i)
+    if (env_.form.selected(kList, i))
+      record({shown_name(env_.form.item(kList, i)), ItemResult::not_attempted, why, {}});
+}
+
+void CopyToPc::record(CopiedItem item) {
+  switch (item.result) {
+    case ItemResult::copied:
+      ++report_.copied;
+      break;
+    case ItemResult::skipped:
+      ++report_.skipped;
+      break;
+    case ItemResult::failed:
+    case ItemResult::incomplete:
+      ++report_.failed;
+      break;
+    case ItemResult::empty:
+    case ItemResult::not_attempted:
+      break;
+  }
+  if (item.result == ItemResult::failed || item.result == ItemResult::incomplete ||
+      item.result == ItemResult::not_attempted)
+    env_.outcome.fail(to_utf8(item.name) + ": " + item.why);
+  report_.items.push_back(std::move(item));
+}
+
+std::string CopyToPc::transfer_failure() const {
+  return env_.st.sec.Sec_error ? "the drive answered not ready (read the drive again)"
+                               : "the recorder stopped answering";
 }
 
 bool CopyToPc::read_clusters(std::uint32_t first, std::uint32_t count) {

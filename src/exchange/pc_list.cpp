@@ -1,8 +1,12 @@
 #include "exchange/pc_list.h"
 
+#include <cerrno>
+
 #include "base/cp1250.h"
+#include "base/pc_file.h"
 #include "model/form_model.h"
 #include "model/handlers.h"
+#include "model/outcome.h"
 #include "model/state.h"
 #include "model/ui.h"
 #include "model/controls.h"
@@ -41,15 +45,23 @@ void PcList::Button23Click() {
 
 void PcList::choose(const std::vector<std::string>& paths) {
   State& st = env_.st;
-  if (paths.empty()) return;
+  env_.outcome.asked = paths.size();
+  if (paths.empty()) {
+    env_.outcome.fail("no file chosen");
+    return;
+  }
   env_.form.clear_items(ctl::ListBox2);
   st.pc.Pc_dir = folder_of(paths.front());
   env_.form.set_text(ctl::Label20, from_utf8(st.pc.Pc_dir));
   for (const std::string& path : paths) {
     // The dialog returns the files of one folder; a path elsewhere would name a file the list
     // could not find again.
-    if (folder_of(path) != st.pc.Pc_dir) continue;
+    if (folder_of(path) != st.pc.Pc_dir) {
+      env_.outcome.fail(path + " is not in " + st.pc.Pc_dir);
+      continue;
+    }
     add(name_of(path));
+    ++env_.outcome.done;
   }
 }
 
@@ -64,10 +76,12 @@ void PcList::ListBox2Click() {
     ++st.pc.Pc_sel_count;
     st.pc.Item_name = form.item(ctl::ListBox2, i);
     form.set_text(ctl::Label13, st.pc.Item_name);
-    if (const auto size = pc_file_size(path_of(i)))
+    if (const auto size = pc_file_size(path_of(i))) {
       st.pc.Pc_sel_bytes += static_cast<std::uint32_t>(*size);  // a sum beyond 32 bits wraps
-    else
+    } else {
+      env_.outcome.fail("cannot open " + path_of(i) + ": " + errno_text(errno));
       form.set_text(ctl::Label1, st.pc.Item_name + " - nie mozna otworzyc");  // gone since it was listed
+    }
   }
   form.set_text(ctl::Label15, std::to_string(st.pc.Pc_sel_count) + "/ " + std::to_string(st.pc.Pc_sel_bytes / 1024) +
                                " kB ");

@@ -34,6 +34,14 @@ void ReadBack::check(CopyReport& report, bool from_disk) {
     }
     --report.copied;
     ++report.failed;
+    const std::string why = v.why.empty() ? "it differs from the recorder's from byte " + std::to_string(v.offset)
+                                          : "it could not be read back: " + v.why;
+    for (CopiedItem& item : report.items)
+      if (item.result == ItemResult::copied && item.pc_path == f.pc_path) {
+        item.result = ItemResult::failed;
+        item.why = why;
+        break;
+      }
     report_note(env_.form, report,
                 f.name + (v.why.empty() ? " - blad weryfikacji od bajtu " + std::to_string(v.offset)
                                         : " - weryfikacja niemozliwa: " + v.why));

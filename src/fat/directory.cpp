@@ -6,6 +6,7 @@
 
 #include "base/bytes.h"
 #include "model/form_model.h"
+#include "model/outcome.h"
 #include "model/state.h"
 #include "records/first_sectors.h"
 #include "records/dir_entries.h"
@@ -64,6 +65,7 @@ bool Directory::Read_dot_DIR(std::uint16_t cluster_index) {
   std::uint32_t c = cluster_index + 2u;
   if (!in_volume(st, c)) {
     env_.form.set_text(ctl::Label1, "Bledny klaster katalogu !");
+    env_.outcome.fail("the directory's first cluster lies outside the volume");
     return false;
   }
   if (!read_cluster(c, 0)) return false;

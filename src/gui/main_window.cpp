@@ -69,7 +69,12 @@ void MainWindow::build(const ControlSpec& spec) {
   switch (spec.kind) {
     case Kind::button: w = make_button(spec); break;
     case Kind::edit: w = make_edit(spec); break;
-    case Kind::label: w = new QLabel(table_text(spec.caption), this); break;
+    case Kind::label: {
+      auto* label = new QLabel(table_text(spec.caption), this);
+      label->setTextFormat(Qt::PlainText);  // a name from the card that looks like markup stays text
+      w = label;
+      break;
+    }
     case Kind::combo_box: w = make_combo(spec); break;
     case Kind::list_box: w = make_list(spec); break;
     case Kind::progress_bar: {
@@ -197,8 +202,8 @@ void MainWindow::show_text(Entry& e, const QString& text) {
 void MainWindow::apply(Entry& e, const ControlState& s) {
   switch (e.spec->kind) {
     case Kind::button:
-    case Kind::edit:
-    case Kind::label: show_text(e, qtext(s.text)); break;
+    case Kind::edit: show_text(e, qtext(s.text)); break;
+    case Kind::label: show_text(e, qshown(s.text, true)); break;
     case Kind::combo_box: {
       auto* combo = static_cast<QComboBox*>(e.widget);
       apply_items(e, s.items);
@@ -236,7 +241,7 @@ void MainWindow::apply_items(Entry& e, const std::vector<std::string>& items) {
   e.items = items;
   QStringList texts;
   texts.reserve(static_cast<qsizetype>(items.size()));
-  for (const std::string& item : items) texts.push_back(qtext(item));
+  for (const std::string& item : items) texts.push_back(qshown(item));
   if (auto* list = qobject_cast<QListWidget*>(e.widget)) {
     list->clear();
     list->addItems(texts);

@@ -17,6 +17,7 @@ QString qpath(const std::string& path) { return QFile::decodeName(QByteArray::fr
 std::string pc_path(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 int run_box(QMessageBox& box) {
+  box.setTextFormat(Qt::PlainText);  // names from the card in a text stay text, never markup
   box.exec();
   return box.standardButton(box.clickedButton());
 }
@@ -27,18 +28,18 @@ QtUi::QtUi(GuiCall& gui, QWidget* owner, SizeDialogWindow& size_dialog, Hooks ho
     : gui_(gui), owner_(owner), size_dialog_(size_dialog), hooks_(std::move(hooks)) {}
 
 void QtUi::message(std::string_view text) {
-  const QString body = qtext(text);
+  const QString body = qshown(text, true);
   gui_.run<bool>(
       [this, body] {
         QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), body, QMessageBox::Ok, owner_);
-        box.exec();
+        run_box(box);
         return true;
       },
       false);
 }
 
 bool QtUi::ask_yes_no(std::string_view text, std::string_view title) {
-  const QString body = qtext(text), caption = qtext(title);
+  const QString body = qshown(text, true), caption = qtext(title);
   return gui_.run<bool>(
       [this, body, caption] {
         QMessageBox box(QMessageBox::NoIcon, caption, body, QMessageBox::Yes | QMessageBox::No, owner_);
@@ -49,7 +50,7 @@ bool QtUi::ask_yes_no(std::string_view text, std::string_view title) {
 }
 
 Answer QtUi::ask_yes_no_cancel(std::string_view text, std::string_view title) {
-  const QString body = qtext(text), caption = qtext(title);
+  const QString body = qshown(text, true), caption = qtext(title);
   return gui_.run<Answer>(
       [body, caption] {
         // No owner: the box stands on its own, modal for the whole program.

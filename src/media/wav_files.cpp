@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "base/cp1250.h"
+#include "base/pc_file.h"
 #include "model/form_model.h"
 #include "model/handlers.h"
+#include "model/outcome.h"
 #include "model/state.h"
 #include "model/ui.h"
 #include "records/wav_header.h"
@@ -81,7 +83,11 @@ bool WavFiles::open_in_file(const char* title, std::string& name) {
     name = paths.front();
     env_.form.set_text(ctl::Label1, from_utf8(paths.front()));
   }
-  if (!st.pc.In_file.is_open()) env_.form.set_text(ctl::Label1, "Bledy  ");
+  if (!st.pc.In_file.is_open()) {
+    env_.form.set_text(ctl::Label1, "Bledy  ");
+    env_.outcome.fail(paths.empty() ? "no file chosen"
+                                    : "cannot open " + paths.front() + ": " + errno_text(st.pc.In_file.error()));
+  }
   return st.pc.In_file.is_open();
 }
 
@@ -97,8 +103,9 @@ void WavFiles::read_wav_header() {
   PcFile& in = st.pc.In_file;
   if (in.size() >= wav::kHeaderBytes) read_over(in, h.data(), wav::kFormatBytes);
   const std::uint32_t fmt_size = ld32(&h[wav::Fmt_size]);
+  extra_format_bytes_ = 0;
   if (fmt_size > wav::kPlainFmtSize) {
-    const std::uint32_t extra = fmt_size - wav::kPlainFmtSize;
+    const std::uint32_t extra = extra_format_bytes_ = fmt_size - wav::kPlainFmtSize;
     if (extra > wav::kMaxFmtExtra) env_.form.set_text(ctl::Label1, "Zbyt duzo danych extra");
     in.skip(extra);
   }
@@ -127,8 +134,10 @@ void WavFiles::Button5Click() {
     // Its length would not fit the header's 32-bit sizes: the WAV file would lie about its data.
     st.pc.In_file.close();
     env_.form.set_text(ctl::Label1, "Bledy  ");
-    env_.ui.message("PCM file too large for a WAV file: " + std::to_string(size) + " bytes (at most " +
-                    std::to_string(wav::kMaxDataSize) + ")");
+    const std::string why = "PCM file too large for a WAV file: " + std::to_string(size) + " bytes (at most " +
+                            std::to_string(wav::kMaxDataSize) + ")";
+    env_.ui.message(why);
+    env_.outcome.fail(why);
     return;
   }
   st.media.Pcm_loaded = 1;
@@ -141,44 +150,65 @@ void WavFiles::Button5Click() {
 void WavFiles::Button2Click() {
   State& st = env_.st;
   FormModel& form = env_.form;
+  Outcome& outcome = env_.outcome;
   const char* title = "Zapis zbioru *.wav";
   form.set_text(ctl::SaveDialog1, title);
   st.pc.Out_file.close();
+  // The header must describe the samples that follow it: the length in the header is copied
+  // exactly, and a length the PCM file cannot give is refused before any file is touched.
+  const std::uint32_t length = ld32(&st.Wav_header[wav::Data_size]);
+  if (st.media.Pcm_loaded && length > st.media.Pcm_size) {
+    form.set_text(ctl::Label1, "Bledy  ");
+    const std::string why = "length " + std::to_string(length) + " is more than the PCM file holds (" +
+                            std::to_string(st.media.Pcm_size) + " bytes): nothing written";
+    env_.ui.message(why);
+    outcome.fail(why);
+    return;
+  }
   const auto path = env_.ui.save_file({title, {}});
   if (path && st.pc.Out_file.open(*path, "wb")) st.pc.Save_name = *path;
   if (!st.pc.Out_file.is_open()) {
     form.set_text(ctl::Label1, "Bledy  ");
+    outcome.fail(path ? "cannot create " + *path + ": " + errno_text(st.pc.Out_file.error()) : "no file chosen");
     return;
   }
   form.set_text(ctl::Label1, "Write OK");
   wav::complete(st.Wav_header);
+  const std::uint32_t samples = st.media.Pcm_loaded ? length : 0;
+  outcome.asked = wav::kHeaderBytes + std::uint64_t{samples};
   const char* failure = nullptr;
-  if (st.pc.Out_file.write(st.Wav_header.data(), wav::kHeaderBytes) != wav::kHeaderBytes) failure = kWriteFailed;
+  std::uint64_t written = st.pc.Out_file.write(st.Wav_header.data(), wav::kHeaderBytes);
+  if (written != wav::kHeaderBytes) failure = kWriteFailed;
   if (!failure && st.media.Pcm_loaded) {
     // Taken before messages are let through, so the samples are those the header describes.
     const std::string pcm = st.pc.Pcm_name;
-    const std::uint32_t size = st.media.Pcm_size;
     form.set_text(ctl::Label2, "ZAPIS WAV");
     env_.ui.repaint();
     env_.ui.process_messages();
-    failure = copy_pcm(pcm, size);
+    failure = copy_pcm(pcm, samples, written);
   }
   // The handle stays open for later operations; the bytes must reach the disk now all the same.
   if (!st.pc.Out_file.flush() && !failure) failure = kWriteFailed;
+  form.set_text(ctl::Label11, std::to_string(written) + " B zapisano");
+  outcome.done = written;
+  if (failure == kReadFailed) outcome.fail("cannot read " + st.pc.Pcm_name + " (gone, or shorter than it was)");
+  if (failure == kWriteFailed) outcome.fail("cannot write " + *path + ": " + errno_text(st.pc.Out_file.error()));
   if (failure) form.set_text(ctl::Label1, failure);
 }
 
-// Copies the first size bytes of the PCM file to Out_file; returns the failure text, if any.
-// The file is opened again by its name: In_file may have been taken over by another operation
-// since Open *.pcm.
-const char* WavFiles::copy_pcm(const std::string& path, std::uint32_t size) {
+// Copies the first size bytes of the PCM file to Out_file, counting them into written; returns
+// the failure text, if any. The file is opened again by its name: In_file may have been taken
+// over by another operation since Open *.pcm.
+const char* WavFiles::copy_pcm(const std::string& path, std::uint32_t size, std::uint64_t& written) {
   PcFile pcm;
   if (!pcm.open(path, "rb")) return kReadFailed;
   std::vector<std::uint8_t> block(kCopyBlock);
   for (std::uint32_t left = size; left > 0;) {
     const std::size_t want = std::min<std::size_t>(left, block.size());
     const std::size_t got = pcm.read(block.data(), want);
-    if (env_.st.pc.Out_file.write(block.data(), got) != got) return kWriteFailed;
+    const std::size_t put = env_.st.pc.Out_file.write(block.data(), got);
+    written += put;
+    if (put != got) return kWriteFailed;
     if (got != want) return kReadFailed;  // the file is shorter than when it was opened
     left -= static_cast<std::uint32_t>(got);
   }
@@ -202,9 +232,12 @@ void WavFiles::ComboBox2Change() {
 std::optional<std::uint32_t> WavFiles::edit_value(std::string_view edit) {
   const std::string text = env_.form.text(edit);
   auto v = parse_decimal(text);
-  if (!v)
-    env_.ui.message(std::string(edit) + ": '" + text + "' is not a whole number from 0 to " +
-                    std::to_string(kMaxEditValue));
+  if (!v) {
+    const std::string why =
+        std::string(edit) + ": '" + text + "' is not a whole number from 0 to " + std::to_string(kMaxEditValue);
+    env_.ui.message(why);
+    env_.outcome.fail(why);
+  }
   return v;
 }
 

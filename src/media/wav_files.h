@@ -1,7 +1,8 @@
 #pragma once
 // WAV and PCM files: a raw PCM file wrapped into a RIFF/WAVE file behind the 44-byte header
 // record (Wav_header), the four parameter controls that set the record, and the header of an
-// existing WAV file read back into the record and the controls.
+// existing WAV file read back into the record and the controls. Write *.wav copies exactly the
+// length the header gives (Edit1, at most the PCM file's size), so that the file agrees with it.
 
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,10 @@ class WavFiles {
   void Edit2Enter() { take_sample_rate(); }
   void Edit2Exit() { take_sample_rate(); }
 
+  // Extra format bytes the last Open *.wav skipped past (more than 255 is the "Zbyt duzo danych
+  // extra" case).
+  std::uint32_t extra_format_bytes() const { return extra_format_bytes_; }
+
  private:
   bool open_in_file(const char* title, std::string& name);  // open dialog -> In_file
   void read_wav_header();
@@ -46,9 +51,10 @@ class WavFiles {
   void take_data_size();    // Edit1 -> Data_size, Riff_size
   void take_sample_rate();  // Edit2 -> Sample_rate
   std::optional<std::uint32_t> edit_value(std::string_view edit);
-  const char* copy_pcm(const std::string& path, std::uint32_t size);
+  const char* copy_pcm(const std::string& path, std::uint32_t size, std::uint64_t& written);
 
   Env env_;
+  std::uint32_t extra_format_bytes_ = 0;
 };
 
 // The value of an edit's decimal text: optional blanks around, an optional "+", digits, at most

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "base/bytes.h"
 #include "media/wav_files.h"
@@ -318,15 +319,45 @@ TEST_F(WavTest, CopyIsThePcmFileWhateverTookInFileSince) {
   EXPECT_TRUE(std::equal(samples.begin(), samples.end(), f.begin() + 44));
 }
 
-TEST_F(WavTest, TypedLengthGoesIntoTheHeaderWhileTheCopyTakesThePcmSize) {
+TEST_F(WavTest, TheFileHoldsExactlyTheLengthItsHeaderGivesOrNothingIsWritten) {
+  // A 3000-byte PCM file; the length typed into Edit1 decides what the WAV file holds.
+  struct Case {
+    const char* length;
+    std::optional<std::size_t> samples;  // nullopt: refused, nothing written
+  };
+  const std::vector<Case> cases = {{"1000", 1000}, {"3000", 3000}, {"0", 0}, {"3001", std::nullopt},
+                                   {"5000000", std::nullopt}};
   const std::string pcm = temp("typed.pcm");
-  write_file(pcm, pattern(3000, 1));
-  open_pcm(pcm);
-  type("Edit1", "1000");
-  const ByteVec f = write_wav(temp("typed.wav"));
-  EXPECT_EQ(f.size(), 3044u);
-  EXPECT_EQ(fields_of(f).data, 1000u);
-  EXPECT_EQ(fields_of(f).riff, 1036u);
+  const ByteVec samples = pattern(3000, 1);
+  write_file(pcm, samples);
+  for (const Case& c : cases) {
+    open_pcm(pcm);
+    type("Edit1", c.length);
+    const std::string out = temp(std::string("typed_") + c.length + ".wav");
+    write_file(out, {'o', 'l', 'd'});  // an older file of that name
+    ui.messages.clear();
+    const std::size_t dialogs = ui.save_requests.size();
+    const ByteVec f = write_wav(out);
+    if (!c.samples) {
+      EXPECT_EQ(f, (ByteVec{'o', 'l', 'd'})) << c.length << ": the older file is untouched";
+      EXPECT_EQ(form().text("Label1"), "Bledy  ") << c.length;
+      ASSERT_EQ(ui.messages.size(), 1u) << c.length;
+      EXPECT_EQ(ui.messages[0], std::string("length ") + c.length +
+                                    " is more than the PCM file holds (3000 bytes): nothing written");
+      EXPECT_FALSE(session->outcome().ok);
+      EXPECT_EQ(ui.save_requests.size(), dialogs) << c.length << ": no file is chosen for nothing";
+      ui.save_answers.clear();
+      continue;
+    }
+    ASSERT_EQ(f.size(), 44 + *c.samples) << c.length;
+    EXPECT_EQ(fields_of(f).data, *c.samples) << c.length;
+    EXPECT_EQ(fields_of(f).riff, 36 + *c.samples) << c.length;
+    EXPECT_TRUE(std::equal(f.begin() + 44, f.end(), samples.begin())) << c.length;
+    EXPECT_EQ(form().text("Label1"), "Write OK") << c.length;
+    EXPECT_EQ(form().text("Label11"), std::to_string(44 + *c.samples) + " B zapisano") << c.length;
+    EXPECT_TRUE(session->outcome().ok) << c.length;
+    EXPECT_EQ(session->outcome().done, 44 + *c.samples) << c.length;
+  }
 }
 
 TEST_F(WavTest, PcmFileShortenedOrGoneIsReported) {

@@ -29,6 +29,7 @@ namespace {
 struct Seen {
   QString title, text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
+  Qt::TextFormat format = Qt::AutoText;
   bool owned = false;
   QList<QMessageBox::StandardButton> buttons;
 };
@@ -39,6 +40,7 @@ void press(QWidget* modal, QMessageBox::StandardButton which, Seen* seen) {
   seen->title = box->windowTitle();
   seen->text = box->text();
   seen->icon = box->icon();
+  seen->format = box->textFormat();
   seen->owned = box->parentWidget() != nullptr;
   for (QAbstractButton* b : box->buttons()) seen->buttons << box->standardButton(b);
   QTest::mouseClick(box->button(which), Qt::LeftButton);
@@ -92,6 +94,17 @@ class QtUiTest : public QObject {
     QCOMPARE(seen.text, QString("49152 B wysłano"));
     QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>({QMessageBox::Ok}));
     QVERIFY(seen.owned);
+  }
+
+  void a_name_from_the_card_in_a_message_is_shown_as_plain_text() {
+    Seen seen;
+    auto answer = answer_modal([&](QWidget* w) { press(w, QMessageBox::Ok, &seen); });
+    from_worker<bool>([](Ui& u) {
+      u.message("<b>\x1b[2J</b> istnieje !\nnext line");
+      return true;
+    });
+    QCOMPARE(seen.text, QString::fromUtf8("<b>\u241b[2J</b> istnieje !\nnext line"));
+    QCOMPARE(seen.format, Qt::PlainText);
   }
 
   void a_yes_no_question_has_its_title_and_answer() {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "base/bytes.h"
 #include "base/cp1250.h"
@@ -15,6 +16,7 @@
 #include "fat/directory.h"
 #include "records/dir_entries.h"
 #include "fat/volume.h"
+#include "support/small_fs.h"
 #include "support/volume_session.h"
 #include "support/mtools.h"
 #include "support/tools.h"
@@ -63,6 +65,12 @@ class CopyToPcTest : public ::testing::Test {
   std::vector<std::string> notes() {
     std::vector<std::string> out;
     for (const std::string& n : report().notes) out.push_back(to_utf8(n));
+    return out;
+  }
+  // The names in a PC folder.
+  static std::set<std::string> names_in(const std::string& folder) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
     return out;
   }
   static bool has_note(const std::vector<std::string>& notes, const std::string& part) {
@@ -195,6 +203,7 @@ TEST_F(CopyToPcTest, WithoutAPcFolderEveryFileGoesThroughTheSaveDialog) {
 TEST_F(CopyToPcTest, ADamagedFatNeverPutsBytesOfOtherFilesIntoAPcFile) {
   // Each case damages the in-memory FAT or entry of "Victim.bin" (3 clusters of 2048 bytes,
   // 5000 bytes) and expects what its PC file holds; "Good.txt", listed before it, is copied whole.
+  // What the chain holds is kept as "Victim.bin.incomplete": no file under its own name.
   struct Case {
     const char* what;
     std::function<void(State&, std::uint32_t c, std::int32_t entry)> damage;
@@ -227,7 +236,7 @@ TEST_F(CopyToPcTest, ADamagedFatNeverPutsBytesOfOtherFilesIntoAPcFile) {
   };
   make({{"Good.txt", "Good.txt", 3000}, {"Victim.bin", "Victim.bin", 5000}, {"Other.bin", "Other.bin", 9000}});
   for (const Case& c : cases) {
-    fs::remove(pc + "Victim.bin");
+    fs::remove(pc + "Victim.bin.incomplete");
     fs::remove(pc + "Good.txt");
     vs->s().dispatch("Button21Click");  // RD Part: the FAT and the root as the drive has them
     const std::int32_t e = entry_of("Victim.bin");
@@ -235,14 +244,24 @@ TEST_F(CopyToPcTest, ADamagedFatNeverPutsBytesOfOtherFilesIntoAPcFile) {
     vs->select_rec({"Good.txt", "Victim.bin"});
     vs->copy_to_pc();
     EXPECT_TRUE(same_bytes(slurp(pc + "Good.txt"), data["Good.txt"])) << c.what;
+    EXPECT_FALSE(fs::exists(pc + "Victim.bin")) << c.what;
+    std::vector<std::string> want_notes{c.note};
     if (c.pc_bytes) {
-      EXPECT_TRUE(same_bytes(slurp(pc + "Victim.bin"), data["Victim.bin"].substr(0, *c.pc_bytes))) << c.what;
+      EXPECT_TRUE(same_bytes(slurp(pc + "Victim.bin.incomplete"), data["Victim.bin"].substr(0, *c.pc_bytes)))
+          << c.what;
+      want_notes.push_back("Zapisany jako niekompletny: Victim.bin.incomplete");
     } else {
-      EXPECT_FALSE(fs::exists(pc + "Victim.bin")) << c.what;
+      EXPECT_FALSE(fs::exists(pc + "Victim.bin.incomplete")) << c.what;
     }
-    EXPECT_EQ(notes(), std::vector<std::string>{c.note}) << c.what;
+    EXPECT_EQ(notes(), want_notes) << c.what;
     EXPECT_EQ(report().copied, 1) << c.what;
     EXPECT_EQ(report().failed, 1) << c.what;
+    ASSERT_EQ(report().items.size(), 2u) << c.what;
+    EXPECT_EQ(report().items[1].result, c.pc_bytes ? ItemResult::incomplete : ItemResult::failed) << c.what;
+    EXPECT_EQ(report().items[1].pc_path, c.pc_bytes ? pc + "Victim.bin.incomplete" : "") << c.what;
+    std::set<std::string> want_files{"marker.txt", "Good.txt"};
+    if (c.pc_bytes) want_files.insert("Victim.bin.incomplete");
+    EXPECT_EQ(names_in(pc), want_files) << c.what;  // no temporary file is left behind
   }
 }
 
@@ -313,21 +332,6 @@ TEST_F(CopyToPcTest, APcFolderPathOfMoreThan256CharactersIsUsedWhole) {
   EXPECT_EQ(report().copied, 1);
 }
 
-TEST_F(CopyToPcTest, APcFileThatCannotBeWrittenIsReportedNotCounted) {
-  make({{"Full.bin", "Full.bin", 70000}, {"Next.bin", "Next.bin", 10}});
-  fs::create_directories(pc + "Next.bin");  // a folder where the file would go
-  vs->ui.yes_no_cancel = {Answer::yes};
-  vs = std::make_unique<VolumeSession>(image->image());
-  ASSERT_TRUE(vs->mount());
-  vs->ui.save_answers = {std::string("/dev/full"), pc + "Next.bin"};
-  vs->select_rec({"Full.bin", "Next.bin"});
-  vs->copy_to_pc();
-  EXPECT_EQ(notes(), std::vector<std::string>{"Full.bin - blad zapisu na PC"});
-  EXPECT_EQ(vs->form().text("Label1"), "Bledy  ");  // Next.bin: the folder cannot be opened as a file
-  EXPECT_EQ(report().failed, 2);
-  EXPECT_EQ(report().copied, 0);
-}
-
 TEST_F(CopyToPcTest, AbortStopsTheCopyBeforeTheNextFile) {
   make({{"Ab1.bin", "Ab1.bin", 3000}, {"Bc2.bin", "Bc2.bin", 3000}, {"Cd3.bin", "Cd3.bin", 3000}});
   int pumps = 0;
@@ -341,21 +345,134 @@ TEST_F(CopyToPcTest, AbortStopsTheCopyBeforeTheNextFile) {
   EXPECT_FALSE(fs::exists(pc + "Cd3.bin"));
 }
 
-TEST_F(CopyToPcTest, AReadFailureStopsTheWholeCopyWithTheDriveChangedMessage) {
+TEST_F(CopyToPcTest, ALinkFaultStopsTheCopyKeepsThePartAsIncompleteAndNamesWhatWasNotAttempted) {
+  // Ab1.bin takes two reads (its first cluster, then one run); Bc2.bin's run read is the fault.
+  struct Case {
+    const char* what;
+    std::function<emu::Faults(std::uint32_t at)> fault;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"the drive answers not ready", [](std::uint32_t at) { return emu::Faults{.not_ready_at = at}; },
+       "the drive answered not ready (read the drive again)"},
+      {"the link goes down", [](std::uint32_t at) { return emu::Faults{.disconnect_at = at}; },
+       "the recorder stopped answering"},
+  };
   make({{"Ab1.bin", "Ab1.bin", 3000}, {"Bc2.bin", "Bc2.bin", 9000}, {"Cd3.bin", "Cd3.bin", 3000}});
   vs->select_rec({"Ab1.bin", "Bc2.bin", "Cd3.bin"});
   const std::uint32_t before = vs->recorder().sector_requests();
-  // a.bin takes two reads (its first cluster, then one run); b.bin's run read fails.
-  start({.not_ready_at = before + 4});
-  vs->select_rec({"Ab1.bin", "Bc2.bin", "Cd3.bin"});
+  for (const Case& c : cases) {
+    fs::remove_all(pc);
+    fs::create_directories(pc);
+    std::ofstream(pc + "marker.txt") << "x";
+    std::ofstream(pc + "Bc2.bin.incomplete") << "an older incomplete copy";
+    start(c.fault(before + 4));
+    vs->select_rec({"Ab1.bin", "Bc2.bin", "Cd3.bin"});
+    vs->copy_to_pc();
+    EXPECT_EQ(vs->ui.messages, std::vector<std::string>{"Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !"})
+        << c.what;
+    EXPECT_TRUE(report().stopped) << c.what;
+    EXPECT_EQ(report().copied, 1) << c.what;
+    EXPECT_EQ(report().failed, 1) << c.what;
+    EXPECT_TRUE(same_bytes(slurp(pc + "Ab1.bin"), data["Ab1.bin"])) << c.what;
+    // No file under Bc2.bin's own name: what came is kept under a name that says so.
+    EXPECT_FALSE(fs::exists(pc + "Bc2.bin")) << c.what;
+    EXPECT_TRUE(same_bytes(slurp(pc + "Bc2.bin.incomplete"), data["Bc2.bin"].substr(0, 2048))) << c.what;
+    EXPECT_EQ(names_in(pc), (std::set<std::string>{"marker.txt", "Ab1.bin", "Bc2.bin.incomplete"})) << c.what;
+    ASSERT_EQ(report().items.size(), 3u) << c.what;
+    EXPECT_EQ(report().items[0].result, ItemResult::copied);
+    EXPECT_EQ(report().items[1].result, ItemResult::incomplete);
+    EXPECT_EQ(report().items[1].why, c.why);
+    EXPECT_EQ(report().items[2].name, "Cd3.bin");
+    EXPECT_EQ(report().items[2].result, ItemResult::not_attempted);
+    EXPECT_FALSE(vs->s().outcome().ok);
+    EXPECT_EQ(vs->s().outcome().asked, 3u);
+    EXPECT_EQ(vs->s().outcome().done, 1u);
+    EXPECT_EQ(vs->s().outcome().failure, "Bc2.bin: " + c.why);
+  }
+}
+
+TEST_F(CopyToPcTest, AFullPcDiskLeavesNoFileUnderTheRecordingsNameAndNamesTheCause) {
+  make({{"Big.bin", "Big.bin", 300000}, {"Small.bin", "Small.bin", 3000}});
+  SmallFs disk("copy_to_pc_full", 128 * 1024);
+  disk.limit_this_process();  // only where no file system of its own could be mounted
+  fs::create_directories(disk.dir() + "pc");
+  std::ofstream(disk.dir() + "pc/marker.txt") << "x";
+  vs->open_pc_files({disk.dir() + "pc/marker.txt"});
+  vs->select_rec({"Big.bin", "Small.bin"});
   vs->copy_to_pc();
-  EXPECT_EQ(vs->ui.messages, std::vector<std::string>{"Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !"});
-  EXPECT_TRUE(report().stopped);
-  EXPECT_EQ(report().copied, 1);
+  EXPECT_EQ(notes(), std::vector<std::string>{"Big.bin - blad zapisu na PC"});
+  // The space Big.bin took is given back, so Small.bin still fits.
+  EXPECT_EQ(names_in(disk.dir() + "pc"), (std::set<std::string>{"marker.txt", "Small.bin"}));
+  EXPECT_TRUE(same_bytes(slurp(disk.dir() + "pc/Small.bin"), data["Small.bin"]));
+  ASSERT_EQ(report().items.size(), 2u);
+  EXPECT_EQ(report().items[0].result, ItemResult::failed);
+  EXPECT_EQ(report().items[0].why, std::string("cannot write the PC file: ") +
+                                       (disk.mounted() ? "No space left on device" : "File too large"));
   EXPECT_EQ(report().failed, 1);
-  EXPECT_TRUE(same_bytes(slurp(pc + "Ab1.bin"), data["Ab1.bin"]));
-  EXPECT_TRUE(same_bytes(slurp(pc + "Bc2.bin"), data["Bc2.bin"].substr(0, 2048)));
-  EXPECT_FALSE(fs::exists(pc + "Cd3.bin"));
+  EXPECT_EQ(report().copied, 1);
+  EXPECT_EQ(vs->pc_items(), (std::vector<std::string>{"marker.txt", "Small.bin"}));  // Big.bin is not there
+}
+
+TEST_F(CopyToPcTest, ADestinationThatIsNoFileOrInAFolderThatTakesNoFileIsRefusedWithItsReason) {
+  make({{"Dir.bin", "Dir.bin", 700}, {"Dev.bin", "Dev.bin", 700}});
+  fs::create_directories(pc + "Dir.bin");  // a folder where the file would go
+  vs->ui.yes_no_cancel = {Answer::yes};
+  vs->select_rec({"Dir.bin"});
+  vs->copy_to_pc();
+  ASSERT_EQ(report().items.size(), 1u);
+  EXPECT_EQ(report().items[0].why, pc + "Dir.bin is not a file");
+  EXPECT_TRUE(fs::is_directory(pc + "Dir.bin"));
+  vs = std::make_unique<VolumeSession>(image->image());  // no PC folder: the save dialog chooses
+  ASSERT_TRUE(vs->mount());
+  vs->ui.save_answers = {std::string("/dev/null")};
+  vs->select_rec({"Dev.bin"});
+  vs->copy_to_pc();
+  EXPECT_EQ(vs->form().text("Label1"), "Bledy  ");
+  ASSERT_EQ(report().items.size(), 1u);
+  EXPECT_EQ(report().items[0].why, "/dev/null is not a file");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(report().failed, 1);
+}
+
+TEST_F(CopyToPcTest, LinksAreNeverWrittenThrough) {
+  // Each case puts a link where a recorder file would go; the file outside the PC folder that
+  // it points at must stay as it is, whatever the answer.
+  struct Case {
+    const char* what;
+    bool dangling;
+    Answer answer;
+    bool replaced;  // the link itself gave way to the copied file
+  };
+  const std::vector<Case> cases = {
+      {"a link to a file outside, Yes", false, Answer::yes, true},
+      {"a link that leads nowhere, Yes", true, Answer::yes, true},
+      {"a link to a file outside, Cancel", false, Answer::cancel, false},
+      {"a link that leads nowhere, Cancel", true, Answer::cancel, false},
+  };
+  make({{"Song.wav", "Song.wav", 5000}});
+  const std::string outside = dir + "outside.wav";
+  for (const Case& c : cases) {
+    fs::remove(outside);
+    fs::remove(pc + "Song.wav");
+    if (!c.dangling) std::ofstream(outside) << "outside";
+    fs::create_symlink(outside, pc + "Song.wav");
+    vs->ui.questions.clear();
+    vs->ui.yes_no_cancel = {c.answer};
+    vs->select_rec({"Song.wav"});
+    vs->copy_to_pc();
+    EXPECT_EQ(vs->ui.questions.size(), 1u) << c.what << ": a link is a name taken";
+    if (c.dangling) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(outside))) << c.what;
+    } else {
+      EXPECT_EQ(slurp(outside), "outside") << c.what;
+    }
+    EXPECT_EQ(fs::is_symlink(pc + "Song.wav"), !c.replaced) << c.what;
+    if (c.replaced) {
+      EXPECT_TRUE(same_bytes(slurp(pc + "Song.wav"), data["Song.wav"])) << c.what;
+    }
+    EXPECT_EQ(report().copied, c.replaced ? 1 : 0) << c.what;
+  }
 }
 
 }  // namespace

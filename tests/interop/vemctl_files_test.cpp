@@ -94,7 +94,12 @@ TEST(VemctlGet, AnIncompleteOrMissingFileMakesTheExitCodeNonZero) {
   Outcome r = run(bin("vemctl") + " " + v.emu() + "get Cut.bin Whole.bin " + q(pc));
   EXPECT_EQ(r.code, 1) << r.output;
   EXPECT_NE(r.output.find("Cut.bin - niekompletny: 4096 z 5000 B"), std::string::npos) << r.output;
-  EXPECT_TRUE(same_bytes(slurp(pc + "Cut.bin"), v.data["Cut.bin"].substr(0, 4096)));
+  EXPECT_NE(r.output.find("Cut.bin: incomplete, kept as " + pc + "Cut.bin.incomplete: its cluster chain holds 4096 of "
+                          "5000 bytes"),
+            std::string::npos)
+      << r.output;
+  EXPECT_FALSE(fs::exists(pc + "Cut.bin"));  // a later run must not take it for a whole copy
+  EXPECT_TRUE(same_bytes(slurp(pc + "Cut.bin.incomplete"), v.data["Cut.bin"].substr(0, 4096)));
   EXPECT_TRUE(same_bytes(slurp(pc + "Whole.bin"), v.data["Whole.bin"]));
 
   r = run(bin("vemctl") + " " + v.emu() + "get NOPE/Whole.bin Missing.bin " + q(pc));

@@ -10,6 +10,7 @@
 #include "disk/geometry.h"
 #include "fat/allocation.h"
 #include "fat/directory.h"
+#include "fat/fat_load.h"
 #include "fat/volume.h"
 #include "model/controls.h"
 #include "model/form_model.h"
@@ -160,15 +161,12 @@ void Mount::Odczyt_Partycji() {
     return;
   }
 
-  const Layout l = layout_of(st.Boot_sec);
   set_geometry(st, part_secs);
 
-  const auto fat_secs = static_cast<std::uint32_t>(l.fat_secs);
-  if (!read_checked(st, sectors_, v.Fat1_start, v.Fat1_start + fat_secs - 1)) {
+  if (!load_fat(st, sectors_)) {
     invalidate();
     return;
   }
-  std::memcpy(st.Fat_buf.data(), st.Sec_buf.data(), std::size_t{fat_secs} * kSector);
   // A root that cannot be read would leave the previous volume's directory in Dir_buf.
   if (!directory_.Read_root_DIR()) {
     invalidate();

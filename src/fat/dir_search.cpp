@@ -66,16 +66,16 @@ ShortHit find_short(const DirView& dir, std::string_view form) {
   return hit;
 }
 
-bool short_name_taken(const DirView& dir, const std::uint8_t* short_name) {
+std::int32_t find_short_name(const DirView& dir, const std::uint8_t* short_name) {
   for (std::uint32_t i = 0; i < dir.count() && dir.first(i) != kEndMark; ++i) {
     const std::uint8_t a = dir.attr(i);
     if (dir.first(i) == kDeleted || a == kAttrLfn || (a & kAttrLabel)) continue;
     const std::uint8_t* e = dir.entry(i);
     bool same = true;
     for (std::size_t k = 0; k < dir_entry::short_len && same; ++k) same = upper(e[k]) == upper(short_name[k]);
-    if (same) return true;
+    if (same) return static_cast<std::int32_t>(i);
   }
-  return false;
+  return -1;
 }
 
 std::int32_t first_free(const DirView& dir, std::uint32_t start) {

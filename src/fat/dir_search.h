@@ -45,10 +45,10 @@ struct ShortHit {
   std::int32_t compared = -1;  // the last entry compared (before the end mark)
 };
 ShortHit find_short(const DirView& dir, std::string_view form);
-// Whether any short entry before the end mark has this 11-byte name, compared as FAT readers
-// compare short names (ASCII case ignored). Long-name, deleted and volume-label entries are no
-// short names of files.
-bool short_name_taken(const DirView& dir, const std::uint8_t* short_name);
+// The first short entry before the end mark with this 11-byte name, compared as FAT readers
+// compare short names (ASCII case ignored); -1 when none. Long-name, deleted and volume-label
+// entries hold no names of files.
+std::int32_t find_short_name(const DirView& dir, const std::uint8_t* short_name);
 
 // First free slot at or after `start`; -1 when none.
 std::int32_t first_free(const DirView& dir, std::uint32_t start);

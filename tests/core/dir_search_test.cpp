@@ -91,8 +91,9 @@ TEST(DirSearch, ShortNamesAreTakenCaseInsensitivelyAndOnlyByLiveEntries) {
   d.bytes[2 * 32] = 0xE5;
   const DirView v = d.view();
   const auto taken = [&](const char* name11) {
-    return short_name_taken(v, reinterpret_cast<const std::uint8_t*>(name11));
+    return find_short_name(v, reinterpret_cast<const std::uint8_t*>(name11)) >= 0;
   };
+  EXPECT_EQ(find_short_name(v, reinterpret_cast<const std::uint8_t*>("MYSONG~1WAV")), 1);
   EXPECT_TRUE(taken("MYSONG~1WAV"));
   EXPECT_TRUE(taken("mysong~1wav"));
   EXPECT_FALSE(taken("MY SONG WAV"));

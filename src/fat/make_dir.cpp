@@ -151,7 +151,7 @@ void MakeDir::Button11Click() {
   // second MD of the same long name meets the first.
   std::string name = typed.substr(0, std::min(typed.size(), kNewNameMax));
   // Characters a long name may not hold never reach the volume.
-  if (make_long_name_safe(name)) env_.form.set_text(ctl::Label1, "Nazwa zmieniona: " + name);
+  const bool renamed = make_long_name_safe(name);
   st.pc.Item_name = name;
   st.names.Exist_idx = lookup_.Szukaj_Plik(name);
   // Long and short names share one namespace: the exact 8.3 form of an entry, or a name that
@@ -179,6 +179,8 @@ void MakeDir::Button11Click() {
   directory_.Reread_dir();
   allocation_.Show_free_kb();
   st.Txt_buf[0] = 0;
+  // After the re-reading's own texts, so that it stays shown.
+  if (renamed) env_.form.set_text(ctl::Label1, "Nazwa zmieniona: " + name);
 }
 
 }  // namespace vem

@@ -68,6 +68,28 @@ class WriteIntegrityTest : public ::testing::Test {
     op();
     return vs->recorder().sector_requests() - after_mount;
   }
+  // Runs `op` on the kept image once for each of its sector requests failing in turn (not ready,
+  // and a wrong reply after the request was carried out), then `judge` with the run's name.
+  template <typename Op, typename Judge>
+  void at_every_request(Op op, Judge judge) {
+    keep_image();
+    std::uint32_t after_mount = 0;
+    const std::uint32_t n = requests_of(op, after_mount);
+    EXPECT_EQ(vol->fsck_remarks(), std::vector<std::string>{});
+    judge(std::string("no fault"));
+    for (std::uint32_t k = 1; k <= n; ++k) {
+      for (const bool not_ready : {true, false}) {
+        restore_image();
+        emu::Faults f;
+        (not_ready ? f.not_ready_at : f.wrong_reply_at) = after_mount + k;
+        mount(f);
+        op();
+        const std::string what = "request " + std::to_string(k) + (not_ready ? " not ready" : " wrong reply");
+        expect_at_most_lost_clusters(what);
+        judge(what);
+      }
+    }
+  }
   // fsck.fat says nothing, or only that clusters nobody owns are lost: in both FATs, or in the
   // first one alone when the stop came between the two FAT writes.
   void expect_at_most_lost_clusters(const std::string& what) {
@@ -222,29 +244,18 @@ TEST_F(WriteIntegrityTest, AfterTheLatchADeleteAndACopyNeverCrossLink) {
 TEST_F(WriteIntegrityTest, MdStoppedAtAnyRequestLeavesAtMostALostCluster) {
   make();
   ASSERT_TRUE(vol->put("keep.bin", 9000));
-  keep_image();
-  std::uint32_t after_mount = 0;
-  const std::uint32_t n = requests_of([&] { md("Nagrania z próby"); }, after_mount);
-  for (std::uint32_t k = 1; k <= n; ++k) {
-    for (const bool not_ready : {true, false}) {
-      const std::string what = "request " + std::to_string(k) + (not_ready ? " not ready" : " wrong reply");
-      restore_image();
-      emu::Faults f;
-      (not_ready ? f.not_ready_at : f.wrong_reply_at) = after_mount + k;
-      mount(f);
-      md("Nagrania z próby");
-      expect_at_most_lost_clusters(what);
-      const MakeDirResult r = vs->s().make_dir().result();
-      const bool there = vol->mdir("").output.find("Nagrania z próby") != std::string::npos;
-      if (r == MakeDirResult::made) {
-        EXPECT_TRUE(there) << what;
-      }
-      if (r == MakeDirResult::failed) {
-        EXPECT_FALSE(there) << what;
-      }
-      EXPECT_EQ(vol->get("keep.bin")->size(), 9000u) << what;
-    }
-  }
+  at_every_request([&] { md("Nagrania z próby"); },
+                   [&](const std::string& what) {
+                     const MakeDirResult r = vs->s().make_dir().result();
+                     const bool there = vol->mdir("").output.find("Nagrania z próby") != std::string::npos;
+                     if (r == MakeDirResult::made) {
+                       EXPECT_TRUE(there) << what;
+                     }
+                     if (r == MakeDirResult::failed) {
+                       EXPECT_FALSE(there) << what;
+                     }
+                     EXPECT_EQ(vol->get("keep.bin")->size(), 9000u) << what;
+                   });
 }
 
 // "<" with Yes onto an existing file, failing at every request in turn: the file is the old one
@@ -255,36 +266,23 @@ TEST_F(WriteIntegrityTest, AReplacedFileIsTheOldOrTheNewOneWhereverTheCopyStops)
   std::ofstream(dir + "old") << old_bytes;
   ASSERT_TRUE(vol->put_file(dir + "old", "song.wav"));
   ASSERT_TRUE(vol->put("other.bin", 3000));
-  keep_image();
-  std::uint32_t after_mount = 0;
   const auto replace = [&] {
     vs->ui.yes_no_cancel = {Answer::yes};
     choose({{"song.wav", new_bytes}});
     vs->copy_to_rec();
   };
-  const std::uint32_t n = requests_of(replace, after_mount);
-  EXPECT_EQ(vol->get("song.wav"), new_bytes);
-  EXPECT_TRUE(vol->fsck_remarks().empty());
-  for (std::uint32_t k = 1; k <= n; ++k) {
-    for (const bool not_ready : {true, false}) {
-      const std::string what = "request " + std::to_string(k) + (not_ready ? " not ready" : " wrong reply");
-      restore_image();
-      emu::Faults f;
-      (not_ready ? f.not_ready_at : f.wrong_reply_at) = after_mount + k;
-      mount(f);
-      replace();
-      expect_at_most_lost_clusters(what);
-      const auto got = vol->get("song.wav");
-      ASSERT_TRUE(got.has_value()) << what;
-      EXPECT_TRUE(*got == old_bytes || *got == new_bytes) << what;
-      if (put_items().at(0).result == PutItem::Result::copied) {
-        EXPECT_EQ(*got, new_bytes) << what;
-      }
-      if (put_items().at(0).result == PutItem::Result::failed) {
-        EXPECT_EQ(*got, old_bytes) << what;
-      }
+  at_every_request(replace, [&](const std::string& what) {
+    const auto got = vol->get("song.wav");
+    ASSERT_TRUE(got.has_value()) << what;
+    EXPECT_TRUE(*got == old_bytes || *got == new_bytes) << what;
+    if (put_items().at(0).result == PutItem::Result::copied) {
+      EXPECT_EQ(*got, new_bytes) << what;
     }
-  }
+    if (put_items().at(0).result == PutItem::Result::failed) {
+      EXPECT_EQ(*got, old_bytes) << what;
+    }
+    EXPECT_EQ(vol->get("other.bin")->size(), 3000u) << what;
+  });
 }
 
 TEST_F(WriteIntegrityTest, AReplacementWithoutRoomForBothKeepsTheOldFile) {

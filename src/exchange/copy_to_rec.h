@@ -9,6 +9,11 @@
 // file that replaces another is written whole into free clusters before the old entry goes; the
 // old chain is set free after the directory switch. A stop at any request leaves the old state or
 // the new one, plus at most lost clusters.
+//
+// Reads ListBox2 and its selection, Pc_dir (through the PC list), Pc_sel_count, Pc_sel_bytes,
+// Dir_buf, Fat_buf and the volume geometry; leaves Item_name, Label13, the lookup and name state
+// of its searches, Dos_time, Dos_date, Fs_error (set when the volume or the directory ran out of
+// room), ProgressBar2, the per-item records of items() and report(), and the press's outcome.
 
 #include <array>
 #include <cstdint>

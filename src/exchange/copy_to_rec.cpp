@@ -177,9 +177,8 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index, PutItem& out) {
     note("Nazwa zmieniona: " + name);
     out.renamed = true;
   }
-  Go go = Go::on;
-  const std::optional<Settled> settled = settle_name(item, name, go, out);
-  if (!settled) return go;
+  const std::optional<Settled> settled = settle_name(item, name, out);
+  if (!settled) return Go::on;
   out.renamed = out.renamed || settled->renamed;
 
   // A replaced entry is gone from the directory only in memory until the new file is whole on
@@ -290,7 +289,7 @@ std::int32_t CopyToRecorder::existing(const std::string& item, const std::string
 }
 
 std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::string& item, const std::string& name,
-                                                                   Go& go, PutItem& out) {
+                                                                   PutItem& out) {
   State& st = env_.st;
   std::string current = name;
   std::int32_t found = existing(item, name);
@@ -330,7 +329,6 @@ std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::st
     if (found < 0 && written_this_run(current)) found = 0;  // taken by this run, though not listed
     if (found < 0 && ours) note("Nazwa zmieniona: " + current);
   }
-  (void)go;
   return Settled{current, -1, renamed};
 }
 

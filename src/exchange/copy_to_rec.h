@@ -75,8 +75,8 @@ class CopyToRecorder {
 
   Go copy_item(int index, PutItem& out);
   // The name the new entry gets, after the overwrite questions; nullopt when the item is left
-  // out (go tells whether the copy stops).
-  std::optional<Settled> settle_name(const std::string& item, const std::string& name, Go& go, PutItem& out);
+  // out (the copy goes on).
+  std::optional<Settled> settle_name(const std::string& item, const std::string& name, PutItem& out);
   // The entry the name meets among the shown and the short names; -1 when it is free.
   std::int32_t existing(const std::string& item, const std::string& name);
   bool written_this_run(const std::string& name) const;

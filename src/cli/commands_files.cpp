@@ -9,16 +9,20 @@
 #include <filesystem>
 #include <iostream>
 
-#include "base/cp1250.h"
 #include "base/pc_file.h"
 #include "app/session.h"
+#include "base/cp1250.h"
 #include "cli/cli.h"
 #include "cli/commands_tree.h"
 #include "cli/console_ui.h"
 #include "cli/rec_path.h"
+#include "exchange/copy_to_rec.h"
 #include "exchange/derived_names.h"
 #include "exchange/pc_list.h"
 #include "exchange/pc_names.h"
+#include "fat/deletion.h"
+#include "fat/make_dir.h"
+#include "fat/names.h"
 #include "model/controls.h"
 
 namespace vem::cli {
@@ -205,6 +209,33 @@ std::vector<PcFolder> by_folder(const std::vector<std::string>& files) {
   return out;
 }
 
+// Says what became of each item of a press of "<", from the copy's own records; counts them.
+void tell_put_items(const std::vector<PutItem>& items, const CopyReport& r, int& copied, int& skipped, int& failed) {
+  for (const PutItem& item : items) {
+    const std::string name = shown(item.item);
+    switch (item.result) {
+      case PutItem::Result::copied:
+        if (const auto bad = r.unverified.find(item.stored_as); bad != r.unverified.end()) {
+          ++failed;
+          warn(name + ": " + bad->second);
+          break;
+        }
+        ++copied;
+        if (item.renamed) warn(name + ": stored as " + shown(item.stored_as));
+        break;
+      case PutItem::Result::skipped:
+        ++skipped;
+        break;
+      case PutItem::Result::failed:
+      case PutItem::Result::unknown:
+      case PutItem::Result::not_attempted:
+        ++failed;
+        warn(name + ": " + for_terminal(item.why));
+        break;
+    }
+  }
+}
+
 int put(Cli& c, std::vector<std::string>& args) {
   if (take_flag(args, "-r")) return put_trees(c, args);
   if (args.empty()) return usage_error(kPutUsage);
@@ -224,22 +255,38 @@ int put(Cli& c, std::vector<std::string>& args) {
   answer_overwrite(c);
   c.ui.question_context = [&c] { return c.text(ctl::Label13); };
   int copied = 0, skipped = 0, failed = 0, verified = 0;
+  // One command is one run: a file written by the press of one folder is never replaced by a
+  // file of a later folder whose name becomes the same on the recorder.
+  c.session.copy_to_rec().join_presses(true);
+  const std::vector<PcFolder> groups = by_folder(args);
+  bool stopped = false;
   // Open Files chooses files of one folder: one choice, and one press of "<", per folder.
-  for (const PcFolder& group : by_folder(args)) {
+  for (const PcFolder& group : groups) {
+    if (stopped) {
+      for (const std::string& path : group.paths) warn(path + ": not attempted: the copy stopped before it");
+      failed += static_cast<int>(group.paths.size());
+      continue;
+    }
     c.ui.open_answers.push_back(group.paths);
     c.press(ctl::Button23Click);
     FormModel& form = c.session.form();
     for (int i = 0; i < form.item_count(ctl::ListBox2); ++i) form.set_selected(ctl::ListBox2, i, true);
     c.press(ctl::ListBox2Click);
     c.press(ctl::Button25Click);
+    const std::vector<PutItem>& items = c.session.copy_to_rec().items();
+    c.ui.end_progress();
     const CopyReport& r = c.session.copy_to_rec().report();
-    print_notes(c, r);
-    copied += r.copied;
-    skipped += r.skipped;
-    failed += r.failed;
+    tell_put_items(items, r, copied, skipped, failed);
     verified += r.verified;
-    if (r.stopped || c.session.state().sec.Fs_error) break;
+    // Files Open Files did not list (gone since) are failures too.
+    const int listed = static_cast<int>(items.size());
+    if (listed < static_cast<int>(group.paths.size())) {
+      warn(group.folder + ": " + std::to_string(group.paths.size() - items.size()) + " file(s) not listed");
+      failed += static_cast<int>(group.paths.size()) - listed;
+    }
+    stopped = c.session.copy_to_rec().report().stopped || c.session.state().sec.Fs_error;
   }
+  c.session.copy_to_rec().join_presses(false);
   std::cout << copied << " copied, " << skipped << " skipped, " << failed << " failed" << verified_text(c, verified)
             << "\n";
   return failed == 0 && copied + skipped == static_cast<int>(args.size()) ? 0 : 1;
@@ -258,11 +305,6 @@ void select_listed(Cli& c, const std::vector<std::string>& names) {
   FormModel& form = c.session.form();
   for (const Listed& l : listed_items(c))
     form.set_selected(ctl::ListBox1, l.index, std::find(names.begin(), names.end(), l.name) != names.end());
-}
-
-bool still_listed(Cli& c, const std::string& name) {
-  const std::vector<Listed> items = listed_items(c);
-  return std::any_of(items.begin(), items.end(), [&](const Listed& l) { return l.name == name; });
 }
 
 int rm(Cli& c, std::vector<std::string>& args) {
@@ -297,11 +339,26 @@ int rm(Cli& c, std::vector<std::string>& args) {
     for (const std::vector<std::string>& names : presses) {
       select_listed(c, names);
       c.press(ctl::Button10Click);
-      for (const std::string& n : names)
-        if (still_listed(c, n)) {
-          warn(for_terminal(n) + ": not deleted (a directory that is not empty, or not a file)");
+      // Each item is judged by what DEL did to it, not by the list it left.
+      const DeleteReport& report = c.session.deletion().report();
+      for (const std::string& n : names) {
+        const auto it = std::find_if(report.items.begin(), report.items.end(), [&](const DeleteItem& d) {
+          std::string shown = d.name;
+          Pomin_biale_znaki(shown);
+          return to_utf8(shown) == n;
+        });
+        if (it == report.items.end()) {
+          warn(for_terminal(n) + ": not deleted (not examined)");
+          ++failed;
+        } else if (it->result != Removed::deleted) {
+          warn(for_terminal(n) + ": " + removed_text(it->result));
           ++failed;
         }
+      }
+      if (!report.fat_written) {
+        warn("the FAT write failed: the space of the deleted files stays taken until the volume is read again");
+        ++failed;
+      }
     }
   }
   return failed == 0 ? 0 : 1;
@@ -317,13 +374,18 @@ int mkdir(Cli& c, std::vector<std::string>& args) {
   if (!mount_drive(c, rc)) return rc;
   std::string why;
   if (!enter_rec_dirs(c, dirs, why)) return c.fail(args[0] + ": " + why);
-  const std::size_t messages = c.ui.messages.size();
   c.set_edit(ctl::Edit12, name);
   c.press(ctl::Button11Click);
-  if (c.ui.messages.size() > messages) return 1;  // the message box has said why
-  const std::vector<Listed> made = matching_items(c, name, true);
-  if (made.empty()) return c.fail(args[0] + ": not made (no free directory entry or cluster)");
-  return 0;
+  // Judged by what MD did; "exists" has had its message box.
+  switch (c.session.make_dir().result()) {
+    case MakeDirResult::made:
+      return 0;
+    case MakeDirResult::exists:
+    case MakeDirResult::no_alias:
+      return 1;
+    default:
+      return c.fail(args[0] + ": not made (" + c.session.outcome().failure + ")");
+  }
 }
 
 }  // namespace

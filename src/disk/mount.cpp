@@ -6,16 +6,18 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "disk/boot_sector.h"
+#include "disk/geometry.h"
+#include "fat/allocation.h"
+#include "fat/directory.h"
+#include "fat/fat_load.h"
+#include "fat/volume.h"
+#include "model/controls.h"
 #include "model/form_model.h"
 #include "model/handlers.h"
 #include "model/state.h"
 #include "model/ui.h"
-#include "disk/geometry.h"
 #include "records/first_sectors.h"
-#include "fat/allocation.h"
-#include "fat/directory.h"
-#include "fat/volume.h"
-#include "model/controls.h"
 
 namespace vem {
 namespace {
@@ -23,13 +25,31 @@ namespace {
 constexpr std::uint32_t kBootAreaSecs = 642;  // sectors read at the partition's start
 constexpr std::int32_t kMaxRootEntries = static_cast<std::int32_t>(kDirBufSectors * 16);
 
+std::string not_fat16(std::string_view found) {
+  return "Wolumin " + std::string(found) + " - obslugiwany jest tylko FAT16 !";
+}
+
 std::string hex(const char* prefix, unsigned value, int digits) {
   char b[24];
   std::snprintf(b, sizeof b, "%s%0*X", prefix, digits, value);
   return b;
 }
 
+constexpr std::uint64_t kMinFat16Clusters = 4085;  // fewer and every reader takes it for FAT12
+
 }  // namespace
+
+std::string_view fat_type_of(const Bytes<512>& boot, std::uint32_t part_secs) {
+  const Layout l = layout_of(boot);
+  if (l.fat_secs == 0) return "FAT32";  // its FAT size lies in the FAT32 fields
+  const std::uint32_t total16 = ld16(boot.data() + boot_sec::total_secs16);
+  std::uint64_t total = total16 != 0 ? total16 : ld32(boot.data() + boot_sec::total_secs32);
+  if (total == 0) total = part_secs;
+  const std::uint64_t clusters = l.sec_per_clus == 0 || total <= l.overhead ? 0 : (total - l.overhead) / l.sec_per_clus;
+  if (clusters < kMinFat16Clusters) return "FAT12";
+  if (clusters > kMaxFat16Clusters) return "FAT32";
+  return "FAT16";
+}
 
 Mount::Mount(Env env, SectorTransfers& sectors, Directory& directory, Allocation& allocation)
     : env_(env), sectors_(sectors), directory_(directory), allocation_(allocation) {}
@@ -60,25 +80,30 @@ void Mount::invalidate() {
   env_.form.set_text(ctl::Edit13, "Error");
 }
 
-// Why a boot sector cannot be mounted with the program's buffers, or nullptr when it can.
-const char* Mount::refuse_boot_sector(std::uint32_t part_secs) const {
+// Why a boot sector cannot be mounted, or empty when it can: the program writes only FAT16, with
+// its own buffers. A FAT12 or FAT32 volume written with 16-bit entries would be corrupted.
+std::string Mount::refuse_boot_sector(std::uint32_t part_secs) const {
   const State& st = env_.st;
   const Layout l = layout_of(st.Boot_sec);
   if (l.bytes_per_sec != static_cast<std::int32_t>(kSector))
     return "Bledny Boot Sector: bajtow na sektor rozne od 512 !";
   if (l.sec_per_clus == 0) return "Bledny Boot Sector: 0 sektorow na klaster !";
   if (l.reserved < 1) return "Bledny Boot Sector: brak sektorow zarezerwowanych !";
+  if (l.fat_secs == 0) return not_fat16("FAT32");
   if (l.fat_secs < 1 || l.fat_secs > static_cast<std::int32_t>(kFatBufSectors))
     return "Bledny Boot Sector: rozmiar FAT poza 1..512 sektorow !";
   if (l.root_entries < 0 || l.root_entries > kMaxRootEntries)
     return "Bledny Boot Sector: katalog glowny ponad 4096 wpisow !";
   if (l.overhead >= part_secs || (part_secs - l.overhead) / l.sec_per_clus == 0)
     return "Bledny Boot Sector: partycja mniejsza niz FAT i katalog !";
+  if (const std::string_view type = fat_type_of(st.Boot_sec, part_secs); type != "FAT16") return not_fat16(type);
+  // The clusters the program works with come from the partition entry: they must be FAT16's too.
   const std::uint64_t clusters = (part_secs - l.overhead) / l.sec_per_clus;
+  if (clusters > kMaxFat16Clusters) return not_fat16("FAT32");
   const std::uint64_t fat_entries = std::min<std::uint64_t>(static_cast<std::uint64_t>(l.fat_secs) * 256, 65536);
   if (clusters + 2 > fat_entries) return "Bledny Boot Sector: FAT za mala na wszystkie klastry !";
   if (st.vol.Part_start + l.overhead > 0xFFFFFFFFu) return "Partycja poza dyskiem !";
-  return nullptr;
+  return {};
 }
 
 void Mount::Odczyt_Partycji() {
@@ -130,21 +155,18 @@ void Mount::Odczyt_Partycji() {
   v.Sec_per_clus = st.Boot_sec[boot_sec::sec_per_clus];
   form.set_text(ctl::Edit10, hex("SPC:", st.Boot_sec[boot_sec::sec_per_clus], 2));
   form.set_text(ctl::Edit11, hex("FS:", ld16(st.Boot_sec.data() + boot_sec::fat_secs), 2));
-  if (const char* why = refuse_boot_sector(part_secs)) {
+  if (const std::string why = refuse_boot_sector(part_secs); !why.empty()) {
     env_.ui.message(why);
     invalidate();
     return;
   }
 
-  const Layout l = layout_of(st.Boot_sec);
   set_geometry(st, part_secs);
 
-  const auto fat_secs = static_cast<std::uint32_t>(l.fat_secs);
-  if (!read_checked(st, sectors_, v.Fat1_start, v.Fat1_start + fat_secs - 1)) {
+  if (!load_fat(st, sectors_)) {
     invalidate();
     return;
   }
-  std::memcpy(st.Fat_buf.data(), st.Sec_buf.data(), std::size_t{fat_secs} * kSector);
   // A root that cannot be read would leave the previous volume's directory in Dir_buf.
   if (!directory_.Read_root_DIR()) {
     invalidate();

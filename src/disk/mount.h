@@ -4,7 +4,10 @@
 // listed and its free space shown.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+#include "base/bytes.h"
 #include "model/env.h"
 
 namespace vem {
@@ -13,6 +16,11 @@ class Allocation;
 class Directory;
 class HandlerTable;
 class SectorTransfers;
+
+// The FAT type of a boot sector as every FAT reader decides it: by the number of data clusters the
+// boot sector's own total gives (the partition's count when that total is 0), never by its type
+// text. "FAT12" below 4085 clusters, "FAT32" from 65525 on or when the 16-bit FAT size is 0.
+std::string_view fat_type_of(const Bytes<512>& boot, std::uint32_t part_secs);
 
 class Mount {
  public:
@@ -31,7 +39,7 @@ class Mount {
   void Button21Click();  // RD Part
 
  private:
-  const char* refuse_boot_sector(std::uint32_t part_secs) const;
+  std::string refuse_boot_sector(std::uint32_t part_secs) const;
   void invalidate();
   void show_letter();
 

@@ -4,6 +4,7 @@
 // was not copied by the item's own record.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ struct CopyReport {
   std::vector<CopiedItem> items;   // each selected item, in list order (filled by ">")
   std::vector<CopiedFile> files;   // the copied items, in order
   int verified = 0;                // copied files read back and found equal
+  std::map<std::string, std::string> unverified;  // copied files (by name) that did not read back equal, and why
 };
 
 // A text about one item: shown in the status line, and kept.

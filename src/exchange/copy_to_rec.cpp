@@ -2,23 +2,22 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
 #include "base/bytes.h"
 #include "base/clock.h"
 #include "base/cp1250.h"
-#include "model/form_model.h"
-#include "model/handlers.h"
-#include "model/state.h"
-#include "model/ui.h"
 #include "exchange/derived_names.h"
 #include "exchange/pc_list.h"
 #include "exchange/progress.h"
 #include "fat/allocation.h"
 #include "fat/deletion.h"
+#include "fat/dir_edit.h"
+#include "fat/dir_search.h"
 #include "fat/directory.h"
-#include "records/dir_entries.h"
+#include "fat/fat_load.h"
 #include "fat/lookup.h"
 #include "fat/names.h"
 #include "fat/new_names.h"
@@ -26,6 +25,12 @@
 #include "fat/writeback.h"
 #include "link/sector_transfers.h"
 #include "model/controls.h"
+#include "model/form_model.h"
+#include "model/handlers.h"
+#include "model/outcome.h"
+#include "model/state.h"
+#include "model/ui.h"
+#include "records/dir_entries.h"
 
 namespace vem {
 namespace {
@@ -70,49 +75,90 @@ void CopyToRecorder::register_handlers(HandlerTable& table) {
 void CopyToRecorder::Button25Click() {
   State& st = env_.st;
   report_ = {};
+  items_.clear();
+  if (!join_presses_) run_names_.clear();
   st.link.Abort_req = 0;
+  // The latch was set by an earlier press: what memory holds may differ from the volume (a DEL
+  // while it was set frees clusters the volume's entries still own), so the FAT and the
+  // directory are read again before anything is written.
+  const bool reload = st.sec.Fs_error != 0;
   st.sec.Fs_error = 0;
   env_.form.set_position(ctl::ProgressBar2, 0);
   written_ = 0;
   finished_ = 0;
   const int count = env_.form.item_count(kList);
   if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || st.pc.Pc_sel_count == 0 || !volume_usable(st)) return;
+  for (int i = 0; i < count; ++i)
+    if (env_.form.selected(kList, i))
+      items_.push_back({PutItem::Result::not_attempted, env_.form.item(kList, i), {}, false, {}});
+  env_.outcome.asked = items_.size();
+  if (st.sec.Sec_error != 0) {
+    // The drive reported not ready: nothing is written until it is read again.
+    sectors_.Error_1();
+    report_.stopped = true;
+    env_.outcome.fail("the drive was not ready earlier: read it again");
+    return;
+  }
+  if (reload && (!load_fat(st, sectors_) || !directory_.Reread_dir())) {
+    report_.stopped = true;
+    env_.outcome.fail("the volume could not be read again");
+    return;
+  }
+  std::size_t next = 0;  // the next entry of items_
   for (int i = 0; i < count && st.sec.Fs_error == 0; ++i) {
     env_.ui.process_messages();  // ABORT takes effect here, between files
-    if (st.link.Abort_req || !env_.form.selected(kList, i)) continue;
-    const Go go = copy_item(i);
+    if (!env_.form.selected(kList, i)) continue;
+    PutItem& item = items_[next++];
+    if (st.link.Abort_req) {
+      item.result = PutItem::Result::skipped;
+      item.why = "ABORT";
+      continue;
+    }
+    const Go go = copy_item(i, item);
     st.pc.In_file.close();
     if (go == Go::stop) {
       // A failed transfer: nothing more is written, not even the list's re-reading.
       report_.stopped = true;
-      return;
+      break;
     }
     if (go == Go::end_after_item) break;
   }
+  for (std::size_t k = next; k < items_.size(); ++k)
+    items_[k].why = st.sec.Fs_error ? "not attempted: the volume is full" : "not attempted: the copy stopped";
+  for (const PutItem& item : items_) {
+    if (item.result == PutItem::Result::copied) ++env_.outcome.done;
+    if (item.result != PutItem::Result::copied && item.result != PutItem::Result::skipped) env_.outcome.fail(item.why);
+  }
+  if (report_.stopped) return;
   directory_.Reread_dir();
   allocation_.Show_free_kb();
 }
 
-CopyToRecorder::Go CopyToRecorder::copy_item(int index) {
+void CopyToRecorder::fail_item(PutItem& out, const std::string& note_text, const std::string& why) {
+  if (!note_text.empty()) note(note_text);
+  ++report_.failed;
+  out.result = PutItem::Result::failed;
+  out.why = why;
+}
+
+CopyToRecorder::Go CopyToRecorder::copy_item(int index, PutItem& out) {
   State& st = env_.st;
   FormModel& form = env_.form;
   st.pc.Item_name = form.item(kList, index);
   form.set_text(ctl::Label13, st.pc.Item_name);
   const std::string item = st.pc.Item_name;
 
-  // The PC file is opened before any question: Yes must not delete the recorder's file for a
+  // The PC file is opened before any question: Yes must not replace the recorder's file with a
   // PC file that is gone.
   const std::string path = pc_list_.path_of(index);
   struct stat info {};
   if (!st.pc.In_file.open(path, "rb") || ::stat(path.c_str(), &info) != 0) {
-    note(item + " - nie mozna otworzyc");
-    ++report_.failed;
+    fail_item(out, item + " - nie mozna otworzyc", "the PC file cannot be opened");
     return Go::on;
   }
   const std::uint64_t size = st.pc.In_file.size();
   if (size > kMaxFatFile) {
-    note(item + " - za duzy (ponad 4 GB)");
-    ++report_.failed;
+    fail_item(out, item + " - za duzy (ponad 4 GB)", "larger than a FAT file can be (4 GB)");
     return Go::on;
   }
 
@@ -124,26 +170,48 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index) {
     name.resize(kNewNameMax);
     Pomin_biale_znaki(name);
     note("Nazwa skrocona: " + name);
+    out.renamed = true;
   }
-  Go go = Go::on;
-  const std::optional<std::string> settled = settle_name(item, name, go);
-  if (!settled) return go;
-  const std::optional<std::string> alias = new_names_.prepare(*settled);
+  // Characters a long name may not hold never reach the volume.
+  if (make_long_name_safe(name)) {
+    note("Nazwa zmieniona: " + name);
+    out.renamed = true;
+  }
+  const std::optional<Settled> settled = settle_name(item, name, out);
+  if (!settled) return Go::on;
+  out.renamed = out.renamed || settled->renamed;
+
+  // A replaced entry is gone from the directory only in memory until the new file is whole on
+  // the volume: the new name's alias and slots are found as if it were deleted, as the
+  // recorder's delete-then-write leaves them.
+  DirEdit edit(st);
+  Removal old;
+  if (settled->replaces >= 0) {
+    old = plan_removal(DirView::of(st), settled->replaces);
+    for (std::int32_t j = old.first; j <= old.index; ++j) edit.entry(static_cast<std::uint32_t>(j))[0] = kDeleted;
+  }
+  const std::optional<std::string> alias = new_names_.prepare(settled->name);
   if (!alias) {
-    note(*settled + " - brak wolnego aliasu 8.3");
-    ++report_.failed;
+    fail_item(out, settled->name + " - brak wolnego aliasu 8.3", "no free 8.3 alias");
     return Go::on;
   }
 
   const std::tm local = fat_time_of(info.st_mtime);
   dos_stamp(local, st.names.Dos_time, st.names.Dos_date);
 
-  const SlotRun run = lookup_.Slot_run(st.names.Lfn_count);
+  // A replacing entry takes the old one's slots when it needs as many: the switch is then one
+  // write of the short entry's sector.
+  SlotRun run;
+  const std::int32_t old_slots = settled->replaces >= 0 ? old.index - old.first + 1 : 0;
+  if (old_slots == st.names.Lfn_count + 1) {
+    run = {true, old.first, old.index};
+  } else {
+    run = lookup_.Slot_run(st.names.Lfn_count);
+  }
   if (!run.ok) {
     // Without long-name entries the directory simply has no free entry; with them Slot_run has
     // set Fs_error and the copy ends after this item.
-    note(*settled + " - brak miejsca w katalogu");
-    ++report_.failed;
+    fail_item(out, settled->name + " - brak miejsca w katalogu", "no free directory entry");
     return Go::on;
   }
 
@@ -157,10 +225,10 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index) {
   st16(entry_.data() + dir_entry::date, st.names.Dos_date);
   st32(entry_.data() + dir_entry::size, static_cast<std::uint32_t>(size));
 
+  const char* kept = settled->replaces >= 0 ? ", stary plik zostaje" : "";
   const std::uint16_t first = allocation_.Szukaj_wolny_klauster(2);
   if (first == 0) {
-    note(*settled + " - brak wolnych klaustrow");
-    ++report_.failed;
+    fail_item(out, settled->name + " - brak wolnych klaustrow" + kept, "the volume is full");
     return Go::on;
   }
   set_fat_entry(st, first, 0xFFFF);
@@ -171,68 +239,98 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index) {
       break;
     case DataEnd::pc_read_failed:  // the PC file changed since it was opened
       release(first);
-      note(item + " - blad odczytu");
-      ++report_.failed;
+      fail_item(out, item + " - blad odczytu", "the PC file could not be read");
       return Go::on;
     case DataEnd::volume_full:
       release(first);
-      note(*settled + " - brak wolnych klaustrow");
-      ++report_.failed;
+      fail_item(out, settled->name + " - brak wolnych klaustrow" + kept, "the volume is full");
       return Go::end_after_item;
     case DataEnd::write_failed:
       release(first);
-      note(*settled + " - blad zapisu");
-      ++report_.failed;
+      fail_item(out, settled->name + " - blad zapisu" + kept, "a data write failed");
       return Go::stop;
   }
-  if (!write_back(run, *alias)) {
+  const BackEnd back = write_back(run, *alias, edit, settled->replaces >= 0 ? old.index : -1);
+  if (back == BackEnd::failed || back == BackEnd::unknown) {
     ++report_.failed;
+    out.result = back == BackEnd::failed ? PutItem::Result::failed : PutItem::Result::unknown;
+    out.why = back == BackEnd::failed ? "the directory or FAT write failed: not copied"
+                                      : "unknown: the recorder stopped answering while the directory was written";
     return Go::stop;
   }
   ++report_.copied;
-  report_.files.push_back({*settled, path, first, static_cast<std::uint32_t>(size)});
+  out.result = PutItem::Result::copied;
+  out.stored_as = settled->name;
+  run_names_.push_back(settled->name);
+  report_.files.push_back({settled->name, path, first, static_cast<std::uint32_t>(size)});
   finished_ += size;
   show_progress(finished_);
+  if (back == BackEnd::partly) return Go::stop;
+  // The old chain goes only now; should this FAT write fail, its clusters are lost, not free.
+  if (settled->replaces >= 0 && old.cluster >= 2) {
+    deletion_.free_chain(old.cluster, old.kind == Removal::Kind::file);
+    const std::uint8_t fs_error = st.sec.Fs_error;
+    writeback_.Zapis_FAT();
+    if (write_end(st, fs_error) != WriteEnd::written) return Go::stop;
+  }
   return Go::on;
 }
 
-std::optional<std::string> CopyToRecorder::settle_name(const std::string& item, const std::string& name, Go& go) {
+bool CopyToRecorder::written_this_run(const std::string& name) const {
+  return std::any_of(run_names_.begin(), run_names_.end(),
+                     [&](const std::string& w) { return same_shown_name(w, name); });
+}
+
+std::int32_t CopyToRecorder::existing(const std::string& item, const std::string& name) {
+  std::int32_t i = lookup_.Szukaj_Plik(item);
+  if (i < 0) i = lookup_.Szukaj_Plik(name);
+  // Other systems look a name up among the short names too.
+  if (i < 0) i = new_names_.short_name_owner(name);
+  return i;
+}
+
+std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::string& item, const std::string& name,
+                                                                   PutItem& out) {
   State& st = env_.st;
-  bool taken = lookup_.Szukaj_Plik(item) >= 0 || lookup_.Szukaj_Plik(name) >= 0;
   std::string current = name;
+  std::int32_t found = existing(item, name);
   int round = 0;
-  while (taken) {
-    const Answer a = env_.ui.ask_yes_no_cancel(current + w1250(" istnieje, NADPISAĆ ?"), "Overwrite");
+  bool renamed = false;
+  while (found >= 0) {
+    // A file this run has written is never replaced by a later one of the same run (two PC names
+    // that became one recorder name): it gets a derived name without a question.
+    const bool ours = written_this_run(current);
+    const Answer a =
+        ours ? Answer::no : env_.ui.ask_yes_no_cancel(current + w1250(" istnieje, NADPISAĆ ?"), "Overwrite");
     if (a == Answer::cancel) {
       ++report_.skipped;
+      out.result = PutItem::Result::skipped;
+      out.why = "the name exists (Cancel)";
       return std::nullopt;
     }
     if (a == Answer::yes) {
-      // A directory that is not empty, or a volume label, is not deleted: a second entry of the
+      // A directory that is not empty, or a volume label, is not replaced: a second entry of the
       // same name is never made.
-      if (deletion_.Mazanie_Pliku(current) == 0) {
-        note(current + " - nie mozna zastapic");
-        ++report_.failed;
+      const Removal plan = plan_removal(DirView::of(st), found);
+      if (deletion_.removable(plan) != Removed::deleted) {
+        fail_item(out, current + " - nie mozna zastapic", "the existing entry cannot be replaced");
         return std::nullopt;
       }
-      writeback_.Zapis_FAT();
-      if (st.sec.Sec_error || st.link.Link_error) {
-        ++report_.failed;
-        go = Go::stop;
-        return std::nullopt;
-      }
-      return current;
+      // Checking a directory read it and the current one again: find the entry anew.
+      return Settled{current, existing(current, current), renamed};
     }
     if (round == kDerivedNames) {
-      note(name + " - brak wolnej nazwy");
-      ++report_.failed;
+      fail_item(out, name + " - brak wolnej nazwy", "no free derived name");
       return std::nullopt;
     }
     current = derived_name(name, round++);
+    renamed = true;
     st.names.Exist_idx = lookup_.Szukaj_Plik(current);
-    taken = st.names.Exist_idx >= 0;
+    found = st.names.Exist_idx >= 0 ? st.names.Exist_idx : new_names_.short_name_owner(current);
+    if (found < 0 && written_this_run(current)) found = 0;  // taken by this run, though not listed
+    if (found < 0 && ours) note("Nazwa zmieniona: " + current);
   }
-  return current;
+  return Settled{current, -1, renamed};
 }
 
 CopyToRecorder::DataEnd CopyToRecorder::write_data(std::uint32_t first, std::uint32_t size) {
@@ -283,19 +381,38 @@ bool CopyToRecorder::write_piece(std::uint32_t cluster, std::uint32_t sectors, b
   return false;
 }
 
-bool CopyToRecorder::write_back(const SlotRun& run, const std::string& alias) {
+CopyToRecorder::BackEnd CopyToRecorder::write_back(const SlotRun& run, const std::string& alias, DirEdit& edit,
+                                                   std::int32_t replaced_short) {
   State& st = env_.st;
-  new_names_.place_long_entries(run, alias);
-  std::memcpy(st.Dir_buf.data() + static_cast<std::size_t>(run.short_slot) * kEntry, entry_.data(), kEntry);
   // The FAT first: should a later write fail, the volume has lost clusters, never an entry whose
-  // clusters its FAT calls free.
-  auto written = [&st] { return st.sec.Sec_error == 0 && st.link.Link_error == 0; };
+  // clusters its FAT calls free. After it the new chain stays taken in memory whatever follows.
+  std::uint8_t fs_error = st.sec.Fs_error;
   writeback_.Zapis_FAT();
-  if (!written()) return false;
-  writeback_.Zapis_Katalgu(run.first);
-  if (!written()) return false;
-  writeback_.Zapis_Katalgu(run.short_slot);
-  return written();
+  if (const WriteEnd end = write_end(st, fs_error); end != WriteEnd::written)
+    return end == WriteEnd::unknown ? BackEnd::unknown : BackEnd::failed;
+  new_names_.place_long_entries(run, alias, edit);
+  std::memcpy(edit.entry(static_cast<std::uint32_t>(run.short_slot)), entry_.data(), kEntry);
+  // The short entry's part first (for a replacement in the old slots this one write is the
+  // switch), then the long-name entries' part, then what is left of the old entry.
+  std::vector<std::uint32_t> order, written;
+  for (const std::int32_t i : {run.short_slot, run.first, replaced_short})
+    if (i >= 0) order.push_back(static_cast<std::uint32_t>(i));
+  for (const std::uint32_t i : edit.units()) order.push_back(i);
+  for (const std::uint32_t i : order) {
+    const std::uint32_t unit = dir_write_unit(st, i);
+    if (std::find(written.begin(), written.end(), unit) != written.end()) continue;
+    fs_error = st.sec.Fs_error;
+    writeback_.Zapis_Katalgu(static_cast<std::int32_t>(i));
+    const WriteEnd end = write_end(st, fs_error);
+    if (end != WriteEnd::written) {
+      edit.undo_except(written);
+      if (!written.empty()) return BackEnd::partly;  // the new short entry is on the volume
+      return end == WriteEnd::unknown ? BackEnd::unknown : BackEnd::failed;
+    }
+    written.push_back(unit);
+  }
+  edit.commit();
+  return BackEnd::done;
 }
 
 // The clusters taken for a file that is not finished are free again, and what the batched

@@ -4,19 +4,31 @@
 // its long-name entries and short entry, clusters taken one by one from Fat_buf, its data through
 // the batched sector write, and the changed directory sectors and both FATs written back before
 // the next file starts. At the end the recorder list is read again and the free space shown.
+//
+// Write order: data, then both FATs, then the directory sectors (the short entry's first). A
+// file that replaces another is written whole into free clusters before the old entry goes; the
+// old chain is set free after the directory switch. A stop at any request leaves the old state or
+// the new one, plus at most lost clusters.
+//
+// Reads ListBox2 and its selection, Pc_dir (through the PC list), Pc_sel_count, Pc_sel_bytes,
+// Dir_buf, Fat_buf and the volume geometry; leaves Item_name, Label13, the lookup and name state
+// of its searches, Dos_time, Dos_date, Fs_error (set when the volume or the directory ran out of
+// room), ProgressBar2, the per-item records of items() and report(), and the press's outcome.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "model/env.h"
 #include "exchange/copy_report.h"
+#include "model/env.h"
 
 namespace vem {
 
 class Allocation;
 class Deletion;
+class DirEdit;
 class Directory;
 class HandlerTable;
 class Lookup;
@@ -25,6 +37,15 @@ class PcList;
 class SectorTransfers;
 class Writeback;
 struct SlotRun;
+
+// What became of one selected PC file.
+struct PutItem {
+  enum class Result { copied, skipped, failed, unknown, not_attempted } result = Result::not_attempted;
+  std::string item;       // the PC list item (Windows-1250)
+  std::string stored_as;  // the recorder name it was written under, when copied
+  bool renamed = false;   // stored under a name other than its own
+  std::string why;        // the reason of a failure, in plain words
+};
 
 class CopyToRecorder {
  public:
@@ -44,19 +65,36 @@ class CopyToRecorder {
   void Button25Click();
   const CopyReport& report() const { return report_; }
   CopyReport& report() { return report_; }  // a later check of the same press adds to it
+  // Each selected item of the last press, in list order.
+  const std::vector<PutItem>& items() const { return items_; }
+  // A front end that presses "<" once per PC folder for one command makes one run of its
+  // presses: no file written by an earlier press of the run is replaced by a later one.
+  void join_presses(bool join) { join_presses_ = join; }
 
  private:
   enum class Go { on, end_after_item, stop };
   enum class DataEnd { done, pc_read_failed, volume_full, write_failed };
 
-  Go copy_item(int index);
+  // The name settled for an item, and the entry it replaces (index -1: none).
+  struct Settled {
+    std::string name;
+    std::int32_t replaces = -1;
+    bool renamed = false;
+  };
+  enum class BackEnd { done, failed, unknown, partly };
+
+  Go copy_item(int index, PutItem& out);
   // The name the new entry gets, after the overwrite questions; nullopt when the item is left
-  // out (go tells whether the copy stops).
-  std::optional<std::string> settle_name(const std::string& item, const std::string& name, Go& go);
+  // out (the copy goes on).
+  std::optional<Settled> settle_name(const std::string& item, const std::string& name, PutItem& out);
+  // The entry the name meets among the shown and the short names; -1 when it is free.
+  std::int32_t existing(const std::string& item, const std::string& name);
+  bool written_this_run(const std::string& name) const;
   DataEnd write_data(std::uint32_t first_cluster, std::uint32_t size);
   bool write_piece(std::uint32_t cluster, std::uint32_t sectors, bool final);
-  bool write_back(const SlotRun& run, const std::string& alias);
+  BackEnd write_back(const SlotRun& run, const std::string& alias, DirEdit& edit, std::int32_t replaced_short);
   void release(std::uint32_t first_cluster);
+  void fail_item(PutItem& out, const std::string& note_text, const std::string& why);
   void show_progress(std::uint64_t done);
   void note(const std::string& text);
 
@@ -73,6 +111,9 @@ class CopyToRecorder {
   std::array<std::uint8_t, 32> entry_{};  // the short entry being built
   std::uint64_t written_ = 0;             // data bytes of this press
   std::uint64_t finished_ = 0;            // sizes of the files finished
+  std::vector<PutItem> items_;
+  std::vector<std::string> run_names_;  // names written in this run
+  bool join_presses_ = false;
 };
 
 }  // namespace vem

@@ -36,6 +36,7 @@ void ReadBack::check(CopyReport& report, bool from_disk) {
     ++report.failed;
     const std::string why = v.why.empty() ? "it differs from the recorder's from byte " + std::to_string(v.offset)
                                           : "it could not be read back: " + v.why;
+    report.unverified[f.name] = why;
     for (CopiedItem& item : report.items)
       if (item.result == ItemResult::copied && item.pc_path == f.pc_path) {
         item.result = ItemResult::failed;

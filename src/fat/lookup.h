@@ -1,23 +1,23 @@
 #pragma once
 // Finding entries in the directory held in Dir_buf: by the name the recorder list shows, by the
 // exact 8.3 form, free slots and runs of them for a new name, and the count of used entries.
+// Each is a thin facade over the pure search of fat/dir_search.h that publishes its result:
+// Szukaj_Plik leaves Found_idx, Found_name (the last name compared), Dir_entry, Ent_first and
+// Ent_attr (the last entry examined, the end mark included), the long-name slots of Entry_block
+// and Lfn_seen, Lfn_parts, Lfn_len, Lfn_count as the pass left them, and Ent_cluster and
+// Ent_size only when it found the entry. Szukaj_Plik_83 leaves the same lookup fields and takes
+// Ent_cluster and Ent_size from the entry last examined; Szukaj_Zmazany and Slot_run leave
+// Found_idx (Slot_run: the short entry's slot, -1 when no run), Slot_run also Fs_error.
 
 #include <cstdint>
 #include <string_view>
 
+#include "fat/dir_search.h"
 #include "model/env.h"
 
 namespace vem {
 
 class Names;
-
-// Where a new name's entries go: `first` takes the highest long-name piece, `short_slot` the
-// short entry (first + n for n long-name entries).
-struct SlotRun {
-  bool ok = false;
-  std::int32_t first = -1;
-  std::int32_t short_slot = -1;
-};
 
 class Lookup {
  public:
@@ -51,7 +51,6 @@ class Lookup {
   SlotRun Slot_run(int n);
 
  private:
-  bool names_match(const std::string& sought, std::string_view composed) const;
   void take_found();
 
   Env env_;

@@ -1,22 +1,26 @@
 #include "fat/make_dir.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "base/bytes.h"
 #include "base/clock.h"
-#include "model/form_model.h"
-#include "model/handlers.h"
-#include "model/state.h"
-#include "model/ui.h"
 #include "fat/allocation.h"
+#include "fat/dir_edit.h"
 #include "fat/directory.h"
-#include "records/dir_entries.h"
 #include "fat/lookup.h"
 #include "fat/new_names.h"
 #include "fat/volume.h"
 #include "fat/writeback.h"
+#include "link/sector_transfers.h"
 #include "model/controls.h"
+#include "model/form_model.h"
+#include "model/handlers.h"
+#include "model/outcome.h"
+#include "model/state.h"
+#include "model/ui.h"
+#include "records/dir_entries.h"
 
 namespace vem {
 
@@ -35,35 +39,52 @@ void MakeDir::register_handlers(HandlerTable& table) {
   table.add(ctl::Button11Click, [this] { Button11Click(); });
 }
 
-// The new cluster in Sec_buf: "." (the new directory) and ".." (its parent; 0 for the root),
-// copies of the new entry, then zeros.
-void MakeDir::build_cluster(const std::uint8_t* entry, std::uint16_t cluster) {
-  State& st = env_.st;
-  std::memset(st.Sec_buf.data(), 0, std::size_t{st.vol.Sec_per_clus} * kSector);
-  std::uint8_t* dot = st.Sec_buf.data();
-  std::uint8_t* dotdot = dot + kEntry;
+void build_dir_cluster(std::uint8_t* out, std::size_t size, const std::uint8_t* entry, std::uint16_t cluster,
+                       std::uint16_t parent) {
+  std::memset(out, 0, size);
+  std::uint8_t* dot = out;
+  std::uint8_t* dotdot = out + kEntry;
   std::memcpy(dot, entry, kEntry);
   std::memcpy(dot + dir_entry::name, ".          ", dir_entry::short_len);
   st16(dot + dir_entry::cluster, cluster);
   std::memcpy(dotdot, entry, kEntry);
   std::memcpy(dotdot + dir_entry::name, "..         ", dir_entry::short_len);
-  st16(dotdot + dir_entry::cluster, st.dir.In_subdir == 1 ? (st.dir.Clus_list[0] & 0xFFFF) + 2 : 0);
+  st16(dotdot + dir_entry::cluster, parent);
 }
 
-// Steps 4 to 10: false when nothing was made, or when the handler is to stop at once (a failed
-// write of the new cluster).
+void MakeDir::finish(MakeDirResult result) {
+  static constexpr const char* kWhy[] = {
+      "",
+      "the name exists",
+      "no volume is mounted",
+      "the volume ran out of room earlier: read it again",
+      "the drive was not ready earlier: read it again",
+      "no free 8.3 alias",
+      "no free directory entry",
+      "no free cluster",
+      "a write failed: not made",
+      "unknown: the recorder stopped answering while the entry was written",
+  };
+  result_ = result;
+  env_.outcome.asked = 1;
+  env_.outcome.done = result == MakeDirResult::made ? 1 : 0;
+  if (result != MakeDirResult::made) env_.outcome.fail(kWhy[static_cast<int>(result)]);
+}
+
 bool MakeDir::make(const std::string& name) {
   State& st = env_.st;
   const auto alias = new_names_.prepare(name);
   if (!alias) {
     env_.ui.message(name + " - brak wolnej nazwy 8.3 !");
+    finish(MakeDirResult::no_alias);
     return true;
   }
   dos_stamp(clock_(), st.names.Dos_time, st.names.Dos_date);
   const SlotRun run = lookup_.Slot_run(st.names.Lfn_count);
-  if (!run.ok) return true;
-  new_names_.place_long_entries(run, *alias);
-
+  if (!run.ok) {
+    finish(MakeDirResult::no_room);
+    return true;
+  }
   std::uint8_t* e = st.Entry_block.data() + kDirEntryAt;
   std::memset(e, 0, kEntry);
   std::memcpy(e + dir_entry::name, alias_short_name(*alias).data(), dir_entry::short_len);
@@ -72,33 +93,94 @@ bool MakeDir::make(const std::string& name) {
   st16(e + dir_entry::date, st.names.Dos_date);
   const std::uint16_t c = allocation_.Szukaj_wolny_klauster(2);
   st.dir.Ent_cluster = c;
-  if (c <= 1) return true;
-
-  set_fat_entry(st, c, 0xFFFF);
+  if (c <= 1) {
+    finish(MakeDirResult::no_cluster);
+    return true;
+  }
   st16(e + dir_entry::cluster, c);
-  std::memcpy(st.Dir_buf.data() + static_cast<std::size_t>(run.short_slot) * kEntry, e, kEntry);
-  writeback_.Zapis_Katalgu(run.short_slot);
-  if (run.short_slot != run.first) writeback_.Zapis_Katalgu(run.first);
 
-  build_cluster(e, c);
+  // The cluster first: until the FAT takes it, it is free space whatever it holds.
+  const std::size_t bytes = std::size_t{st.vol.Sec_per_clus} * kSector;
+  const std::uint16_t parent =
+      st.dir.In_subdir == 1 ? static_cast<std::uint16_t>((st.dir.Clus_list[0] & 0xFFFF) + 2) : 0;
+  build_dir_cluster(st.Sec_buf.data(), bytes, e, c, parent);
   const std::uint32_t first = cluster_lba(st, c);
-  if (!write_checked(st, sectors_, first, first + st.vol.Sec_per_clus - 1)) return false;
+  if (!write_checked(st, sectors_, first, first + st.vol.Sec_per_clus - 1)) {
+    finish(MakeDirResult::failed);
+    return false;
+  }
+  // Then both FATs: should the directory write fail, the cluster is lost, never owned by an
+  // entry that the FAT calls free.
+  std::uint8_t fs_error = st.sec.Fs_error;
+  set_fat_entry(st, c, 0xFFFF);
   writeback_.Zapis_FAT();
+  if (write_end(st, fs_error) != WriteEnd::written) {
+    set_fat_entry(st, c, 0);
+    finish(MakeDirResult::failed);
+    return true;
+  }
+  // Then the entries, the short entry's part of the directory first: should the second write
+  // fail, the directory is there under its alias, with no stray long-name entries.
+  DirEdit edit(st);
+  new_names_.place_long_entries(run, *alias, edit);
+  std::memcpy(edit.entry(static_cast<std::uint32_t>(run.short_slot)), e, kEntry);
+  fs_error = st.sec.Fs_error;
+  writeback_.Zapis_Katalgu(run.short_slot);
+  WriteEnd end = write_end(st, fs_error);
+  if (end == WriteEnd::written && dir_write_unit(st, static_cast<std::uint32_t>(run.first)) !=
+                                      dir_write_unit(st, static_cast<std::uint32_t>(run.short_slot))) {
+    writeback_.Zapis_Katalgu(run.first);
+    // The directory is on the volume under its alias even when its long name is not.
+    if (write_end(st, fs_error) != WriteEnd::written) {
+      edit.undo_except(dir_write_unit(st, static_cast<std::uint32_t>(run.short_slot)));
+      finish(MakeDirResult::made);
+      return true;
+    }
+  }
+  if (end == WriteEnd::written) edit.commit();
+  finish(end == WriteEnd::written   ? MakeDirResult::made
+         : end == WriteEnd::unknown ? MakeDirResult::unknown
+                                    : MakeDirResult::failed);
   return true;
 }
 
 void MakeDir::Button11Click() {
   State& st = env_.st;
-  const std::string name = env_.form.text(ctl::Edit12);
+  const std::string typed = env_.form.text(ctl::Edit12);
+  // Five long-name pieces hold 64 characters: the name is cut before it is looked up, so that a
+  // second MD of the same long name meets the first.
+  std::string name = typed.substr(0, std::min(typed.size(), kNewNameMax));
+  // Characters a long name may not hold never reach the volume.
+  const bool renamed = make_long_name_safe(name);
   st.pc.Item_name = name;
   st.names.Exist_idx = lookup_.Szukaj_Plik(name);
-  if (st.names.Exist_idx >= 0 || lookup_.Szukaj_Plik_83(name) >= 0) env_.ui.message(name + " istnieje !");
+  // Long and short names share one namespace: the exact 8.3 form of an entry, or a name that
+  // other systems would take for an entry's short name, is taken as much as a shown name.
+  const bool exists =
+      st.names.Exist_idx >= 0 || lookup_.Szukaj_Plik_83(typed) >= 0 || new_names_.is_short_name_taken(name);
+  if (exists) env_.ui.message(typed + " istnieje !");
   // Without a mounted volume there is nothing to make a directory in, nor to read again.
-  if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || !volume_usable(st)) return;
-  if (st.names.Exist_idx < 0 && !make(name)) return;
+  if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || !volume_usable(st)) {
+    finish(MakeDirResult::no_volume);
+    return;
+  }
+  if (exists) {
+    finish(MakeDirResult::exists);
+  } else if (st.sec.Fs_error) {
+    // Fat_buf may hold what the volume does not (a DEL while the latch was set): a cluster taken
+    // from it could belong to a live file.
+    finish(MakeDirResult::latched);
+  } else if (st.sec.Sec_error) {
+    sectors_.Error_1();
+    finish(MakeDirResult::not_ready);
+  } else if (!make(name)) {
+    return;
+  }
   directory_.Reread_dir();
   allocation_.Show_free_kb();
   st.Txt_buf[0] = 0;
+  // After the re-reading's own texts, so that it stays shown.
+  if (renamed) env_.form.set_text(ctl::Label1, "Nazwa zmieniona: " + name);
 }
 
 }  // namespace vem

@@ -91,6 +91,50 @@ std::uint8_t lfn_count_for(std::size_t len) {
   return len == 0 ? 0 : static_cast<std::uint8_t>((len + 1 + lfn_entry::chars - 1) / lfn_entry::chars);
 }
 
+Piece piece_of(std::uint8_t order) {
+  if (order >= 0x41 && order <= 0x45) return {order - 0x40u, true};
+  if (order >= 0x01 && order <= 0x04) return {order, false};
+  return {};
+}
+
+void LfnGather::take(const std::uint8_t* entry) {
+  const Piece p = piece_of(entry[lfn_entry::order]);
+  if (p.number != 0) {
+    pieces[p.number - 1] = entry;
+    filled = static_cast<std::uint8_t>(filled | (1u << (p.number - 1)));
+    if (p.last) parts = static_cast<std::int32_t>(p.number);
+  }
+  ++seen;
+}
+
+std::string long_name_of(const std::array<const std::uint8_t*, kMaxLfnPieces>& pieces, std::int32_t parts) {
+  std::array<char, kLongMax + 1> out{};
+  const auto n = static_cast<std::size_t>(std::clamp(parts, 0, static_cast<int>(kMaxLfnPieces)));
+  for (std::size_t k = 1; k <= n; ++k) {
+    const std::uint8_t* slot = pieces[k - 1];
+    if (slot == nullptr) break;
+    for (std::size_t j = 0; j < lfn_entry::chars; ++j)
+      out[lfn_entry::chars * (k - 1) + j] = static_cast<char>(Trans_Kat_ASCII(ld16(slot + lfn_entry::char_at(j))));
+  }
+  return std::string(out.data(), std::strlen(out.data()));
+}
+
+ComposedName LfnGather::compose(const std::uint8_t* entry) {
+  ComposedName c;
+  if (seen != 0 && parts >= 1) {
+    const std::uint8_t sum = LFN_CRC(entry);
+    bool whole = true;
+    for (int k = 1; k <= parts; ++k)
+      whole =
+          whole && (filled & (1u << (k - 1))) && pieces[static_cast<std::size_t>(k - 1)][lfn_entry::checksum] == sum;
+    if (whole) c.name = long_name_of(pieces, parts);
+    c.is_long = !c.name.empty();
+  }
+  if (!c.is_long) c.name = short_form(entry);
+  restart();
+  return c;
+}
+
 Names::Names(Env env) : env_(env) {}
 
 void Names::restart() {
@@ -100,51 +144,34 @@ void Names::restart() {
   n.Lfn_filled = 0;
 }
 
+LfnGather Names::gather() const {
+  const State& st = env_.st;
+  LfnGather g;
+  for (std::size_t k = 1; k <= kMaxLfnPieces; ++k) g.pieces[k - 1] = st.Entry_block.data() + lfn_slot_at(k);
+  g.seen = st.names.Lfn_seen;
+  g.parts = st.names.Lfn_parts;
+  g.filled = st.names.Lfn_filled;
+  return g;
+}
+
 void Names::Pobiez_skladniki_LFN(std::size_t index) {
   State& st = env_.st;
   NameState& n = st.names;
-  const std::uint16_t order = st.dir.Ent_first;
-  // 0x41..0x45: the flagged last piece; 0x01..0x04: the others. Anything else (0x05, 0x46 and
-  // above, a deleted 0xE5) is not a piece of a set.
-  std::size_t piece = 0;
-  const bool last = order >= 0x41 && order <= 0x45;
-  if (last) piece = order - 0x40u;
-  if (order >= 0x01 && order <= 0x04) piece = order;
-  if (piece != 0) {
-    std::memcpy(st.Entry_block.data() + lfn_slot_at(piece), st.Dir_buf.data() + index * kEntry, kEntry);
-    n.Lfn_filled = static_cast<std::uint8_t>(n.Lfn_filled | (1u << (piece - 1)));
-    if (last) n.Lfn_parts = static_cast<std::int32_t>(piece);
+  // The order byte as Ent_first holds it; sign widening leaves 0x01..0x45 as they are.
+  const Piece p = st.dir.Ent_first <= 0xFF ? piece_of(static_cast<std::uint8_t>(st.dir.Ent_first)) : Piece{};
+  if (p.number != 0) {
+    std::memcpy(st.Entry_block.data() + lfn_slot_at(p.number), st.Dir_buf.data() + index * kEntry, kEntry);
+    n.Lfn_filled = static_cast<std::uint8_t>(n.Lfn_filled | (1u << (p.number - 1)));
+    if (p.last) n.Lfn_parts = static_cast<std::int32_t>(p.number);
   }
   ++n.Lfn_seen;
 }
 
-std::string Names::Poskladaj_skladniki_LFN() const {
-  const State& st = env_.st;
-  std::array<char, kLongMax + 1> out{};
-  const auto parts = static_cast<std::size_t>(std::clamp(st.names.Lfn_parts, 0, static_cast<int>(kMaxLfnPieces)));
-  for (std::size_t k = 1; k <= parts; ++k) {
-    const std::uint8_t* slot = st.Entry_block.data() + lfn_slot_at(k);
-    for (std::size_t j = 0; j < lfn_entry::chars; ++j)
-      out[lfn_entry::chars * (k - 1) + j] = static_cast<char>(Trans_Kat_ASCII(ld16(slot + lfn_entry::char_at(j))));
-  }
-  return std::string(out.data(), std::strlen(out.data()));
-}
+std::string Names::Poskladaj_skladniki_LFN() const { return long_name_of(gather().pieces, env_.st.names.Lfn_parts); }
 
 Names::Composed Names::compose() {
-  const State& st = env_.st;
-  const NameState& n = st.names;
-  const std::uint8_t* entry = st.Entry_block.data() + kDirEntryAt;
-  Composed c;
-  if (n.Lfn_seen != 0 && n.Lfn_parts >= 1) {
-    const std::uint8_t sum = LFN_CRC(entry);
-    bool whole = true;
-    for (int k = 1; k <= n.Lfn_parts; ++k)
-      whole = whole && (n.Lfn_filled & (1u << (k - 1))) &&
-              st.Entry_block[lfn_slot_at(static_cast<std::size_t>(k)) + lfn_entry::checksum] == sum;
-    if (whole) c.name = Poskladaj_skladniki_LFN();
-    c.is_long = !c.name.empty();
-  }
-  if (!c.is_long) c.name = short_form(entry);
+  LfnGather g = gather();
+  const Composed c = g.compose(env_.st.Entry_block.data() + kDirEntryAt);
   restart();
   return c;
 }

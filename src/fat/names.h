@@ -4,12 +4,14 @@
 // of a directory pass, the composed name of a short entry, and the text helpers of name
 // comparison.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "model/env.h"
+#include "records/dir_entries.h"
 
 namespace vem {
 
@@ -38,6 +40,41 @@ std::string short_form(const std::uint8_t* entry);
 // Long-name entries a name of len characters takes (its terminating zero included).
 std::uint8_t lfn_count_for(std::size_t len);
 
+// The name a directory pass gives a short entry.
+struct ComposedName {
+  std::string name;
+  bool is_long = false;
+};
+
+// The piece a long-name entry's order byte stands for: 1..5 (the last one flagged, 0x41..0x45),
+// or 0 for anything else (0x05, 0x46 and above, a deleted 0xE5).
+struct Piece {
+  std::size_t number = 0;
+  bool last = false;
+};
+Piece piece_of(std::uint8_t order);
+
+// The long-name pieces a pass has met: for each piece 1..5 the entry last met for it (kept for
+// the whole pass, as the slots of Entry_block keep theirs), and since the last short entry the
+// pieces met, the count the flagged last piece gave and the long-name entries met.
+struct LfnGather {
+  std::array<const std::uint8_t*, kMaxLfnPieces> pieces{};  // piece k at k - 1
+  std::int32_t seen = 0;
+  std::int32_t parts = 0;
+  std::uint8_t filled = 0;  // bits 0..4: pieces 1..5
+
+  // A long-name entry met in the pass.
+  void take(const std::uint8_t* entry);
+  // The name of a short entry: its long name when the pieces met since the previous short entry
+  // hold every piece 1..parts, each with this entry's checksum; otherwise its 8.3 form. Starts
+  // the next gathering.
+  ComposedName compose(const std::uint8_t* short_entry);
+  void restart() { seen = parts = filled = 0; }
+};
+
+// The long name held by pieces 1..parts, up to its terminating zero.
+std::string long_name_of(const std::array<const std::uint8_t*, kMaxLfnPieces>& pieces, std::int32_t parts);
+
 class Names {
  public:
   explicit Names(Env env);
@@ -54,10 +91,7 @@ class Names {
   // The name of the short entry in Dir_entry: its long name when the long-name entries met
   // since the last short entry hold every piece 1..Lfn_parts, each with this entry's checksum;
   // otherwise its 8.3 form. Starts the next gathering.
-  struct Composed {
-    std::string name;
-    bool is_long = false;
-  };
+  using Composed = ComposedName;
   // Reads: Dir_entry and the long-name slots of Entry_block, Lfn_seen, Lfn_parts, Lfn_filled.
   // Leaves: Lfn_seen, Lfn_parts, Lfn_filled at 0.
   Composed compose();
@@ -66,6 +100,8 @@ class Names {
   void restart();
 
  private:
+  LfnGather gather() const;  // the slots of Entry_block and the name state as a gathering
+
   Env env_;
 };
 

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "model/state.h"
-#include "records/dir_entries.h"
+#include "fat/dir_edit.h"
+#include "fat/dir_search.h"
 #include "fat/lookup.h"
 #include "fat/names.h"
+#include "model/state.h"
+#include "records/dir_entries.h"
 
 namespace vem {
 namespace {
@@ -133,7 +135,41 @@ std::optional<std::string> NewNames::prepare(std::string_view name) {
   return alias;
 }
 
-void NewNames::place_long_entries(const SlotRun& run, const std::string& alias) {
+bool make_long_name_safe(std::string& name) {
+  bool changed = false;
+  for (char& ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c) != nullptr) {
+      ch = '_';
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+std::optional<std::array<std::uint8_t, 11>> as_short_name(std::string_view text) {
+  std::string name(text.substr(0, std::min(text.size(), kCmpMax)));
+  Pomin_biale_znaki(name);
+  if (name.empty() || name[0] == '.') return std::nullopt;
+  const std::size_t dot = name.find('.');
+  const std::string base = name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  if (base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos) return std::nullopt;
+  std::array<std::uint8_t, 11> out;
+  out.fill(' ');
+  std::copy(base.begin(), base.end(), out.begin());
+  std::copy(ext.begin(), ext.end(), out.begin() + 8);
+  for (std::uint8_t& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 32);
+  return out;
+}
+
+std::int32_t NewNames::short_name_owner(std::string_view name) const {
+  const auto short_name = as_short_name(name);
+  return short_name ? find_short_name(DirView::of(env_.st), short_name->data()) : -1;
+}
+
+void NewNames::place_long_entries(const SlotRun& run, const std::string& alias, DirEdit& edit) {
   State& st = env_.st;
   const std::size_t count = st.names.Lfn_count;
   if (count == 0) return;
@@ -148,7 +184,7 @@ void NewNames::place_long_entries(const SlotRun& run, const std::string& alias) 
     slot[lfn_entry::checksum] = sum;
     st16(slot + lfn_entry::cluster, 0);
     const std::size_t at = static_cast<std::size_t>(run.first) + (count - k);
-    std::memcpy(st.Dir_buf.data() + at * kEntry, slot, kEntry);
+    std::memcpy(edit.entry(static_cast<std::uint32_t>(at)), slot, kEntry);
   }
 }
 

@@ -3,6 +3,7 @@
 // needs long-name entries, the long name split into the slots of Entry_block, and those slots
 // filled and copied into the directory slots found for them.
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -14,11 +15,22 @@
 
 namespace vem {
 
+class DirEdit;
 class Lookup;
 struct SlotRun;
 
 // Longest name new entries take: five long-name pieces.
 constexpr std::size_t kNewNameMax = 64;
+
+// The 11-byte short name a name stands for when it has the shape of one: up to 8 characters,
+// optionally a dot and up to 3 more (trailing blanks and dots and blanks before the dot ignored,
+// as names are compared; ASCII letters raised). Other systems look a name up among long and short
+// names alike, so such a name is taken when a short entry has it. Nothing for other names.
+std::optional<std::array<std::uint8_t, 11>> as_short_name(std::string_view name);
+
+// Replaces, as the alias rules do, with "_" every character a long name may not hold: control
+// characters, 0x7F and \ / : * ? " < > |. True when it replaced any.
+bool make_long_name_safe(std::string& name);
 
 // Dos_time and Dos_date of a local time.
 void dos_stamp(const std::tm& t, std::uint32_t& time, std::uint32_t& date);
@@ -45,10 +57,13 @@ class NewNames {
   // at most 12 characters) and what Zamiana_nazwy_na_83 leaves.
   std::optional<std::string> prepare(std::string_view name);
   // Fills the Lfn_count long-name entries of Long_buf for `alias` and copies them into the run's
-  // first slots of Dir_buf (the last piece lowest).
+  // first slots of Dir_buf (the last piece lowest), through `edit`.
   // Reads: Lfn_count, Long_buf. Leaves: the run's first Lfn_count slots of Dir_buf, the long-name
   // slots of Entry_block, Long_buf padded, Lfn_len, Lfn_parts.
-  void place_long_entries(const SlotRun& run, const std::string& alias);
+  void place_long_entries(const SlotRun& run, const std::string& alias, DirEdit& edit);
+  // The entry of Dir_buf whose short name `name` stands for (as_short_name); -1 when none.
+  std::int32_t short_name_owner(std::string_view name) const;
+  bool is_short_name_taken(std::string_view name) const { return short_name_owner(name) >= 0; }
 
  private:
   Env env_;

@@ -109,7 +109,7 @@ TEST_F(MountTest, CardAndFirstDiskPartitionKeepTheirClusterCountsApart) {
   FatImage card(path("card.img"), 40000);
   card.add(0, {.lba = 63, .sectors = 20000, .sec_per_clus = 4});
   FatImage disk(path("disk.img"), 40000);
-  disk.add(0, {.lba = 100, .sectors = 30000, .sec_per_clus = 8});
+  disk.add(0, {.lba = 100, .sectors = 30000, .sec_per_clus = 2});  // FAT16: at least 4085 clusters
   start(card.path(), disk.path());
   ident(0);
   ident(1);
@@ -135,6 +135,15 @@ TEST_F(MountTest, RefusesBootSectorsTheBuffersCannotTake) {
       {{.root_entries = -2}, "Bledny Boot Sector: katalog glowny ponad 4096 wpisow !"},
       {{.sectors = 30}, "Bledny Boot Sector: partycja mniejsza niz FAT i katalog !"},
       {{.fat_secs = 1}, "Bledny Boot Sector: FAT za mala na wszystkie klastry !"},
+      // 1 reserved, two FATs of 20 and a root of 32 sectors: 73 sectors in front of cluster 2.
+      // 5119 clusters need 5121 entries, one more than 20 sectors hold.
+      {{.sectors = 73 + 5119, .sec_per_clus = 1, .fat_secs = 20}, "Bledny Boot Sector: FAT za mala na wszystkie klastry !"},
+      // FAT12 by its cluster count, whatever its type text says: with a FAT big enough for
+      // 16-bit entries, with a one-sector FAT, and one cluster below FAT16's first count.
+      {{.sectors = 16000}, "Wolumin FAT12 - obslugiwany jest tylko FAT16 !"},
+      {{.sectors = 1200, .fat_secs = 1}, "Wolumin FAT12 - obslugiwany jest tylko FAT16 !"},
+      {{.sectors = 73 + 4084, .sec_per_clus = 1, .fat_secs = 20}, "Wolumin FAT12 - obslugiwany jest tylko FAT16 !"},
+      {{.sectors = 73 + 65525, .sec_per_clus = 1, .fat_secs = 20}, "Wolumin FAT32 - obslugiwany jest tylko FAT16 !"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -163,6 +172,33 @@ TEST_F(MountTest, RefusesBootSectorsTheBuffersCannotTake) {
     session.reset();
     ui.messages.clear();
   }
+}
+
+TEST_F(MountTest, MountsFat16AtTheEdgesOfItsClusterCountAndOfItsFat) {
+  // 73 sectors in front of cluster 2 (see above): FAT16's first count, and a FAT that holds
+  // every entry with none to spare.
+  for (const std::uint32_t clusters : {4085u, 5118u}) {
+    SCOPED_TRACE(clusters);
+    FatImage card(path("edge" + std::to_string(clusters) + ".img"), 10000);
+    card.add(0, {.sectors = 73 + clusters, .sec_per_clus = 1, .fat_secs = 20});
+    start(card.path());
+    ident(0);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(st().vol.Vol_mounted, 1);
+    EXPECT_EQ(st().vol.Clus_count[0], clusters);
+    session.reset();
+  }
+}
+
+TEST_F(MountTest, AFat32BootSectorIsRefusedByItsEmptyFat16SizeField) {
+  FatImage card(path("fat32.img"), 40000);
+  card.add(0, {});
+  card.write(63, {0, 0}, 22);  // sectors per FAT (16 bit) 0: the FAT size lies in the FAT32 fields
+  start(card.path());
+  ident(0);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Wolumin FAT32 - obslugiwany jest tylko FAT16 !"});
+  EXPECT_EQ(st().vol.Vol_mounted, 0);
+  EXPECT_FALSE(volume_usable(st()));
 }
 
 TEST_F(MountTest, AReadThatFailsHalfWayLeavesNoVolume) {

@@ -10,6 +10,7 @@
 
 #include "base/bytes.h"
 #include "base/cp1250.h"
+#include "fat/make_dir.h"
 #include "fat/volume.h"
 #include "support/emu_session.h"
 #include "support/mtools.h"
@@ -92,17 +93,21 @@ TEST_F(FatWriteTest, MakesDirectoriesTheToolsAccept) {
   const auto second = root_entry(1);
   EXPECT_EQ(ld16(second.data() + 1), 0);
   EXPECT_EQ(ld16(second.data() + 3), 0xFFFF);
-  for (const char* name : {"nowy", "music-2", "music 2", "MUSIC2", "Muzyka 1", "Muzyka  1", "", "   ", "Nagrania łódź",
+  for (const char* name : {"nowy", "music-2", "music 2", "Muzyka 1", "Muzyka  1", "", "   ", "Nagrania łódź",
                            "a name that is much longer than the sixty-four characters five pieces hold"})
     md(name);
   EXPECT_TRUE(ui.messages.empty());
   judge();
-  EXPECT_GE(find_item("MUSIC2"), 0);  // its alias is MUSIC20: the name it was given stays shown
   EXPECT_GE(find_item("A       .   "), 0);
   EXPECT_GE(find_item(std::string("a name that is much longer than the sixty-four characters five p")), 0);
   const Outcome dir = vol->mdir("");
-  EXPECT_NE(dir.output.find("MUSIC20"), std::string::npos) << dir.output;
   EXPECT_NE(dir.output.find("MUZYKA10"), std::string::npos) << dir.output;
+  // 'MUSIC2' is the short name of 'music 2': other systems would find that directory under it.
+  md("MUSIC2");
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"MUSIC2 istnieje !"});
+  EXPECT_EQ(session->make_dir().result(), MakeDirResult::exists);
+  EXPECT_EQ(vol->mdir("").output.find("MUSIC20"), std::string::npos);
+  ui.messages.clear();
 
   const auto before = items();
   md("nowy");

@@ -1,6 +1,7 @@
 #include "support/tools.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -32,7 +33,8 @@ std::string q(const std::string& word) {
 }
 
 std::string fresh_dir(const std::string& name) {
-  const std::string dir = ::testing::TempDir() + name + "/";
+  // The process id keeps runs of the same test in other worktrees of the machine apart.
+  const std::string dir = ::testing::TempDir() + name + "." + std::to_string(::getpid()) + "/";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

@@ -1,0 +1,118 @@
+#include "fat/dir_search.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vem {
+namespace {
+
+std::string caps_copy(std::string_view text) {
+  std::string s(text.substr(0, std::min(text.size(), kCmpMax)));
+  CapsCase(s);
+  return s;
+}
+
+bool caps_match(const std::string& a, const std::string& b) {
+  const std::size_t la = Len_bez_spacji(a), lb = Len_bez_spacji(b);
+  if (la == lb) return std::memcmp(a.data(), b.data(), la) == 0;
+  std::string a2 = a, b2 = b;
+  Pomin_biale_znaki(a2);
+  Pomin_biale_znaki(b2);
+  return a2 == b2;
+}
+
+char upper(std::uint8_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); }
+
+}  // namespace
+
+bool same_shown_name(std::string_view a, std::string_view b) { return caps_match(caps_copy(a), caps_copy(b)); }
+
+NameHit find_by_name(const DirView& dir, std::string_view name) {
+  NameHit hit;
+  const std::string sought = caps_copy(name);
+  for (std::uint32_t i = 0; i < dir.count(); ++i) {
+    hit.last = static_cast<std::int32_t>(i);
+    if (dir.first(i) == kEndMark) break;
+    if (dir.attr(i) == kAttrLfn) {
+      hit.gather.take(dir.entry(i));
+      hit.last_was_long = true;
+      continue;
+    }
+    hit.last_was_long = false;
+    ComposedName c = hit.gather.compose(dir.entry(i));
+    hit.compared = true;
+    hit.name = std::move(c.name);
+    hit.is_long = c.is_long;
+    if (caps_match(sought, caps_copy(hit.name))) {
+      hit.index = static_cast<std::int32_t>(i);
+      break;
+    }
+  }
+  return hit;
+}
+
+ShortHit find_short(const DirView& dir, std::string_view form) {
+  ShortHit hit;
+  for (std::uint32_t i = 0; i < dir.count(); ++i) {
+    hit.last = static_cast<std::int32_t>(i);
+    if (dir.first(i) == kEndMark) break;
+    hit.compared = static_cast<std::int32_t>(i);
+    const std::string e = short_form(dir.entry(i));
+    if (form.size() >= e.size() && form.substr(0, e.size()) == e) {
+      hit.index = static_cast<std::int32_t>(i);
+      break;
+    }
+  }
+  return hit;
+}
+
+std::int32_t find_short_name(const DirView& dir, const std::uint8_t* short_name) {
+  for (std::uint32_t i = 0; i < dir.count() && dir.first(i) != kEndMark; ++i) {
+    const std::uint8_t a = dir.attr(i);
+    if (dir.first(i) == kDeleted || a == kAttrLfn || (a & kAttrLabel)) continue;
+    const std::uint8_t* e = dir.entry(i);
+    bool same = true;
+    for (std::size_t k = 0; k < dir_entry::short_len && same; ++k) same = upper(e[k]) == upper(short_name[k]);
+    if (same) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+std::int32_t first_free(const DirView& dir, std::uint32_t start) {
+  for (std::uint32_t i = start; i < dir.count(); ++i)
+    if (dir.free(i)) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+std::uint32_t used_entries(const DirView& dir) {
+  std::uint32_t used = 0;
+  for (std::uint32_t i = 0; i < dir.count(); ++i)
+    if (!dir.free(i) && dir.first(i) != kDot) ++used;
+  return used;
+}
+
+SlotRun slot_run(const DirView& dir, int n) {
+  SlotRun run;
+  const auto need = static_cast<std::uint32_t>(std::max(n, 0)) + 1;
+  std::int32_t p = first_free(dir, 0);
+  while (p >= 0) {
+    // Take free slots while each one follows the previous directly.
+    std::uint32_t have = 1;
+    std::int32_t q = p;
+    while (have < need) {
+      q = first_free(dir, static_cast<std::uint32_t>(q) + 1);
+      if (q != p + static_cast<std::int32_t>(have)) break;
+      ++have;
+    }
+    if (have == need) {
+      run.ok = true;
+      run.first = p;
+      run.short_slot = p + static_cast<std::int32_t>(need) - 1;
+      return run;
+    }
+    p = q;  // the slot that broke the run starts the next attempt (-1: none left)
+  }
+  return run;
+}
+
+}  // namespace vem

@@ -1,0 +1,60 @@
+#pragma once
+// The lookups of a directory as pure functions: they take a directory view and a name and return
+// what they found and where they stopped, touching no shared state. The named operations of
+// fat/lookup.h publish these results into the shared state.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fat/dir_view.h"
+#include "fat/names.h"
+
+namespace vem {
+
+// Where a new name's entries go: `first` takes the highest long-name piece, `short_slot` the
+// short entry (first + n for n long-name entries).
+struct SlotRun {
+  bool ok = false;
+  std::int32_t first = -1;
+  std::int32_t short_slot = -1;
+};
+
+// What a search by the shown name found, and how the pass stood when it stopped.
+struct NameHit {
+  std::int32_t index = -1;     // the matching entry; -1 when none
+  std::int32_t last = -1;      // the last entry examined (the end mark included); -1 when none
+  bool compared = false;       // a short entry was compared: `name` and `is_long` are its
+  bool last_was_long = false;  // the last entry examined before an end mark was a long-name entry
+  std::string name;            // composed name of the last short entry compared
+  bool is_long = false;        // that name is a gathered long name
+  LfnGather gather;            // the long-name pieces met since the last short entry
+};
+
+// The first entry before the end mark whose composed name matches `sought` as the recorder list
+// compares names (ASCII case, trailing blanks and dots, blanks before the extension dot ignored;
+// both compared by their first 67 characters).
+NameHit find_by_name(const DirView& dir, std::string_view sought);
+// Whether two names match as find_by_name compares them.
+bool same_shown_name(std::string_view a, std::string_view b);
+
+struct ShortHit {
+  std::int32_t index = -1;     // the entry whose 8.3 form is the first 12 characters of the form
+  std::int32_t last = -1;      // the last entry examined (the end mark included)
+  std::int32_t compared = -1;  // the last entry compared (before the end mark)
+};
+ShortHit find_short(const DirView& dir, std::string_view form);
+// The first short entry before the end mark with this 11-byte name, compared as FAT readers
+// compare short names (ASCII case ignored); -1 when none. Long-name, deleted and volume-label
+// entries hold no names of files.
+std::int32_t find_short_name(const DirView& dir, const std::uint8_t* short_name);
+
+// First free slot at or after `start`; -1 when none.
+std::int32_t first_free(const DirView& dir, std::uint32_t start);
+// Entries that are neither free nor dot entries (long-name entries and labels count).
+std::uint32_t used_entries(const DirView& dir);
+// The lowest run of n + 1 consecutive free slots.
+SlotRun slot_run(const DirView& dir, int n);
+
+}  // namespace vem

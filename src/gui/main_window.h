@@ -45,6 +45,7 @@ class MainWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct Entry {
@@ -55,6 +56,7 @@ class MainWindow : public QWidget {
     bool model_enabled = true;
   };
 
+  void keep_on_screen();
   void build(const ControlSpec& spec);
   QWidget* make_button(const ControlSpec& spec);
   QWidget* make_edit(const ControlSpec& spec);
@@ -84,6 +86,7 @@ class MainWindow : public QWidget {
   bool locked_ = false;
   QTimer lock_delay_;
   QWidget* focus_before_lock_ = nullptr;
+  bool placed_ = false;  // moved onto the screen at its first showing
 };
 
 }  // namespace vem::gui

@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QProcess>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +73,34 @@ class MainWindowTest : public QObject {
   void window_has_its_caption_and_size() {
     QCOMPARE(window->windowTitle(), QString("Sonvel VEM-001 - Magnetofon cyfrowy"));
     QCOMPARE(window->size(), QSize(954, 642));
+  }
+
+  void the_window_cannot_be_shrunk_over_its_controls_nor_grown() {
+    for (QSize asked : {QSize(600, 400), QSize(1200, 900)}) {
+      window->resize(asked);
+      QCOMPARE(window->size(), QSize(954, 642));
+    }
+    QCOMPARE(window->minimumSize(), QSize(954, 642));
+    QCOMPARE(window->maximumSize(), QSize(954, 642));
+  }
+
+  // The window's proportional font and the lists' fixed-pitch one are the families fontconfig
+  // chooses for the generic names, and both have every Polish letter.
+  void the_fonts_are_fontconfigs_choice_with_the_polish_letters() {
+    const std::pair<QFont, const char*> fonts[] = {{window->font(), "sans-serif"},
+                                                   {widget<QListWidget>("ListBox1")->font(), "monospace"}};
+    for (const auto& [font, generic] : fonts) {
+      QProcess fc;
+      fc.start("fc-match", {"-f", "%{family[0]}", generic});
+      QVERIFY(fc.waitForFinished());
+      const QString chosen = QString::fromUtf8(fc.readAllStandardOutput());
+      QVERIFY(!chosen.isEmpty());
+      QCOMPARE(QFontInfo(font).family(), chosen);
+      const QFontMetrics metrics(font);
+      for (QChar letter : QString("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ")) QVERIFY2(metrics.inFont(letter), qPrintable(chosen + ": " + letter));
+    }
+    QVERIFY(QFontInfo(widget<QListWidget>("ListBox2")->font()).fixedPitch());
+    QVERIFY(!QFontInfo(window->font()).fixedPitch());
   }
 
   void every_control_of_the_table_is_at_its_place_with_its_text() {

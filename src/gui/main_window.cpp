@@ -28,6 +28,14 @@ const HandlerRef* handler_for(const ControlSpec& spec, Event event) {
   return it == spec.handlers.end() ? nullptr : &*it;
 }
 
+// Controls that only show something: they stay drawn as usable, so that the status can be read
+// while an operation changes it.
+bool shows_only(Kind kind) { return kind == Kind::label || kind == Kind::progress_bar || kind == Kind::bevel; }
+
+// What a person may press while an operation runs: ABORT, and EXIT, which ends the program at the
+// operation's next pause.
+bool usable_while_busy(std::string_view control) { return control == ctl::Button20 || control == ctl::Button3; }
+
 // A font of fontconfig's choice for a generic family ("sans-serif", "monospace"): the same
 // look wherever the fonts of the set-up are installed, whatever the desktop's theme says.
 QFont generic_font(const char* family, QFont::StyleHint hint, int pixels) {
@@ -60,7 +68,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   connect(&lock_delay_, &QTimer::timeout, this, [this] {
     if (busy_) lock(true);
   });
-  for (auto& [name, e] : entries_) e.widget->setEnabled(false);
+  for (auto& [name, e] : entries_) apply_enabled(e);
 }
 
 MainWindow::~MainWindow() {
@@ -272,7 +280,11 @@ void MainWindow::apply_items(Entry& e, const std::vector<std::string>& items) {
 }
 
 void MainWindow::apply_enabled(Entry& e) {
-  const bool on = form_ && e.model_enabled && (!locked_ || e.spec->name == ctl::Button20);
+  const Kind kind = e.spec->kind;
+  const bool held = locked_ && !shows_only(kind) && !usable_while_busy(e.spec->name);
+  // A held list stays readable and can be scrolled; only its selection cannot change.
+  if (kind == Kind::list_box) static_cast<ListBox*>(e.widget)->set_frozen(held);
+  const bool on = e.model_enabled && (shows_only(kind) || (form_ && (!held || kind == Kind::list_box)));
   if (e.widget->isEnabled() == on) return;
   moving_focus_ = true;  // disabling the focused control moves the focus on
   e.widget->setEnabled(on);

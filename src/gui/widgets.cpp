@@ -38,12 +38,29 @@ void EditBox::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) emit double_clicked();
 }
 
+void ListBox::mousePressEvent(QMouseEvent* event) {
+  if (frozen_) return event->accept();
+  QListWidget::mousePressEvent(event);
+}
+
+void ListBox::mouseMoveEvent(QMouseEvent* event) {
+  if (frozen_) return event->accept();
+  QListWidget::mouseMoveEvent(event);
+}
+
+void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (frozen_) return event->accept();
+  QListWidget::mouseDoubleClickEvent(event);
+}
+
 void ListBox::mouseReleaseEvent(QMouseEvent* event) {
+  if (frozen_) return event->accept();
   QListWidget::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid()) emit clicked_by_person();
 }
 
 void ListBox::keyPressEvent(QKeyEvent* event) {
+  if (frozen_) return event->accept();
   const int row = currentRow();
   const std::vector<bool> before = selection_of(*this);
   QListWidget::keyPressEvent(event);

@@ -254,22 +254,43 @@ class MainWindowTest : public QObject {
     QCOMPARE(requested(spy), QStringList({"ComboBox1Change", "ComboBox1Change"}));
   }
 
-  void a_running_operation_leaves_only_abort_usable() {
+  // While an operation runs, the status stays readable: labels, progress bars and lists are not
+  // greyed out; what could start another operation or change its inputs is.
+  void a_running_operation_leaves_the_status_readable_and_only_abort_and_exit_usable() {
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) form->add_item("ListBox1", name);
+    form->set_selected("ListBox1", 0, true);
+    auto* list = widget<QListWidget>("ListBox1");
+    QTRY_COMPARE(list->count(), 3);
     auto* edit4 = widget<QLineEdit>("Edit4");
     edit4->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(edit4->hasFocus());
     QSignalSpy spy(window.get(), &MainWindow::handler_requested);
     window->set_busy(true);
     QTRY_VERIFY(!widget<QPushButton>("Button6")->isEnabled());
-    for (const ControlSpec& spec : control_table())
-      if (QWidget* w = window->control(spec.name)) QCOMPARE(w->isEnabled(), spec.name == "Button20");
+    for (const ControlSpec& spec : control_table()) {
+      QWidget* w = window->control(spec.name);
+      if (!w) continue;
+      const bool readable = spec.kind == Kind::label || spec.kind == Kind::progress_bar || spec.kind == Kind::bevel ||
+                            spec.kind == Kind::list_box;
+      QVERIFY2(w->isEnabled() == (readable || spec.name == "Button20" || spec.name == "Button3"), spec.name.data());
+    }
+    // The list's selection is what the operation reads: clicks and keys leave it as it is.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QVERIFY(list->item(0)->isSelected());
+    QVERIFY(!list->item(2)->isSelected());
+    QCOMPARE(form->snapshot("ListBox1").selected, (std::vector<bool>{true, false, false}));
     QTest::mouseClick(widget<QPushButton>("Button6"), Qt::LeftButton);
     QTest::mouseClick(widget<QPushButton>("Button20"), Qt::LeftButton);
+    QTest::mouseClick(widget<QPushButton>("Button3"), Qt::LeftButton);
     window->set_busy(false);
     for (const ControlSpec& spec : control_table())
       if (QWidget* w = window->control(spec.name)) QVERIFY2(w->isEnabled(), spec.name.data());
     QTRY_VERIFY(edit4->hasFocus());  // back where the person left it, with no focus handlers run
-    QCOMPARE(requested(spy), QStringList({"Button20Click"}));
+    QCOMPARE(requested(spy), QStringList({"Button20Click", "Button3Click"}));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    QVERIFY(list->item(2)->isSelected());  // free again once the operation is over
   }
 
   void a_click_across_an_operation_that_ends_at_once_is_not_lost() {

@@ -2,6 +2,8 @@
 // "X", EXIT, and ABORT clicks and Timer1 ticks that reach a running transfer at its pause points.
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,13 +12,16 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/cp1250.h"
 #include "base/pc_file.h"
 #include "app/session.h"
 #include "model/state.h"
@@ -45,24 +50,39 @@ class WatchedDriver : public Driver {
   std::function<void(int wait)> on_wait;
 
   std::uint32_t open() override { return emu_.open(); }
-  std::uint32_t get_status(QueueStatus& out) override { return emu_.get_status(out); }
-  std::uint32_t read(std::uint8_t* dst, std::uint32_t count, std::uint32_t& got) override { return emu_.read(dst, count, got); }
+  std::uint32_t get_status(QueueStatus& out) override {
+    note_use();
+    return emu_.get_status(out);
+  }
+  std::uint32_t read(std::uint8_t* dst, std::uint32_t count, std::uint32_t& got) override {
+    note_use();
+    return emu_.read(dst, count, got);
+  }
   std::uint32_t write(const std::uint8_t* src, std::uint32_t count, std::uint32_t& put) override {
+    note_use();
     return emu_.write(src, count, put);
   }
+  std::atomic<int> used_after_close = 0;  // calls that reached the device once it was closed
   std::uint32_t close() override {
     ++closes;
+    if (closes_seen) ++*closes_seen;
     return emu_.close();
   }
+  std::shared_ptr<std::atomic<int>> closes_seen;  // outlives the driver
   std::uint64_t await_status(std::uint32_t want, std::uint64_t max_queries, QueueStatus& out, std::uint32_t& last) override {
+    note_use();
     if (on_wait) on_wait(waits_++);
     return emu_.await_status(want, max_queries, out, last);
   }
   std::string last_error() const override { return emu_.last_error(); }
 
-  int closes = 0;
+  std::atomic<int> closes = 0;
 
  private:
+  void note_use() {
+    if (closes > 0) ++used_after_close;
+  }
+
   EmuDriver emu_;
   int waits_ = 0;
 };
@@ -105,6 +125,25 @@ class AppTest : public QObject {
     });
     app->window().show();
     return QTest::qWaitFor([&] { return app->started_up(); }, test::kWaitMs) && QTest::qWaitForWindowExposed(&app->window());
+  }
+
+  // The demo images of vemctl, with the card identified: its root listed, three recordings in it.
+  bool start_demo(std::size_t chunk = 0) {
+    const std::string demo = path("demo");
+    if (std::system((std::string(VEM_BIN_DIR) + "/vemctl demo '" + demo + "' >/dev/null").c_str()) != 0) return false;
+    if (!start_on(demo + "/card.img", demo + "/disk.img", chunk)) return false;
+    click("Button18");
+    return QTest::qWaitFor([&] { return widget<QListWidget>("ListBox1")->count() == 6; }, test::kWaitMs);
+  }
+
+  // Selects the recorder items whose text holds `part`, as a click does (ListBox1Click follows).
+  void select_recorder_items(const QString& part) {
+    QVERIFY(on_worker(*app, [&](Session& s) {
+      FormModel& form = s.form();
+      for (int i = 0; i < form.item_count("ListBox1"); ++i)
+        form.set_selected("ListBox1", i, QString::fromStdString(to_utf8(form.item("ListBox1", i))).contains(part));
+      s.dispatch("ListBox1Click");
+    }));
   }
 
   template <typename W>
@@ -150,13 +189,10 @@ class AppTest : public QObject {
   }
 
   void identifying_the_demo_card_lists_its_root_with_polish_names() {
-    const std::string demo = path("demo");
-    QCOMPARE(std::system((std::string(VEM_BIN_DIR) + "/vemctl demo '" + demo + "' >/dev/null").c_str()), 0);
-    QVERIFY(start_on(demo + "/card.img", demo + "/disk.img"));
-    click("Button18");
+    QVERIFY(start_demo());
     auto* list = widget<QListWidget>("ListBox1");
     QTRY_COMPARE(widget<QLineEdit>("Edit13")->text(), QString("A:"));
-    QTRY_COMPARE(list->count(), 6);
+    QCOMPARE(list->count(), 6);
     QCOMPARE(list->item(0)->text(), QString::fromUtf8("Koncert w auli - 7 czerwca / <D>"));
     QCOMPARE(list->item(1)->text(), QString::fromUtf8("Nagrania z próby / <D>"));
     QCOMPARE(list->item(3)->text(), QString::fromUtf8("Nagranie 1 - A 440 Hz.wav / 88k"));
@@ -400,6 +436,57 @@ class AppTest : public QObject {
     QVERIFY(!failing.window().control("Button6")->isEnabled());
   }
 
+  // EXIT clicked, or the window closed, while ">" copies the first of three recordings: the copy
+  // lets it through between files; it closes the device there and the copy ends at that pause,
+  // with nothing more sent to the recorder and no question left for anybody to answer.
+  void exit_during_a_copy_ends_it_between_files() {
+    QFETCH(bool, by_closing);
+    QVERIFY(start_demo(512));
+    const QString pc = dir->filePath("pc");
+    QVERIFY(QDir().mkpath(pc));
+    QVERIFY(on_worker(*app, [&](Session& s) { s.state().pc.Pc_dir = QFile::encodeName(pc + "/").toStdString(); }));
+    select_recorder_items(".wav");
+    QTRY_COMPARE(label("Label14"), QString("3/ 258 kB"));
+    bool asked = false;
+    auto answer = answer_modal([&](QWidget* w) {
+      asked = true;
+      w->close();
+    });
+    GuiCall gui;
+    bool acted = false;
+    driver->on_wait = [&](int) {
+      if (std::exchange(acted, true)) return;  // at the first wait of the first file
+      gui.run<bool>(
+          [&] {
+            if (by_closing)
+              app->window().close();
+            else
+              click("Button3");
+            return true;
+          },
+          false);
+    };
+    QSignalSpy quit(app.get(), &App::quit_requested);
+    click("Button24");
+    QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, test::kWaitMs);
+    QCOMPARE(quit.at(0).at(0).toInt(), 0);
+    QTRY_VERIFY(widget<QPushButton>("Button6")->isEnabled());  // the copy has ended
+    gui.close();
+    QCOMPARE(driver->closes.load(), 1);
+    QCOMPARE(driver->used_after_close.load(), 0);
+    const QStringList copied = QDir(pc).entryList(QDir::Files);
+    QCOMPARE(copied, QStringList({"Nagranie 1 - A 440 Hz.wav"}));
+    QCOMPARE(QFileInfo(pc + "/" + copied[0]).size(), qint64{88244});
+    QVERIFY(!asked);
+    app.reset();
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+  }
+  void exit_during_a_copy_ends_it_between_files_data() {
+    QTest::addColumn<bool>("by_closing");
+    QTest::newRow("EXIT") << false;
+    QTest::newRow("window closed") << true;
+  }
+
   void closing_the_window_during_a_transfer_ends_the_program() {
     QVERIFY(start(512));
     GuiCall gui;
@@ -410,12 +497,31 @@ class AppTest : public QObject {
     };
     QSignalSpy quit(app.get(), &App::quit_requested);
     click("Button6");
-    // The collection ends at the pause after the close, with what it had gathered: nothing.
+    // EXIT runs at the pause after the close; the collection ends there, with what it had
+    // gathered: nothing.
     QTRY_COMPARE_WITH_TIMEOUT(label("Label11"), QString("0 B obebrano"), test::kWaitMs);
+    QTRY_COMPARE(quit.count(), 1);
     gui.close();
+    QCOMPARE(driver->closes.load(), 1);
     app.reset();
     QCOMPARE(waits, 1);
-    QCOMPARE(quit.count(), 0);
+  }
+
+  // Closed while nothing runs: EXIT is the next job, and runs even when the program's end comes
+  // before the worker has taken it.
+  void closing_the_idle_window_closes_the_files_and_the_device() {
+    QVERIFY(start());
+    const std::string out = path("out.pcm");
+    QVERIFY(on_worker(*app, [&](Session& s) {
+      s.state().pc.Out_file.open(out, "wb");
+      s.state().pc.Out_file.write("abc", 3);
+    }));
+    auto closes = std::make_shared<std::atomic<int>>(0);
+    driver->closes_seen = closes;
+    app->window().close();
+    app.reset();
+    QCOMPARE(closes->load(), 1);  // EXIT closed the device, not just the end of the Session
+    QCOMPARE(pc_file_size(out), std::optional<std::uint64_t>(3));
   }
 };
 

@@ -5,11 +5,11 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QProcess>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -28,6 +28,16 @@ using namespace vem::gui;
 namespace {
 
 QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Whether every character of the font is as wide as every other, judged by the glyphs (some
+// fixed-pitch families do not say that they are).
+bool fixed_pitch(const QFont& font) {
+  const QFontMetrics m(font);
+  const int width = m.horizontalAdvance(QChar('i'));
+  for (QChar c : QString("W.mł_Ż0"))
+    if (m.horizontalAdvance(c) != width) return false;
+  return width > 0;
+}
 
 QStringList requested(const QSignalSpy& spy) {
   QStringList names;
@@ -99,8 +109,9 @@ class MainWindowTest : public QObject {
       const QFontMetrics metrics(font);
       for (QChar letter : QString("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ")) QVERIFY2(metrics.inFont(letter), qPrintable(chosen + ": " + letter));
     }
-    QVERIFY(QFontInfo(widget<QListWidget>("ListBox2")->font()).fixedPitch());
-    QVERIFY(!QFontInfo(window->font()).fixedPitch());
+    QVERIFY(fixed_pitch(widget<QListWidget>("ListBox1")->font()));
+    QVERIFY(fixed_pitch(widget<QListWidget>("ListBox2")->font()));
+    QVERIFY(!fixed_pitch(window->font()));
   }
 
   void every_control_of_the_table_is_at_its_place_with_its_text() {
@@ -140,7 +151,7 @@ class MainWindowTest : public QObject {
         case Kind::list_box: {
           auto* list = qobject_cast<QListWidget*>(w);
           QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
-          QVERIFY(QFontInfo(list->font()).fixedPitch());
+          QVERIFY(fixed_pitch(list->font()));
           QCOMPARE(QFontInfo(list->font()).pixelSize(), 13);
           QCOMPARE(list->count(), 0);
           break;

@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -227,6 +228,27 @@ class AppTest : public QObject {
     QTest::newRow("RD BUF/USB") << "Button6" << "49152 B obebrano" << "Read OK";
     QTest::newRow("RD RAM/USB") << "Button12" << "131072 B obebrano" << "Read OK";
     QTest::newRow("WR RAM/USB") << "Button13" << "131072 B wysłano" << "Write OK";
+  }
+
+  // "Open Files" in an empty folder: the name typed there makes the folder the PC folder.
+  void open_files_makes_an_empty_folder_the_pc_folder() {
+    QVERIFY(start());
+    const QString empty = dir->filePath("pusty");
+    QVERIFY(QDir().mkpath(empty));
+    auto answer = answer_modal([&](QWidget* w) {
+      auto* d = qobject_cast<QFileDialog*>(w);
+      QVERIFY(d);
+      d->setDirectory(empty);
+      auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name);
+      QTest::keyClicks(name, "nagranie.wav");
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    click("Button23");
+    QTRY_COMPARE(label("Label20"), empty + "/");
+    std::string pc_dir;
+    QVERIFY(on_worker(*app, [&](Session& s) { pc_dir = s.state().pc.Pc_dir; }));
+    QCOMPARE(QFile::decodeName(QByteArray::fromStdString(pc_dir)), empty + "/");
   }
 
   void what_a_person_types_and_chooses_reaches_the_wav_header() {

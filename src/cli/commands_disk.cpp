@@ -55,12 +55,11 @@ int mkpart(Cli& c, std::vector<std::string>& args) {
   c.ui.size_dialog_action = size_dialog_action(c.session.state().drive, size_mb, dialog);
   c.press(partition_button(drive));
   c.ui.size_dialog_action = nullptr;
+  if (c.session.new_partition().no_room())
+    return c.fail("no room for a new partition on " + c.opt.drive + ": " + c.session.outcome().failure);
   if (c.ui.messages.size() != messages) return c.fail("no new partition: " + to_utf8(c.ui.messages.back()));
   if (declined(c.ui, questions, "Nowa Partycja"))
     return c.fail("the new partition was not confirmed (answer Yes, or give --yes)");
-  if (!dialog.shown)
-    return c.fail("no room for a new partition on " + c.opt.drive +
-                  ": the drive is too small, the partition before it is missing, or nothing is left behind it");
   if (!dialog.fits) return c.fail("the smallest size offered is " + std::to_string(dialog.smallest_mib) + " MiB");
   if (c.text(ctl::Edit9) != "ID:0E" || c.text(ctl::Edit13) != kLetters[drive])
     return c.fail("the new partition did not mount: " + c.text(ctl::Label1));

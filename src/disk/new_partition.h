@@ -30,6 +30,9 @@ class NewPartition {
   bool NowaPartycja();
   // Button31..Button35: "Partycja PCC", "Partycja HDD1" .. "Partycja HDD4".
   void partition_button(std::uint16_t drive);
+  // Whether the last press found no room for the partition (its message said so, the outcome
+  // says why); nothing was written then.
+  bool no_room() const { return no_room_; }
 
  private:
   struct Place {
@@ -40,6 +43,7 @@ class NewPartition {
     std::uint16_t start_cylsec = 0, end_cylsec = 0;
   };
   bool place(Place& p);
+  bool refuse(const char* message, const char* why);
   bool table_entry(const Place& p, TableEntry& t);
   bool write_table(const Place& p, const TableEntry& t);
   bool write_boot_sector(const Place& p);
@@ -53,6 +57,7 @@ class NewPartition {
   Mount& mount_;
   SizeDialog& size_dialog_;
   const Clock& clock_;
+  bool no_room_ = false;
 };
 
 }  // namespace vem

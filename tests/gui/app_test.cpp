@@ -137,12 +137,15 @@ class AppTest : public QObject {
     return QTest::qWaitFor([&] { return widget<QListWidget>("ListBox1")->count() == 6; }, test::kWaitMs);
   }
 
-  // Selects the recorder items whose text holds `part`, as a click does (ListBox1Click follows).
+  // Selects the recorder items whose text holds `part`, as clicks do (ListBox1Click follows).
   void select_recorder_items(const QString& part) {
     QVERIFY(on_worker(*app, [&](Session& s) {
       FormModel& form = s.form();
-      for (int i = 0; i < form.item_count("ListBox1"); ++i)
-        form.set_selected("ListBox1", i, QString::fromStdString(to_utf8(form.item("ListBox1", i))).contains(part));
+      for (int i = 0; i < form.item_count("ListBox1"); ++i) {
+        const bool on = QString::fromStdString(to_utf8(form.item("ListBox1", i))).contains(part);
+        form.set_selected("ListBox1", i, on);
+        if (on) form.set_item_index("ListBox1", i);  // the item clicked last
+      }
       s.dispatch("ListBox1Click");
     }));
   }
@@ -202,6 +205,28 @@ class AppTest : public QObject {
     const QImage shot = app->window().grab().toImage();
     QVERIFY(shot.save(QString(VEM_BIN_DIR) + "/screenshot-card.png"));
     if (qEnvironmentVariableIsSet("VEM_UPDATE_SCREENSHOT")) QVERIFY(shot.save(source_root() + "/docs/screenshot-card.png"));
+  }
+
+  // A partition button answered Yes where nothing is left (the demo disk's HDD1 and HDD2 fill it)
+  // says so in a message.
+  void a_partition_button_without_room_says_so() {
+    QVERIFY(start_demo());
+    test::BoxAnswers boxes;
+    click("Button34");
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, QStringList({"Nowa PARTYCJA E: ?", "Brak miejsca - PARTYCJA nie utworzona !"}),
+                              test::kWaitMs);
+  }
+
+  // Recordings selected on the card, then "Ident HDD1": the texts of the card's selection go.
+  void a_drive_change_clears_the_previous_selection_texts() {
+    QVERIFY(start_demo());
+    select_recorder_items(".wav");
+    QTRY_COMPARE(label("Label14"), QString("3/ 258 kB"));
+    QVERIFY(label("Label12").endsWith(".wav / 88k"));
+    click("Button27");
+    QTRY_COMPARE_WITH_TIMEOUT(widget<QLineEdit>("Edit13")->text(), QString("C:"), test::kWaitMs);
+    QTRY_COMPARE(label("Label14"), QString("0/ 0 kB"));
+    QCOMPARE(label("Label12"), QString());
   }
 
   void without_the_device_the_window_opens_all_the_same() {

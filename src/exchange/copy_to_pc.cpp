@@ -14,6 +14,7 @@
 #include "records/dir_entries.h"
 #include "fat/lookup.h"
 #include "fat/volume.h"
+#include "link/sector_transfers.h"
 #include "model/controls.h"
 
 namespace vem {
@@ -148,10 +149,30 @@ std::optional<std::string> CopyToPc::open_destination(const PcName& pc, bool& de
   return dest;
 }
 
+// While a run comes in, ProgressBar2 follows its chunks, counting the bytes of the file they hold.
+// Files under 1 KiB each keep their steps per run and per file.
+class CopyToPc::ChunkProgress {
+ public:
+  ChunkProgress(CopyToPc& copy, const std::uint32_t& remaining) : sectors_(copy.sectors_) {
+    if (copy.env_.st.nav.Rec_sel_kib == 0) return;
+    sectors_.on_chunk_read = [&copy, &remaining](std::uint32_t sectors_in) {
+      const std::uint64_t in_run = std::min<std::uint64_t>(std::uint64_t{sectors_in} * kSector, remaining);
+      copy.show_progress((copy.written_ + in_run) / 1024);
+    };
+  }
+  ~ChunkProgress() { sectors_.on_chunk_read = nullptr; }
+  ChunkProgress(const ChunkProgress&) = delete;
+  ChunkProgress& operator=(const ChunkProgress&) = delete;
+
+ private:
+  SectorTransfers& sectors_;
+};
+
 CopyToPc::Go CopyToPc::write_file(const Entry& e, std::uint32_t& remaining, bool& damaged, bool& write_ok) {
   State& st = env_.st;
   const std::uint32_t cluster_bytes = std::uint32_t{st.vol.Sec_per_clus} * kSector;
   put(cluster_bytes, remaining, write_ok);
+  const ChunkProgress progress(*this, remaining);
   ClusterRuns runs(st, e.cluster, kMaxTransferSectors / st.vol.Sec_per_clus);
   ClusterRuns::Run run;
   ClusterRuns::Step step = ClusterRuns::Step::end;

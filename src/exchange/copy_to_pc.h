@@ -29,6 +29,7 @@ class CopyToPc {
 
  private:
   enum class Go { on, stop };
+  class ChunkProgress;
   struct Entry {  // the found entry, taken before anything else uses the lookup state
     bool first_byte_ok;
     bool directory;

@@ -9,10 +9,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -128,13 +130,18 @@ class AppTest : public QObject {
     return QTest::qWaitFor([&] { return app->started_up(); }, test::kWaitMs) && QTest::qWaitForWindowExposed(&app->window());
   }
 
-  // The demo images of vemctl, with the card identified: its root listed, three recordings in it.
-  bool start_demo(std::size_t chunk = 0) {
-    const std::string demo = path("demo");
-    if (std::system((std::string(VEM_BIN_DIR) + "/vemctl demo '" + demo + "' >/dev/null").c_str()) != 0) return false;
+  // The demo images of vemctl, with the card identified: its root listed, three recordings in it,
+  // and the PC file `put` too when one is given.
+  bool start_demo(std::size_t chunk = 0, const std::string& put = {}) {
+    const std::string demo = path("demo"), vemctl = std::string(VEM_BIN_DIR) + "/vemctl";
+    if (std::system((vemctl + " demo '" + demo + "' >/dev/null").c_str()) != 0) return false;
+    const std::string device = "emu:" + demo + "/card.img," + demo + "/disk.img";
+    if (!put.empty() && std::system((vemctl + " --device '" + device + "' put '" + put + "' >/dev/null").c_str()) != 0)
+      return false;
     if (!start_on(demo + "/card.img", demo + "/disk.img", chunk)) return false;
     click("Button18");
-    return QTest::qWaitFor([&] { return widget<QListWidget>("ListBox1")->count() == 6; }, test::kWaitMs);
+    const int items = put.empty() ? 6 : 7;
+    return QTest::qWaitFor([&] { return widget<QListWidget>("ListBox1")->count() == items; }, test::kWaitMs);
   }
 
   // Selects the recorder items whose text holds `part`, as clicks do (ListBox1Click follows).
@@ -205,6 +212,49 @@ class AppTest : public QObject {
     const QImage shot = app->window().grab().toImage();
     QVERIFY(shot.save(QString(VEM_BIN_DIR) + "/screenshot-card.png"));
     if (qEnvironmentVariableIsSet("VEM_UPDATE_SCREENSHOT")) QVERIFY(shot.save(source_root() + "/docs/screenshot-card.png"));
+  }
+
+  // ">" of one 3 MiB file: ProgressBar2 moves with the file's chunks, not only at its end or per
+  // 512 KiB run, and ProgressBar1 counts each run's 11 requests on a scale of 11.
+  void progress_moves_inside_a_big_file() {
+    const std::string big = path("Duzy.bin");
+    {
+      std::ofstream out(big, std::ios::binary);
+      for (int i = 0; i < 3 * 1024 * 1024; ++i) out.put(static_cast<char>(i * 7));
+    }
+    QVERIFY(start_demo(0, big));
+    const QString pc = dir->filePath("pc");
+    QVERIFY(QDir().mkpath(pc));
+    QVERIFY(on_worker(*app, [&](Session& s) { s.state().pc.Pc_dir = QFile::encodeName(pc + "/").toStdString(); }));
+    select_recorder_items("Duzy.bin");
+    QTRY_COMPARE(label("Label14"), QString("1/ 3072 kB"));
+    auto* bar2 = widget<QProgressBar>("ProgressBar2");
+    auto* bar1 = widget<QProgressBar>("ProgressBar1");
+    // What the window shows at each wait for a reply: the changes made before it have been drawn
+    // by the time the GUI thread runs this call.
+    GuiCall gui;
+    std::vector<int> shown;
+    int bar1_max = 0;
+    driver->on_wait = [&](int) {
+      gui.run<bool>(
+          [&] {
+            shown.push_back(bar2->value());
+            bar1_max = std::max(bar1_max, bar1->maximum());
+            return true;
+          },
+          false);
+    };
+    click("Button24");
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(pc + "/Duzy.bin").size(), qint64{3 * 1024 * 1024}, test::kWaitMs);
+    QTRY_COMPARE(bar2->value(), 100);
+    QVERIFY(test::settle(*app));
+    driver->on_wait = nullptr;
+    gui.close();
+    QVERIFY(std::is_sorted(shown.begin(), shown.end()));
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    QVERIFY2(shown.size() >= 50, qPrintable(QString::number(shown.size())));  // 64 chunks; runs alone: 7
+    QCOMPARE(bar1_max, 11);
+    QCOMPARE(bar1->value(), bar1->maximum());
   }
 
   // A partition button answered Yes where nothing is left (the demo disk's HDD1 and HDD2 fill it)

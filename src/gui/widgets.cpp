@@ -38,23 +38,20 @@ void EditBox::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) emit double_clicked();
 }
 
-void ListBox::mousePressEvent(QMouseEvent* event) {
-  if (frozen_) return event->accept();
-  QListWidget::mousePressEvent(event);
-}
-
-void ListBox::mouseMoveEvent(QMouseEvent* event) {
-  if (frozen_) return event->accept();
-  QListWidget::mouseMoveEvent(event);
-}
-
-void ListBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (frozen_) return event->accept();
-  QListWidget::mouseDoubleClickEvent(event);
+bool ListBox::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+      if (frozen_) return true;  // taken, so the selection stays; the wheel still scrolls
+      break;
+    default: break;
+  }
+  return QListWidget::viewportEvent(event);
 }
 
 void ListBox::mouseReleaseEvent(QMouseEvent* event) {
-  if (frozen_) return event->accept();
   QListWidget::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid()) emit clicked_by_person();
 }

@@ -81,6 +81,8 @@ void MainWindow::showEvent(QShowEvent* event) {
   if (!placed_) {
     placed_ = true;
     keep_on_screen();
+    // Once more when the desktop has put its frame around the window.
+    QTimer::singleShot(0, this, [this] { keep_on_screen(); });
   }
 }
 

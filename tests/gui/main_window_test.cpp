@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <thread>
@@ -92,6 +93,18 @@ class MainWindowTest : public QObject {
     }
     QCOMPARE(window->minimumSize(), QSize(954, 642));
     QCOMPARE(window->maximumSize(), QSize(954, 642));
+  }
+
+  // On a screen too small for its designed place the window is moved so that it is seen whole
+  // along each side the screen can hold, and from its top left corner along the others. (The
+  // offscreen screen is 800 x 800: wide enough for none, tall enough to move nothing.)
+  void the_window_is_moved_onto_the_screen() {
+    const QRect avail = window->screen()->availableGeometry();
+    QTRY_VERIFY(avail.contains(window->frameGeometry().topLeft()));
+    const QRect frame = window->frameGeometry();
+    if (frame.width() <= avail.width()) QVERIFY(frame.right() <= avail.right());
+    if (frame.height() <= avail.height()) QVERIFY(frame.bottom() <= avail.bottom());
+    if (frame.width() > avail.width()) QVERIFY(frame.left() < 134);  // moved from its designed place
   }
 
   // The window's proportional font and the lists' fixed-pitch one are the families fontconfig

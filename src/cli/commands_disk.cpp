@@ -62,8 +62,7 @@ int mkpart(Cli& c, std::vector<std::string>& args) {
       case DiskStop::not_confirmed:
         return c.fail("the new partition was not confirmed (answer Yes, or give --yes)");
       case DiskStop::no_room:
-        return c.fail("no room for a new partition on " + c.opt.drive +
-                      ": the drive is too small, the partition before it is missing, or nothing is left behind it");
+        return c.fail("no room for a new partition on " + c.opt.drive + ": " + o.failure);
       case DiskStop::size_stop:
         if (!dialog.fits) return c.fail("the smallest size offered is " + std::to_string(dialog.smallest_mib) + " MiB");
         return c.fail("no new partition: " + to_utf8(o.failure));

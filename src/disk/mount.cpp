@@ -66,6 +66,17 @@ void Mount::show_letter() {
   env_.form.set_text(ctl::Edit13, d < 5 ? kLetters[d] : "Error");
 }
 
+// The recorder list is about to show another volume (or none): what the window says about the
+// previous list's selection goes with it, and the next click starts counting afresh.
+void Mount::forget_selection() {
+  NavState& nav = env_.st.nav;
+  nav.Rec_sel_count = 0;
+  nav.Rec_sel_kib = 0;
+  nav.Dir_click = 0;
+  env_.form.set_text(ctl::Label12, "");
+  env_.form.set_text(ctl::Label14, "0/ 0 kB");
+}
+
 // A mount that stopped half way: nothing of the previous volume may be written with what the
 // new one has already replaced, so the geometry is made unusable and the directory forgotten.
 void Mount::invalidate() {
@@ -76,6 +87,7 @@ void Mount::invalidate() {
   st.dir.Dir_count = 0;
   st.dir.In_subdir = 0;
   env_.form.clear_items(ctl::ListBox1);
+  forget_selection();
   env_.form.set_text(ctl::Label21, "");
   env_.form.set_text(ctl::Edit13, "Error");
 }
@@ -142,6 +154,7 @@ void Mount::Odczyt_Partycji() {
   s.Fs_error = 0;
   s.Act_drive = s.Drive_nr;
   v.Part_start = part_lba;
+  forget_selection();
   if (part_lba >= s.Drive_secs || part_lba > 0xFFFFFFFFu - (kBootAreaSecs - 1)) {
     env_.ui.message("Partycja poza dyskiem !");
     invalidate();

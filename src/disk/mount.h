@@ -42,6 +42,7 @@ class Mount {
   std::string refuse_boot_sector(std::uint32_t part_secs) const;
   void invalidate();
   void show_letter();
+  void forget_selection();
 
   Env env_;
   SectorTransfers& sectors_;

@@ -36,6 +36,10 @@ constexpr const char* kQuestions[] = {"Nowa PARTYCJA A: ?", "Nowa PARTYCJA C: ?"
                                       "Nowa PARTYCJA E: ?", "Nowa PARTYCJA F: ?"};
 constexpr const char* kNoIdent = "Blad identyfikacji - PARTYCJA nie utworzona !";
 constexpr const char* kNoChs = "Geometria 0 - brak CHS, PARTYCJA nie utworzona !";
+// No room: the message a person sees, and the reason in plain words for the outcome.
+constexpr const char* kSmallDrive = "Dysk za maly - PARTYCJA nie utworzona !";
+constexpr const char* kNoneBefore = "Brak poprzedniej PARTYCJI - PARTYCJA nie utworzona !";
+constexpr const char* kNoRoom = "Brak miejsca - PARTYCJA nie utworzona !";
 
 std::string hex2(const char* prefix, unsigned value) {
   char b[24];
@@ -97,7 +101,7 @@ bool NewPartition::place(Place& p) {
   std::uint64_t first = kFirstSec, last = 0;
   if (d <= 1) {
     const std::uint64_t total = std::min<std::uint64_t>(drive_secs, kMaxPartSecs);
-    if (total < reserve + first) return false;
+    if (total < reserve + first) return refuse(kNoRoom, "fewer than 32768 sectors are free for it");
     last = total - reserve;
   } else {
     st.sec.Fs_error = 0;
@@ -108,14 +112,14 @@ bool NewPartition::place(Place& p) {
     st.sec.Sec_error = 0;
     const std::uint8_t* before = st.Mbr_sec.data() + part_entry_at(d - 2u);
     const std::uint32_t before_lba = ld32(before + part_entry::lba);
-    if (before_lba == 0) return false;
+    if (before_lba == 0) return refuse(kNoneBefore, "the partition before it is missing");
     first = std::uint64_t{before_lba} + ld32(before + part_entry::sectors);
-    if (first < kMinOffer || first > 0xFFFFFFFFu || drive_secs < reserve) return false;
+    if (first < kMinOffer || first > 0xFFFFFFFFu || drive_secs < reserve || drive_secs - reserve < first)
+      return refuse(kNoRoom, "nothing is left behind the partition before it");
     last = drive_secs - reserve;
-    if (last < first) return false;
     if (last - first + 1 > kMaxPartSecs) last = first + kMaxPartSecs - 1;
   }
-  if (last + 1 < first + kMinOffer) return false;
+  if (last + 1 < first + kMinOffer) return refuse(kNoRoom, "fewer than 32768 sectors are free for it");
   p.first = static_cast<std::uint32_t>(first);
   p.count = static_cast<std::uint32_t>(last - first + 1);
   return true;
@@ -187,10 +191,16 @@ void NewPartition::take_geometry(const Place& p) {
   set_geometry(st, p.count);
 }
 
+// A press answered Yes that finds no room is told why; nothing has been written.
+bool NewPartition::refuse(const char* message, const char* why) {
+  env_.ui.message(message);
+  return stopped(DiskStop::no_room, why, false);
+}
+
 bool NewPartition::NowaPartycja() {
   State& st = env_.st;
   DriveState& dr = st.drive;
-  if (st.sec.Drive_secs <= kMinDriveSecs) return stopped(DiskStop::no_room, "the drive is too small", false);
+  if (st.sec.Drive_secs <= kMinDriveSecs) return refuse(kSmallDrive, "the drive is too small");
   if (dr.New_heads <= 0 || dr.New_spt <= 0) {
     // Without the drive's own translation there is neither the end-of-drive reserve nor the
     // CHS fields of the entry; a made-up geometry would write fields nothing else agrees with.

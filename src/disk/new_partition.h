@@ -53,6 +53,7 @@ class NewPartition {
     std::uint16_t start_cylsec = 0, end_cylsec = 0;
   };
   bool place(Place& p);
+  bool refuse(const char* message, const char* why);
   bool table_entry(const Place& p, TableEntry& t);
   bool write_table(const Place& p, const TableEntry& t);
   bool write_boot_sector(const Place& p);

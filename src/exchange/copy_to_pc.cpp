@@ -11,6 +11,7 @@
 #include "fat/lookup.h"
 #include "fat/names.h"
 #include "fat/volume.h"
+#include "link/sector_transfers.h"
 #include "model/controls.h"
 #include "model/form_model.h"
 #include "model/handlers.h"
@@ -219,10 +220,30 @@ std::optional<CopyToPc::Destination> CopyToPc::open_destination(const PcName& pc
   return dest;
 }
 
+// While a run comes in, ProgressBar2 follows its chunks, counting the bytes of the file they hold.
+// Files under 1 KiB each keep their steps per run and per file.
+class CopyToPc::ChunkProgress {
+ public:
+  ChunkProgress(CopyToPc& copy, const std::uint32_t& remaining) : sectors_(copy.sectors_) {
+    if (copy.env_.st.nav.Rec_sel_kib == 0) return;
+    sectors_.on_chunk_read = [&copy, &remaining](std::uint32_t sectors_in) {
+      const std::uint64_t in_run = std::min<std::uint64_t>(std::uint64_t{sectors_in} * kSector, remaining);
+      copy.show_progress((copy.written_ + in_run) / 1024);
+    };
+  }
+  ~ChunkProgress() { sectors_.on_chunk_read = nullptr; }
+  ChunkProgress(const ChunkProgress&) = delete;
+  ChunkProgress& operator=(const ChunkProgress&) = delete;
+
+ private:
+  SectorTransfers& sectors_;
+};
+
 CopyToPc::Data CopyToPc::write_file(const RecFile& f, std::uint32_t& remaining) {
   State& st = env_.st;
   const std::uint32_t cluster_bytes = std::uint32_t{st.vol.Sec_per_clus} * kSector;
   if (!put(cluster_bytes, remaining)) return Data::pc_failed;
+  const ChunkProgress progress(*this, remaining);
   ClusterRuns runs(st, f.cluster, kMaxTransferSectors / st.vol.Sec_per_clus);
   ClusterRuns::Run run;
   ClusterRuns::Step step = ClusterRuns::Step::end;

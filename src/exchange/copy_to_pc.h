@@ -61,6 +61,7 @@ class CopyToPc {
   bool copy_file(const RecFile& f, const std::string& pc_dir);
 
  private:
+  class ChunkProgress;
   struct Destination {
     std::string path;  // where the file goes
     bool replace;      // an existing file or link of that name may be replaced

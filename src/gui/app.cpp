@@ -6,6 +6,7 @@
 
 #include "app/session.h"
 #include "gui/form_watcher.h"
+#include "model/controls.h"
 
 namespace vem::gui {
 namespace {
@@ -19,8 +20,9 @@ std::string handler_name(std::string_view control, Event event) {
   return {};
 }
 
-std::string abort_handler() { return handler_name("Button20", Event::click); }
-std::string tick_handler() { return handler_name("Timer1", Event::timer); }
+std::string abort_handler() { return handler_name(ctl::Button20, Event::click); }
+std::string exit_handler() { return handler_name(ctl::Button3, Event::click); }
+std::string tick_handler() { return handler_name(ctl::Timer1, Event::timer); }
 
 }  // namespace
 
@@ -33,7 +35,10 @@ App::App(DriverFactory make_driver)
       ui_(gui_call_, &window_, size_dialog_,
           {[this] { worker_.deliver_interrupts(); },
            [this](int code) {
-             worker_.stop();  // EXIT has closed the files and the device: nothing more runs
+             // EXIT has closed the files and the device: nobody is asked anything any more, and
+             // an operation it stopped at a pause ends there.
+             gui_call_.close();
+             worker_.request_stop();
              post([this, code] { emit quit_requested(code); });
            }}),
       worker_([this, make = std::move(make_driver)] { return std::make_unique<Session>(ui_, make()); },
@@ -44,17 +49,19 @@ App::App(DriverFactory make_driver)
               // timed collection at its next pass (a tick).
               {abort_handler(), tick_handler()}) {
   const std::string abort = abort_handler();
+  const std::string exit = exit_handler();
   const std::string tick = tick_handler();
-  connect(&window_, &MainWindow::handler_requested, this, [this, abort](const QString& handler) {
+  connect(&window_, &MainWindow::handler_requested, this, [this, abort, exit](const QString& handler) {
     const std::string name = handler.toStdString();
     if (name == abort) worker_.post_interrupt(name, false);
+    else if (name == exit) worker_.post_interrupt(name, true);
     else worker_.post(name);
   });
-  // Closing the window other than by EXIT just ends the program: questions get their safe
-  // answers and a running operation ends at its next pause point.
-  connect(&window_, &MainWindow::closing, this, [this] {
+  // Closing the window is EXIT: a question that is showing gets its safe answer, and EXIT runs at
+  // the running operation's next pause (or at once), closing the files and the device.
+  connect(&window_, &MainWindow::closing, this, [this, exit] {
     gui_call_.close();
-    worker_.request_stop();
+    worker_.post_interrupt(exit, true);
   });
   connect(&timer1_, &Timer1::tick, this, [this, tick](quint64 count) {
     worker_.post_interrupt(tick, true, [count](Session& s) { return s.form().timer_restarts() == count; });

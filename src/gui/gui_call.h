@@ -21,7 +21,7 @@ class GuiCall {
   template <typename R>
   R run(std::function<R()> fn, R fallback);
 
-  // Answers every waiting and later call with its fallback. GUI thread.
+  // Answers every waiting and later call with its fallback. Any thread.
   void close();
   bool closed();
 

@@ -2,16 +2,17 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <algorithm>
 
 #include "gui/text.h"
 #include "gui/widgets.h"
+#include "model/controls.h"
 
 namespace vem::gui {
 namespace {
@@ -20,13 +21,29 @@ constexpr int kLockDelayMs = 150;   // operations shorter than this leave the co
 constexpr int kFontPixels = 11;     // the window's font, which the control sizes are made for
 constexpr int kListFontPixels = 13; // the lists' fixed-pitch font
 
-constexpr std::string_view kAbort = "Button20";
-
 QString table_text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 const HandlerRef* handler_for(const ControlSpec& spec, Event event) {
   auto it = std::find_if(spec.handlers.begin(), spec.handlers.end(), [&](const HandlerRef& h) { return h.event == event; });
   return it == spec.handlers.end() ? nullptr : &*it;
+}
+
+// Controls that only show something: they stay drawn as usable, so that the status can be read
+// while an operation changes it.
+bool shows_only(Kind kind) { return kind == Kind::label || kind == Kind::progress_bar || kind == Kind::bevel; }
+
+// What a person may press while an operation runs: ABORT, and EXIT, which ends the program at the
+// operation's next pause.
+bool usable_while_busy(std::string_view control) { return control == ctl::Button20 || control == ctl::Button3; }
+
+// A font of fontconfig's choice for a generic family ("sans-serif", "monospace"): the same
+// look wherever the fonts of the set-up are installed, whatever the desktop's theme says.
+QFont generic_font(const char* family, QFont::StyleHint hint, int pixels) {
+  QFont f{QString::fromLatin1(family)};
+  f.setStyleHint(hint, QFont::PreferMatch);
+  f.setFixedPitch(hint == QFont::Monospace);
+  f.setPixelSize(pixels);
+  return f;
 }
 
 }  // namespace
@@ -35,12 +52,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   const FormSpec& form = main_form_spec();
   setObjectName(table_text(form.name));
   setWindowTitle(table_text(form.caption));
-  QFont font = QApplication::font();
-  font.setPixelSize(kFontPixels);
+  QFont font = generic_font("sans-serif", QFont::SansSerif, kFontPixels);
   font.setStretch(QFont::SemiCondensed);  // captions were made for a narrow font
   setFont(font);
   move(form.place.left, form.place.top);
-  resize(form.place.width, form.place.height);
+  // The controls stand at fixed places: the window can be neither shrunk over them nor grown.
+  setFixedSize(form.place.width, form.place.height);
   for (const ControlSpec& spec : control_table()) build(spec);
   // Labels and bevels are drawn beneath the other controls, bevels lowest of all.
   for (Kind beneath : {Kind::label, Kind::bevel})
@@ -51,12 +68,34 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   connect(&lock_delay_, &QTimer::timeout, this, [this] {
     if (busy_) lock(true);
   });
-  for (auto& [name, e] : entries_) e.widget->setEnabled(false);
+  for (auto& [name, e] : entries_) apply_enabled(e);
 }
 
 MainWindow::~MainWindow() {
   // The controls outlive this part of the window: their last signals must not reach it.
   for (auto& [name, e] : entries_) e.widget->disconnect(this);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!placed_) {
+    placed_ = true;
+    keep_on_screen();
+    // Once more when the desktop has put its frame around the window.
+    QTimer::singleShot(0, this, [this] { keep_on_screen(); });
+  }
+}
+
+// The designed place may leave the window's bottom under a small screen's panel (1366 x 768):
+// it is moved just as far as it takes to be seen whole.
+void MainWindow::keep_on_screen() {
+  const QScreen* s = screen();
+  if (!s) return;
+  const QRect avail = s->availableGeometry();
+  const QRect frame = frameGeometry();
+  const int x = std::max(avail.left(), std::min(frame.left(), avail.right() + 1 - frame.width()));
+  const int y = std::max(avail.top(), std::min(frame.top(), avail.bottom() + 1 - frame.height()));
+  if (x != frame.left() || y != frame.top()) move(pos() + QPoint(x - frame.left(), y - frame.top()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -147,11 +186,7 @@ QWidget* MainWindow::make_combo(const ControlSpec& spec) {
 QWidget* MainWindow::make_list(const ControlSpec& spec) {
   auto* list = new ListBox(this);
   if (spec.multi_select) list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  if (spec.fixed_pitch) {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(kListFontPixels);
-    list->setFont(f);
-  }
+  if (spec.fixed_pitch) list->setFont(generic_font("monospace", QFont::Monospace, kListFontPixels));
   list->setUniformItemSizes(true);
   connect(list, &QListWidget::itemSelectionChanged, this, [this, &spec] { list_changed(spec); });
   connect(list, &QListWidget::currentRowChanged, this, [this, &spec] { list_changed(spec); });
@@ -252,7 +287,11 @@ void MainWindow::apply_items(Entry& e, const std::vector<std::string>& items) {
 }
 
 void MainWindow::apply_enabled(Entry& e) {
-  const bool on = form_ && e.model_enabled && (!locked_ || e.spec->name == kAbort);
+  const Kind kind = e.spec->kind;
+  const bool held = locked_ && !shows_only(kind) && !usable_while_busy(e.spec->name);
+  // A held list stays readable and can be scrolled; only its selection cannot change.
+  if (kind == Kind::list_box) static_cast<ListBox*>(e.widget)->set_frozen(held);
+  const bool on = e.model_enabled && (shows_only(kind) || (form_ && (!held || kind == Kind::list_box)));
   if (e.widget->isEnabled() == on) return;
   moving_focus_ = true;  // disabling the focused control moves the focus on
   e.widget->setEnabled(on);

@@ -30,8 +30,10 @@ class MainWindow : public QWidget {
   void attach(FormModel& form);
   void detach();
 
-  // While an operation runs every control but ABORT is disabled. Operations that end at once
-  // do not make the window flicker: the controls go grey only after a short moment.
+  // While an operation runs, what could start another one or change its inputs is disabled:
+  // the buttons but ABORT and EXIT, the edits and the combo boxes; the lists keep their selection
+  // but can still be scrolled; labels and progress bars stay as they are. Operations that end at
+  // once do not make the window flicker: the controls go grey only after a short moment.
   void set_busy(bool busy);
 
   QWidget* control(std::string_view name) const;  // null for the dialogs and the timer
@@ -45,6 +47,7 @@ class MainWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct Entry {
@@ -55,6 +58,7 @@ class MainWindow : public QWidget {
     bool model_enabled = true;
   };
 
+  void keep_on_screen();
   void build(const ControlSpec& spec);
   QWidget* make_button(const ControlSpec& spec);
   QWidget* make_edit(const ControlSpec& spec);
@@ -84,6 +88,7 @@ class MainWindow : public QWidget {
   bool locked_ = false;
   QTimer lock_delay_;
   QWidget* focus_before_lock_ = nullptr;
+  bool placed_ = false;  // moved onto the screen at its first showing
 };
 
 }  // namespace vem::gui

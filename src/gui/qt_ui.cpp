@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <algorithm>
 
 #include "gui/gui_call.h"
 #include "gui/size_dialog_window.h"
@@ -21,6 +23,28 @@ int run_box(QMessageBox& box) {
   box.exec();
   return box.standardButton(box.clickedButton());
 }
+
+// The open dialog has no "file must exist" rule: a name typed into a folder is taken whether or
+// not such a file is there yet, so that an empty folder can be chosen too. Names of folders still
+// lead into them. Qt's own dialog is used, as a desktop's dialog would refuse the new name.
+class OpenDialog : public QFileDialog {
+ public:
+  OpenDialog(QWidget* owner, const QString& title, bool multi) : QFileDialog(owner, title) {
+    setOption(QFileDialog::DontUseNativeDialog);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  }
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    auto is_dir = [](const QString& f) { return QFileInfo(f).isDir(); };
+    auto is_new = [](const QString& f) { return !QFileInfo::exists(f); };
+    if (!files.isEmpty() && std::none_of(files.begin(), files.end(), is_dir) &&
+        std::any_of(files.begin(), files.end(), is_new))
+      return QDialog::accept();  // past the dialog's "File not found"
+    QFileDialog::accept();
+  }
+};
 
 }  // namespace
 
@@ -70,9 +94,7 @@ std::vector<std::string> QtUi::open_files(const OpenRequest& request) {
   const bool multi = request.multi;
   return gui_.run<std::vector<std::string>>(
       [this, title, multi] {
-        QFileDialog dialog(owner_, title);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        OpenDialog dialog(owner_, title, multi);
         std::vector<std::string> chosen;
         if (dialog.exec() == QDialog::Accepted)
           for (const QString& path : dialog.selectedFiles()) chosen.push_back(pc_path(path));

@@ -38,12 +38,26 @@ void EditBox::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) emit double_clicked();
 }
 
+bool ListBox::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+      if (frozen_) return true;  // taken, so the selection stays; the wheel still scrolls
+      break;
+    default: break;
+  }
+  return QListWidget::viewportEvent(event);
+}
+
 void ListBox::mouseReleaseEvent(QMouseEvent* event) {
   QListWidget::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid()) emit clicked_by_person();
 }
 
 void ListBox::keyPressEvent(QKeyEvent* event) {
+  if (frozen_) return event->accept();
   const int row = currentRow();
   const std::vector<bool> before = selection_of(*this);
   QListWidget::keyPressEvent(event);

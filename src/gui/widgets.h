@@ -1,7 +1,8 @@
 #pragma once
 // The two widgets whose person-made events Qt does not report as such: an edit field that tells
 // when a person moves the focus into or out of it or double-clicks it, and a list that tells when
-// a person clicks an item or changes the selection from the keyboard.
+// a person clicks an item or changes the selection from the keyboard, and can be frozen while an
+// operation reads its selection.
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,12 +30,20 @@ class ListBox : public QListWidget {
  public:
   using QListWidget::QListWidget;
 
+  // A frozen list takes no clicks or keys, so its selection stays; it still scrolls.
+  void set_frozen(bool frozen) { frozen_ = frozen; }
+  bool frozen() const { return frozen_; }
+
  signals:
   void clicked_by_person();
 
  protected:
+  bool viewportEvent(QEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  bool frozen_ = false;
 };
 
 }  // namespace vem::gui

@@ -45,21 +45,14 @@ void Worker::post_interrupt(std::string handler, bool coalesce, Check still_due)
   wake_.notify_one();
 }
 
-void Worker::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    jobs_.clear();
-  }
-  wake_.notify_one();
-}
-
 void Worker::request_stop() {
   {
     std::lock_guard lock(mutex_);
     if (!stopping_) {
       stopping_ = true;
-      jobs_.clear();
+      // The clicks that wait go; the interrupts stay for the running handler's pause (EXIT
+      // among them, which still has the files and the device to close).
+      std::erase_if(jobs_, [](const Job& j) { return !j.interrupt; });
       for (const std::string& handler : stop_interrupts_) jobs_.push_back({handler, true, {}, {}});
     }
   }
@@ -127,7 +120,8 @@ void Worker::loop() {
         if (hooks_.busy) hooks_.busy(false);
         lock.lock();
       }
-      // Once stopped, what waits in the queue is only for the running handler's pause points.
+      // Once stopped, what waits in the queue is only for the running handler's pause points;
+      // the interrupts no handler took are run when the worker ends.
       wake_.wait(lock, [&] { return ending_ || (!stopping_ && !jobs_.empty()); });
       if (ending_) break;
       job = std::move(jobs_.front());
@@ -140,6 +134,7 @@ void Worker::loop() {
     }
     run(job);
   }
+  if (session_) deliver_interrupts();
   if (busy && hooks_.busy) hooks_.busy(false);
   session_.reset();  // the Session ends on the thread that built it
 }

@@ -20,11 +20,14 @@
 //   since a restart begins the count anew.
 // - The busy hook tells the window when an operation starts and when the queue has run dry, so
 //   it can disable the other controls (ABORT stays usable) and enable them again.
-// - stop() (EXIT) drops the waiting jobs; request_stop() (the window closes) also queues the stop
-//   interrupts (ABORT and a tick) so a running copy or timed collection ends at its next pause
-//   point; shutdown()
-//   requests the stop, ends the Session and joins. Until then the Session stays, so the window
-//   can go on showing its model.
+// - EXIT is an interrupt as well: clicked during a copy it runs at the copy's next pause, between
+//   files, and closes the files and the device there. Its quit then calls request_stop(), which
+//   drops the waiting clicks and queues the stop interrupts (ABORT and a tick): they are run in
+//   the same pause, so the copy or timed collection ends at once instead of going on with a closed
+//   device. Closing the window posts EXIT in the same way.
+// - shutdown() requests the stop, lets the thread end and joins it: interrupts that no pause took
+//   (an EXIT posted while nothing ran, just before the end) are run first, then the Session ends.
+//   Until then the Session stays, so the window can go on showing its model.
 
 #include <condition_variable>
 #include <deque>
@@ -68,9 +71,10 @@ class Worker {
   void post_task(Task task);  // any work on the Session, in turn
   // At a pause point of the running handler (worker thread): runs the waiting interrupts.
   void deliver_interrupts();
-  void stop();          // runs nothing more; the waiting jobs are dropped
-  void request_stop();  // stop, and let a running operation end at its next pause point
-  void shutdown();      // request_stop() and wait for the thread to end
+  // Runs no more clicks (they are dropped), and lets a running operation end at its next pause
+  // point. Any thread.
+  void request_stop();
+  void shutdown();  // request_stop() and wait for the thread to end
 
  private:
   struct Job {
@@ -83,7 +87,6 @@ class Worker {
   void loop();
   void build_session();
   void run(const Job& job);
-  void end_session();
 
   Factory make_session_;
   Hooks hooks_;

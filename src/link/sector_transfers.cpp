@@ -1,5 +1,6 @@
 #include "link/sector_transfers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,6 +41,13 @@ void SectorTransfers::show_request(const Packet& packet) {
   env_.form.set_text(ctl::Label7, hex2(packet[4]));
   env_.form.set_text(ctl::Label8, hex2(packet[5]));
   env_.form.set_text(ctl::Label22, hex2(packet[6]));
+}
+
+// ProgressBar1 steps once per request: scaled to the requests of one transfer, it is full when
+// the last one is sent, however long the range.
+void SectorTransfers::scale_progress(std::uint32_t sectors) {
+  env_.form.set_position(ctl::ProgressBar1, 0);
+  env_.form.set_max(ctl::ProgressBar1, static_cast<int>(std::max<std::uint32_t>(requests_for(sectors), 1)));
 }
 
 bool SectorTransfers::request(char op, std::uint32_t count, std::uint32_t lba, const char* arrival_text,
@@ -84,7 +92,7 @@ void SectorTransfers::Read_n_sec() {
     form.set_text(ctl::Label1, "RD_SEC_START");
     const std::uint32_t total = last - first + 1;
     if (total <= kMaxTransferSectors) {
-      form.set_position(ctl::ProgressBar1, 0);
+      scale_progress(total);
       const ChunkPlan plan(total);
       std::uint32_t chunk = std::min<std::uint32_t>(total, kChunkSectors), done = chunk;
       std::size_t position = 0;
@@ -97,6 +105,7 @@ void SectorTransfers::Read_n_sec() {
         form.set_text(ctl::Label1, "RD_SEC_RD_Buf");
         std::memcpy(st.Sec_buf.data() + position, st.Ram_buf.data(), chunk * kSector);
         position += chunk * kSector;
+        if (on_chunk_read) on_chunk_read(static_cast<std::uint32_t>(position / kSector));
         plan.advance(chunk, done);
       }
     }
@@ -117,6 +126,10 @@ std::uint32_t SectorTransfers::Write_n_sec() {
     form.set_text(ctl::Label1, "WR_SEC_START");
     const std::uint32_t total = last - first + 1;
     if (total <= kMaxTransferSectors) {
+      // The bar is left to a caller that counts on it (Write SEC); an empty or full one belongs
+      // to no transfer under way, and this one gets a scale of its own.
+      const ControlState bar = form.snapshot(ctl::ProgressBar1);
+      if (bar.position <= bar.min || bar.position >= bar.max) scale_progress(total);
       const ChunkPlan plan(total);
       std::uint32_t chunk = std::min<std::uint32_t>(total, kChunkSectors), done = chunk;
       std::size_t position = 0;

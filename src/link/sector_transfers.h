@@ -4,9 +4,11 @@
 // message.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "model/env.h"
+#include "model/state.h"
 #include "records/packets.h"
 
 namespace vem {
@@ -43,6 +45,10 @@ class SectorTransfers {
   // Why the last transfer step failed (the link's words, or the reply that stopped it).
   const std::string& failure() const;
 
+  // Told after each chunk Read_n_sec has brought into Sec_buf, with the sectors in so far, so that
+  // a long read can show its progress while it runs. Empty: nobody listens.
+  std::function<void(std::uint32_t sectors_in)> on_chunk_read;
+
   // One sector request: sends it, shows its address bytes, waits for the polled reply and sorts
   // it out (NOT_RDY sets Sec_error; any other wrong reply sets Link_error). True on Rep_sec_ok.
   // Reads: Act_drive. Leaves: Reply_buf, the address bytes in Label6/7/8/22, ProgressBar1 one step
@@ -53,12 +59,18 @@ class SectorTransfers {
 
  private:
   void show_request(const Packet& packet);
+  void scale_progress(std::uint32_t sectors);
   void flush_batch();
 
   Env env_;
   Link& link_;
   BufferTransfers& buffers_;
 };
+
+// The number of requests, one per chunk, that move a range of this many sectors.
+constexpr std::uint32_t requests_for(std::uint64_t sectors) {
+  return static_cast<std::uint32_t>((sectors + kChunkSectors - 1) / kChunkSectors);
+}
 
 // The chunk sequence of a range: 96-sector chunks and a last chunk of the rest.
 struct ChunkPlan {

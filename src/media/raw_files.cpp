@@ -149,8 +149,10 @@ std::uint32_t RawFiles::read_sectors_to_file(std::uint32_t first, std::uint32_t 
   FormModel& form = env_.form;
   Outcome& out = env_.outcome;
   form.set_text(ctl::Label1, "RD_SEC_START");
-  form.set_position(ctl::ProgressBar1, 0);
   const std::uint64_t total = std::uint64_t{last} - first + 1;
+  // One step per request: the bar is full when the last one is sent, however long the range.
+  form.set_position(ctl::ProgressBar1, 0);
+  form.set_max(ctl::ProgressBar1, static_cast<int>(requests_for(total)));
   std::optional<std::string> target;
   bool asked = false;
   std::uint32_t in_file = 0;
@@ -231,8 +233,10 @@ void RawFiles::Button22Click() {
   }
   form.set_text(ctl::Label1, "WR_SEC_START");
   st.sec.First_sec = *b;
-  form.set_position(ctl::ProgressBar1, 0);
   const std::uint64_t chunks = c + (r ? 1 : 0);
+  // Two steps per piece, its own and its request's: the bar is full when the last one is sent.
+  form.set_position(ctl::ProgressBar1, 0);
+  form.set_max(ctl::ProgressBar1, static_cast<int>(std::clamp<std::uint64_t>(2 * chunks, 1, INT32_MAX)));
   // Writes one piece of the file; false when the operation must stop.
   auto write_piece = [&](std::uint64_t bytes, std::uint64_t index) {
     form.set_text(ctl::Label5, std::to_string(index) + "/" + std::to_string(chunks));

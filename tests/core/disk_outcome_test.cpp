@@ -117,7 +117,7 @@ TEST_F(DiskOutcomeTest, ANewPartitionSaysWhatItMadeOrWhereAndWhyItStopped) {
        {true, true},
        {},
        DiskStop::no_room,
-       "no place for a partition of 16 MiB or more",
+       "fewer than 32768 sectors are free for it",
        false},
       {"a drive of 32,768 sectors", 32768, 6, {true, true}, {}, DiskStop::no_room, "the drive is too small", false},
       {"the link fails at the table write",

@@ -118,6 +118,26 @@ TEST_F(MountTest, CardAndFirstDiskPartitionKeepTheirClusterCountsApart) {
   EXPECT_NE(card.clusters(), disk.clusters());
 }
 
+// Files selected on the card, then HDD1 identified: the selection texts and counts of the card's
+// list go, so nothing shown or copied next refers to the card's files.
+TEST_F(MountTest, ADriveChangeForgetsThePreviousListsSelection) {
+  FatImage card = card_image();
+  FatImage disk(path("disk.img"), 40000);
+  disk.add(0, {.lba = 100, .sectors = 30000});
+  start(card.path(), disk.path());
+  ident(0);
+  click("Nagranie 1.wav");
+  ASSERT_EQ(form().text("Label14"), "1/ 4 kB");
+  ASSERT_EQ(form().text("Label12"), "Nagranie 1.wav / 5k0");
+  ident(1);
+  EXPECT_EQ(form().text("Edit13"), "C:");
+  EXPECT_EQ(form().text("Label14"), "0/ 0 kB");
+  EXPECT_EQ(form().text("Label12"), "");
+  EXPECT_EQ(st().nav.Rec_sel_count, 0);
+  EXPECT_EQ(st().nav.Rec_sel_kib, 0u);
+  EXPECT_EQ(st().nav.Dir_click, 0);
+}
+
 TEST_F(MountTest, RefusesBootSectorsTheBuffersCannotTake) {
   struct Case {
     VolumeSpec spec;

@@ -176,18 +176,23 @@ struct NothingCase {
   bool dialog_shown;
   int result;                // of the size dialog
   std::deque<bool> answers;  // to the button's question, then the size question
+  const char* message;       // what a person is told, when there is no room
 };
 
 TEST_F(NewPartitionTest, NothingIsWrittenWithoutRoomOrWithoutBothConfirmations) {
   const std::vector<NothingCase> cases = {
-      {"HDD2 after a largest HDD1 on a disk of the cap's size", drives(0, kCap), {1}, 2, false, 6, {true, true}},
-      {"HDD3 while entry 2 is empty", drives(0, 1000000), {1}, 3, false, 6, {true, true}},
-      {"a drive of 32,768 sectors", drives(32768, 0), {}, 0, false, 6, {true, true}},
-      {"room for less than 32,768 sectors", drives(33900, 0), {}, 0, false, 6, {true, true}},
-      {"STOP in the size dialog", drives(100000, 0), {}, 0, true, 7, {true, true}},
-      {"the dialog closed otherwise", drives(100000, 0), {}, 0, true, 2, {true, true}},
-      {"No to the button's question", drives(100000, 0), {}, 0, false, 6, {false}},
-      {"No to the size question", drives(100000, 0), {}, 0, true, 6, {true, false}},
+      {"HDD2 after a largest HDD1 on a disk of the cap's size", drives(0, kCap), {1}, 2, false, 6, {true, true},
+       "Brak miejsca - PARTYCJA nie utworzona !"},
+      {"HDD3 while entry 2 is empty", drives(0, 1000000), {1}, 3, false, 6, {true, true},
+       "Brak poprzedniej PARTYCJI - PARTYCJA nie utworzona !"},
+      {"a drive of 32,768 sectors", drives(32768, 0), {}, 0, false, 6, {true, true},
+       "Dysk za maly - PARTYCJA nie utworzona !"},
+      {"room for less than 32,768 sectors", drives(33900, 0), {}, 0, false, 6, {true, true},
+       "Brak miejsca - PARTYCJA nie utworzona !"},
+      {"STOP in the size dialog", drives(100000, 0), {}, 0, true, 7, {true, true}, nullptr},
+      {"the dialog closed otherwise", drives(100000, 0), {}, 0, true, 2, {true, true}, nullptr},
+      {"No to the button's question", drives(100000, 0), {}, 0, false, 6, {false}, nullptr},
+      {"No to the size question", drives(100000, 0), {}, 0, true, 6, {true, false}, nullptr},
   };
   for (const NothingCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -201,10 +206,14 @@ TEST_F(NewPartitionTest, NothingIsWrittenWithoutRoomOrWithoutBothConfirmations) 
     ident(c.drive);
     forget_writes();
     ui.size_dialog_labels.clear();
+    ui.messages.clear();
     make(c.drive, 0, c.result, c.answers);
     EXPECT_TRUE(writes().empty());
     EXPECT_EQ(!ui.size_dialog_labels.empty(), c.dialog_shown);
-    EXPECT_TRUE(ui.messages.empty());
+    // A Yes that finds no room is told so; an answer that declined needs no message.
+    EXPECT_EQ(ui.messages, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    EXPECT_EQ(session->new_partition().stop() == DiskStop::no_room, c.message != nullptr);
+    EXPECT_FALSE(session->outcome().ok);
   }
 }
 

@@ -84,6 +84,9 @@ TEST_F(RawFilesTest, ReadSecAppendsTheRangeAndNormalizesTheFields) {
   EXPECT_EQ(ui.save_requests.size(), 1u);  // asked once, on the first accepted chunk
   EXPECT_EQ(sector_requests().size(), 3u);
   EXPECT_FALSE(st().pc.Out_file.is_open());
+  // One step per request, on a scale of the requests: full at the end.
+  EXPECT_EQ(form().snapshot("ProgressBar1").position, 3);
+  EXPECT_EQ(form().snapshot("ProgressBar1").max, 3);
 }
 
 TEST_F(RawFilesTest, ReadSecRejectsNonHexadecimalTextAndReadsNothing) {
@@ -122,6 +125,10 @@ TEST_F(RawFilesTest, WriteSecAsksFirstAndWritesWholeSectorsOnly) {
     EXPECT_EQ(counts, c.counts) << c.size;
     EXPECT_EQ(form().text("Edit4"), c.edit4);
     EXPECT_EQ(form().text("Label1"), "WRITE SEC END");
+    // Two steps per piece (its own and its request's), on a scale of them: full at the end.
+    const int steps = 2 * static_cast<int>(c.counts.size());
+    EXPECT_EQ(form().snapshot("ProgressBar1").position, steps);
+    EXPECT_EQ(form().snapshot("ProgressBar1").max, steps);
   }
   EXPECT_EQ(ui.questions.at(0).title, "ZAPIS SEKTOROW");
 }

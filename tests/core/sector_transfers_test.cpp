@@ -108,6 +108,48 @@ TEST_F(SectorTest, WriteRefusesRangesBeyondTheDriveOnceWithAMessage) {
   EXPECT_EQ(ui.messages.size(), 2u);
 }
 
+// ProgressBar1 steps once per request on a scale of the transfer's requests: a long read fills
+// it instead of stopping at a few per cent, and each transfer starts it anew. A write that finds
+// the bar empty or full scales it to its own requests; one that finds it part way (a caller's
+// count, as Write SEC keeps) steps on.
+TEST_F(SectorTest, ProgressBar1IsScaledToTheRequestsOfATransfer) {
+  struct Step {
+    bool write;
+    std::uint32_t count;
+    int before;           // position set before the transfer; -1: as the last one left it
+    int position, max;    // after it
+  };
+  const Step steps[] = {{false, 1024, -1, 11, 11}, {false, 1, -1, 1, 1},   {true, 200, -1, 3, 3},
+                        {false, 97, -1, 2, 2},     {true, 96, 0, 1, 1},     {true, 192, -1, 2, 2}};
+  for (const Step& t : steps) {
+    SCOPED_TRACE(std::to_string(t.count) + (t.write ? " written" : " read"));
+    if (t.before >= 0) form().set_position("ProgressBar1", t.before);
+    range(1000, 1000 + t.count - 1);
+    if (t.write) session->sectors().Write_n_sec();
+    else session->sectors().Read_n_sec();
+    const ControlState bar = form().snapshot("ProgressBar1");
+    EXPECT_EQ(bar.position, t.position);
+    EXPECT_EQ(bar.max, t.max);
+  }
+  // A caller's own count part way: the write steps on it.
+  form().set_max("ProgressBar1", 10);
+  form().set_position("ProgressBar1", 4);
+  range(0, 199);
+  session->sectors().Write_n_sec();
+  EXPECT_EQ(form().snapshot("ProgressBar1").position, 7);
+  EXPECT_EQ(form().snapshot("ProgressBar1").max, 10);
+}
+
+// A listener of the chunks hears each one as it lands in Sec_buf, with the sectors in so far.
+TEST_F(SectorTest, ARunsChunksAreToldAsTheyComeIn) {
+  std::vector<std::uint32_t> heard;
+  session->sectors().on_chunk_read = [&](std::uint32_t in) { heard.push_back(in); };
+  range(0, 299);
+  session->sectors().Read_n_sec();
+  session->sectors().on_chunk_read = nullptr;
+  EXPECT_EQ(heard, (std::vector<std::uint32_t>{96, 192, 288, 300}));
+}
+
 TEST_F(SectorTest, WritesSendTheBlockBeforeEachRequest) {
   for (std::size_t i = 0; i < 192 * 512; ++i) st().Sec_buf[i] = static_cast<std::uint8_t>(i / 512);
   range(100, 291);

@@ -2,21 +2,29 @@
 // "X", EXIT, and ABORT clicks and Timer1 ticks that reach a running transfer at its pause points.
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/cp1250.h"
 #include "base/pc_file.h"
 #include "app/session.h"
 #include "model/state.h"
@@ -45,24 +53,39 @@ class WatchedDriver : public Driver {
   std::function<void(int wait)> on_wait;
 
   std::uint32_t open() override { return emu_.open(); }
-  std::uint32_t get_status(QueueStatus& out) override { return emu_.get_status(out); }
-  std::uint32_t read(std::uint8_t* dst, std::uint32_t count, std::uint32_t& got) override { return emu_.read(dst, count, got); }
+  std::uint32_t get_status(QueueStatus& out) override {
+    note_use();
+    return emu_.get_status(out);
+  }
+  std::uint32_t read(std::uint8_t* dst, std::uint32_t count, std::uint32_t& got) override {
+    note_use();
+    return emu_.read(dst, count, got);
+  }
   std::uint32_t write(const std::uint8_t* src, std::uint32_t count, std::uint32_t& put) override {
+    note_use();
     return emu_.write(src, count, put);
   }
+  std::atomic<int> used_after_close = 0;  // calls that reached the device once it was closed
   std::uint32_t close() override {
     ++closes;
+    if (closes_seen) ++*closes_seen;
     return emu_.close();
   }
+  std::shared_ptr<std::atomic<int>> closes_seen;  // outlives the driver
   std::uint64_t await_status(std::uint32_t want, std::uint64_t max_queries, QueueStatus& out, std::uint32_t& last) override {
+    note_use();
     if (on_wait) on_wait(waits_++);
     return emu_.await_status(want, max_queries, out, last);
   }
   std::string last_error() const override { return emu_.last_error(); }
 
-  int closes = 0;
+  std::atomic<int> closes = 0;
 
  private:
+  void note_use() {
+    if (closes > 0) ++used_after_close;
+  }
+
   EmuDriver emu_;
   int waits_ = 0;
 };
@@ -105,6 +128,33 @@ class AppTest : public QObject {
     });
     app->window().show();
     return QTest::qWaitFor([&] { return app->started_up(); }, test::kWaitMs) && QTest::qWaitForWindowExposed(&app->window());
+  }
+
+  // The demo images of vemctl, with the card identified: its root listed, three recordings in it,
+  // and the PC file `put` too when one is given.
+  bool start_demo(std::size_t chunk = 0, const std::string& put = {}) {
+    const std::string demo = path("demo"), vemctl = std::string(VEM_BIN_DIR) + "/vemctl";
+    if (std::system((vemctl + " demo '" + demo + "' >/dev/null").c_str()) != 0) return false;
+    const std::string device = "emu:" + demo + "/card.img," + demo + "/disk.img";
+    if (!put.empty() && std::system((vemctl + " --device '" + device + "' put '" + put + "' >/dev/null").c_str()) != 0)
+      return false;
+    if (!start_on(demo + "/card.img", demo + "/disk.img", chunk)) return false;
+    click("Button18");
+    const int items = put.empty() ? 6 : 7;
+    return QTest::qWaitFor([&] { return widget<QListWidget>("ListBox1")->count() == items; }, test::kWaitMs);
+  }
+
+  // Selects the recorder items whose text holds `part`, as clicks do (ListBox1Click follows).
+  void select_recorder_items(const QString& part) {
+    QVERIFY(on_worker(*app, [&](Session& s) {
+      FormModel& form = s.form();
+      for (int i = 0; i < form.item_count("ListBox1"); ++i) {
+        const bool on = QString::fromStdString(to_utf8(form.item("ListBox1", i))).contains(part);
+        form.set_selected("ListBox1", i, on);
+        if (on) form.set_item_index("ListBox1", i);  // the item clicked last
+      }
+      s.dispatch("ListBox1Click");
+    }));
   }
 
   template <typename W>
@@ -150,13 +200,10 @@ class AppTest : public QObject {
   }
 
   void identifying_the_demo_card_lists_its_root_with_polish_names() {
-    const std::string demo = path("demo");
-    QCOMPARE(std::system((std::string(VEM_BIN_DIR) + "/vemctl demo '" + demo + "' >/dev/null").c_str()), 0);
-    QVERIFY(start_on(demo + "/card.img", demo + "/disk.img"));
-    click("Button18");
+    QVERIFY(start_demo());
     auto* list = widget<QListWidget>("ListBox1");
     QTRY_COMPARE(widget<QLineEdit>("Edit13")->text(), QString("A:"));
-    QTRY_COMPARE(list->count(), 6);
+    QCOMPARE(list->count(), 6);
     QCOMPARE(list->item(0)->text(), QString::fromUtf8("Koncert w auli - 7 czerwca / <D>"));
     QCOMPARE(list->item(1)->text(), QString::fromUtf8("Nagrania z próby / <D>"));
     QCOMPARE(list->item(3)->text(), QString::fromUtf8("Nagranie 1 - A 440 Hz.wav / 88k"));
@@ -165,6 +212,71 @@ class AppTest : public QObject {
     const QImage shot = app->window().grab().toImage();
     QVERIFY(shot.save(QString(VEM_BIN_DIR) + "/screenshot-card.png"));
     if (qEnvironmentVariableIsSet("VEM_UPDATE_SCREENSHOT")) QVERIFY(shot.save(source_root() + "/docs/screenshot-card.png"));
+  }
+
+  // ">" of one 3 MiB file: ProgressBar2 moves with the file's chunks, not only at its end or per
+  // 512 KiB run, and ProgressBar1 counts each run's 11 requests on a scale of 11.
+  void progress_moves_inside_a_big_file() {
+    const std::string big = path("Duzy.bin");
+    {
+      std::ofstream out(big, std::ios::binary);
+      for (int i = 0; i < 3 * 1024 * 1024; ++i) out.put(static_cast<char>(i * 7));
+    }
+    QVERIFY(start_demo(0, big));
+    const QString pc = dir->filePath("pc");
+    QVERIFY(QDir().mkpath(pc));
+    QVERIFY(on_worker(*app, [&](Session& s) { s.state().pc.Pc_dir = QFile::encodeName(pc + "/").toStdString(); }));
+    select_recorder_items("Duzy.bin");
+    QTRY_COMPARE(label("Label14"), QString("1/ 3072 kB"));
+    auto* bar2 = widget<QProgressBar>("ProgressBar2");
+    auto* bar1 = widget<QProgressBar>("ProgressBar1");
+    // What the window shows at each wait for a reply: the changes made before it have been drawn
+    // by the time the GUI thread runs this call.
+    GuiCall gui;
+    std::vector<int> shown;
+    int bar1_max = 0;
+    driver->on_wait = [&](int) {
+      gui.run<bool>(
+          [&] {
+            shown.push_back(bar2->value());
+            bar1_max = std::max(bar1_max, bar1->maximum());
+            return true;
+          },
+          false);
+    };
+    click("Button24");
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(pc + "/Duzy.bin").size(), qint64{3 * 1024 * 1024}, test::kWaitMs);
+    QTRY_COMPARE(bar2->value(), 100);
+    QVERIFY(test::settle(*app));
+    driver->on_wait = nullptr;
+    gui.close();
+    QVERIFY(std::is_sorted(shown.begin(), shown.end()));
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    QVERIFY2(shown.size() >= 50, qPrintable(QString::number(shown.size())));  // 64 chunks; runs alone: 7
+    QCOMPARE(bar1_max, 11);
+    QCOMPARE(bar1->value(), bar1->maximum());
+  }
+
+  // A partition button answered Yes where nothing is left (the demo disk's HDD1 and HDD2 fill it)
+  // says so in a message.
+  void a_partition_button_without_room_says_so() {
+    QVERIFY(start_demo());
+    test::BoxAnswers boxes;
+    click("Button34");
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, QStringList({"Nowa PARTYCJA E: ?", "Brak miejsca - PARTYCJA nie utworzona !"}),
+                              test::kWaitMs);
+  }
+
+  // Recordings selected on the card, then "Ident HDD1": the texts of the card's selection go.
+  void a_drive_change_clears_the_previous_selection_texts() {
+    QVERIFY(start_demo());
+    select_recorder_items(".wav");
+    QTRY_COMPARE(label("Label14"), QString("3/ 258 kB"));
+    QVERIFY(label("Label12").endsWith(".wav / 88k"));
+    click("Button27");
+    QTRY_COMPARE_WITH_TIMEOUT(widget<QLineEdit>("Edit13")->text(), QString("C:"), test::kWaitMs);
+    QTRY_COMPARE(label("Label14"), QString("0/ 0 kB"));
+    QCOMPARE(label("Label12"), QString());
   }
 
   void without_the_device_the_window_opens_all_the_same() {
@@ -191,6 +303,27 @@ class AppTest : public QObject {
     QTest::newRow("RD BUF/USB") << "Button6" << "49152 B obebrano" << "Read OK";
     QTest::newRow("RD RAM/USB") << "Button12" << "131072 B obebrano" << "Read OK";
     QTest::newRow("WR RAM/USB") << "Button13" << "131072 B wysłano" << "Write OK";
+  }
+
+  // "Open Files" in an empty folder: the name typed there makes the folder the PC folder.
+  void open_files_makes_an_empty_folder_the_pc_folder() {
+    QVERIFY(start());
+    const QString empty = dir->filePath("pusty");
+    QVERIFY(QDir().mkpath(empty));
+    auto answer = answer_modal([&](QWidget* w) {
+      auto* d = qobject_cast<QFileDialog*>(w);
+      QVERIFY(d);
+      d->setDirectory(empty);
+      auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name);
+      QTest::keyClicks(name, "nagranie.wav");
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    click("Button23");
+    QTRY_COMPARE(label("Label20"), empty + "/");
+    std::string pc_dir;
+    QVERIFY(on_worker(*app, [&](Session& s) { pc_dir = s.state().pc.Pc_dir; }));
+    QCOMPARE(QFile::decodeName(QByteArray::fromStdString(pc_dir)), empty + "/");
   }
 
   void what_a_person_types_and_chooses_reaches_the_wav_header() {
@@ -400,6 +533,57 @@ class AppTest : public QObject {
     QVERIFY(!failing.window().control("Button6")->isEnabled());
   }
 
+  // EXIT clicked, or the window closed, while ">" copies the first of three recordings: the copy
+  // lets it through between files; it closes the device there and the copy ends at that pause,
+  // with nothing more sent to the recorder and no question left for anybody to answer.
+  void exit_during_a_copy_ends_it_between_files() {
+    QFETCH(bool, by_closing);
+    QVERIFY(start_demo(512));
+    const QString pc = dir->filePath("pc");
+    QVERIFY(QDir().mkpath(pc));
+    QVERIFY(on_worker(*app, [&](Session& s) { s.state().pc.Pc_dir = QFile::encodeName(pc + "/").toStdString(); }));
+    select_recorder_items(".wav");
+    QTRY_COMPARE(label("Label14"), QString("3/ 258 kB"));
+    bool asked = false;
+    auto answer = answer_modal([&](QWidget* w) {
+      asked = true;
+      w->close();
+    });
+    GuiCall gui;
+    bool acted = false;
+    driver->on_wait = [&](int) {
+      if (std::exchange(acted, true)) return;  // at the first wait of the first file
+      gui.run<bool>(
+          [&] {
+            if (by_closing)
+              app->window().close();
+            else
+              click("Button3");
+            return true;
+          },
+          false);
+    };
+    QSignalSpy quit(app.get(), &App::quit_requested);
+    click("Button24");
+    QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, test::kWaitMs);
+    QCOMPARE(quit.at(0).at(0).toInt(), 0);
+    QTRY_VERIFY(widget<QPushButton>("Button6")->isEnabled());  // the copy has ended
+    gui.close();
+    QCOMPARE(driver->closes.load(), 1);
+    QCOMPARE(driver->used_after_close.load(), 0);
+    const QStringList copied = QDir(pc).entryList(QDir::Files);
+    QCOMPARE(copied, QStringList({"Nagranie 1 - A 440 Hz.wav"}));
+    QCOMPARE(QFileInfo(pc + "/" + copied[0]).size(), qint64{88244});
+    QVERIFY(!asked);
+    app.reset();
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+  }
+  void exit_during_a_copy_ends_it_between_files_data() {
+    QTest::addColumn<bool>("by_closing");
+    QTest::newRow("EXIT") << false;
+    QTest::newRow("window closed") << true;
+  }
+
   void closing_the_window_during_a_transfer_ends_the_program() {
     QVERIFY(start(512));
     GuiCall gui;
@@ -410,12 +594,31 @@ class AppTest : public QObject {
     };
     QSignalSpy quit(app.get(), &App::quit_requested);
     click("Button6");
-    // The collection ends at the pause after the close, with what it had gathered: nothing.
+    // EXIT runs at the pause after the close; the collection ends there, with what it had
+    // gathered: nothing.
     QTRY_COMPARE_WITH_TIMEOUT(label("Label11"), QString("0 B obebrano"), test::kWaitMs);
+    QTRY_COMPARE(quit.count(), 1);
     gui.close();
+    QCOMPARE(driver->closes.load(), 1);
     app.reset();
     QCOMPARE(waits, 1);
-    QCOMPARE(quit.count(), 0);
+  }
+
+  // Closed while nothing runs: EXIT is the next job, and runs even when the program's end comes
+  // before the worker has taken it.
+  void closing_the_idle_window_closes_the_files_and_the_device() {
+    QVERIFY(start());
+    const std::string out = path("out.pcm");
+    QVERIFY(on_worker(*app, [&](Session& s) {
+      s.state().pc.Out_file.open(out, "wb");
+      s.state().pc.Out_file.write("abc", 3);
+    }));
+    auto closes = std::make_shared<std::atomic<int>>(0);
+    driver->closes_seen = closes;
+    app->window().close();
+    app.reset();
+    QCOMPARE(closes->load(), 1);  // EXIT closed the device, not just the end of the Session
+    QCOMPARE(pc_file_size(out), std::optional<std::uint64_t>(3));
   }
 };
 

@@ -2,6 +2,7 @@
 // Helpers of the window tests: answering a modal dialog as a person would, and running work on
 // the worker that owns the Session.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -53,6 +54,27 @@ inline std::unique_ptr<ModalAnswer> answer_message_box(QString& text) {
     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
   });
 }
+
+// Answers every message box that shows while it lives, Yes where one is asked and OK otherwise,
+// and keeps their texts in order: for a run of boxes, each shown from inside the last one's turn.
+class [[nodiscard]] BoxAnswers {
+ public:
+  BoxAnswers() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      texts << box->text();
+      QAbstractButton* yes = box->button(QMessageBox::Yes);
+      QTest::mouseClick(yes ? yes : box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    timer_.start();
+  }
+  QStringList texts;
+
+ private:
+  QTimer timer_;
+};
 
 // Runs fn on the worker (in turn after the jobs already queued) and waits for it.
 inline bool on_worker(App& app, std::function<void(Session&)> fn) {

@@ -4,12 +4,15 @@
 
 #include <QComboBox>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <thread>
@@ -26,6 +29,16 @@ using namespace vem::gui;
 namespace {
 
 QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Whether every character of the font is as wide as every other, judged by the glyphs (some
+// fixed-pitch families do not say that they are).
+bool fixed_pitch(const QFont& font) {
+  const QFontMetrics m(font);
+  const int width = m.horizontalAdvance(QChar('i'));
+  for (QChar c : QString("W.mł_Ż0"))
+    if (m.horizontalAdvance(c) != width) return false;
+  return width > 0;
+}
 
 QStringList requested(const QSignalSpy& spy) {
   QStringList names;
@@ -73,6 +86,47 @@ class MainWindowTest : public QObject {
     QCOMPARE(window->size(), QSize(954, 642));
   }
 
+  void the_window_cannot_be_shrunk_over_its_controls_nor_grown() {
+    for (QSize asked : {QSize(600, 400), QSize(1200, 900)}) {
+      window->resize(asked);
+      QCOMPARE(window->size(), QSize(954, 642));
+    }
+    QCOMPARE(window->minimumSize(), QSize(954, 642));
+    QCOMPARE(window->maximumSize(), QSize(954, 642));
+  }
+
+  // On a screen too small for its designed place the window is moved so that it is seen whole
+  // along each side the screen can hold, and from its top left corner along the others. (The
+  // offscreen screen is 800 x 800: wide enough for none, tall enough to move nothing.)
+  void the_window_is_moved_onto_the_screen() {
+    const QRect avail = window->screen()->availableGeometry();
+    QTRY_VERIFY(avail.contains(window->frameGeometry().topLeft()));
+    const QRect frame = window->frameGeometry();
+    if (frame.width() <= avail.width()) QVERIFY(frame.right() <= avail.right());
+    if (frame.height() <= avail.height()) QVERIFY(frame.bottom() <= avail.bottom());
+    if (frame.width() > avail.width()) QVERIFY(frame.left() < 134);  // moved from its designed place
+  }
+
+  // The window's proportional font and the lists' fixed-pitch one are the families fontconfig
+  // chooses for the generic names, and both have every Polish letter.
+  void the_fonts_are_fontconfigs_choice_with_the_polish_letters() {
+    const std::pair<QFont, const char*> fonts[] = {{window->font(), "sans-serif"},
+                                                   {widget<QListWidget>("ListBox1")->font(), "monospace"}};
+    for (const auto& [font, generic] : fonts) {
+      QProcess fc;
+      fc.start("fc-match", {"-f", "%{family[0]}", generic});
+      QVERIFY(fc.waitForFinished());
+      const QString chosen = QString::fromUtf8(fc.readAllStandardOutput());
+      QVERIFY(!chosen.isEmpty());
+      QCOMPARE(QFontInfo(font).family(), chosen);
+      const QFontMetrics metrics(font);
+      for (QChar letter : QString("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ")) QVERIFY2(metrics.inFont(letter), qPrintable(chosen + ": " + letter));
+    }
+    QVERIFY(fixed_pitch(widget<QListWidget>("ListBox1")->font()));
+    QVERIFY(fixed_pitch(widget<QListWidget>("ListBox2")->font()));
+    QVERIFY(!fixed_pitch(window->font()));
+  }
+
   void every_control_of_the_table_is_at_its_place_with_its_text() {
     int widgets = 0;
     for (const ControlSpec& spec : control_table()) {
@@ -110,7 +164,7 @@ class MainWindowTest : public QObject {
         case Kind::list_box: {
           auto* list = qobject_cast<QListWidget*>(w);
           QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
-          QVERIFY(QFontInfo(list->font()).fixedPitch());
+          QVERIFY(fixed_pitch(list->font()));
           QCOMPARE(QFontInfo(list->font()).pixelSize(), 13);
           QCOMPARE(list->count(), 0);
           break;
@@ -224,22 +278,43 @@ class MainWindowTest : public QObject {
     QCOMPARE(requested(spy), QStringList({"ComboBox1Change", "ComboBox1Change"}));
   }
 
-  void a_running_operation_leaves_only_abort_usable() {
+  // While an operation runs, the status stays readable: labels, progress bars and lists are not
+  // greyed out; what could start another operation or change its inputs is.
+  void a_running_operation_leaves_the_status_readable_and_only_abort_and_exit_usable() {
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) form->add_item("ListBox1", name);
+    form->set_selected("ListBox1", 0, true);
+    auto* list = widget<QListWidget>("ListBox1");
+    QTRY_COMPARE(list->count(), 3);
     auto* edit4 = widget<QLineEdit>("Edit4");
     edit4->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(edit4->hasFocus());
     QSignalSpy spy(window.get(), &MainWindow::handler_requested);
     window->set_busy(true);
     QTRY_VERIFY(!widget<QPushButton>("Button6")->isEnabled());
-    for (const ControlSpec& spec : control_table())
-      if (QWidget* w = window->control(spec.name)) QCOMPARE(w->isEnabled(), spec.name == "Button20");
+    for (const ControlSpec& spec : control_table()) {
+      QWidget* w = window->control(spec.name);
+      if (!w) continue;
+      const bool readable = spec.kind == Kind::label || spec.kind == Kind::progress_bar || spec.kind == Kind::bevel ||
+                            spec.kind == Kind::list_box;
+      QVERIFY2(w->isEnabled() == (readable || spec.name == "Button20" || spec.name == "Button3"), spec.name.data());
+    }
+    // The list's selection is what the operation reads: clicks and keys leave it as it is.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QVERIFY(list->item(0)->isSelected());
+    QVERIFY(!list->item(2)->isSelected());
+    QCOMPARE(form->snapshot("ListBox1").selected, (std::vector<bool>{true, false, false}));
     QTest::mouseClick(widget<QPushButton>("Button6"), Qt::LeftButton);
     QTest::mouseClick(widget<QPushButton>("Button20"), Qt::LeftButton);
+    QTest::mouseClick(widget<QPushButton>("Button3"), Qt::LeftButton);
     window->set_busy(false);
     for (const ControlSpec& spec : control_table())
       if (QWidget* w = window->control(spec.name)) QVERIFY2(w->isEnabled(), spec.name.data());
     QTRY_VERIFY(edit4->hasFocus());  // back where the person left it, with no focus handlers run
-    QCOMPARE(requested(spy), QStringList({"Button20Click"}));
+    QCOMPARE(requested(spy), QStringList({"Button20Click", "Button3Click"}));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    QVERIFY(list->item(2)->isSelected());  // free again once the operation is over
   }
 
   void a_click_across_an_operation_that_ends_at_once_is_not_lost() {

@@ -3,11 +3,13 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <fstream>
 #include <future>
@@ -156,6 +158,43 @@ class QtUiTest : public QObject {
     QCOMPARE(chosen.size(), std::size_t{2});
     QCOMPARE(QString::fromStdString(chosen[0]), dir.filePath("a.wav"));
     QCOMPARE(QFile::decodeName(QByteArray::fromStdString(chosen[1])), dir.filePath("żaba.pcm"));
+  }
+
+  // A name typed into a folder is taken as it is, whether the folder is empty or holds other
+  // files: no "File not found", and nothing is made by choosing it.
+  void the_open_dialog_takes_a_name_that_does_not_exist_yet() {
+    QFETCH(bool, empty);
+    QTemporaryDir dir;
+    if (!empty) std::ofstream(QFile::encodeName(dir.filePath("stary.wav")).toStdString()) << "x";
+    bool refused = false;
+    auto answer = answer_modal([&](QWidget* w) {
+      auto* d = qobject_cast<QFileDialog*>(w);
+      QVERIFY(d);
+      d->setDirectory(dir.path());
+      auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name);
+      name->setFocus();
+      name->insert("żółw.pcm");  // as typed (keyClicks takes only ASCII)
+      // A refusal shows a box over the dialog, which stays: both are closed, so the test ends.
+      QTimer::singleShot(1000, d, [&refused] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          refused = true;
+          box->close();
+        }
+      });
+      QTest::keyClick(name, Qt::Key_Return);
+      if (d->isVisible()) d->reject();
+    });
+    const auto chosen = from_worker<std::vector<std::string>>([](Ui& u) { return u.open_files({"Otwieranie", true}); });
+    QVERIFY(!refused);
+    QCOMPARE(chosen.size(), std::size_t{1});
+    QCOMPARE(QFile::decodeName(QByteArray::fromStdString(chosen[0])), dir.filePath("żółw.pcm"));
+    QVERIFY(!QFileInfo::exists(dir.filePath("żółw.pcm")));
+  }
+  void the_open_dialog_takes_a_name_that_does_not_exist_yet_data() {
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("empty folder") << true;
+    QTest::newRow("folder with a file") << false;
   }
 
   void a_cancelled_open_dialog_gives_nothing() {

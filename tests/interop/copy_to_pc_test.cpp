@@ -139,6 +139,25 @@ TEST_F(CopyToPcTest, ReadsAdjacentClustersInRunsOfAtMost1024Sectors) {
   EXPECT_TRUE(same_bytes(slurp(pc + "Run.bin"), data["Run.bin"]));
 }
 
+// A single big file: ProgressBar2 advances with the chunks of each run (48 KiB of a 3 MiB file is
+// more than one per cent), not only once per 512 KiB run, and ends at 100.
+TEST_F(CopyToPcTest, ProgressOfASingleBigFileFollowsItsChunks) {
+  make({{"Big.bin", "Big.bin", 3 * 1024 * 1024}}, 40000, 4);
+  vs->select_rec({"Big.bin"});
+  std::vector<int> seen;
+  const int id = vs->form().observe([&](std::string_view control) {
+    if (control == "ProgressBar2") seen.push_back(vs->form().position("ProgressBar2"));
+  });
+  vs->copy_to_pc();
+  vs->form().unobserve(id);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), 100);
+  seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+  EXPECT_GE(seen.size(), 50u);  // 64 chunks; runs alone would give 7 steps
+  EXPECT_TRUE(same_bytes(slurp(pc + "Big.bin"), data["Big.bin"]));
+}
+
 TEST_F(CopyToPcTest, AnExistingPcFileIsReplacedOnlyWhenTheAnswerSaysSo) {
   struct Case {
     const char* what;

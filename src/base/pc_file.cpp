@@ -17,11 +17,6 @@ constexpr int kNewFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEX
 constexpr std::string_view kTempEnd = ".part";
 constexpr int kTempTries = 100;
 
-std::string folder_part(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // A name cut to at most n bytes without splitting a UTF-8 character.
 std::string cut_name(const std::string& name, std::size_t n) {
   if (name.size() <= n) return name;
@@ -103,11 +98,11 @@ bool PcFile::flush() {
   return false;
 }
 
-bool PcFile::sync() {
+bool PcFile::start_writeback() {
   if (!flush()) return false;
-  if (::fsync(fileno(f_)) == 0) return true;
-  errno_ = errno;
-  return false;
+  // Only a hint to the kernel: a file system without it loses nothing but the head start.
+  ::sync_file_range(fileno(f_), 0, 0, SYNC_FILE_RANGE_WRITE);
+  return true;
 }
 
 bool PcFile::seek(std::uint64_t offset) { return f_ && fseeko(f_, static_cast<off_t>(offset), SEEK_SET) == 0; }
@@ -147,13 +142,15 @@ int pc_rename(const std::string& from, const std::string& to, bool replace) {
     rc = ::link(from.c_str(), to.c_str());
     if (rc == 0) ::unlink(from.c_str());
   }
-  if (rc != 0) return errno;
-  const int dir = ::open(folder_part(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return 0;
+  return rc != 0 ? errno : 0;
+}
+
+int sync_folder(const std::string& folder) {
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return errno;
+  const int rc = ::syncfs(dir) == 0 ? 0 : errno;
+  ::close(dir);
+  return rc;
 }
 
 std::string errno_text(int err) { return std::strerror(err); }

@@ -32,7 +32,9 @@ class PcFile {
   std::size_t read(void* dst, std::size_t n);
   std::size_t write(const void* src, std::size_t n);
   bool flush();  // the bytes written so far reach the file system
-  bool sync();   // ... and the disk (fsync)
+  // ... and their way to the disk is begun, without waiting for it: a copy of many small files
+  // waits once, at its end (sync_folder), not once per file.
+  bool start_writeback();
   bool seek(std::uint64_t offset);
   bool skip(std::uint64_t n);
   std::uint64_t size() const;           // size as the file system reports it
@@ -55,8 +57,12 @@ PcPathKind pc_path_kind(const std::string& path);
 
 // Renames a complete file to `to` in the same folder. With replace, an existing file or link of
 // that name is replaced (the link itself, never its target); without, a name taken meanwhile is
-// refused (errno EEXIST). The folder is synced so that the new name lasts. Returns 0 or an errno.
+// refused (errno EEXIST). Returns 0 or an errno.
 int pc_rename(const std::string& from, const std::string& to, bool replace);
+
+// Waits until what was written to the file system that holds `folder` is on its disk, names
+// included; 0 or the errno of a write that failed on the way.
+int sync_folder(const std::string& folder);
 
 // The text of an errno value, in English ("No space left on device").
 std::string errno_text(int err);

@@ -70,6 +70,12 @@ void CopyToPc::Button24Click() {
       break;
     }
   }
+  // The press is done when its files are on the PC's disk, not only in its cache.
+  if (report_.copied > 0)
+    if (const int err = sync_folder(st.pc.Pc_dir); err != 0) {
+      report_.stopped = true;
+      env_.outcome.fail("the PC disk could not keep the files: " + errno_text(err));
+    }
   env_.outcome.done = static_cast<std::uint64_t>(report_.copied);
 }
 
@@ -132,7 +138,7 @@ bool CopyToPc::copy_file(const RecFile& f, const std::string& pc_dir) {
   Data data = write_file(f, remaining);
   if (data == Data::whole && remaining != 0) data = Data::short_chain;
   PcFile& out = st.pc.Out_file;
-  if (data != Data::pc_failed && !out.sync()) data = Data::pc_failed;
+  if (data != Data::pc_failed && !out.start_writeback()) data = Data::pc_failed;
   const int err = out.error();
   const std::string temp = out.path();
   out.close();

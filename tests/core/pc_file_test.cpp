@@ -32,9 +32,11 @@ TEST(PcFile, ANewFileIsNeverCreatedThroughALinkNorOverATakenName) {
   EXPECT_EQ(slurp(dir + "taken"), "kept");
   ASSERT_TRUE(f.create_new(dir + "fresh"));
   EXPECT_EQ(f.write("abc", 3), 3u);
-  EXPECT_TRUE(f.sync());
+  EXPECT_TRUE(f.start_writeback());
   f.close();
   EXPECT_EQ(slurp(dir + "fresh"), "abc");
+  EXPECT_EQ(sync_folder(dir), 0);
+  EXPECT_EQ(sync_folder(dir + "no_such_folder"), ENOENT);
 }
 
 TEST(PcFile, ATemporaryFileLiesBesideItsDestinationUnderANameThatSaysSo) {
@@ -64,7 +66,7 @@ TEST(PcFile, RenamingIntoPlaceReplacesALinkItselfOrRefusesATakenName) {
     PcFile f;
     EXPECT_TRUE(f.create_temp_beside(dir + "x"));
     f.write(text.data(), text.size());
-    f.sync();
+    f.start_writeback();
     const std::string path = f.path();
     f.close();
     return path;

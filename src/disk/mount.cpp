@@ -12,6 +12,7 @@
 #include "model/ui.h"
 #include "disk/geometry.h"
 #include "records/first_sectors.h"
+#include "fat/fat_table.h"
 #include "fat/allocation.h"
 #include "fat/directory.h"
 #include "fat/volume.h"
@@ -145,6 +146,7 @@ void Mount::Odczyt_Partycji() {
     return;
   }
   std::memcpy(st.Fat_buf.data(), st.Sec_buf.data(), std::size_t{fat_secs} * kSector);
+  fat_loaded(st);
   // A root that cannot be read would leave the previous volume's directory in Dir_buf.
   if (!directory_.Read_root_DIR()) {
     invalidate();

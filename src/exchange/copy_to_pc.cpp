@@ -48,15 +48,22 @@ void CopyToPc::Button24Click() {
   env_.form.set_position(ctl::ProgressBar2, 0);
   written_ = 0;
   kib_done_ = 0;
+  // The items are found with one pass over the directory; the last lookup is made again by a
+  // search of Dir_buf, which leaves the lookup state as a search per item leaves it.
+  index_.emplace(env_);
+  bool looked_up = false;
   for (int i = 0; i < count; ++i) {
     env_.ui.process_messages();  // ABORT takes effect here, between files
     if (st.link.Abort_req) break;
     if (!env_.form.selected(kList, i)) continue;
+    looked_up = true;
     if (copy_item(i) == Go::stop) {
       report_.stopped = true;
       break;
     }
   }
+  if (looked_up) lookup_.Szukaj_Plik(list_item_name(st.pc.Item_name));
+  index_.reset();
 }
 
 CopyToPc::Go CopyToPc::copy_item(int index) {
@@ -65,7 +72,7 @@ CopyToPc::Go CopyToPc::copy_item(int index) {
   st.pc.Item_name = env_.form.item(kList, index);
   env_.form.set_text(ctl::Label12, st.pc.Item_name);
   const std::string name = list_item_name(st.pc.Item_name);
-  if (lookup_.Szukaj_Plik(name) < 0) {
+  if (index_->Szukaj_Plik(lookup_, name) < 0) {
     // The list no longer shows what Dir_buf holds; the entry the search met last is another file.
     note(name + " - nie znaleziono");
     ++report_.failed;

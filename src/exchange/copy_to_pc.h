@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "fat/name_index.h"
 #include "model/env.h"
 #include "exchange/copy_report.h"
 #include "exchange/pc_names.h"
@@ -50,6 +51,7 @@ class CopyToPc {
   Env env_;
   SectorTransfers& sectors_;
   Lookup& lookup_;
+  std::optional<NameIndex> index_;  // the directory's names, for the press under way
   PcList& pc_list_;
   CopyReport report_;
   std::uint64_t written_ = 0;  // bytes written in this press

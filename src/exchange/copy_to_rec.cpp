@@ -17,6 +17,7 @@
 #include "exchange/progress.h"
 #include "fat/allocation.h"
 #include "fat/deletion.h"
+#include "fat/dir_growth.h"
 #include "fat/directory.h"
 #include "records/dir_entries.h"
 #include "fat/lookup.h"
@@ -138,7 +139,7 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index) {
   const std::tm local = fat_time_of(info.st_mtime);
   dos_stamp(local, st.names.Dos_time, st.names.Dos_date);
 
-  const SlotRun run = lookup_.Slot_run(st.names.Lfn_count);
+  const SlotRun run = room_for_name(env_, lookup_, writeback_, sectors_, st.names.Lfn_count);
   if (!run.ok) {
     // Without long-name entries the directory simply has no free entry; with them Slot_run has
     // set Fs_error and the copy ends after this item.

@@ -10,6 +10,7 @@
 #include "model/state.h"
 #include "model/ui.h"
 #include "fat/allocation.h"
+#include "fat/dir_growth.h"
 #include "fat/directory.h"
 #include "records/dir_entries.h"
 #include "fat/lookup.h"
@@ -60,7 +61,7 @@ bool MakeDir::make(const std::string& name) {
     return true;
   }
   dos_stamp(clock_(), st.names.Dos_time, st.names.Dos_date);
-  const SlotRun run = lookup_.Slot_run(st.names.Lfn_count);
+  const SlotRun run = room_for_name(env_, lookup_, writeback_, sectors_, st.names.Lfn_count);
   if (!run.ok) return true;
   new_names_.place_long_entries(run, *alias);
 

@@ -31,8 +31,9 @@ class NewNames {
   // Entry_block; sets Lfn_len, Lfn_count, Lfn_parts. Returns n (0..5).
   std::size_t Poukladaj_skladniki_LFN(CText<257>& text);
   // Replaces text by a 12-character alias ('NNNNNNNN.EEE') that no short entry of Dir_buf has;
-  // sets Alias_first, Exist_idx, Item_name. False when every alias the numeric tails reach is
-  // taken (text then holds the last one tried).
+  // sets Alias_first, Exist_idx, Item_name. When the counting of the last characters runs out,
+  // "~N" tails follow ('NAGRAN~1' ... 'NAGR~123'). False when every alias is taken (text then
+  // holds the last one tried).
   bool Zamiana_nazwy_na_83(std::string& text);
 
   // The names of a new entry called `name` (cut to 64 characters): New_name, Long_buf, Lfn_len
@@ -44,6 +45,9 @@ class NewNames {
   void place_long_entries(const SlotRun& run, const std::string& alias);
 
  private:
+  // The first free alias of Alias_first's start and a "~N" tail into text; false when none.
+  bool numeric_tail(std::string& text);
+
   Env env_;
   Lookup& lookup_;
 };

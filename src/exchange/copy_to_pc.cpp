@@ -72,7 +72,7 @@ CopyToPc::Go CopyToPc::copy_item(int index) {
   st.pc.Item_name = env_.form.item(kList, index);
   env_.form.set_text(ctl::Label12, st.pc.Item_name);
   const std::string name = list_item_name(st.pc.Item_name);
-  if (index_->Szukaj_Plik(lookup_, name) < 0) {
+  if (index_->Szukaj_Plik(name) < 0) {
     // The list no longer shows what Dir_buf holds; the entry the search met last is another file.
     note(name + " - nie znaleziono");
     ++report_.failed;

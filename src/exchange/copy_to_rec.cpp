@@ -78,6 +78,9 @@ void CopyToRecorder::Button25Click() {
   finished_ = 0;
   const int count = env_.form.item_count(kList);
   if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || st.pc.Pc_sel_count == 0 || !volume_usable(st)) return;
+  // The names of the directory, kept up to date as entries are added and deleted, so that each
+  // item's existence checks do not search the whole directory.
+  index_.emplace(env_);
   for (int i = 0; i < count && st.sec.Fs_error == 0; ++i) {
     env_.ui.process_messages();  // ABORT takes effect here, between files
     if (st.link.Abort_req || !env_.form.selected(kList, i)) continue;
@@ -198,7 +201,7 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index) {
 
 std::optional<std::string> CopyToRecorder::settle_name(const std::string& item, const std::string& name, Go& go) {
   State& st = env_.st;
-  bool taken = lookup_.Szukaj_Plik(item) >= 0 || lookup_.Szukaj_Plik(name) >= 0;
+  bool taken = index_->Szukaj_Plik(item) >= 0 || index_->Szukaj_Plik(name) >= 0;
   std::string current = name;
   int round = 0;
   while (taken) {
@@ -229,7 +232,7 @@ std::optional<std::string> CopyToRecorder::settle_name(const std::string& item, 
       return std::nullopt;
     }
     current = derived_name(name, round++);
-    st.names.Exist_idx = lookup_.Szukaj_Plik(current);
+    st.names.Exist_idx = index_->Szukaj_Plik(current);
     taken = st.names.Exist_idx >= 0;
   }
   return current;

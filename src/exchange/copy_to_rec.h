@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "fat/name_index.h"
 #include "model/env.h"
 #include "exchange/copy_report.h"
 
@@ -54,6 +55,7 @@ class CopyToRecorder {
   SectorTransfers& sectors_;
   Directory& directory_;
   Lookup& lookup_;
+  std::optional<NameIndex> index_;  // the directory's names, for the press under way
   NewNames& new_names_;
   Deletion& deletion_;
   Writeback& writeback_;

@@ -101,7 +101,7 @@ void Navigation::count_selection() {
     ++nav.Rec_sel_count;
     st.pc.Item_name = list_item_name(form.item(kList, i));
     last = st.pc.Item_name;
-    if (index.Szukaj_Plik(lookup_, st.pc.Item_name) < 0) continue;
+    if (index.Szukaj_Plik(st.pc.Item_name) < 0) continue;
     // Sizes of a damaged directory may add up past 32 bits: the sum stops at the top.
     const std::uint64_t sum = std::uint64_t{nav.Rec_sel_kib} + st.dir.Ent_size / 1024;
     nav.Rec_sel_kib =

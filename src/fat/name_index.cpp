@@ -107,9 +107,14 @@ void NameIndex::refresh() {
   const std::size_t count = st.dir.Dir_count, old_count = seen_.size() / kEntry;
   const std::size_t common = std::min(count, old_count);
   const std::uint8_t* now = st.Dir_buf.data();
+  if (count == old_count && std::memcmp(now, seen_.data(), seen_.size()) == 0) return;
+  // The first changed entry, found a sector at a time, then the last one.
+  constexpr std::size_t kPerSector = kSector / kEntry;
   std::size_t first = 0;
+  while (first + kPerSector <= common &&
+         std::memcmp(now + first * kEntry, seen_.data() + first * kEntry, kSector) == 0)
+    first += kPerSector;
   while (first < common && std::memcmp(now + first * kEntry, seen_.data() + first * kEntry, kEntry) == 0) ++first;
-  if (first == common && count == old_count) return;
   std::size_t last = count == old_count ? common - 1 : std::max(count, old_count) - 1;
   while (count == old_count && last > first &&
          std::memcmp(now + last * kEntry, seen_.data() + last * kEntry, kEntry) == 0)

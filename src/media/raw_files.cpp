@@ -172,6 +172,7 @@ void RawFiles::Button22Click() {
     st.pc.In_file.read(st.Sec_buf.data(), bytes);
     st.sec.Last_sec = static_cast<std::uint32_t>(st.sec.First_sec + bytes / kSector - 1);
     sectors_.Write_n_sec();
+    st.written.forget();  // the FAT or the directory may lie under these sectors
     if (st.sec.Sec_error) {
       sectors_.Error_1();
       return false;

@@ -136,6 +136,11 @@ struct WrittenState {
   std::uint32_t Fat1_home = 0, Fat2_home = 0;  // first sectors of the FAT copies the bits describe
   std::bitset<kFatBufSectors> Fat1_stale, Fat2_stale;  // sectors that copy may not hold as Fat_buf
   std::array<std::uint32_t, kDirBufSectors> Dir_lba{};  // drive sector of Dir_disk's sector s; 0 none
+  // Sectors were written past the write-backs (raw sectors): the next ones write everything.
+  void forget() {
+    Fat1_home = Fat2_home = 0;
+    Dir_lba.fill(0);
+  }
 };
 
 struct State {

@@ -137,6 +137,15 @@ class WritebackTest : public ::testing::Test {
     vs.select_pc();
     vs.copy_to_rec();
   }
+  // Write Sectors of a PC file at lba, answering its question with Yes.
+  void raw(VolumeSession& vs, const std::string& file, std::uint32_t lba) {
+    vs.ui.yes_no_cancel.push_back(Answer::yes);
+    vs.ui.open_answers.push_back({file});
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", lba);
+    vs.form().set_text("Edit3", hex);
+    vs.s().dispatch("Button22Click");
+  }
   void del(VolumeSession& vs, const std::vector<std::string>& names) {
     vs.select_rec(names);
     vs.s().dispatch("Button10Click");
@@ -168,6 +177,12 @@ TEST_F(WritebackTest, EveryOperationLeavesTheBytesOfTheWholeWriteBack) {
   both("back to the root", [&](VolumeSession& vs) { ASSERT_TRUE(vs.enter("..")); });
   both("put into the root", [&](VolumeSession& vs) { put(vs, {{"w korzeniu.bin", 5000}, {"plik numer 7.bin", 0}}); });
   both("delete in the root", [&](VolumeSession& vs) { del(vs, {"OLD.BIN"}); });
+  // Raw sectors over a FAT 1 sector and a root sector: the next write-backs put back what
+  // Fat_buf and Dir_buf hold, as the whole ones do.
+  make_pc_file(pc + "raw.bin", 512, 99);
+  both("raw sectors over FAT 1", [&](VolumeSession& vs) { raw(vs, pc + "raw.bin", vs.st().vol.Fat1_start + 1); });
+  both("raw sectors over the root", [&](VolumeSession& vs) { raw(vs, pc + "raw.bin", vs.st().vol.Root_start); });
+  both("MD after the raw sectors", [&](VolumeSession& vs) { md(vs, "po surowych"); });
 
   EXPECT_TRUE(ToolVolume::clean(vol.fsck())) << vol.fsck().output;
   // Far less goes to the drive.

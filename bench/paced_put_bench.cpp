@@ -3,7 +3,7 @@
 // take at the pace (the pace's time for the data / the time taken) and the bytes sent to the
 // recorder per byte of file data. The fraction means what it says only where vememu paces both
 // directions; where it paces its replies alone, the data sent to it goes at the pseudo-terminal's
-// own speed.   paced_put_bench [DIR] [PACE_BYTES_PER_S] [LATENCY_MS]
+// own speed.   paced_put_bench [DIR] [PACE_BYTES_PER_S] [LATENCY_MS] [VEMEMU]
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,12 +38,13 @@ int main(int argc, char** argv) {
   const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
   const std::string pace = argc > 2 ? argv[2] : "1000000";
   const std::string latency = argc > 3 ? argv[3] : "2";
+  const std::string program = argc > 4 ? argv[4] : "";  // another vememu, e.g. one that paces both ways
   std::string dir = (base / "vem-paced-bench-XXXXXX").string();
   if (!mkdtemp(dir.data())) return 1;
   dir += "/";
 
   vem::test::ToolVolume image(dir + "card.img", 200000, 8);  // clusters of 4 KiB
-  vem::test::Vememu emu({"--card", image.image(), "--pace", pace, "--latency-ms", latency});
+  vem::test::Vememu emu({"--card", image.image(), "--pace", pace, "--latency-ms", latency}, program);
   auto logging = std::make_unique<vem::test::LoggingDriver>(std::make_unique<vem::TtyDriver>(emu.path()));
   vem::test::LoggingDriver& log = *logging;
   vem::test::VolumeSession vs(std::move(logging));

@@ -15,6 +15,7 @@
 #include "support/volume_session.h"
 #include "backends/tty_driver.h"
 #include "support/mtools.h"
+#include "support/request_log.h"
 
 namespace {
 
@@ -26,32 +27,6 @@ constexpr double kMiB = 1024.0 * 1024.0;
 constexpr std::size_t kBig = 64u << 20;
 constexpr int kSmallCount = 200;
 constexpr std::size_t kSmall = 64u << 10;
-
-// A driver that counts the sector requests passing through it.
-class CountingDriver : public vem::Driver {
- public:
-  explicit CountingDriver(std::unique_ptr<vem::Driver> inner) : inner_(std::move(inner)) {}
-  std::uint32_t open() override { return inner_->open(); }
-  std::uint32_t get_status(vem::QueueStatus& out) override { return inner_->get_status(out); }
-  std::uint32_t read(std::uint8_t* dst, std::uint32_t count, std::uint32_t& got) override {
-    return inner_->read(dst, count, got);
-  }
-  std::uint32_t write(const std::uint8_t* src, std::uint32_t count, std::uint32_t& put) override {
-    if (count == 8 && src[0] == '1' && (src[1] == 'r' || src[1] == 'w') && src[7] == 'Y') ++requests;
-    return inner_->write(src, count, put);
-  }
-  std::uint32_t close() override { return inner_->close(); }
-  std::uint64_t await_status(std::uint32_t want, std::uint64_t max_queries, vem::QueueStatus& out,
-                             std::uint32_t& last_status) override {
-    return inner_->await_status(want, max_queries, out, last_status);
-  }
-  std::string last_error() const override { return inner_->last_error(); }
-
-  std::uint64_t requests = 0;
-
- private:
-  std::unique_ptr<vem::Driver> inner_;
-};
 
 struct Figures {
   double seconds = 0;
@@ -94,8 +69,8 @@ int main(int argc, char** argv) {
 
   const double raw = raw_pty_rate(kBig);
   vem::test::Vememu emu({"--card", image.image()});
-  auto counting = std::make_unique<CountingDriver>(std::make_unique<vem::TtyDriver>(emu.path()));
-  CountingDriver& driver = *counting;
+  auto counting = std::make_unique<vem::test::LoggingDriver>(std::make_unique<vem::TtyDriver>(emu.path()));
+  vem::test::LoggingDriver& driver = *counting;
   vem::test::VolumeSession vs(std::move(counting));
   if (emu.path().empty() || !vs.mount()) {
     std::fprintf(stderr, "copy_bench: no volume through vememu\n");
@@ -105,11 +80,11 @@ int main(int argc, char** argv) {
 
   auto timed = [&](auto&& press) {
     Figures f;
-    const std::uint64_t r0 = driver.requests;
+    const std::uint64_t r0 = driver.requests.size();
     const auto t0 = Clock::now();
     f.ok = press();
     f.seconds = seconds_since(t0);
-    f.requests = driver.requests - r0;
+    f.requests = driver.requests.size() - r0;
     return f;
   };
 
@@ -131,8 +106,7 @@ int main(int argc, char** argv) {
   });
   print("> 200 files of 64 KiB", kSmall * kSmallCount, get_small, raw);
 
-  // "<" into the root (a subdirectory keeps the clusters it has: one of 4 KiB holds 128
-  // entries). Open Files in pc_in chooses the files, a click in the PC list counts them.
+  // "<" into the root. Open Files in pc_in chooses the files, a click in the PC list counts them.
   if (!vs.enter("..")) return 1;
   const Figures put_big = timed([&] {
     vs.open_pc_files({pc_in + "Big.bin"});

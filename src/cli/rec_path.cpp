@@ -125,11 +125,12 @@ void select_rec_items(Cli& c, const std::vector<Listed>& items) {
   FormModel& form = c.session.form();
   const int n = form.item_count(kList);
   for (int i = 0; i < n; ++i) form.set_selected(kList, i, false);
-  for (const Listed& l : items) {
-    form.set_selected(kList, l.index, true);
-    form.set_item_index(kList, l.index);
-    c.press(ctl::ListBox1Click);
-  }
+  for (const Listed& l : items) form.set_selected(kList, l.index, true);
+  if (items.empty()) return;
+  // One click on the last recounts the whole selection: a click per item would count it again
+  // for each and read a first cluster for each.
+  form.set_item_index(kList, items.back().index);
+  c.press(ctl::ListBox1Click);
 }
 
 }  // namespace vem::cli

@@ -36,8 +36,8 @@ bool mount_drive(Cli& c, int& rc);
 bool enter_dir(Cli& c, const std::string& name, std::string& why);
 // Shows the root (RD Part, when a subdirectory is shown) and enters each of `dirs`.
 bool enter_rec_dirs(Cli& c, const std::vector<std::string>& dirs, std::string& why);
-// Selects exactly these items with a click on each, as a person ctrl-clicks them (each click
-// recounts the selection's size).
+// Selects exactly these items and clicks the last, as a person selects several and clicks once
+// (the click recounts the selection's size).
 void select_rec_items(Cli& c, const std::vector<Listed>& items);
 
 }  // namespace vem::cli

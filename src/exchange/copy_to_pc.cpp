@@ -57,6 +57,10 @@ void CopyToPc::Button24Click() {
   env_.form.set_position(ctl::ProgressBar2, 0);
   written_ = 0;
   kib_done_ = 0;
+  // The items are found with one pass over the directory; the last lookup is made again by a
+  // search of Dir_buf, which leaves the lookup state as a search per item leaves it.
+  index_.emplace(env_);
+  bool looked_up = false;
   for (int i = 0; i < count; ++i) {
     env_.ui.process_messages();  // ABORT takes effect here, between files
     if (st.link.Abort_req) {
@@ -64,6 +68,7 @@ void CopyToPc::Button24Click() {
       break;
     }
     if (!env_.form.selected(kList, i)) continue;
+    looked_up = true;
     if (!copy_item(i)) {
       report_.stopped = true;
       not_attempted(i + 1, "the copy stopped before it");
@@ -77,6 +82,8 @@ void CopyToPc::Button24Click() {
       env_.outcome.fail("the PC disk could not keep the files: " + errno_text(err));
     }
   env_.outcome.done = static_cast<std::uint64_t>(report_.copied);
+  if (looked_up) lookup_.Szukaj_Plik(list_item_name(st.pc.Item_name));
+  index_.reset();
 }
 
 bool CopyToPc::copy_item(int index) {
@@ -84,7 +91,7 @@ bool CopyToPc::copy_item(int index) {
   st.pc.Item_name = env_.form.item(kList, index);
   env_.form.set_text(ctl::Label12, st.pc.Item_name);
   const std::string name = list_item_name(st.pc.Item_name);
-  if (lookup_.Szukaj_Plik(name) < 0) {
+  if (index_->Szukaj_Plik(name) < 0) {
     // The list no longer shows what Dir_buf holds; the entry the search met last is another file.
     note(name + " - nie znaleziono");
     record({shown_name(st.pc.Item_name), ItemResult::failed, "no longer in the directory", {}});

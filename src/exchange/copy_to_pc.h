@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "fat/name_index.h"
 #include "exchange/copy_report.h"
 #include "exchange/pc_names.h"
 #include "model/env.h"
@@ -92,6 +93,7 @@ class CopyToPc {
   Env env_;
   SectorTransfers& sectors_;
   Lookup& lookup_;
+  std::optional<NameIndex> index_;  // the directory's names, for the press under way
   PcList& pc_list_;
   CopyReport report_;
   std::uint64_t written_ = 0;  // bytes written in this press

@@ -15,6 +15,7 @@
 #include "fat/allocation.h"
 #include "fat/deletion.h"
 #include "fat/dir_edit.h"
+#include "fat/dir_growth.h"
 #include "fat/dir_search.h"
 #include "fat/directory.h"
 #include "fat/fat_load.h"
@@ -104,6 +105,9 @@ void CopyToRecorder::Button25Click() {
     env_.outcome.fail("the volume could not be read again");
     return;
   }
+  // The names of the directory, kept up to date as entries are added and deleted, so that each
+  // item's existence checks do not search the whole directory.
+  index_.emplace(env_);
   std::size_t next = 0;  // the next entry of items_
   for (int i = 0; i < count && st.sec.Fs_error == 0; ++i) {
     env_.ui.process_messages();  // ABORT takes effect here, between files
@@ -206,7 +210,7 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index, PutItem& out) {
   if (old_slots == st.names.Lfn_count + 1) {
     run = {true, old.first, old.index};
   } else {
-    run = lookup_.Slot_run(st.names.Lfn_count);
+    run = room_for_name(env_, lookup_, writeback_, sectors_, st.names.Lfn_count);
   }
   if (!run.ok) {
     // Without long-name entries the directory simply has no free entry; with them Slot_run has
@@ -282,8 +286,8 @@ bool CopyToRecorder::written_this_run(const std::string& name) const {
 }
 
 std::int32_t CopyToRecorder::existing(const std::string& item, const std::string& name) {
-  std::int32_t i = lookup_.Szukaj_Plik(item);
-  if (i < 0) i = lookup_.Szukaj_Plik(name);
+  std::int32_t i = index_->Szukaj_Plik(item);
+  if (i < 0) i = index_->Szukaj_Plik(name);
   // Other systems look a name up among the short names too.
   if (i < 0) i = new_names_.short_name_owner(name);
   return i;
@@ -325,7 +329,7 @@ std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::st
     }
     current = derived_name(name, round++);
     renamed = true;
-    st.names.Exist_idx = lookup_.Szukaj_Plik(current);
+    st.names.Exist_idx = index_->Szukaj_Plik(current);
     found = st.names.Exist_idx >= 0 ? st.names.Exist_idx : new_names_.short_name_owner(current);
     if (found < 0 && written_this_run(current)) found = 0;  // taken by this run, though not listed
     if (found < 0 && ours) note("Nazwa zmieniona: " + current);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "fat/name_index.h"
 #include "exchange/copy_report.h"
 #include "model/env.h"
 
@@ -102,6 +103,7 @@ class CopyToRecorder {
   SectorTransfers& sectors_;
   Directory& directory_;
   Lookup& lookup_;
+  std::optional<NameIndex> index_;  // the directory's names, for the press under way
   NewNames& new_names_;
   Deletion& deletion_;
   Writeback& writeback_;

@@ -12,6 +12,7 @@
 #include "records/dir_entries.h"
 #include "fat/names.h"
 #include "fat/volume.h"
+#include "fat/writeback.h"
 #include "model/controls.h"
 
 namespace vem {
@@ -44,6 +45,8 @@ bool Directory::Read_root_DIR() {
   const std::uint32_t secs = std::min<std::uint32_t>(st.vol.Root_secs, kDirBufSectors);
   if (!read_checked(st, sectors_, st.vol.Root_start, st.vol.Root_start + secs - 1)) return false;
   std::memcpy(st.Dir_buf.data(), st.Sec_buf.data(), secs * kSector);
+  dir_sectors_forgotten(st);
+  for (std::uint32_t s = 0; s < secs; ++s) dir_sector_known(st, s, st.vol.Root_start + s);
   const std::int32_t entries = lds16(st.Boot_sec.data() + boot_sec::root_entries);
   st.dir.Dir_count =
       static_cast<std::uint32_t>(std::clamp<std::int32_t>(entries, 0, static_cast<std::int32_t>(secs * 16)));
@@ -56,6 +59,9 @@ bool Directory::read_cluster(std::uint32_t cluster, std::size_t offset) {
   const std::uint32_t first = cluster_lba(st, cluster);
   if (!read_checked(st, sectors_, first, first + st.vol.Sec_per_clus - 1)) return false;
   std::memcpy(st.Dir_buf.data() + offset, st.Sec_buf.data(), std::size_t{st.vol.Sec_per_clus} * kSector);
+  if (offset == 0) dir_sectors_forgotten(st);  // a new directory comes in
+  const auto sector = static_cast<std::uint32_t>(offset / kSector);
+  for (std::uint32_t k = 0; k < st.vol.Sec_per_clus; ++k) dir_sector_known(st, sector + k, first + k);
   return true;
 }
 

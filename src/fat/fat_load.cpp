@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "fat/fat_table.h"
 #include "fat/volume.h"
 #include "records/first_sectors.h"
 
@@ -14,6 +15,7 @@ bool load_fat(State& st, SectorTransfers& sectors) {
   const auto secs = static_cast<std::uint32_t>(f);
   if (!read_checked(st, sectors, st.vol.Fat1_start, st.vol.Fat1_start + secs - 1)) return false;
   std::memcpy(st.Fat_buf.data(), st.Sec_buf.data(), std::size_t{secs} * kSector);
+  fat_loaded(st);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "fat/allocation.h"
 #include "fat/dir_edit.h"
+#include "fat/dir_growth.h"
 #include "fat/directory.h"
 #include "fat/lookup.h"
 #include "fat/new_names.h"
@@ -80,7 +81,7 @@ bool MakeDir::make(const std::string& name) {
     return true;
   }
   dos_stamp(clock_(), st.names.Dos_time, st.names.Dos_date);
-  const SlotRun run = lookup_.Slot_run(st.names.Lfn_count);
+  const SlotRun run = room_for_name(env_, lookup_, writeback_, sectors_, st.names.Lfn_count);
   if (!run.ok) {
     finish(MakeDirResult::no_room);
     return true;

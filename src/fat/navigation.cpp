@@ -10,6 +10,7 @@
 #include "fat/directory.h"
 #include "records/dir_entries.h"
 #include "fat/lookup.h"
+#include "fat/name_index.h"
 #include "fat/volume.h"
 #include "model/controls.h"
 
@@ -91,16 +92,22 @@ void Navigation::count_selection() {
   NavState& nav = st.nav;
   nav.Rec_sel_kib = 0;
   const auto count = static_cast<std::uint16_t>(form.item_count(kList));
+  // One pass over the directory for the whole selection. The last lookup is then made again by
+  // a search of Dir_buf, which leaves the whole lookup state as a search per item leaves it.
+  NameIndex index(env_);
+  std::string last = st.pc.Item_name;
   for (int i = 0; i < count; ++i) {
     if (!form.selected(kList, i)) continue;
     ++nav.Rec_sel_count;
     st.pc.Item_name = list_item_name(form.item(kList, i));
-    if (lookup_.Szukaj_Plik(st.pc.Item_name) < 0) continue;
+    last = st.pc.Item_name;
+    if (index.Szukaj_Plik(st.pc.Item_name) < 0) continue;
     // Sizes of a damaged directory may add up past 32 bits: the sum stops at the top.
     const std::uint64_t sum = std::uint64_t{nav.Rec_sel_kib} + st.dir.Ent_size / 1024;
     nav.Rec_sel_kib =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
   }
+  lookup_.Szukaj_Plik(last);
 }
 
 // Reads the first cluster of the entry the last lookup found, so that the sector fields show

@@ -97,8 +97,27 @@ bool NewNames::Zamiana_nazwy_na_83(std::string& text) {
     st.pc.Item_name = text;
     st.names.Exist_idx = lookup_.Szukaj_Plik_83(text);
     if (st.names.Exist_idx < 0) return true;
-    if (!next_alias(text)) return false;
+    if (!next_alias(text)) return numeric_tail(text);
   }
+}
+
+bool NewNames::numeric_tail(std::string& text) {
+  State& st = env_.st;
+  // When the counting has run out: the start of the first alias and "~N", as other FAT
+  // implementations make them; a directory holds fewer entries than there are tails.
+  const std::string first = st.names.Alias_first.str();
+  std::string base = first.substr(0, 8);
+  base.erase(base.find_last_not_of(' ') + 1);
+  for (std::uint32_t n = 1; n <= 999999; ++n) {
+    const std::string tail = "~" + std::to_string(n);
+    std::string name = base.substr(0, std::min(base.size(), 8 - tail.size())) + tail;
+    name.resize(8, ' ');
+    text = name + first.substr(8, 4);
+    st.pc.Item_name = text;
+    st.names.Exist_idx = lookup_.Szukaj_Plik_83(text);
+    if (st.names.Exist_idx < 0) return true;
+  }
+  return false;
 }
 
 std::optional<std::string> NewNames::prepare(std::string_view name) {

@@ -44,8 +44,9 @@ class NewNames {
   // Leaves: text cut, ended by a zero and padded with 0xFF; the character fields of slots 1..n.
   std::size_t Poukladaj_skladniki_LFN(CText<257>& text);
   // Replaces text by a 12-character alias ('NNNNNNNN.EEE') that no short entry of Dir_buf has;
-  // sets Alias_first, Exist_idx, Item_name. False when every alias the numeric tails reach is
-  // taken (text then holds the last one tried).
+  // sets Alias_first, Exist_idx, Item_name. When the counting of the last characters runs out,
+  // "~N" tails follow ('NAGRAN~1' ... 'NAGR~123'). False when every alias is taken (text then
+  // holds the last one tried).
   // Reads: Dir_buf, Dir_count. Leaves: Alias_first, Exist_idx, Item_name (the last alias tried) and
   // what Szukaj_Plik_83 leaves.
   bool Zamiana_nazwy_na_83(std::string& text);
@@ -66,6 +67,9 @@ class NewNames {
   bool is_short_name_taken(std::string_view name) const { return short_name_owner(name) >= 0; }
 
  private:
+  // The first free alias of Alias_first's start and a "~N" tail into text; false when none.
+  bool numeric_tail(std::string& text);
+
   Env env_;
   Lookup& lookup_;
 };

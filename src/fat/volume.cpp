@@ -4,6 +4,7 @@
 
 #include "base/bytes.h"
 #include "records/dir_entries.h"
+#include "fat/fat_table.h"
 #include "link/sector_transfers.h"
 
 namespace vem {
@@ -12,9 +13,7 @@ std::uint16_t fat_entry(const State& st, std::uint32_t c) {
   return c < kFatEntries ? ld16(st.Fat_buf.data() + 2 * static_cast<std::size_t>(c)) : 0;
 }
 
-void set_fat_entry(State& st, std::uint32_t c, std::uint16_t value) {
-  if (c < kFatEntries) st16(st.Fat_buf.data() + 2 * static_cast<std::size_t>(c), value);
-}
+void set_fat_entry(State& st, std::uint32_t c, std::uint16_t value) { fat_table(st).set(c, value); }
 
 void examine_entry(State& st, std::size_t i) {
   std::memcpy(st.Entry_block.data() + kDirEntryAt, st.Dir_buf.data() + i * kEntry, kEntry);

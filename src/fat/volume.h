@@ -28,6 +28,8 @@ inline std::uint32_t clus_top(const State& st) {
 // A cluster number that lies on the volume: 2 up to its last cluster, and inside Fat_buf.
 inline bool in_volume(const State& st, std::uint32_t c) { return c >= 2 && c <= clus_top(st) + 1 && c < kFatEntries; }
 
+// The entry of cluster c in Fat_buf (0 outside it), and setting it through the FAT table, which
+// notes the sector for the write-back.
 std::uint16_t fat_entry(const State& st, std::uint32_t c);
 void set_fat_entry(State& st, std::uint32_t c, std::uint16_t value);
 

@@ -3,32 +3,77 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "records/first_sectors.h"
+#include "fat/fat_table.h"
 #include "fat/volume.h"
+#include "records/first_sectors.h"
 
 namespace vem {
+namespace {
+
+// The runs of set bits among the first `count`: fn(first, n) for each, in ascending order;
+// stops (false) when fn does.
+template <class Bits, class Fn>
+bool for_each_run(const Bits& bits, std::uint32_t count, Fn fn) {
+  for (std::uint32_t s = 0; s < count;) {
+    if (!bits.test(s)) {
+      ++s;
+      continue;
+    }
+    std::uint32_t e = s;
+    while (e < count && bits.test(e)) ++e;
+    if (!fn(s, e - s)) return false;
+    s = e;
+  }
+  return true;
+}
+
+}  // namespace
+
+void dir_sector_known(State& st, std::uint32_t sector, std::uint32_t lba) {
+  if (sector >= st.written.Dir_lba.size()) return;
+  std::memcpy(st.Dir_disk.data() + std::size_t{sector} * kSector, st.Dir_buf.data() + std::size_t{sector} * kSector,
+              kSector);
+  st.written.Dir_lba[sector] = lba;
+}
+
+void dir_sectors_forgotten(State& st) { st.written.Dir_lba.fill(0); }
 
 Writeback::Writeback(Env env, SectorTransfers& sectors) : env_(env), sectors_(sectors) {}
+
+bool Writeback::write_dir_sectors(std::uint32_t first, std::uint32_t count, std::uint32_t lba) {
+  State& st = env_.st;
+  std::bitset<kDirBufSectors> changed;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const std::uint32_t s = first + k;
+    const std::size_t at = std::size_t{s} * kSector;
+    const bool same =
+        st.written.Dir_lba[s] == lba + k && std::memcmp(st.Dir_disk.data() + at, st.Dir_buf.data() + at, kSector) == 0;
+    if (whole_ || !same) changed.set(k);
+  }
+  return for_each_run(changed, count, [&](std::uint32_t k, std::uint32_t n) {
+    std::memcpy(st.Sec_buf.data(), st.Dir_buf.data() + std::size_t{first + k} * kSector, std::size_t{n} * kSector);
+    // What a failed write left on the drive is unknown.
+    for (std::uint32_t j = k; j < k + n; ++j) st.written.Dir_lba[first + j] = 0;
+    if (!write_checked(st, sectors_, lba + k, lba + k + n - 1)) return false;
+    for (std::uint32_t j = k; j < k + n; ++j) dir_sector_known(st, first + j, lba + j);
+    return true;
+  });
+}
 
 void Writeback::Zapis_Katalgu(std::int32_t index) {
   State& st = env_.st;
   if (st.sec.Fs_error || !volume_usable(st)) return;
   if (index < 0 || static_cast<std::uint32_t>(index) >= st.dir.Dir_count) return;
   const auto s = static_cast<std::uint32_t>(index) / 16;
-  std::uint32_t first = 0, last = 0;
   if (st.dir.In_subdir == 1) {
     const std::uint32_t spc = st.vol.Sec_per_clus;
     const std::uint32_t k = s / spc;
     const std::uint32_t c = (st.dir.Clus_list[k] & 0xFFFF) + 2;
     if (!in_volume(st, c)) return;  // Dir_count never passes the chain read, but stay on the volume
-    std::memcpy(st.Sec_buf.data(), st.Dir_buf.data() + std::size_t{k} * spc * kSector, std::size_t{spc} * kSector);
-    first = cluster_lba(st, c);
-    last = first + spc - 1;
+    write_dir_sectors(k * spc, spc, cluster_lba(st, c));
   } else {
-    std::memcpy(st.Sec_buf.data(), st.Dir_buf.data() + std::size_t{s} * kSector, kSector);
-    first = last = st.vol.Root_start + s;
+    write_dir_sectors(s, 1, st.vol.Root_start + s);
   }
-  write_checked(st, sectors_, first, last);
 }
 
 void Writeback::Zapis_FAT() {
@@ -37,9 +82,22 @@ void Writeback::Zapis_FAT() {
   const std::int32_t f = lds16(st.Boot_sec.data() + boot_sec::fat_secs);
   if (f < 1 || f > static_cast<std::int32_t>(kFatBufSectors)) return;
   const auto secs = static_cast<std::uint32_t>(f);
-  std::memcpy(st.Sec_buf.data(), st.Fat_buf.data(), std::size_t{secs} * kSector);
-  if (!write_checked(st, sectors_, st.vol.Fat1_start, st.vol.Fat1_start + secs - 1)) return;
-  write_checked(st, sectors_, st.vol.Fat2_start, st.vol.Fat2_start + secs - 1);
+  WrittenState& w = st.written;
+  // FAT copies elsewhere than the ones last loaded (a new partition's) get everything.
+  if (whole_ || w.Fat1_home != st.vol.Fat1_start) w.Fat1_stale.set();
+  if (whole_ || w.Fat2_home != st.vol.Fat2_start) w.Fat2_stale.set();
+  w.Fat1_home = st.vol.Fat1_start;
+  w.Fat2_home = st.vol.Fat2_start;
+  auto write_copy = [&](FatStale& stale, std::uint32_t start) {
+    return for_each_run(stale, secs, [&](std::uint32_t s, std::uint32_t n) {
+      std::memcpy(st.Sec_buf.data(), st.Fat_buf.data() + std::size_t{s} * kSector, std::size_t{n} * kSector);
+      if (!write_checked(st, sectors_, start + s, start + s + n - 1)) return false;
+      for (std::uint32_t j = s; j < s + n; ++j) stale.reset(j);
+      return true;
+    });
+  };
+  if (!write_copy(w.Fat1_stale, st.vol.Fat1_start)) return;  // FAT 2 is not written after a failed FAT 1
+  write_copy(w.Fat2_stale, st.vol.Fat2_start);
 }
 
 }  // namespace vem

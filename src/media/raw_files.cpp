@@ -249,6 +249,7 @@ void RawFiles::Button22Click() {
     st.sec.Last_sec = static_cast<std::uint32_t>(st.sec.First_sec + bytes / kSector - 1);
     const std::uint32_t written = sectors_.Write_n_sec();
     out.done += written;
+    st.written.forget();  // the FAT or the directory may lie under these sectors
     if (st.sec.Sec_error) {
       sectors_.Error_1();
       out.fail(written < bytes / kSector ? link_failure()

@@ -6,6 +6,7 @@
 // Session's start-up sets the start values.
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -130,6 +131,18 @@ struct MediaState {
   Bytes<8> Chunk_hdr{};  // chunk-header scratch of Open *.wav: identifier and size
 };
 
+// What the drive holds of Fat_buf and Dir_buf, so that the write-backs send only what changed.
+struct WrittenState {
+  std::uint32_t Fat1_home = 0, Fat2_home = 0;  // first sectors of the FAT copies the bits describe
+  std::bitset<kFatBufSectors> Fat1_stale, Fat2_stale;  // sectors that copy may not hold as Fat_buf
+  std::array<std::uint32_t, kDirBufSectors> Dir_lba{};  // drive sector of Dir_disk's sector s; 0 none
+  // Sectors were written past the write-backs (raw sectors): the next ones write everything.
+  void forget() {
+    Fat1_home = Fat2_home = 0;
+    Dir_lba.fill(0);
+  }
+};
+
 struct State {
   // Byte buffers, each at its fixed length.
   Bytes<131073> Ram_buf{};    // image of the recorder's RAM; staging of every sector chunk
@@ -139,6 +152,7 @@ struct State {
   Bytes<258> Txt_buf{};       // text scratch; byte 0 a length byte
   Bytes<131073> Dir_buf{};    // sectors of the directory shown
   Bytes<262148> Fat_buf{};    // the mounted volume's first FAT
+  Bytes<131073> Dir_disk{};   // Dir_buf's sectors as the drive holds them (see WrittenState)
   Bytes<655361> Batch_buf{};  // data of the batch Write_n_sec_B holds
   Bytes<524289> Hold_buf{};   // a new request's data while the batch is flushed
   Bytes<512> Mbr_sec{};       // the drive's master boot record
@@ -155,6 +169,7 @@ struct State {
   NavState nav;
   PcState pc;
   MediaState media;
+  WrittenState written;
 };
 
 }  // namespace vem

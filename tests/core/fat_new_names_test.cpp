@@ -75,12 +75,23 @@ TEST_F(NewNamesTest, TheTailCountsDigitsThenLettersThenMovesLeft) {
   EXPECT_EQ(text, "ABC0002Z.TXT");
 }
 
-TEST_F(NewNamesTest, AnExhaustedAliasSpaceEnds) {
+TEST_F(NewNamesTest, WhenTheCountingRunsOutTailsFollow) {
   dir({"ABZZZZZZ.TXT"});
   std::string text = "ab zzzzzz.txt";
-  EXPECT_FALSE(names().Zamiana_nazwy_na_83(text));
+  ASSERT_TRUE(names().Zamiana_nazwy_na_83(text));
+  EXPECT_EQ(text, "ABZZZZ~1.TXT");
+  EXPECT_EQ(st().names.Alias_first.str(), "ABZZZZZZ.TXT");  // the first alias stays the first
+  std::vector<std::string> present = {"ABZZZZZZ.TXT"};
+  for (int n = 1; n <= 9; ++n) present.push_back("ABZZZZ~" + std::to_string(n) + ".TXT");
+  dir(present);
+  text = "ab zzzzzz.txt";
+  ASSERT_TRUE(names().Zamiana_nazwy_na_83(text));
+  EXPECT_EQ(text, "ABZZZ~10.TXT");  // a longer tail takes a character of the start
   dir({"ABZZZZZZ.TXT"});
-  EXPECT_FALSE(names().prepare("ab zzzzzz.txt").has_value());
+  const auto alias = names().prepare("ab zzzzzz.txt");
+  ASSERT_TRUE(alias.has_value());
+  EXPECT_EQ(*alias, "ABZZZZ~1.TXT");
+  EXPECT_EQ(st().names.Lfn_count, 2);  // the name is kept in long-name entries
 }
 
 TEST_F(NewNamesTest, WhichNamesGetLongNameEntries) {

@@ -233,11 +233,6 @@ TEST_F(CopyToRecTest, NothingIsMadeWhenNoNameCanBeHadAndTheUserIsTold) {
        },
        {Answer::yes},
        "Nagrania - nie mozna zastapic"},
-      {"every alias the tails reach is taken",
-       "ab zzzzzz",
-       [](ToolVolume& v) { ASSERT_TRUE(v.mkdir("ABZZZZZZ")); },
-       {},
-       "ab zzzzzz - brak wolnego aliasu 8.3"},
   };
   for (const Case& c : cases) {
     make();

@@ -117,15 +117,14 @@ TEST_F(FatWriteTest, MakesDirectoriesTheToolsAccept) {
   judge();
 }
 
-TEST_F(FatWriteTest, WhenNoAliasIsLeftNothingIsMade) {
+TEST_F(FatWriteTest, WhenTheCountingOfAliasesRunsOutATailAliasIsTaken) {
   make_volume();
   tool("mmd " + vol->on("ABZZZZZZ"));
   mount();
-  const auto before = items();
   md("ab zzzzzz");
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0], "ab zzzzzz - brak wolnej nazwy 8.3 !");
-  EXPECT_EQ(items(), before);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_GE(find_item("ab zzzzzz"), 0);
+  EXPECT_GE(session->lookup().Szukaj_Plik_83("ABZZZZ~1.   "), 0);
   judge();
 }
 

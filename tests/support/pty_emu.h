@@ -30,11 +30,12 @@ inline std::uint64_t queries_for_ms(double ms) { return static_cast<std::uint64_
 
 class Vememu {
  public:
-  // Starts vememu with `args`; path() is empty when it did not come up.
-  explicit Vememu(const std::vector<std::string>& args) {
+  // Starts vememu (the built one, or `program`) with `args`; path() is empty when it did not
+  // come up.
+  explicit Vememu(const std::vector<std::string>& args, const std::string& program = "") {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
-    std::vector<std::string> argv_s{std::string(VEM_BIN_DIR) + "/vememu"};
+    std::vector<std::string> argv_s{program.empty() ? std::string(VEM_BIN_DIR) + "/vememu" : program};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());

@@ -1,0 +1,131 @@
+// Puts and gets in process (the emulator on an image file, by the buttons) against mcopy on an
+// identical image in the same run: 1000 files of 10 KiB with long names into a subdirectory and
+// back, one file of 100 MB, and vemctl's get of the 1000 files by one wildcard against mcopy of
+// the same wildcard. Prints each time beside mcopy's and their ratio.
+//   inprocess_bench [DIR] [COUNT]   (default: the temp folder, 1000)
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "model/form_model.h"
+#include "support/mtools.h"
+#include "support/tools.h"
+#include "support/volume_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vem::bench;
+using vem::test::q;
+
+constexpr std::size_t kSmall = 10 * 1024;
+constexpr std::size_t kBig = 100 * 1000 * 1000;
+
+template <class Fn>
+double timed(Fn fn, bool& ok) {
+  const auto t0 = Clock::now();
+  ok = fn() && ok;
+  return seconds_since(t0);
+}
+
+void print(const char* what, double ours, double mcopy, bool ok) {
+  std::printf("%-44s %8.3f s   mcopy %8.3f s   ratio %5.2f%s\n", what, ours, mcopy, ours / mcopy, ok ? "" : "  FAILED");
+}
+
+// Selects every file item of the recorder list and clicks the last, then ">".
+bool get_all(vem::test::VolumeSession& vs, std::size_t expected) {
+  vem::FormModel& form = vs.form();
+  const int n = form.item_count("ListBox1");
+  int last = -1;
+  for (int i = 0; i < n; ++i) {
+    const bool file = form.item("ListBox1", i).back() != '>';
+    form.set_selected("ListBox1", i, file);
+    if (file) last = i;
+  }
+  form.set_item_index("ListBox1", last);
+  vs.s().dispatch("ListBox1Click");
+  vs.copy_to_pc();
+  return vs.s().copy_to_pc().report().copied == static_cast<int>(expected);
+}
+
+bool put(vem::test::VolumeSession& vs, const std::vector<std::string>& paths) {
+  vs.open_pc_files(paths);
+  vs.select_pc();
+  vs.copy_to_rec();
+  return vs.s().copy_to_rec().report().copied == static_cast<int>(paths.size());
+}
+
+// Open Files on a marker file makes `folder` the PC folder ">" writes into.
+void choose_pc_folder(vem::test::VolumeSession& vs, const std::string& folder) {
+  const std::string marker = folder + "marker";
+  if (std::FILE* f = std::fopen(marker.c_str(), "w")) std::fclose(f);
+  vs.open_pc_files({marker});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+  const int count = argc > 2 ? std::atoi(argv[2]) : 1000;
+  std::string dir = (base / "vem-inprocess-bench-XXXXXX").string();
+  if (!mkdtemp(dir.data())) return 1;
+  dir += "/";
+  for (const char* d : {"pc_in", "pc_in_big", "ours_out", "mcopy_out", "ours_wild", "mcopy_wild", "big_out"})
+    fs::create_directories(dir + d);
+
+  // Two identical volumes of 195 MiB with clusters of 4 KiB, each with an empty subdirectory.
+  vem::test::ToolVolume ours(dir + "ours.img", 400000, 8), mtools(dir + "mcopy.img", 400000, 8);
+  for (const vem::test::ToolVolume* v : {&ours, &mtools})
+    if (!v->mkdir("SMALL") || !v->mkdir("BIG")) return 1;
+  std::vector<std::string> small;
+  for (int i = 0; i < count; ++i) {
+    // Long names whose aliases differ ("N10000NA.WAV"): numeric tails are not what is measured.
+    small.push_back(dir + "pc_in/N" + std::to_string(10000 + i) + " nagranie.wav");
+    vem::test::make_pc_file(small.back(), kSmall, static_cast<unsigned>(i + 1));
+  }
+  const std::string big = dir + "pc_in_big/Duzy plik.bin";
+  vem::test::make_pc_file(big, kBig, 7);
+
+  vem::test::VolumeSession vs(ours.image());
+  if (!vs.mount()) return 1;
+  std::printf("in process on an image against mcopy on an identical one, clusters of 4 KiB\n");
+  bool ok = true, ok_m = true;
+  char label[96];
+
+  const double put_m = timed([&] { return mtools.put_files(small, "SMALL"); }, ok_m);
+  const double put_o = timed([&] { return vs.enter("SMALL") && put(vs, small); }, ok);
+  std::snprintf(label, sizeof label, "put %d files of 10 KiB", count);
+  print(label, put_o, put_m, ok && ok_m);
+
+  const double get_m =
+      timed([&] { return mtools.sh("mcopy -n " + mtools.on("SMALL/*") + " " + q(dir + "mcopy_out")).code == 0; }, ok_m);
+  choose_pc_folder(vs, dir + "ours_out/");
+  const double get_o = timed([&] { return get_all(vs, small.size()); }, ok);
+  std::snprintf(label, sizeof label, "get %d files of 10 KiB", count);
+  print(label, get_o, get_m, ok && ok_m);
+
+  const double wild_m = timed(
+      [&] { return mtools.sh("mcopy -n " + mtools.on("SMALL/*") + " " + q(dir + "mcopy_wild")).code == 0; }, ok_m);
+  const std::string vemctl = vem::test::bin("vemctl") + " --device " + q("emu:" + ours.image());
+  const double wild_o =
+      timed([&] { return vem::test::run(vemctl + " get " + q("SMALL/*") + " " + q(dir + "ours_wild")).code == 0; }, ok);
+  std::snprintf(label, sizeof label, "vemctl get SMALL/* (%d files)", count);
+  print(label, wild_o, wild_m, ok && ok_m);
+
+  const double big_put_m = timed([&] { return mtools.put_file(big, "BIG/Duzy plik.bin"); }, ok_m);
+  const double big_put_o = timed([&] { return vs.enter("..") && vs.enter("BIG") && put(vs, {big}); }, ok);
+  print("put one file of 100 MB", big_put_o, big_put_m, ok && ok_m);
+
+  const double big_get_m =
+      timed([&] { return mtools.sh("mcopy -n " + mtools.on("BIG/*") + " " + q(dir + "mcopy_out")).code == 0; }, ok_m);
+  choose_pc_folder(vs, dir + "big_out/");
+  const double big_get_o = timed([&] { return get_all(vs, 1); }, ok);
+  print("get one file of 100 MB", big_get_o, big_get_m, ok && ok_m);
+
+  fs::remove_all(dir);
+  return ok && ok_m ? 0 : 1;
+}

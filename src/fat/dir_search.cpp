@@ -6,13 +6,17 @@
 namespace vem {
 namespace {
 
-std::string caps_copy(std::string_view text) {
-  std::string s(text.substr(0, std::min(text.size(), kCmpMax)));
+char upper(std::uint8_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); }
+
+}  // namespace
+
+std::string comparison_copy(std::string_view name) {
+  std::string s(name.substr(0, std::min(name.size(), kCmpMax)));
   CapsCase(s);
   return s;
 }
 
-bool caps_match(const std::string& a, const std::string& b) {
+bool displayed_names_match(const std::string& a, const std::string& b) {
   const std::size_t la = Len_bez_spacji(a), lb = Len_bez_spacji(b);
   if (la == lb) return std::memcmp(a.data(), b.data(), la) == 0;
   std::string a2 = a, b2 = b;
@@ -21,15 +25,13 @@ bool caps_match(const std::string& a, const std::string& b) {
   return a2 == b2;
 }
 
-char upper(std::uint8_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); }
-
-}  // namespace
-
-bool same_shown_name(std::string_view a, std::string_view b) { return caps_match(caps_copy(a), caps_copy(b)); }
+bool same_shown_name(std::string_view a, std::string_view b) {
+  return displayed_names_match(comparison_copy(a), comparison_copy(b));
+}
 
 NameHit find_by_name(const DirView& dir, std::string_view name) {
   NameHit hit;
-  const std::string sought = caps_copy(name);
+  const std::string sought = comparison_copy(name);
   for (std::uint32_t i = 0; i < dir.count(); ++i) {
     hit.last = static_cast<std::int32_t>(i);
     if (dir.first(i) == kEndMark) break;
@@ -43,7 +45,7 @@ NameHit find_by_name(const DirView& dir, std::string_view name) {
     hit.compared = true;
     hit.name = std::move(c.name);
     hit.is_long = c.is_long;
-    if (caps_match(sought, caps_copy(hit.name))) {
+    if (displayed_names_match(sought, comparison_copy(hit.name))) {
       hit.index = static_cast<std::int32_t>(i);
       break;
     }

@@ -38,6 +38,11 @@ struct NameHit {
 NameHit find_by_name(const DirView& dir, std::string_view sought);
 // Whether two names match as find_by_name compares them.
 bool same_shown_name(std::string_view a, std::string_view b);
+// The upper-cased copy of a name, cut to the comparison length, that the comparison takes.
+std::string comparison_copy(std::string_view name);
+// The comparison itself, on two such copies: trailing blanks and dots, and the blanks before the
+// extension dot, do not count.
+bool displayed_names_match(const std::string& a, const std::string& b);
 
 struct ShortHit {
   std::int32_t index = -1;     // the entry whose 8.3 form is the first 12 characters of the form

@@ -18,18 +18,6 @@ std::string without_padding(std::string s) {
 
 }  // namespace
 
-std::string comparison_copy(std::string_view name) {
-  std::string s(name.substr(0, std::min(name.size(), kCmpMax)));
-  CapsCase(s);
-  return s;
-}
-
-bool displayed_names_match(const std::string& a, const std::string& b) {
-  const std::size_t la = Len_bez_spacji(a), lb = Len_bez_spacji(b);
-  if (la == lb) return std::memcmp(a.data(), b.data(), la) == 0;
-  return without_padding(a) == without_padding(b);
-}
-
 NameIndex::NameIndex(Env env) : env_(env), names_(env) { gather(0, 0, 0); }
 
 void NameIndex::add(std::int32_t index, std::string name, bool is_long) {

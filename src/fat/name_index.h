@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fat/dir_search.h"
 #include "fat/names.h"
 #include "model/env.h"
 
@@ -72,11 +73,5 @@ class NameIndex {
   std::unordered_map<std::string, std::set<std::int32_t>> by_form_;
   Miss miss_;
 };
-
-// The displayed-name comparison of Szukaj_Plik on two upper-cased texts cut to the comparison
-// length: trailing blanks and dots, and the blanks before the extension dot, do not count.
-bool displayed_names_match(const std::string& a, const std::string& b);
-// The upper-cased copy of a name, cut to the comparison length, that the comparison takes.
-std::string comparison_copy(std::string_view name);
 
 }  // namespace vem

@@ -98,13 +98,6 @@ bool PcFile::flush() {
   return false;
 }
 
-bool PcFile::start_writeback() {
-  if (!flush()) return false;
-  // Only a hint to the kernel: a file system without it loses nothing but the head start.
-  ::sync_file_range(fileno(f_), 0, 0, SYNC_FILE_RANGE_WRITE);
-  return true;
-}
-
 bool PcFile::seek(std::uint64_t offset) { return f_ && fseeko(f_, static_cast<off_t>(offset), SEEK_SET) == 0; }
 
 bool PcFile::skip(std::uint64_t n) { return f_ && fseeko(f_, static_cast<off_t>(n), SEEK_CUR) == 0; }

@@ -31,10 +31,9 @@ class PcFile {
 
   std::size_t read(void* dst, std::size_t n);
   std::size_t write(const void* src, std::size_t n);
-  bool flush();  // the bytes written so far reach the file system
-  // ... and their way to the disk is begun, without waiting for it: a copy of many small files
-  // waits once, at its end (sync_folder), not once per file.
-  bool start_writeback();
+  // The bytes written so far reach the file system. A copy of many files waits for the disk
+  // once, at its end (sync_folder), not once per file.
+  bool flush();
   bool seek(std::uint64_t offset);
   bool skip(std::uint64_t n);
   std::uint64_t size() const;           // size as the file system reports it

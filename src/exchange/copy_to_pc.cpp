@@ -145,7 +145,7 @@ bool CopyToPc::copy_file(const RecFile& f, const std::string& pc_dir) {
   Data data = write_file(f, remaining);
   if (data == Data::whole && remaining != 0) data = Data::short_chain;
   PcFile& out = st.pc.Out_file;
-  if (data != Data::pc_failed && !out.start_writeback()) data = Data::pc_failed;
+  if (data != Data::pc_failed && !out.flush()) data = Data::pc_failed;
   const int err = out.error();
   const std::string temp = out.path();
   out.close();

@@ -32,7 +32,7 @@ TEST(PcFile, ANewFileIsNeverCreatedThroughALinkNorOverATakenName) {
   EXPECT_EQ(slurp(dir + "taken"), "kept");
   ASSERT_TRUE(f.create_new(dir + "fresh"));
   EXPECT_EQ(f.write("abc", 3), 3u);
-  EXPECT_TRUE(f.start_writeback());
+  EXPECT_TRUE(f.flush());
   f.close();
   EXPECT_EQ(slurp(dir + "fresh"), "abc");
   EXPECT_EQ(sync_folder(dir), 0);
@@ -66,7 +66,7 @@ TEST(PcFile, RenamingIntoPlaceReplacesALinkItselfOrRefusesATakenName) {
     PcFile f;
     EXPECT_TRUE(f.create_temp_beside(dir + "x"));
     f.write(text.data(), text.size());
-    f.start_writeback();
+    f.flush();
     const std::string path = f.path();
     f.close();
     return path;

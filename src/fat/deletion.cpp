@@ -35,8 +35,10 @@ void Deletion::mark_deleted(std::int32_t index) {
     st.Dir_buf[static_cast<std::size_t>(j - 1) * kEntry] = kDeleted;
     --j;
   }
-  if (j < index) writeback_.Zapis_Katalgu(j);
+  // The short entry's sector first: a stop between the two writes then leaves pieces of a long
+  // name that no entry owns, never the file under its short name alone.
   writeback_.Zapis_Katalgu(index);
+  if (j < index) writeback_.Zapis_Katalgu(j);
 }
 
 // Sets the chain from `first` free in Fat_buf. A file's walk stops at a link below 2 and leaves

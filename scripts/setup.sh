@@ -2,7 +2,7 @@
 # Installs what the build, the program and the tests need on a Debian machine, only what is missing.
 set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl1-mesa-dev libftdi1-dev libgtest-dev libgmock-dev
-          libbenchmark-dev dosfstools mtools fdisk xvfb xauth sox python3)
+          libbenchmark-dev dosfstools mtools fdisk xvfb xauth sox python3 clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -137,6 +137,11 @@ class Moves {
     return -1;
   }
 
+  // Open Files in the out folder, so that ">" writes there (and never into the sources).
+  void open_out() {
+    ui_.open_answers.push_back({pc_.out_dir() + "x"});
+    s_.dispatch(ctl::Button23Click);
+  }
   // ">" of a few files of the directory shown, into the PC's out folder.
   void copy_files_to_pc() {
     const auto some = files(kMaxFilesCopied);
@@ -255,9 +260,7 @@ std::uint32_t run_volume_script(const std::uint8_t* data, std::size_t size, cons
 
   s.dispatch(ctl::Button18Click);  // Ident PCC: identifies and mounts
   if (s.state().vol.Vol_mounted != 1) return g->writes;
-  // Open Files once in the out folder, so that ">" writes there.
-  ui.open_answers.push_back({pc.out_dir() + "x"});
-  s.dispatch(ctl::Button23Click);
+  m.open_out();
   m.walk(2);
 
   m.md("NEW_DIR");
@@ -279,6 +282,7 @@ std::uint32_t run_volume_script(const std::uint8_t* data, std::size_t size, cons
     m.up();
   }
   s.dispatch(ctl::Button21Click);  // RD Part: mounts again
+  m.open_out();
   m.walk(1);
   pc.check();
   return g->writes;

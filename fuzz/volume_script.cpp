@@ -255,7 +255,9 @@ std::uint32_t run_volume_script(const std::uint8_t* data, std::size_t size, cons
   // Overwrite questions: Yes, then No, then Cancel for the rest.
   ui.yes_no_cancel = {Answer::yes, Answer::no, Answer::cancel};
   Session s(ui, std::move(guard));
-  s.set_clock([] { return local_time(2007, 6, 7, 14, 35, 42); });
+  const auto fixed = [] { return local_time(2007, 6, 7, 14, 35, 42); };
+  s.set_clock(fixed);
+  s.make_dir().set_clock(fixed);
   Moves m(s, ui, pc);
 
   s.dispatch(ctl::Button18Click);  // Ident PCC: identifies and mounts

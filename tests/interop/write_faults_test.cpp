@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -121,7 +122,9 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
   void SetUp() override {
     EmuSessionTest::SetUp();
     if (const char* why = known_fault(GetParam())) GTEST_SKIP() << why;
-    pc = fresh_dir("write-faults-pc-" + op_name(GetParam().op) + fault_name(GetParam().fault));
+    // The PC files live in the session's own folder, which the fixture removes.
+    pc = path("pc/");
+    std::filesystem::create_directories(pc);
     new_files = {{"Nowe nagranie.wav", make_pc_file(pc + "Nowe nagranie.wav", 2600, 1)},
                  {"NEW.TXT", make_pc_file(pc + "NEW.TXT", 100, 2)},
                  {"SONG.WAV", make_pc_file(pc + "SONG.WAV", 1800, 3)}};
@@ -148,15 +151,14 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
   // Files of every kind the operations meet: long and 8.3 names, a subdirectory, an empty
   // directory, a hole left by a deleted file in front of used clusters.
   void fill(const std::string& image) {
-    const std::string put_dir = fresh_dir("write-faults-put-" + op_name(GetParam().op) + fault_name(GetParam().fault));
     const std::string img = "-i " + q(spec(image));
     auto mt = [&](const std::string& command) {
       const Outcome r = run("MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 " + command);
       ASSERT_EQ(r.code, 0) << command << "\n" << r.output;
     };
     auto file = [&](const std::string& name, std::size_t size, unsigned seed) {
-      make_pc_file(put_dir + "f", size, seed);
-      mt("mcopy " + q(put_dir + "f") + " " + img + " " + q("::" + name));
+      make_pc_file(pc + "put", size, seed);
+      mt("mcopy " + q(pc + "put") + " " + img + " " + q("::" + name));
     };
     auto fillers = [&](char letter) {
       for (int i = 0; i < 10; ++i) file(std::string(1, letter) + std::to_string(i) + ".BIN", 40 * i, 20 + i);

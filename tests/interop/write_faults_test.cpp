@@ -125,7 +125,8 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
     // The PC files live in the session's own folder, which the fixture removes.
     pc = path("pc/");
     std::filesystem::create_directories(pc);
-    new_files = {{"Nowe nagranie.wav", make_pc_file(pc + "Nowe nagranie.wav", 2600, 1)},
+    // The long-named new file spans more clusters than one request carries.
+    new_files = {{"Nowe nagranie.wav", make_pc_file(pc + "Nowe nagranie.wav", 60000, 1)},
                  {"NEW.TXT", make_pc_file(pc + "NEW.TXT", 100, 2)},
                  {"SONG.WAV", make_pc_file(pc + "SONG.WAV", 1800, 3)}};
     GetParam().op == Op::new_partition ? make_program_card() : make_tool_card();

@@ -81,3 +81,17 @@ for spec in "fat16-spc1 4300 16 1 64" "fat16-spc2 8600 16 2 128" "fat16-spc4 170
     keep "$img" "$out/program-$1.img"
   fi
 done
+
+# The same card with a link fault at a few sector requests of the run (bytes 436..438 of its
+# first sector choose it): each kind once early, during the reading, and once late, in the writes.
+for kind in 1 2 3 4; do
+  for at in 9 60; do
+    python3 - "$out/mtools-fat16-spc1.img" "$out/fault-$kind-at-$at.img" "$kind" "$at" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+at = int(sys.argv[4])
+data[436:439] = bytes([int(sys.argv[3]), at & 255, at >> 8])
+open(sys.argv[2], 'wb').write(data)
+PY
+  done
+done

@@ -47,6 +47,32 @@ void load_image(const std::uint8_t* data, std::size_t size) {
   if (size && ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
 }
 
+// Bytes 436..438 of the first sector, which nothing that reads the table looks at, choose a link
+// fault: its kind (byte 436 mod 5: none, not ready, a wrong reply, no reply, the link gone) and
+// the sector request it strikes (bytes 437..438), so that the failure paths are fuzzed as well.
+emu::Faults link_fault(const std::uint8_t* data, std::size_t size) {
+  emu::Faults f;
+  if (size < 439) return f;
+  const std::uint32_t at = data[437] | (std::uint32_t{data[438]} << 8);
+  switch (data[436] % 5) {
+    case 1:
+      f.not_ready_at = at;
+      break;
+    case 2:
+      f.wrong_reply_at = at;
+      break;
+    case 3:
+      f.missing_reply_at = at;
+      break;
+    case 4:
+      f.disconnect_at = at;
+      break;
+    default:
+      break;
+  }
+  return f;
+}
+
 // Forwards to the emulator and stops the run (a finding) at a sector write outside the
 // partition the table gives for the card: whatever the volume says, no other sector is its own.
 class Guard : public Driver {
@@ -245,6 +271,7 @@ std::uint32_t run_volume_script(const std::uint8_t* data, std::size_t size, cons
   }
 
   EmuConfig cfg;
+  cfg.recorder.faults = link_fault(data, size);
   cfg.recorder.card.image = "/proc/self/fd/" + std::to_string(image_fd());
   cfg.recorder.card.sectors = kDriveSectors;
   cfg.recorder.card.model = "VEM CARD";

@@ -2,8 +2,9 @@
 // One run of the program on a card image given as bytes: the image is the bytes followed by
 // zeros up to a fixed drive size, held in memory. The run mounts it, lists and enters its
 // directories, copies files to the PC, then makes directories, copies PC files onto it and
-// deletes on it, and mounts it again. Everything it does follows from the bytes alone (a fixed
-// clock, fixed PC files, scripted answers), so an input that fails once fails every time.
+// deletes on it, and mounts it again; a few bytes of the first sector may choose a link fault
+// (volume_script.cpp). Everything it does follows from the bytes alone (a fixed clock, fixed PC
+// files, scripted answers), so an input that fails once fails every time.
 
 #include <cstddef>
 #include <cstdint>

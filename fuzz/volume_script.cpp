@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,11 +75,15 @@ emu::Faults link_fault(const std::uint8_t* data, std::size_t size) {
 }
 
 // Forwards to the emulator and stops the run (a finding) at a sector write outside the
-// partition the table gives for the card: whatever the volume says, no other sector is its own.
+// partition the table gives for the card, or into its reserved sectors (the boot sector among
+// them): whatever the volume says, nothing the script does may write there.
 class Guard : public Driver {
  public:
-  Guard(std::unique_ptr<Driver> inner, std::uint32_t first, std::uint32_t count)
-      : inner_(std::move(inner)), first_(first), end_(std::uint64_t{first} + count) {}
+  Guard(std::unique_ptr<Driver> inner, std::uint32_t first, std::uint32_t count, std::uint32_t reserved)
+      : inner_(std::move(inner)),
+        first_(first),
+        files_(std::uint64_t{first} + std::max<std::uint32_t>(reserved, 1)),
+        end_(std::uint64_t{first} + count) {}
   std::uint32_t open() override { return inner_->open(); }
   std::uint32_t get_status(QueueStatus& out) override { return inner_->get_status(out); }
   std::uint32_t read(std::uint8_t* dst, std::uint32_t count, std::uint32_t& got) override {
@@ -88,9 +93,9 @@ class Guard : public Driver {
     if (count == 8 && src[0] == '1' && src[1] == 'w' && src[7] == 'Y') {
       ++writes;
       const std::uint32_t lba = src[3] | (src[4] << 8) | (src[5] << 16) | ((src[6] & 0x0Fu) << 24);
-      if (lba < first_ || std::uint64_t{lba} + src[2] > end_) {
-        std::fprintf(stderr, "write of %u sectors at %u outside the partition %u..%llu\n", src[2], lba, first_,
-                     static_cast<unsigned long long>(end_ - 1));
+      if (lba < files_ || std::uint64_t{lba} + src[2] > end_) {
+        std::fprintf(stderr, "write of %u sectors at %u outside the partition %u..%llu behind its reserved sectors\n",
+                     src[2], lba, first_, static_cast<unsigned long long>(end_ - 1));
         std::abort();
       }
     }
@@ -107,7 +112,7 @@ class Guard : public Driver {
  private:
   std::unique_ptr<Driver> inner_;
   std::uint32_t first_;
-  std::uint64_t end_;
+  std::uint64_t files_, end_;
 };
 
 // The user's moves on the two lists.
@@ -264,10 +269,12 @@ void PcSide::clear_out() const {
 std::uint32_t run_volume_script(const std::uint8_t* data, std::size_t size, const PcSide& pc) {
   load_image(data, size);
   pc.clear_out();
-  std::uint32_t first = 0, count = 0;
+  std::uint32_t first = 0, count = 0, reserved = 0;
   if (size >= 512) {
     first = ld32(data + part_entry_at(0) + part_entry::lba);
     count = ld32(data + part_entry_at(0) + part_entry::sectors);
+    const std::uint64_t at = std::uint64_t{first} * 512 + boot_sec::reserved_secs;
+    if (at + 2 <= size) reserved = ld16(data + at);
   }
 
   EmuConfig cfg;
@@ -276,7 +283,7 @@ std::uint32_t run_volume_script(const std::uint8_t* data, std::size_t size, cons
   cfg.recorder.card.sectors = kDriveSectors;
   cfg.recorder.card.model = "VEM CARD";
   cfg.recorder.card.serial = "FUZZ-0001";
-  auto guard = std::make_unique<Guard>(std::make_unique<EmuDriver>(cfg), first, count);
+  auto guard = std::make_unique<Guard>(std::make_unique<EmuDriver>(cfg), first, count, reserved);
   Guard* g = guard.get();
   ScriptedUi ui;
   // Overwrite questions: Yes, then No, then Cancel for the rest.

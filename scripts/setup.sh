@@ -3,6 +3,8 @@
 set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl1-mesa-dev libftdi1-dev libgtest-dev libgmock-dev
           libbenchmark-dev dosfstools mtools fdisk xvfb xauth sox python3
+          # the fuzzer: clang and its sanitizer runtime
+          clang libclang-rt-dev
           # the window's fonts, with the Polish letters: a proportional and a fixed-pitch family
           fontconfig fonts-dejavu-core
           # the manual pages (made at build time), and the install check of the tests

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with address and undefined-behaviour sanitizers, runs every test.
+# Installs what is missing, builds with address and undefined-behaviour sanitizers, runs every test,
+# then fuzzes the volume code for a minute (VEM_FUZZ_SECONDS; 0 leaves it out).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -11,3 +12,6 @@ TEST_TMPDIR=$(mktemp -d)/
 export TEST_TMPDIR
 trap 'rm -rf "$TEST_TMPDIR"' EXIT
 ctest --output-on-failure -j"${VEM_JOBS:-$(nproc)}" "$@"
+if [ "${VEM_FUZZ_SECONDS:-60}" -gt 0 ]; then
+  "$root/scripts/fuzz.sh" "${VEM_FUZZ_SECONDS:-60}"
+fi

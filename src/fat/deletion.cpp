@@ -127,20 +127,23 @@ Removed Deletion::remove(std::string_view name) {
   DirEdit edit(st);
   st.Entry_block[kDirEntryAt + dir_entry::name] = kDeleted;
   for (std::int32_t j = plan.first; j <= i; ++j) edit.entry(static_cast<std::uint32_t>(j))[dir_entry::name] = kDeleted;
-  // The long-name entries' part first: should the short entry's write then fail, the file is
-  // still there under its 8.3 name, with no orphaned long-name entries.
+  // The short entry's sector first: a stop between the two writes then leaves pieces of a long
+  // name that no entry owns (checkers remove them) and a chain nothing owns, never the file
+  // under its 8.3 name alone, which would be neither the old state nor the new one.
   const std::uint8_t fs_error = st.sec.Fs_error;
+  writeback_.Zapis_Katalgu(i);
+  if (const WriteEnd end = write_end(st, fs_error); end != WriteEnd::written) {
+    edit.undo();  // the entry and its chain stay, in memory as on the volume
+    return end == WriteEnd::unknown ? Removed::unknown : Removed::failed;
+  }
   const std::uint32_t short_unit = dir_write_unit(st, static_cast<std::uint32_t>(i));
   if (dir_write_unit(st, static_cast<std::uint32_t>(plan.first)) != short_unit) {
     writeback_.Zapis_Katalgu(plan.first);
-    if (const WriteEnd end = write_end(st, fs_error); end != WriteEnd::written)
-      return end == WriteEnd::unknown ? Removed::unknown : Removed::failed;
-  }
-  writeback_.Zapis_Katalgu(i);
-  if (const WriteEnd end = write_end(st, fs_error); end != WriteEnd::written) {
-    // The long-name entries may be gone on the volume; the short entry and its chain stay.
-    if (plan.first != i) edit.undo_except(dir_write_unit(st, static_cast<std::uint32_t>(plan.first)));
-    return end == WriteEnd::unknown ? Removed::unknown : Removed::failed;
+    if (write_end(st, fs_error) != WriteEnd::written) {
+      // The file is gone from the volume; its chain stays taken (lost clusters at worst).
+      edit.commit();
+      return Removed::deleted;
+    }
   }
   edit.commit();
   free_chain(plan.cluster, plan.kind == Removal::Kind::file);

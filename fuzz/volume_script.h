@@ -1,0 +1,40 @@
+#pragma once
+// One run of the program on a card image given as bytes: the image is the bytes followed by
+// zeros up to a fixed drive size, held in memory. The run mounts it, lists and enters its
+// directories, copies files to the PC, then makes directories, copies PC files onto it and
+// deletes on it, and mounts it again; a few bytes of the first sector may choose a link fault
+// (volume_script.cpp). Everything it does follows from the bytes alone (a fixed clock, fixed PC
+// files, scripted answers), so an input that fails once fails every time.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vem::fuzz {
+
+constexpr std::uint32_t kDriveSectors = 65536;  // 32 MiB: the card the image lies on
+
+// The PC side of the runs: a folder of files to copy to the recorder and a folder the copies to
+// the PC go into, both inside `work` (made and removed by the caller).
+class PcSide {
+ public:
+  explicit PcSide(std::string work);
+  const std::vector<std::string>& sources() const { return sources_; }
+  const std::string& out_dir() const { return out_; }
+  // Empties the folder the copies to the PC went into.
+  void clear_out() const;
+  // Stops the run (a finding) when a copy to the PC reached past its folder: the sources are
+  // no longer what they were, or the folder holds anything but plain files.
+  void check() const;
+
+ private:
+  std::string work_, out_;
+  std::vector<std::string> sources_;
+  std::vector<std::uintmax_t> sizes_;
+};
+
+// Runs the script on the image; returns the number of sector write requests it made.
+std::uint32_t run_volume_script(const std::uint8_t* data, std::size_t size, const PcSide& pc);
+
+}  // namespace vem::fuzz

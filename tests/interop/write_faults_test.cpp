@@ -1,0 +1,326 @@
+// Every write operation interrupted at each of its sector requests in turn, by each kind of link
+// fault; the volume is judged afterwards by fsck.fat (through either FAT) and mtools: lost
+// clusters are the only damage allowed, files nobody touched keep their bytes, a replaced file is
+// the old one or the new one, a new file is absent or whole.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/cp1250.h"
+#include "model/controls.h"
+#include "support/emu_session.h"
+#include "support/fault_judge.h"
+#include "support/mtools.h"
+#include "support/volume_judge.h"
+
+namespace vem::test {
+namespace {
+
+enum class Op {
+  copy_new,
+  copy_overwrite,
+  delete_in_root,
+  delete_across_sectors,
+  delete_in_subdir,
+  make_dir,
+  new_partition,
+  quick_format
+};
+enum class Fault { not_ready, wrong_reply, missing_reply, disconnect };
+
+struct Case {
+  Op op;
+  Fault fault;
+};
+
+std::string op_name(Op op) {
+  switch (op) {
+    case Op::copy_new:
+      return "CopyNew";
+    case Op::copy_overwrite:
+      return "CopyOverwrite";
+    case Op::delete_in_root:
+      return "DeleteInRoot";
+    case Op::delete_across_sectors:
+      return "DeleteAcrossSectors";
+    case Op::delete_in_subdir:
+      return "DeleteInSubdir";
+    case Op::make_dir:
+      return "MakeDir";
+    case Op::new_partition:
+      return "NewPartition";
+    case Op::quick_format:
+      return "QuickFormat";
+  }
+  return "";
+}
+
+std::string fault_name(Fault f) {
+  switch (f) {
+    case Fault::not_ready:
+      return "NotReady";
+    case Fault::wrong_reply:
+      return "WrongReply";
+    case Fault::missing_reply:
+      return "MissingReply";
+    case Fault::disconnect:
+      return "Disconnect";
+  }
+  return "";
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << op_name(c.op) << " with " << fault_name(c.fault); }
+
+emu::Faults fault_at(Fault f, std::uint32_t request) {
+  emu::Faults out;
+  switch (f) {
+    case Fault::not_ready:
+      out.not_ready_at = request;
+      break;
+    case Fault::wrong_reply:
+      out.wrong_reply_at = request;
+      break;
+    case Fault::missing_reply:
+      out.missing_reply_at = request;
+      break;
+    case Fault::disconnect:
+      out.disconnect_at = request;
+      break;
+  }
+  return out;
+}
+
+constexpr std::uint32_t kSmallVolume = 4400;  // sectors: FAT16 with a few more clusters than it needs
+constexpr std::uint32_t kCardForPartition = 40000;
+
+const std::string kOld = "Stary plik z długą nazwą.wav";
+const std::string kSub = "NAGRANIA/ścieżka 1.pcm";
+
+class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterface<Case> {
+ protected:
+  void SetUp() override {
+    EmuSessionTest::SetUp();
+    // The PC files live in the session's own folder, which the fixture removes.
+    pc = path("pc/");
+    std::filesystem::create_directories(pc);
+    // The long-named new file spans more clusters than one request carries.
+    new_files = {{"Nowe nagranie.wav", make_pc_file(pc + "Nowe nagranie.wav", 60000, 1)},
+                 {"NEW.TXT", make_pc_file(pc + "NEW.TXT", 100, 2)},
+                 {"SONG.WAV", make_pc_file(pc + "SONG.WAV", 1800, 3)}};
+    GetParam().op == Op::new_partition ? make_program_card() : make_tool_card();
+    before = volume_tree(spec(templ));
+  }
+
+  // A card with a volume made by mkfs.fat and files put by mtools.
+  void make_tool_card() {
+    templ = path("template.img");
+    ToolVolume vol(templ, kSmallVolume, 1);
+    fill(templ);
+  }
+  // A card whose volume the program made itself (as New partition makes it again), with files.
+  void make_program_card() {
+    start(drives(kCardForPartition, 0));
+    make(0);
+    ASSERT_EQ(st().vol.Vol_mounted, 1);
+    session.reset();
+    templ = path("template.img");
+    ASSERT_EQ(run("cp --sparse=always " + q(card_image) + " " + q(templ)).code, 0);
+    fill(templ);
+  }
+  // Files of every kind the operations meet: long and 8.3 names, a subdirectory, an empty
+  // directory, a hole left by a deleted file in front of used clusters.
+  void fill(const std::string& image) {
+    const std::string img = "-i " + q(spec(image));
+    auto mt = [&](const std::string& command) {
+      const Outcome r = run("MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 " + command);
+      ASSERT_EQ(r.code, 0) << command << "\n" << r.output;
+    };
+    auto file = [&](const std::string& name, std::size_t size, unsigned seed) {
+      make_pc_file(pc + "put", size, seed);
+      mt("mcopy " + q(pc + "put") + " " + img + " " + q("::" + name));
+    };
+    auto fillers = [&](char letter) {
+      for (int i = 0; i < 10; ++i) file(std::string(1, letter) + std::to_string(i) + ".BIN", 40 * i, 20 + i);
+    };
+    // Root slots: "Nagranie 1.wav" 0-2, SONG.WAV 3, fillers 4-13, kOld 14-17 (its long-name entries in
+    // the sector before its short entry), F1.BIN 18 (deleted), NAGRANIA 19, PUSTY 20, fillers
+    // 21-30; a new long name then goes into 31-33, across the next sector boundary too.
+    file("Nagranie 1.wav", 5000, 10);
+    file("SONG.WAV", 700, 11);
+    fillers('A');
+    file(kOld, 3000, 12);
+    file("F1.BIN", 600, 13);
+    mt("mmd " + img + " ::NAGRANIA");
+    file(kSub, 1500, 14);
+    file("NAGRANIA/inny.txt", 100, 15);
+    mt("mmd " + img + " ::PUSTY");
+    fillers('B');
+    mt("mdel " + img + " ::F1.BIN");  // a hole in front of used clusters
+  }
+
+  static std::string spec(const std::string& image) { return image + "@@63S"; }
+
+  // Runs the operation on a fresh copy of the template with these faults; the number of sector
+  // requests the operation made (those before it, the mount's, are in `before_op`).
+  std::uint32_t run_op(const emu::Faults& faults, std::uint32_t& before_op) {
+    session.reset();
+    EXPECT_EQ(run("cp --sparse=always " + q(templ) + " " + q(card_image)).code, 0);
+    start(card_image, "", faults);
+    ui = ScriptedUi{};
+    ident(0);
+    const Op op = GetParam().op;
+    if (op == Op::copy_new || op == Op::copy_overwrite) {
+      std::vector<std::string> chosen;
+      for (const auto& [name, bytes] : new_files)
+        if ((op == Op::copy_overwrite) == (name == "SONG.WAV")) chosen.push_back(pc + name);
+      ui.open_answers.push_back(chosen);
+      session->dispatch(ctl::Button23Click);
+      for (int i = 0; i < form().item_count(ctl::ListBox2); ++i) form().set_selected(ctl::ListBox2, i, true);
+      session->dispatch(ctl::ListBox2Click);
+    }
+    if (op == Op::delete_in_subdir) enter("NAGRANIA.   ");
+    before_op = sector_requests();
+    switch (op) {
+      case Op::copy_new:
+        session->dispatch(ctl::Button25Click);
+        break;
+      case Op::copy_overwrite:
+        ui.yes_no_cancel = {Answer::yes};
+        session->dispatch(ctl::Button25Click);
+        break;
+      case Op::delete_in_root:
+      case Op::delete_across_sectors:
+      case Op::delete_in_subdir: {
+        const std::string name = doomed().substr(doomed().find('/') + 1);
+        const int i = find_item(from_utf8(name));
+        if (i >= 0) {
+          click(from_utf8(name));
+          session->dispatch(ctl::Button10Click);
+        }
+        break;
+      }
+      case Op::make_dir:
+        form().set_text(ctl::Edit12, "Nowy katalog");
+        session->dispatch(ctl::Button11Click);
+        break;
+      case Op::new_partition:
+        make(0);
+        break;
+      case Op::quick_format:
+        ui.yes_no = {true};
+        session->dispatch(ctl::Button26Click);
+        break;
+    }
+    const std::uint32_t made = sector_requests() - before_op;
+    session.reset();
+    return made;
+  }
+
+  // The file a delete removes.
+  std::string doomed() const {
+    const Op op = GetParam().op;
+    return op == Op::delete_in_root ? "Nagranie 1.wav" : op == Op::delete_across_sectors ? kOld : kSub;
+  }
+  // What the operation may leave of each path it touches.
+  Allowed allowed() const {
+    Allowed a;
+    switch (GetParam().op) {
+      case Op::copy_new:
+        for (const char* n : {"Nowe nagranie.wav", "NEW.TXT"}) a[n] = {std::nullopt, new_files.at(n)};
+        break;
+      case Op::copy_overwrite:
+        a["SONG.WAV"] = {before.at("SONG.WAV"), new_files.at("SONG.WAV")};
+        break;
+      case Op::delete_in_root:
+      case Op::delete_across_sectors:
+      case Op::delete_in_subdir:
+        a[doomed()] = {std::nullopt, before.at(doomed())};
+        break;
+      case Op::make_dir:
+        a["Nowy katalog/"] = {std::nullopt, ""};
+        break;
+      case Op::new_partition:
+      case Op::quick_format:
+        for (const auto& [path, bytes] : before) a[path] = {std::nullopt, bytes};
+        break;
+    }
+    return a;
+  }
+  // What the operation leaves when nothing goes wrong.
+  Tree done() const {
+    Tree t = before;
+    switch (GetParam().op) {
+      case Op::copy_new:
+        t["Nowe nagranie.wav"] = new_files.at("Nowe nagranie.wav");
+        t["NEW.TXT"] = new_files.at("NEW.TXT");
+        break;
+      case Op::copy_overwrite:
+        t["SONG.WAV"] = new_files.at("SONG.WAV");
+        break;
+      case Op::delete_in_root:
+      case Op::delete_across_sectors:
+      case Op::delete_in_subdir:
+        t.erase(doomed());
+        break;
+      case Op::make_dir:
+        t["Nowy katalog/"] = "";
+        break;
+      case Op::new_partition:
+      case Op::quick_format:
+        t.clear();
+        break;
+    }
+    return t;
+  }
+
+  // The volume of the card as its table gives it, cut out for fsck.fat.
+  std::string volume() {
+    const auto mbr = image(false, 0);
+    return cut(card_image, ld32(mbr.data() + 454), ld32(mbr.data() + 458), path("volume.img"));
+  }
+
+  std::string pc, templ;
+  std::map<std::string, std::string> new_files;
+  Tree before;
+};
+
+TEST_P(WriteFaultsTest, EveryRequestInTurn) {
+  std::uint32_t before_op = 0;
+  const std::uint32_t requests = run_op({}, before_op);
+  ASSERT_GT(requests, 0u);
+  // Without a fault the operation does what it is for.
+  EXPECT_EQ(remarks_beyond_lost_clusters(volume()), std::vector<std::string>{});
+  ASSERT_EQ(volume_tree(spec(card_image)), done());
+  for (std::uint32_t k = 1; k <= requests; ++k) {
+    std::uint32_t before_faulted = 0;
+    run_op(fault_at(GetParam().fault, before_op + k), before_faulted);
+    ASSERT_EQ(before_faulted, before_op);
+    const std::string at = "with the fault at request " + std::to_string(k) + " of " + std::to_string(requests);
+    EXPECT_EQ(remarks_beyond_lost_clusters(volume()), std::vector<std::string>{}) << at;
+    EXPECT_EQ(tree_breaches(before, volume_tree(spec(card_image)), allowed()), std::vector<std::string>{}) << at;
+  }
+}
+
+std::vector<Case> all_cases() {
+  std::vector<Case> out;
+  for (Op op : {Op::copy_new, Op::copy_overwrite, Op::delete_in_root, Op::delete_across_sectors, Op::delete_in_subdir,
+                Op::make_dir, Op::new_partition, Op::quick_format})
+    for (Fault f : {Fault::not_ready, Fault::wrong_reply, Fault::missing_reply, Fault::disconnect})
+      out.push_back({op, f});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWrite, WriteFaultsTest, ::testing::ValuesIn(all_cases()),
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return op_name(i.param.op) + "_" + fault_name(i.param.fault);
+                         });
+
+}  // namespace
+}  // namespace vem::test

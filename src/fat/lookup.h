@@ -21,7 +21,7 @@ class Names;
 
 class Lookup {
  public:
-  Lookup(Env env, Names& names);
+  explicit Lookup(Env env);
 
   // The entry whose composed name matches `name` (case of ASCII letters, trailing blanks and
   // dots and the blanks before the extension dot ignored); names longer than the comparison
@@ -54,7 +54,6 @@ class Lookup {
   void take_found();
 
   Env env_;
-  Names& names_;
 };
 
 }  // namespace vem

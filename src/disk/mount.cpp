@@ -185,7 +185,7 @@ void Mount::Odczyt_Partycji() {
     invalidate();
     return;
   }
-  allocation_.Show_free_kb();
+  env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
   v.Vol_mounted = 1;
   v.Vol_drive = s.Act_drive;
   st.dir.In_subdir = 0;

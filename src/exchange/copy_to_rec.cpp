@@ -135,7 +135,7 @@ void CopyToRecorder::Button25Click() {
   }
   if (report_.stopped) return;
   directory_.Reread_dir();
-  allocation_.Show_free_kb();
+  env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
 }
 
 void CopyToRecorder::fail_item(PutItem& out, const std::string& note_text, const std::string& why) {

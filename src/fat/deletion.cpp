@@ -182,7 +182,7 @@ void Deletion::Button10Click() {
     o.fail("the FAT write failed: the deleted files' space stays taken until the volume is read again");
   }
   directory_.Reread_dir();
-  allocation_.Show_free_kb();
+  env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
 }
 
 }  // namespace vem

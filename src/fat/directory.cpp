@@ -19,23 +19,8 @@ namespace vem {
 namespace {
 
 constexpr std::string_view kList = ctl::ListBox1;
-constexpr char kDirColumn[] = "<D>";
 
 }  // namespace
-
-std::string Rozmiar_xky(std::uint32_t s) {
-  const auto d = [](std::uint32_t v) { return std::to_string(v); };
-  if (s < 1000) return std::string(3 - d(s).size(), ' ').append(d(s));
-  if (s < 10000) return d(s / 1000) + 'k' + d(s % 1000 / 100);
-  if (s < 100000) return d(s / 1000) + 'k';
-  if (s < 1000000) return std::string("M").append(d(s / 10000));  // tenths of a megabyte
-  if (s < 10000000) return d(s / 1000000) + 'M' + d(s % 1000000 / 100000);
-  if (s < 100000000) return d(s / 1000000) + 'M';
-  if (s < 1000000000) return std::string("G").append(d(s / 10000000));
-  return d(s / 1000000000) + 'G' + d(s % 1000000000 / 100000000);
-}
-
-std::string list_item_name(const std::string& text) { return text.size() > 6 ? text.substr(0, text.size() - 6) : text; }
 
 Directory::Directory(Env env, SectorTransfers& sectors, Names& names) : env_(env), sectors_(sectors), names_(names) {}
 
@@ -120,31 +105,19 @@ bool Directory::Reread_dir() {
 }
 
 void Directory::list_pass(bool root) {
-  list(root);
+  publish(list_directory(DirView::of(env_.st), root));
   directories_first();
 }
 
-void Directory::list(bool root) {
+// The items into the list, and the pass's end into the shared state as a pass over Dir_buf
+// leaves it.
+void Directory::publish(const DirListing& listing) {
   State& st = env_.st;
   FormModel& form = env_.form;
-  names_.restart();
   form.clear_items(kList);
-  for (std::size_t i = 0; i < st.dir.Dir_count; ++i) {
-    examine_entry(st, i);
-    const std::uint8_t* e = st.Entry_block.data() + kDirEntryAt;
-    if (e[dir_entry::name] == kEndMark) {
-      if (root) continue;
-      break;
-    }
-    if (st.dir.Ent_attr == kAttrLfn) {
-      names_.Pobiez_skladniki_LFN(i);
-      continue;
-    }
-    std::string item = names_.compose().name + " / ";
-    item += st.dir.Ent_attr == kAttrDir ? std::string(kDirColumn) : Rozmiar_xky(ld32(e + dir_entry::size));
-    const bool dot = std::memcmp(e + dir_entry::name, ".       ", dir_entry::name_len) == 0;
-    if (e[dir_entry::name] < 0x7F && (root || !dot)) form.add_item(kList, item);
-  }
+  for (const std::string& item : listing.items) form.add_item(kList, item);
+  names_.publish(listing.gather);
+  if (listing.last >= 0) examine_entry(st, static_cast<std::size_t>(listing.last));
 }
 
 void Directory::directories_first() {

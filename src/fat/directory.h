@@ -1,22 +1,17 @@
 #pragma once
 // Reading one directory of the mounted volume into Dir_buf and listing it in the recorder list
-// (ListBox1): long name or 8.3 form, " / ", a three-character size or "<D>"; directories first.
+// (ListBox1), directories first. The items are those of list_directory (fat/dir_listing.h).
 
 #include <cstdint>
 #include <string>
 
+#include "fat/dir_listing.h"
 #include "model/env.h"
 
 namespace vem {
 
 class Names;
 class SectorTransfers;
-
-// The three-character size column of a file of `size` bytes.
-std::string Rozmiar_xky(std::uint32_t size);
-// The name of a recorder list item: its text less the last six characters (" / " and the
-// column); a text of six characters or fewer whole.
-std::string list_item_name(const std::string& text);
 
 class Directory {
  public:
@@ -45,12 +40,13 @@ class Directory {
   // (root) passes over end marks; the subdirectory rule stops at the first one and leaves out
   // the "." entry.
   // Reads: Dir_buf, Dir_count. Leaves: ListBox1's items; Dir_entry, Ent_first and Ent_attr of the
-  // last entry examined; the long-name slots and the name state restarted.
+  // last entry examined; in the long-name slots of Entry_block the last entry met for each piece,
+  // Lfn_seen, Lfn_parts and Lfn_filled as the pass ended.
   void list_pass(bool root);
 
  private:
   bool read_cluster(std::uint32_t cluster, std::size_t offset);
-  void list(bool root);
+  void publish(const DirListing& listing);
   void directories_first();
 
   Env env_;

@@ -29,12 +29,7 @@ std::int32_t Lookup::Szukaj_Plik(std::string_view name) {
   NameState& n = st.names;
   const NameHit hit = find_by_name(DirView::of(st), name);
   // The slots of Entry_block hold the last long-name entry met for each piece.
-  for (std::size_t k = 1; k <= kMaxLfnPieces; ++k)
-    if (const std::uint8_t* piece = hit.gather.pieces[k - 1])
-      std::memcpy(st.Entry_block.data() + lfn_slot_at(k), piece, kEntry);
-  n.Lfn_seen = hit.gather.seen;
-  n.Lfn_parts = hit.gather.parts;
-  n.Lfn_filled = hit.gather.filled;
+  names_.publish(hit.gather);
   if (hit.last >= 0) examine_entry(st, static_cast<std::size_t>(hit.last));
   n.Lfn_len = 0;
   if (hit.last_was_long) {

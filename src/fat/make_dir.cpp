@@ -178,7 +178,7 @@ void MakeDir::Button11Click() {
     return;
   }
   directory_.Reread_dir();
-  allocation_.Show_free_kb();
+  env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
   st.Txt_buf[0] = 0;
   // After the re-reading's own texts, so that it stays shown.
   if (renamed) env_.form.set_text(ctl::Label1, "Nazwa zmieniona: " + name);

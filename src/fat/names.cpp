@@ -154,6 +154,16 @@ LfnGather Names::gather() const {
   return g;
 }
 
+void Names::publish(const LfnGather& gathered) {
+  State& st = env_.st;
+  for (std::size_t k = 1; k <= kMaxLfnPieces; ++k)
+    if (const std::uint8_t* piece = gathered.pieces[k - 1])
+      std::memcpy(st.Entry_block.data() + lfn_slot_at(k), piece, kEntry);
+  st.names.Lfn_seen = gathered.seen;
+  st.names.Lfn_parts = gathered.parts;
+  st.names.Lfn_filled = gathered.filled;
+}
+
 void Names::Pobiez_skladniki_LFN(std::size_t index) {
   State& st = env_.st;
   NameState& n = st.names;

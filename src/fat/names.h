@@ -95,6 +95,10 @@ class Names {
   // Reads: Dir_entry and the long-name slots of Entry_block, Lfn_seen, Lfn_parts, Lfn_filled.
   // Leaves: Lfn_seen, Lfn_parts, Lfn_filled at 0.
   Composed compose();
+  // The gathering of a pure pass over Dir_buf, as this pass would have left it.
+  // Leaves: in the long-name slots of Entry_block the entry the gathering holds for each piece
+  // (the others as they were), Lfn_seen, Lfn_parts, Lfn_filled.
+  void publish(const LfnGather& gathered);
   // Forgets the pieces gathered so far (start of a pass, after a short entry).
   // Leaves: Lfn_seen, Lfn_parts, Lfn_filled at 0.
   void restart();

@@ -154,6 +154,41 @@ TEST_F(FatDirTest, DirectoriesComeFirstEachGroupInItsSortedOrder) {
   EXPECT_EQ(items[4], "c       .TXT /   1");
 }
 
+// What a pass leaves for the operation after it: the last entry examined in Dir_entry and the
+// long-name pieces as it left them, stale slots of earlier sets kept.
+TEST_F(FatDirTest, APassLeavesTheLastEntryAndTheGatheredPieces) {
+  const Entry third = short_entry("THIRD~1 TXT", 0x20, 0, 3);
+  const std::vector<Entry> set = long_entries(utf16("third long name"), LFN_CRC(third.data()));  // pieces 2, 1
+  std::vector<std::uint8_t> stale(kEntry, 0xA5);
+  struct Case {
+    const char* what;
+    bool root;
+    std::uint32_t count;
+    std::size_t last;  // the entry Dir_entry holds
+    std::int32_t seen, parts;
+    std::uint8_t filled;
+  };
+  for (const Case& c :
+       {Case{"ends on a set", true, 4, 3, 2, 2, 0b11}, Case{"ends after its short entry", true, 5, 4, 0, 0, 0},
+        Case{"root runs past the end mark", true, 8, 7, 0, 0, 0},
+        Case{"subdirectory stops at it", false, 8, 5, 0, 0, 0}}) {
+    SCOPED_TRACE(c.what);
+    dir([&](DirWriter& w) { w.named("a long name", "ALONGN~1TXT", 0x20, 2, 1).put(set).put(third).end_mark(); },
+        c.count);
+    std::memcpy(st().Entry_block.data() + lfn_slot_at(5), stale.data(), kEntry);
+    session->directory().list_pass(c.root);
+    EXPECT_EQ(std::memcmp(st().Entry_block.data() + kDirEntryAt, st().Dir_buf.data() + c.last * kEntry, kEntry), 0);
+    EXPECT_EQ(st().dir.Ent_first, st().Dir_buf[c.last * kEntry]);
+    EXPECT_EQ(st().dir.Ent_attr, st().Dir_buf[c.last * kEntry + 11]);
+    EXPECT_EQ(st().names.Lfn_seen, c.seen);
+    EXPECT_EQ(st().names.Lfn_parts, c.parts);
+    EXPECT_EQ(st().names.Lfn_filled, c.filled);
+    EXPECT_EQ(std::memcmp(st().Entry_block.data() + lfn_slot_at(1), set[1].data(), kEntry), 0);  // the later set's
+    EXPECT_EQ(std::memcmp(st().Entry_block.data() + lfn_slot_at(2), set[0].data(), kEntry), 0);
+    EXPECT_EQ(std::memcmp(st().Entry_block.data() + lfn_slot_at(5), stale.data(), kEntry), 0);
+  }
+}
+
 TEST_F(FatDirTest, EveryItemLessItsColumnFindsItsEntry) {
   dir([](DirWriter& w) {
     w.put(short_entry("README  TXT", 0x20, 3, 42)).named("Nagranie 1.wav", "NAGRAN~1WAV", 0x20, 4, 1000);

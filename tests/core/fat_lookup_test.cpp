@@ -155,8 +155,7 @@ TEST_F(FatAllocationTest, FreeSpaceInKilobytes) {
   st().sec.Act_drive = 1;
   st().vol.Clus_count[1] = 1002;  // clusters 2..1001 counted
   st().vol.Sec_per_clus = 32;
-  session->allocation().Show_free_kb();
-  EXPECT_EQ(form().text("Label21"), "16000 kB");
+  EXPECT_EQ(free_kb_text(session->allocation().free_kib()), "16000 kB");
 }
 
 class FatWritebackTest : public FatLookupTest {

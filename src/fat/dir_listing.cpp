@@ -1,0 +1,50 @@
+#include "fat/dir_listing.h"
+
+#include <cstring>
+
+#include "base/bytes.h"
+#include "records/dir_entries.h"
+
+namespace vem {
+namespace {
+
+constexpr char kDirColumn[] = "<D>";
+
+}  // namespace
+
+std::string Rozmiar_xky(std::uint32_t s) {
+  const auto d = [](std::uint32_t v) { return std::to_string(v); };
+  if (s < 1000) return std::string(3 - d(s).size(), ' ').append(d(s));
+  if (s < 10000) return d(s / 1000) + 'k' + d(s % 1000 / 100);
+  if (s < 100000) return d(s / 1000) + 'k';
+  if (s < 1000000) return std::string("M").append(d(s / 10000));  // tenths of a megabyte
+  if (s < 10000000) return d(s / 1000000) + 'M' + d(s % 1000000 / 100000);
+  if (s < 100000000) return d(s / 1000000) + 'M';
+  if (s < 1000000000) return std::string("G").append(d(s / 10000000));
+  return d(s / 1000000000) + 'G' + d(s % 1000000000 / 100000000);
+}
+
+std::string list_item_name(const std::string& text) { return text.size() > 6 ? text.substr(0, text.size() - 6) : text; }
+
+DirListing list_directory(const DirView& dir, bool root) {
+  DirListing out;
+  for (std::uint32_t i = 0; i < dir.count(); ++i) {
+    out.last = static_cast<std::int32_t>(i);
+    const std::uint8_t* e = dir.entry(i);
+    if (e[dir_entry::name] == kEndMark) {
+      if (root) continue;
+      break;
+    }
+    if (e[dir_entry::attr] == kAttrLfn) {
+      out.gather.take(e);
+      continue;
+    }
+    std::string item = out.gather.compose(e).name + " / ";
+    item += e[dir_entry::attr] == kAttrDir ? std::string(kDirColumn) : Rozmiar_xky(ld32(e + dir_entry::size));
+    const bool dot = std::memcmp(e + dir_entry::name, ".       ", dir_entry::name_len) == 0;
+    if (e[dir_entry::name] < 0x7F && (root || !dot)) out.items.push_back(std::move(item));
+  }
+  return out;
+}
+
+}  // namespace vem

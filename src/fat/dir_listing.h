@@ -1,0 +1,32 @@
+#pragma once
+// The recorder list's items for a directory as a pure function of its view: long name or 8.3
+// form, " / ", a three-character size or "<D>". The named reads of fat/directory.h publish the
+// items into ListBox1 and the pass's end into the shared state.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fat/dir_view.h"
+#include "fat/names.h"
+
+namespace vem {
+
+// The three-character size column of a file of `size` bytes.
+std::string Rozmiar_xky(std::uint32_t size);
+// The name of a recorder list item: its text less the last six characters (" / " and the
+// column); a text of six characters or fewer whole.
+std::string list_item_name(const std::string& text);
+
+struct DirListing {
+  std::vector<std::string> items;  // in directory order; the list sorts them itself
+  std::int32_t last = -1;          // the last entry examined; -1 when none
+  LfnGather gather;                // the long-name pieces as the pass left them
+};
+
+// The listing pass over the entries of `dir`. The root rule (root) passes over end marks; the
+// subdirectory rule stops at the first one and leaves out the "." entry. Deleted entries and
+// first bytes of 0x7F and above are never listed.
+DirListing list_directory(const DirView& dir, bool root);
+
+}  // namespace vem

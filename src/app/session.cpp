@@ -19,7 +19,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       chs_(env_),
       names_(env_),
       directory_(env_, sectors_, names_),
-      lookup_(env_),
+      lookup_(env_, names_),
       allocation_(env_),
       writeback_(env_, sectors_),
       navigation_(env_, sectors_, directory_, lookup_),

@@ -12,7 +12,7 @@
 
 namespace vem {
 
-Lookup::Lookup(Env env) : env_(env) {}
+Lookup::Lookup(Env env, Names& names) : env_(env), names_(names) {}
 
 void Lookup::take_found() {
   DirState& d = env_.st.dir;

@@ -21,7 +21,7 @@ class Names;
 
 class Lookup {
  public:
-  explicit Lookup(Env env);
+  Lookup(Env env, Names& names);
 
   // The entry whose composed name matches `name` (case of ASCII letters, trailing blanks and
   // dots and the blanks before the extension dot ignored); names longer than the comparison
@@ -54,6 +54,7 @@ class Lookup {
   void take_found();
 
   Env env_;
+  Names& names_;
 };
 
 }  // namespace vem

@@ -31,7 +31,7 @@ class NameIndexTest : public ::testing::Test {
   ScriptedUi ui;
   Outcome outcome;
   Names names{env()};
-  Lookup lookup{env()};
+  Lookup lookup{env(), names};
   std::unique_ptr<DirWriter> w;
 };
 

@@ -17,6 +17,7 @@
 #include "base/cp1250.h"
 #include "exchange/copy_to_rec.h"
 #include "fat/volume.h"
+#include "support/tool_card_test.h"
 #include "support/volume_session.h"
 #include "support/mtools.h"
 #include "support/tools.h"
@@ -37,18 +38,8 @@ struct PcFileSpec {
   std::size_t size;
 };
 
-class CopyToRecTest : public ::testing::Test {
+class CopyToRecTest : public ToolCardTest {
  protected:
-  void make(std::uint32_t part_secs = 40000, int spc = 4) {
-    dir = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    vol = std::make_unique<ToolVolume>(dir + "card.img", part_secs, spc);
-    pc = dir + "pc/";
-    fs::create_directories(pc);
-  }
-  void mount(emu::Faults faults = {}) {
-    vs = std::make_unique<VolumeSession>(vol->image(), faults);
-    ASSERT_TRUE(vs->mount());
-  }
   // Makes the PC files (their time pc_time()), chooses them with Open Files, selects them all.
   void choose(const std::vector<PcFileSpec>& files) {
     std::vector<std::string> paths;
@@ -86,9 +77,6 @@ class CopyToRecTest : public ::testing::Test {
     EXPECT_LE(std::abs(mtime - static_cast<std::int64_t>(pc_time())), 2) << path;
   }
 
-  std::string dir, pc;
-  std::unique_ptr<ToolVolume> vol;
-  std::unique_ptr<VolumeSession> vs;
   std::map<std::string, std::string> data;
 };
 

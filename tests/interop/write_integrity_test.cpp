@@ -17,6 +17,7 @@
 #include "support/mtools.h"
 #include "support/neighbour_judge.h"
 #include "support/tools.h"
+#include "support/tool_card_test.h"
 #include "support/volume_session.h"
 
 namespace vem::test {
@@ -24,18 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WriteIntegrityTest : public ::testing::Test {
+class WriteIntegrityTest : public ToolCardTest {
  protected:
-  void make(std::uint32_t part_secs = 40000, int spc = 4) {
-    dir = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    vol = std::make_unique<ToolVolume>(dir + "card.img", part_secs, spc);
-    pc = dir + "pc/";
-    fs::create_directories(pc);
-  }
-  void mount(emu::Faults faults = {}) {
-    vs = std::make_unique<VolumeSession>(vol->image(), faults);
-    ASSERT_TRUE(vs->mount());
-  }
   // The image as it is now, to come back to before each run of a fault loop.
   void keep_image() { fs::copy_file(vol->image(), dir + "kept.img", fs::copy_options::overwrite_existing); }
   void restore_image() {
@@ -104,9 +95,6 @@ class WriteIntegrityTest : public ::testing::Test {
   }
   const std::vector<PutItem>& put_items() { return vs->s().copy_to_rec().items(); }
 
-  std::string dir, pc;
-  std::unique_ptr<ToolVolume> vol;
-  std::unique_ptr<VolumeSession> vs;
 };
 
 TEST_F(WriteIntegrityTest, AFileFillingAOneClusterHoleTouchesNothingBehindIt) {

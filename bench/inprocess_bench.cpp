@@ -36,6 +36,13 @@ void print(const char* what, double ours, double mcopy, bool ok) {
   std::printf("%-44s %8.3f s   mcopy %8.3f s   ratio %5.2f%s\n", what, ours, mcopy, ours / mcopy, ok ? "" : "  FAILED");
 }
 
+// A get ends by waiting for the PC's disk (one sync of the folder's file system); mcopy leaves
+// its files in the page cache. Beside the plain figure, mcopy followed by the same wait.
+void print_synced(double ours, double mcopy_synced) {
+  std::printf("%-44s %8.3f s   mcopy %8.3f s   ratio %5.2f\n", "  the same against mcopy + sync -f", ours, mcopy_synced,
+              ours / mcopy_synced);
+}
+
 // Selects every file item of the recorder list and clicks the last, then ">".
 bool get_all(vem::test::VolumeSession& vs, std::size_t expected) {
   vem::FormModel& form = vs.form();
@@ -93,6 +100,10 @@ int main(int argc, char** argv) {
   vem::test::VolumeSession vs(ours.image());
   if (!vs.mount()) return 1;
   std::printf("in process on an image against mcopy on an identical one, clusters of 4 KiB\n");
+  auto mcopy_synced = [&](const std::string& pattern, const std::string& folder) {
+    fs::create_directories(dir + folder);
+    return mtools.sh("mcopy -n " + mtools.on(pattern) + " " + q(dir + folder) + " && sync -f " + q(dir + folder)).code == 0;
+  };
   bool ok = true, ok_m = true;
   char label[96];
 
@@ -107,6 +118,7 @@ int main(int argc, char** argv) {
   const double get_o = timed([&] { return get_all(vs, small.size()); }, ok);
   std::snprintf(label, sizeof label, "get %d files of 10 KiB", count);
   print(label, get_o, get_m, ok && ok_m);
+  print_synced(get_o, timed([&] { return mcopy_synced("SMALL/*", "mcopy_synced"); }, ok_m));
 
   const double wild_m = timed(
       [&] { return mtools.sh("mcopy -n " + mtools.on("SMALL/*") + " " + q(dir + "mcopy_wild")).code == 0; }, ok_m);
@@ -125,6 +137,7 @@ int main(int argc, char** argv) {
   choose_pc_folder(vs, dir + "big_out/");
   const double big_get_o = timed([&] { return get_all(vs, 1); }, ok);
   print("get one file of 100 MB", big_get_o, big_get_m, ok && ok_m);
+  print_synced(big_get_o, timed([&] { return mcopy_synced("BIG/*", "mcopy_synced_big"); }, ok_m));
 
   fs::remove_all(dir);
   return ok && ok_m ? 0 : 1;

@@ -352,12 +352,17 @@ void TreeCopy::get_dir(const RecDir& d, const std::string& pc_parent) {
 void TreeCopy::Button24Click() {
   State& st = env_.st;
   start();
-  const std::vector<Item> chosen = listed(true);
-  if (std::none_of(chosen.begin(), chosen.end(), [](const Item& i) { return i.directory; })) {
+  // Files alone go by the plain ">"; the list's own size column tells, without a lookup per item.
+  bool any_directory = false;
+  for (int i = 0; i < env_.form.item_count(kList) && !any_directory; ++i)
+    any_directory = env_.form.selected(kList, i) && lists_a_directory(env_.form.item(kList, i)) &&
+                    list_item_name(env_.form.item(kList, i)) != kParentName;
+  if (!any_directory) {
     to_pc_.Button24Click();
     fold(to_pc_.report(), true, "");
     return;
   }
+  const std::vector<Item> chosen = listed(true);
   st.link.Abort_req = 0;
   if (st.sec.Drive_secs == 0 || !volume_usable(st)) return;
   if (st.pc.Pc_dir.empty()) {

@@ -47,4 +47,6 @@ DirListing list_directory(const DirView& dir, bool root) {
   return out;
 }
 
+bool lists_a_directory(std::string_view item) { return item.ends_with(kDirColumn); }
+
 }  // namespace vem

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fat/dir_view.h"
@@ -17,6 +18,8 @@ std::string Rozmiar_xky(std::uint32_t size);
 // The name of a recorder list item: its text less the last six characters (" / " and the
 // column); a text of six characters or fewer whole.
 std::string list_item_name(const std::string& text);
+// Whether a list item stands for a directory (its size column is "<D>").
+bool lists_a_directory(std::string_view item);
 
 struct DirListing {
   std::vector<std::string> items;  // in directory order; the list sorts them itself

@@ -98,16 +98,18 @@ int run(int argc, char** argv) {
   vem::cli::ConsoleUi ui;
   vem::Session session(ui, vem::make_driver(spec));
   ui.attach(session, opt.verbose);
-  if (command->needs_recorder && session.state().link.Link_ok == 0) {
+  const bool unopened = command->needs_recorder && session.state().link.Link_ok == 0;
+  if (unopened) {
     const std::string why = session.driver().last_error();
     std::cerr << "vemctl: USB Error ! cannot open " << spec << (why.empty() ? "" : ": " + why) << "\n";
-    return 1;
+    // status still says what it can see, so that a person can choose another device.
+    if (command->name != "status") return 1;
   }
   session.tree_copy().set_verify(opt.verify);
   vem::cli::Cli cli(opt, ui, session);
   const int rc = command->run(cli, args);
   ui.detach();
-  return rc;
+  return unopened ? 1 : rc;
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ TEST(VemctlUsage, RefusesWhatItCannotUseWithAMessageAndAnExitCode) {
       {"--drive hdd ls", 2, "--drive takes pcc"},
       {"--drive hdd10 ls", 2, "--drive takes pcc"},
       {"demo " + q(too_long), 1, "cannot make the demo recordings"},
+      // A device that cannot be opened: status still lists the FTDI devices it can see.
+      {"--device /no/such/tty status", 1, "FTDI devices"},
+      {"--device /no/such/tty ident", 1, "cannot open /no/such/tty"},
   };
   for (const Case& c : cases) {
     const Outcome o = run(bin("vemctl") + " " + c.args + " 2>&1");

@@ -4,6 +4,7 @@
 
 #include "model/state.h"
 #include "disk/size_dialog.h"
+#include "model/controls.h"
 
 namespace vem::cli {
 
@@ -14,7 +15,7 @@ int drive_number(std::string_view drive) {
   return -1;
 }
 
-std::string partition_button(int drive) { return "Button" + std::to_string(31 + drive) + "Click"; }
+std::string partition_button(int drive) { return std::string(ctl::kPartitionClick[drive]); }
 
 std::function<int(SizeDialog&)> size_dialog_action(const DriveState& drive, std::optional<std::uint32_t> size_mb,
                                                    DialogOutcome& outcome) {

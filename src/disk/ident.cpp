@@ -34,7 +34,7 @@ Ident::Ident(Env env, Link& link) : env_(env), link_(link) {}
 void Ident::register_handlers(HandlerTable& table) {
   table.add(ctl::Button18Click, [this] { Button18Click(); });
   for (int d = 1; d <= 4; ++d)
-    table.add("Button" + std::to_string(26 + d) + "Click", [this, d] { identify_hdd_button(d); });
+    table.add(ctl::kIdentHddClick[d - 1], [this, d] { identify_hdd_button(d); });
 }
 
 bool Ident::link_usable() {

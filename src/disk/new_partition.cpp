@@ -62,7 +62,7 @@ NewPartition::NewPartition(Env env, SectorTransfers& sectors, Ident& ident, Chs&
 
 void NewPartition::register_handlers(HandlerTable& table) {
   for (std::uint16_t d = 0; d <= 4; ++d)
-    table.add("Button" + std::to_string(31 + d) + "Click", [this, d] { partition_button(d); });
+    table.add(ctl::kPartitionClick[d], [this, d] { partition_button(d); });
 }
 
 void NewPartition::partition_button(std::uint16_t drive) {

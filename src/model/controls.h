@@ -113,6 +113,11 @@ inline constexpr std::string_view Button27Click = "Button27Click";
 inline constexpr std::string_view Button28Click = "Button28Click";
 inline constexpr std::string_view Button29Click = "Button29Click";
 inline constexpr std::string_view Button30Click = "Button30Click";
+inline constexpr std::string_view Button31Click = "Button31Click";
+inline constexpr std::string_view Button32Click = "Button32Click";
+inline constexpr std::string_view Button33Click = "Button33Click";
+inline constexpr std::string_view Button34Click = "Button34Click";
+inline constexpr std::string_view Button35Click = "Button35Click";
 inline constexpr std::string_view ComboBox1Change = "ComboBox1Change";
 inline constexpr std::string_view ComboBox2Change = "ComboBox2Change";
 inline constexpr std::string_view Edit1Enter = "Edit1Enter";
@@ -122,5 +127,10 @@ inline constexpr std::string_view Edit2Exit = "Edit2Exit";
 inline constexpr std::string_view ListBox1Click = "ListBox1Click";
 inline constexpr std::string_view ListBox2Click = "ListBox2Click";
 inline constexpr std::string_view Timer1Timer = "Timer1Timer";
+
+// The buttons of one kind, by drive: Ident HDD1..HDD4, and Partycja PCC, HDD1..HDD4.
+inline constexpr std::string_view kIdentHddClick[] = {Button27Click, Button28Click, Button29Click, Button30Click};
+inline constexpr std::string_view kPartitionClick[] = {Button31Click, Button32Click, Button33Click, Button34Click,
+                                                       Button35Click};
 
 }  // namespace vem::ctl

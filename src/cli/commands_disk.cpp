@@ -50,7 +50,7 @@ int mkpart(Cli& c, std::vector<std::string>& args) {
   if (drive < 0) return usage_error(kMkpartUsage);
   // A person identifies the drive first: the disk's button also chooses the partition that is
   // shown (mounted) once the new one is made.
-  if (!c.identify_drive()) return c.fail("identification of " + c.opt.drive + " failed: " + c.text(ctl::Label1));
+  if (!c.identify_drive()) return c.ident_failed();
 
   if (c.opt.yes) c.ui.answers["Nowa Partycja"] = Answer::yes;
   DialogOutcome dialog;
@@ -83,7 +83,7 @@ int format(Cli& c, std::vector<std::string>& args) {
   if (!args.empty()) return usage_error(kFormatUsage);
   const int drive = drive_number(c.opt.drive);
   if (drive < 0) return usage_error(kFormatUsage);
-  if (!c.identify_drive()) return c.fail("identification of " + c.opt.drive + " failed: " + c.text(ctl::Label1));
+  if (!c.identify_drive()) return c.ident_failed();
   if (c.opt.yes) c.ui.answers["FORMATOWANIE"] = Answer::yes;
   c.press(ctl::Button26Click);
   const Outcome& o = c.session.outcome();

@@ -66,18 +66,12 @@ std::vector<Listed> matching_items(Cli& c, const std::string& pattern, bool dire
 }
 
 bool mount_drive(Cli& c, int& rc) {
-  const std::size_t messages = c.ui.messages.size();
   if (!c.identify_drive()) {
-    rc = c.fail("identification of " + c.opt.drive + " failed: " + c.text(ctl::Label1));
+    rc = c.ident_failed();
     return false;
   }
   if (c.session.state().vol.Vol_mounted) return true;
-  std::string why = "the drive reports no sectors";
-  if (c.ui.messages.size() > messages)
-    why = to_utf8(c.ui.messages.back());
-  else if (c.text(ctl::Edit8).rfind("PS:", 0) == 0)
-    why = "empty partition entry (" + c.text(ctl::Edit7) + " " + c.text(ctl::Edit8) + " " + c.text(ctl::Edit9) + ")";
-  rc = c.fail("no volume mounted on " + c.opt.drive + ": " + why);
+  rc = c.fail("no volume mounted on " + c.opt.drive + ": " + to_utf8(c.session.mount().failure()));
   return false;
 }
 

@@ -12,6 +12,7 @@
 #include "fat/directory.h"
 #include "fat/fat_load.h"
 #include "fat/volume.h"
+#include "link/sector_transfers.h"
 #include "model/controls.h"
 #include "model/form_model.h"
 #include "model/handlers.h"
@@ -79,7 +80,14 @@ void Mount::forget_selection() {
 
 // A mount that stopped half way: nothing of the previous volume may be written with what the
 // new one has already replaced, so the geometry is made unusable and the directory forgotten.
-void Mount::invalidate() {
+// Why a read of the volume's `what` stopped the mount, with the link's own words when it has them.
+std::string Mount::unread(const std::string& what) const {
+  const std::string& link = sectors_.failure();
+  return what + " could not be read" + (link.empty() ? "" : ": " + link);
+}
+
+void Mount::invalidate(std::string why) {
+  failure_ = std::move(why);
   State& st = env_.st;
   st.vol.Vol_mounted = 0;
   st.vol.Sec_per_clus = 0;
@@ -125,14 +133,16 @@ void Mount::Odczyt_Partycji() {
   VolumeState& v = st.vol;
   const std::uint16_t previous = s.Act_drive;
   s.Act_drive = s.Drive_nr != 0 ? 1 : 0;
+  failure_.clear();
   if (s.Drive_secs == 0 || s.Drive_nr > 4) {
+    failure_ = "the drive reports no sectors";
     show_letter();
     return;
   }
   // The master boot record. A failed read leaves Mbr_sec as it was and mounts nothing.
   s.Sec_error = 0;
   if (!read_checked(st, sectors_, 0, 0)) {
-    invalidate();
+    invalidate(unread("the partition table"));
     return;
   }
   std::memcpy(st.Mbr_sec.data(), st.Sec_buf.data(), kSector);
@@ -144,6 +154,8 @@ void Mount::Odczyt_Partycji() {
   form.set_text(ctl::Edit8, hex("PS:", part_lba, 8));
   form.set_text(ctl::Edit9, hex("ID:", entry[part_entry::system_id], 2));
   if (part_secs == 0 || part_secs == 0xFFFFFFFFu) {
+    failure_ = "empty partition entry (" + form.text(ctl::Edit7) + " " + form.text(ctl::Edit8) + " " +
+               form.text(ctl::Edit9) + ")";
     s.Act_drive = previous;  // an empty entry: the previous volume stays current
     show_letter();
     return;
@@ -157,11 +169,11 @@ void Mount::Odczyt_Partycji() {
   forget_selection();
   if (part_lba >= s.Drive_secs || part_lba > 0xFFFFFFFFu - (kBootAreaSecs - 1)) {
     env_.ui.message("Partycja poza dyskiem !");
-    invalidate();
+    invalidate("Partycja poza dyskiem !");
     return;
   }
   if (!read_checked(st, sectors_, part_lba, part_lba + kBootAreaSecs - 1)) {
-    invalidate();
+    invalidate(unread("the boot sector"));
     return;
   }
   std::memcpy(st.Boot_sec.data(), st.Sec_buf.data(), kSector);
@@ -170,19 +182,19 @@ void Mount::Odczyt_Partycji() {
   form.set_text(ctl::Edit11, hex("FS:", ld16(st.Boot_sec.data() + boot_sec::fat_secs), 2));
   if (const std::string why = refuse_boot_sector(part_secs); !why.empty()) {
     env_.ui.message(why);
-    invalidate();
+    invalidate(why);
     return;
   }
 
   set_geometry(st, part_secs);
 
   if (!load_fat(st, sectors_)) {
-    invalidate();
+    invalidate(unread("the FAT"));
     return;
   }
   // A root that cannot be read would leave the previous volume's directory in Dir_buf.
   if (!directory_.Read_root_DIR()) {
-    invalidate();
+    invalidate(unread("the root directory"));
     return;
   }
   env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));

@@ -35,12 +35,16 @@ class Mount {
   // stops half way leaves Vol_mounted = 0, Sec_per_clus = 0, the Clus_count entry 0, Dir_count =
   // 0, In_subdir = 0, ListBox1 and Label21 empty, "Error" in Edit13.
   void Odczyt_Partycji();
+  // Why the last Odczyt_Partycji mounted nothing, in plain words (Windows-1250, as the messages it
+  // showed); empty after a mount.
+  const std::string& failure() const { return failure_; }
   // Leaves what Odczyt_Partycji leaves.
   void Button21Click();  // RD Part
 
  private:
   std::string refuse_boot_sector(std::uint32_t part_secs) const;
-  void invalidate();
+  std::string unread(const std::string& what) const;
+  void invalidate(std::string why);
   void show_letter();
   void forget_selection();
 
@@ -48,6 +52,7 @@ class Mount {
   SectorTransfers& sectors_;
   Directory& directory_;
   Allocation& allocation_;
+  std::string failure_;
 };
 
 }  // namespace vem

@@ -52,7 +52,7 @@ struct Totals {
 
 void print_notes(const TreeReport& r, Cli& c) {
   c.ui.end_progress();
-  for (const std::string& note : r.notes) std::cerr << "vemctl: " << to_utf8(note) << "\n";
+  for (const std::string& note : r.notes) std::cerr << "vemctl: " << shown(note) << "\n";
 }
 
 std::string megabytes(std::uint64_t bytes) {
@@ -92,7 +92,7 @@ int get_trees(Cli& c, std::vector<std::string>& rec_paths, const OpenPcFolder& o
     if (!dirs.empty()) dirs.pop_back();
     std::string why;
     if (!enter_rec_dirs(c, dirs, why)) {
-      std::cerr << "vemctl: " << path << ": " << why << "\n";
+      std::cerr << "vemctl: " << for_terminal(path) << ": " << for_terminal(why) << "\n";
       ++totals.sum.failed;
       continue;
     }
@@ -101,12 +101,12 @@ int get_trees(Cli& c, std::vector<std::string>& rec_paths, const OpenPcFolder& o
     items.insert(items.end(), files.begin(), files.end());
     std::erase_if(items, [](const Listed& l) { return l.name == ".."; });
     if (items.empty()) {
-      std::cerr << "vemctl: " << path << ": no such directory or file on the recorder\n";
+      std::cerr << "vemctl: " << for_terminal(path) << ": no such directory or file on the recorder\n";
       ++totals.sum.failed;
       continue;
     }
     if (!folder_open && !open_folder(items.front().name, why)) {
-      std::cerr << "vemctl: " << why << "\n";
+      std::cerr << "vemctl: " << for_terminal(why) << "\n";
       return 1;
     }
     folder_open = true;

@@ -96,6 +96,12 @@ TEST_F(VemctlHostileCard, TheListingAndTheMessagesShowControlCharactersEscaped) 
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_EQ(raw_controls(r.output), "") << r.output;
   EXPECT_NE(r.output.find("Nazwa zmieniona: _[31mred_[0m_]0;owned_.txt"), std::string::npos) << r.output;
+  // The tree copy names the same files in its own notes.
+  const std::string tree = dir + "tree/";
+  fs::create_directories(tree);
+  r = vemctl("-v get -r '*' " + q(tree));
+  EXPECT_NE(r.output.find("Nazwa zmieniona"), std::string::npos) << r.output;
+  EXPECT_EQ(raw_controls(r.output), "") << r.output;
 }
 
 TEST_F(VemctlHostileCard, WhatTheDriveSaysOfItselfIsShownEscapedToo) {

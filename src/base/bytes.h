@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vem {
 
@@ -26,6 +27,13 @@ inline void st16(std::uint8_t* p, std::uint32_t v) {
 }
 inline void st32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// memcmp and memcpy of n bytes, where n may be 0 and an empty container's pointer null: the
+// library calls are undefined for a null pointer even with nothing to compare or copy.
+inline bool same_bytes(const void* a, const void* b, std::size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
+inline void copy_bytes(void* dst, const void* src, std::size_t n) {
+  if (n != 0) std::memcpy(dst, src, n);
 }
 
 }  // namespace vem

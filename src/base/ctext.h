@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/bytes.h"
+
 namespace vem {
 
 template <std::size_t N>
@@ -31,7 +33,7 @@ struct CText {
   // Copies text in, cut to the capacity; the bytes behind the NUL are left as they were.
   void set(std::string_view text) {
     const std::size_t n = std::min(text.size(), capacity());
-    std::memcpy(b.data(), text.data(), n);
+    copy_bytes(b.data(), text.data(), n);
     b[n] = 0;
   }
   void clear() { b[0] = 0; }

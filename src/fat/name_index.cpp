@@ -1,7 +1,6 @@
 #include "fat/name_index.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/bytes.h"
 #include "fat/volume.h"
@@ -95,17 +94,17 @@ void NameIndex::refresh() {
   const std::size_t count = st.dir.Dir_count, old_count = seen_.size() / kEntry;
   const std::size_t common = std::min(count, old_count);
   const std::uint8_t* now = st.Dir_buf.data();
-  if (count == old_count && std::memcmp(now, seen_.data(), seen_.size()) == 0) return;
+  if (count == old_count && same_bytes(now, seen_.data(), seen_.size())) return;
   // The first changed entry, found a sector at a time, then the last one.
   constexpr std::size_t kPerSector = kSector / kEntry;
   std::size_t first = 0;
   while (first + kPerSector <= common &&
-         std::memcmp(now + first * kEntry, seen_.data() + first * kEntry, kSector) == 0)
+         same_bytes(now + first * kEntry, seen_.data() + first * kEntry, kSector))
     first += kPerSector;
-  while (first < common && std::memcmp(now + first * kEntry, seen_.data() + first * kEntry, kEntry) == 0) ++first;
+  while (first < common && same_bytes(now + first * kEntry, seen_.data() + first * kEntry, kEntry)) ++first;
   std::size_t last = count == old_count ? common - 1 : std::max(count, old_count) - 1;
   while (count == old_count && last > first &&
-         std::memcmp(now + last * kEntry, seen_.data() + last * kEntry, kEntry) == 0)
+         same_bytes(now + last * kEntry, seen_.data() + last * kEntry, kEntry))
     --last;
   // Entries behind the end mark are never examined: a change there alone changes no name.
   if (first > end_ && end_ < common) {

@@ -1,24 +1,49 @@
-// Runs the fuzz target once on each file given (the kept inputs), without libFuzzer: so that a
-// build with any compiler checks them.
+// Runs the fuzz script once on each file given (the kept inputs), without libFuzzer, so that a
+// build with any compiler checks them; then once more on each, in the reverse order, and fails
+// when a second run sent the recorder other commands than the first: the runs share one program
+// put back to its start in between, and what an input does must not depend on what ran before.
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+#include "volume_script.h"
+
+namespace {
+
+bool read_whole(const char* path, std::vector<std::uint8_t>& bytes) {
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  if (!f) return false;
+  bytes.resize(static_cast<std::size_t>(f.tellg()));
+  f.seekg(0);
+  // In one read: a byte at a time through an instrumented iterator costs more than the run.
+  return static_cast<bool>(f.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    std::ifstream f(argv[i], std::ios::binary);
-    if (!f) {
-      std::fprintf(stderr, "%s: cannot read\n", argv[i]);
+  using vem::fuzz::RunTrace;
+  std::vector<std::vector<std::uint8_t>> inputs(static_cast<std::size_t>(argc > 1 ? argc - 1 : 0));
+  std::vector<RunTrace> first(inputs.size());
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (!read_whole(argv[i + 1], inputs[i])) {
+      std::fprintf(stderr, "%s: cannot read\n", argv[i + 1]);
       return 2;
     }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-    std::printf("%s: ok\n", argv[i]);
+    first[i] = vem::fuzz::run_volume_script(inputs[i].data(), inputs[i].size(), vem::fuzz::temp_pc_side());
+    std::printf("%s: ok (%u sector writes)\n", argv[i + 1], first[i].writes);
   }
-  return 0;
+  int status = 0;
+  for (std::size_t i = inputs.size(); i-- > 0;) {
+    const RunTrace again = vem::fuzz::run_volume_script(inputs[i].data(), inputs[i].size(), vem::fuzz::temp_pc_side());
+    if (!(again == first[i])) {
+      std::fprintf(stderr, "%s: a second run went otherwise (%u sector writes, then %u)\n", argv[i + 1], first[i].writes,
+                   again.writes);
+      status = 1;
+    }
+  }
+  return status;
 }

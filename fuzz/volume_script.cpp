@@ -1,6 +1,7 @@
 #include "volume_script.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +75,13 @@ emu::Faults link_fault(const std::uint8_t* data, std::size_t size) {
   return f;
 }
 
+// FNV-1a over the 8 bytes of a command packet, onto what came before.
+std::uint64_t digest(std::uint64_t h, const std::uint8_t* packet) {
+  if (h == 0) h = 14695981039346656037ull;
+  for (int i = 0; i < 8; ++i) h = (h ^ packet[i]) * 1099511628211ull;
+  return h;
+}
+
 // Forwards to the emulator and stops the run (a finding) at a sector write outside the
 // partition the table gives for the card, or into its reserved sectors (the boot sector among
 // them): whatever the volume says, nothing the script does may write there.
@@ -81,12 +89,12 @@ class Guard : public Driver {
  public:
   explicit Guard(EmuConfig cfg) : emu_(std::move(cfg)) {}
   EmuDriver& emu() { return emu_; }
-  // The bounds of the partition of the run's image; no write counted yet.
+  // The bounds of the partition of the run's image; nothing traced yet.
   void bound(std::uint32_t first, std::uint32_t count, std::uint32_t reserved) {
     first_ = first;
     files_ = std::uint64_t{first} + std::max<std::uint32_t>(reserved, 1);
     end_ = std::uint64_t{first} + count;
-    writes = 0;
+    trace = {};
   }
 
   std::uint32_t open() override { return emu_.open(); }
@@ -95,8 +103,9 @@ class Guard : public Driver {
     return emu_.read(dst, count, got);
   }
   std::uint32_t write(const std::uint8_t* src, std::uint32_t count, std::uint32_t& put) override {
+    if (count == 8) trace.commands = digest(trace.commands, src);
     if (count == 8 && src[0] == '1' && src[1] == 'w' && src[7] == 'Y') {
-      ++writes;
+      ++trace.writes;
       const std::uint32_t lba = src[3] | (src[4] << 8) | (src[5] << 16) | ((src[6] & 0x0Fu) << 24);
       if (lba < files_ || std::uint64_t{lba} + src[2] > end_) {
         std::fprintf(stderr, "write of %u sectors at %u outside the partition %u..%llu behind its reserved sectors\n",
@@ -113,7 +122,7 @@ class Guard : public Driver {
   }
   std::string last_error() const override { return emu_.last_error(); }
 
-  std::uint32_t writes = 0;
+  RunTrace trace;
 
  private:
   EmuDriver emu_;
@@ -324,7 +333,7 @@ class Program {
  public:
   Program() : guard_(new Guard(card_config())), session_(ui_, std::unique_ptr<Driver>(guard_)) {}
 
-  std::uint32_t run(const std::uint8_t* data, std::size_t size, const PcSide& pc) {
+  RunTrace run(const std::uint8_t* data, std::size_t size, const PcSide& pc) {
     load_image(data, size);
     pc.clear_out();
     bound_guard(data, size);
@@ -335,11 +344,11 @@ class Program {
     session_.set_clock(fixed);
     session_.make_dir().set_clock(fixed);
     play(session_, ui_, pc);
-    const std::uint32_t writes = guard_->writes;
+    const RunTrace trace = guard_->trace;
     ui_ = ScriptedUi{};
     guard_->emu().restart({});
     session_.reset();
-    return writes;
+    return trace;
   }
 
  private:
@@ -361,7 +370,22 @@ class Program {
 
 }  // namespace
 
-std::uint32_t run_volume_script(const std::uint8_t* data, std::size_t size, const PcSide& pc) {
+const PcSide& temp_pc_side() {
+  static const std::string work = [] {
+    std::string t = (fs::temp_directory_path() / "vem-fuzz-XXXXXX").string();
+    if (!::mkdtemp(t.data())) std::abort();
+    return t;
+  }();
+  static const PcSide pc(work);
+  static const int cleanup = std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(work, ec);
+  });
+  (void)cleanup;
+  return pc;
+}
+
+RunTrace run_volume_script(const std::uint8_t* data, std::size_t size, const PcSide& pc) {
   static Program program;
   return program.run(data, size, pc);
 }

@@ -34,7 +34,19 @@ class PcSide {
   std::vector<std::uintmax_t> sizes_;
 };
 
-// Runs the script on the image; returns the number of sector write requests it made.
-std::uint32_t run_volume_script(const std::uint8_t* data, std::size_t size, const PcSide& pc);
+// A PcSide in a folder of its own under TMPDIR, made at the first call and removed when the
+// process ends normally.
+const PcSide& temp_pc_side();
+
+// What a run sent the recorder: its sector write requests, and a digest of every command packet
+// in order (which requests, at which sectors), so that two runs of one input can be compared.
+struct RunTrace {
+  std::uint32_t writes = 0;
+  std::uint64_t commands = 0;
+  bool operator==(const RunTrace&) const = default;
+};
+
+// Runs the script on the image.
+RunTrace run_volume_script(const std::uint8_t* data, std::size_t size, const PcSide& pc);
 
 }  // namespace vem::fuzz

@@ -11,7 +11,7 @@ seconds=${1:?usage: fuzz.sh SECONDS [JOBS]}
 jobs=${2:-1}
 dir=${VEM_FUZZ_BUILD:-build/fuzz}
 build=$root/$dir
-VEM_TARGETS="vem_volume_fuzzer vemctl" "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+VEM_TARGETS="vem_volume_fuzzer vem_fuzz_replay vemctl" "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DVEM_FUZZ=ON -DVEM_WITH_GUI=OFF
 [ -d "$build/seeds" ] || "$root/fuzz/make_seeds.sh" "$build/seeds" "$build/vemctl"
 mkdir -p "$build/corpus" "$build/findings"
@@ -19,8 +19,10 @@ mkdir -p "$build/corpus" "$build/findings"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export TMPDIR=$tmp
-# A small quarantine keeps the freed buffers of one run for the next instead of mapping new ones.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:detect_leaks=1}
+# A small quarantine keeps the freed buffers of one run for the next instead of mapping new ones;
+# allocation stacks two frames deep save a sixth of each run (replay a finding with
+# build/fuzz/fuzz/vem_volume_fuzzer FILE or vem_fuzz_replay FILE with ASAN_OPTIONS= for whole stacks).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:detect_leaks=1:malloc_context_size=2}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 args=(-max_total_time="$seconds" -timeout=20 -max_len=131072 -print_final_stats=1
       -artifact_prefix="$build/findings/" "$build/corpus" "$build/seeds")

@@ -321,7 +321,7 @@ std::string CopyToPc::transfer_failure() const {
 bool CopyToPc::read_clusters(std::uint32_t first, std::uint32_t count) {
   State& st = env_.st;
   const std::uint32_t lba = cluster_lba(st, first);
-  return read_checked(st, sectors_, lba, lba + count * st.vol.Sec_per_clus - 1);
+  return read_checked(st, sectors_, lba, lba + count * st.vol.Sec_per_clus - 1).ok();
 }
 
 // Rec_sel_kib, the selection's size counted at the last click in the recorder list, is 100 %.

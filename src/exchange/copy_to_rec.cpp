@@ -39,11 +39,6 @@ namespace {
 constexpr std::string_view kList = ctl::ListBox2;
 constexpr std::uint64_t kMaxFatFile = 0xFFFFFFFFu;
 
-// A link or drive failure of the last transfer, or a write the sector layer refused.
-bool transfer_failed(const State& st, std::uint8_t fs_error_before) {
-  return st.sec.Sec_error != 0 || st.link.Link_error != 0 || st.sec.Fs_error != fs_error_before;
-}
-
 // The PC file's local modification time, held to the years a directory entry can carry
 // (1980..2107): an older or later time would wrap into a wrong date.
 std::tm fat_time_of(std::time_t t) {
@@ -273,9 +268,7 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index, PutItem& out) {
   // The old chain goes only now; should this FAT write fail, its clusters are lost, not free.
   if (settled->replaces >= 0 && old.cluster >= 2) {
     deletion_.free_chain(old.cluster, old.kind == Removal::Kind::file);
-    const std::uint8_t fs_error = st.sec.Fs_error;
-    writeback_.Zapis_FAT();
-    if (write_end(st, fs_error) != WriteEnd::written) return Go::stop;
+    if (!writeback_.Zapis_FAT()) return Go::stop;
   }
   return Go::on;
 }
@@ -375,13 +368,12 @@ bool CopyToRecorder::write_piece(std::uint32_t cluster, std::uint32_t sectors, b
   State& st = env_.st;
   st.sec.First_sec = cluster_lba(st, cluster);
   st.sec.Last_sec = st.sec.First_sec + sectors - 1;
-  const std::uint8_t fs_error = st.sec.Fs_error;
   st.link.Link_error = 0;
-  sectors_.Write_n_sec_B(final);
-  if (!transfer_failed(st, fs_error)) return true;
+  const SectorResult r = sectors_.Write_n_sec_B(final);
+  if (r) return true;
   // A refusal of the recorder (NOT_ACK) or a timeout is a failed write as much as a drive that
   // is not ready; the latter has had its message from the sector layer.
-  if (st.sec.Sec_error == 0 && st.link.Link_error != 0) sectors_.Error_1();
+  if (r.end == SectorResult::End::link_failed) sectors_.Error_1();
   return false;
 }
 
@@ -390,10 +382,8 @@ CopyToRecorder::BackEnd CopyToRecorder::write_back(const SlotRun& run, const std
   State& st = env_.st;
   // The FAT first: should a later write fail, the volume has lost clusters, never an entry whose
   // clusters its FAT calls free. After it the new chain stays taken in memory whatever follows.
-  std::uint8_t fs_error = st.sec.Fs_error;
-  writeback_.Zapis_FAT();
-  if (const WriteEnd end = write_end(st, fs_error); end != WriteEnd::written)
-    return end == WriteEnd::unknown ? BackEnd::unknown : BackEnd::failed;
+  if (const SectorResult r = writeback_.Zapis_FAT(); !r)
+    return r.nothing_written() ? BackEnd::failed : BackEnd::unknown;
   new_names_.place_long_entries(run, alias, edit);
   std::memcpy(edit.entry(static_cast<std::uint32_t>(run.short_slot)), entry_.data(), kEntry);
   // The short entry's part first (for a replacement in the old slots this one write is the
@@ -405,13 +395,10 @@ CopyToRecorder::BackEnd CopyToRecorder::write_back(const SlotRun& run, const std
   for (const std::uint32_t i : order) {
     const std::uint32_t unit = dir_write_unit(st, i);
     if (std::find(written.begin(), written.end(), unit) != written.end()) continue;
-    fs_error = st.sec.Fs_error;
-    writeback_.Zapis_Katalgu(static_cast<std::int32_t>(i));
-    const WriteEnd end = write_end(st, fs_error);
-    if (end != WriteEnd::written) {
+    if (const SectorResult r = writeback_.Zapis_Katalgu(static_cast<std::int32_t>(i)); !r) {
       edit.undo_except(written);
       if (!written.empty()) return BackEnd::partly;  // the new short entry is on the volume
-      return end == WriteEnd::unknown ? BackEnd::unknown : BackEnd::failed;
+      return r.nothing_written() ? BackEnd::failed : BackEnd::unknown;
     }
     written.push_back(unit);
   }

@@ -112,10 +112,8 @@ bool MakeDir::make(const std::string& name) {
   }
   // Then both FATs: should the directory write fail, the cluster is lost, never owned by an
   // entry that the FAT calls free.
-  std::uint8_t fs_error = st.sec.Fs_error;
   set_fat_entry(st, c, 0xFFFF);
-  writeback_.Zapis_FAT();
-  if (write_end(st, fs_error) != WriteEnd::written) {
+  if (!writeback_.Zapis_FAT()) {
     set_fat_entry(st, c, 0);
     finish(MakeDirResult::failed);
     return true;
@@ -125,23 +123,18 @@ bool MakeDir::make(const std::string& name) {
   DirEdit edit(st);
   new_names_.place_long_entries(run, *alias, edit);
   std::memcpy(edit.entry(static_cast<std::uint32_t>(run.short_slot)), e, kEntry);
-  fs_error = st.sec.Fs_error;
-  writeback_.Zapis_Katalgu(run.short_slot);
-  WriteEnd end = write_end(st, fs_error);
-  if (end == WriteEnd::written && dir_write_unit(st, static_cast<std::uint32_t>(run.first)) !=
-                                      dir_write_unit(st, static_cast<std::uint32_t>(run.short_slot))) {
-    writeback_.Zapis_Katalgu(run.first);
+  const SectorResult end = writeback_.Zapis_Katalgu(run.short_slot);
+  if (end && dir_write_unit(st, static_cast<std::uint32_t>(run.first)) !=
+                 dir_write_unit(st, static_cast<std::uint32_t>(run.short_slot))) {
     // The directory is on the volume under its alias even when its long name is not.
-    if (write_end(st, fs_error) != WriteEnd::written) {
+    if (!writeback_.Zapis_Katalgu(run.first)) {
       edit.undo_except(dir_write_unit(st, static_cast<std::uint32_t>(run.short_slot)));
       finish(MakeDirResult::made);
       return true;
     }
   }
-  if (end == WriteEnd::written) edit.commit();
-  finish(end == WriteEnd::written   ? MakeDirResult::made
-         : end == WriteEnd::unknown ? MakeDirResult::unknown
-                                    : MakeDirResult::failed);
+  if (end) edit.commit();
+  finish(end ? MakeDirResult::made : end.nothing_written() ? MakeDirResult::failed : MakeDirResult::unknown);
   return true;
 }
 

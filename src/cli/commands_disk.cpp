@@ -11,8 +11,10 @@
 #include "cli/console_ui.h"
 #include "cli/disk_actions.h"
 #include "disk/disk_stop.h"
+#include "disk/mount.h"
 #include "disk/new_partition.h"
 #include "disk/quick_format.h"
+#include "fat/allocation.h"
 #include "model/outcome.h"
 #include "model/state.h"
 #include "model/controls.h"
@@ -71,11 +73,11 @@ int mkpart(Cli& c, std::vector<std::string>& args) {
       default:
         return c.fail("no new partition: " + to_utf8(o.failure));
     }
-  if (!mounted(c, drive)) return c.fail("the new partition did not mount: " + c.text(ctl::Label1));
+  const MountReport& m = c.session.mount().report();
+  if (!mounted(c, drive)) return c.fail("the new partition did not mount: " + to_utf8(m.failure));
   c.ui.end_progress();
-  std::cout << "partition: " << c.text(ctl::Edit13) << " " << c.text(ctl::Edit8) << " " << c.text(ctl::Edit7) << "\n"
-            << "volume: " << to_utf8(volume_label(static_cast<std::uint16_t>(drive))) << " free " << c.text(ctl::Label21)
-            << "\n";
+  std::cout << "partition: " << m.letter << " " << m.start << " " << m.size << "\n"
+            << "volume: " << shown(m.label) << " free " << free_kb_text(m.free_kib) << "\n";
   return 0;
 }
 
@@ -97,8 +99,8 @@ int format(Cli& c, std::vector<std::string>& args) {
     }
   if (!mounted(c, drive)) return c.fail("the formatted volume did not mount");
   c.ui.end_progress();
-  std::cout << "formatted: " << c.text(ctl::Edit13) << " "
-            << to_utf8(volume_label(static_cast<std::uint16_t>(drive))).substr(0, 8) << " free " << c.text(ctl::Label21)
+  const MountReport& m = c.session.mount().report();
+  std::cout << "formatted: " << m.letter << " " << shown(m.label.substr(0, 8)) << " free " << free_kb_text(m.free_kib)
             << "\n";
   return 0;
 }

@@ -8,6 +8,8 @@
 #include "cli/cli.h"
 #include "cli/console_ui.h"
 #include "cli/rec_path.h"
+#include "disk/mount.h"
+#include "fat/allocation.h"
 #include "model/controls.h"
 
 namespace vem::cli {
@@ -36,7 +38,7 @@ int df(Cli& c, std::vector<std::string>& args) {
   }
   int rc = 0;
   if (!mount_drive(c, rc)) return rc;
-  std::cout << c.text(ctl::Label21) << "\n";
+  std::cout << free_kb_text(c.session.mount().report().free_kib) << "\n";
   return 0;
 }
 

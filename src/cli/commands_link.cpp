@@ -9,6 +9,9 @@
 #include "model/state.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
+#include "disk/ident.h"
+#include "disk/mount.h"
+#include "fat/allocation.h"
 #include "media/raw_files.h"
 #include "model/controls.h"
 
@@ -53,16 +56,18 @@ int status(Cli& c, std::vector<std::string>& args) {
 
 int ident(Cli& c, std::vector<std::string>&) {
   if (!c.identify_drive()) return c.ident_failed();
-  std::cout << "model: " << c.text(ctl::Label9) << "\n"
-            << "serial: " << c.text(ctl::Label10) << "\n"
-            << "sectors: " << c.text(ctl::Edit5) << "\n"
-            << "capacity: " << c.text(ctl::Edit6) << "\n";
+  const IdentReport& id = c.session.ident().report();
+  // What the drive says of itself is shown escaped, as names from the card are.
+  std::cout << "model: " << shown(id.model) << "\n"
+            << "serial: " << shown(id.serial) << "\n"
+            << "sectors: " << sectors_text(id.sectors) << "\n"
+            << "capacity: " << capacity_text(id.sectors) << "\n";
   // The button goes on to mount the drive's partition.
-  if (c.text(ctl::Edit8).rfind("PS:", 0) == 0)
-    std::cout << "partition: " << c.text(ctl::Edit7) << " " << c.text(ctl::Edit8) << " " << c.text(ctl::Edit9) << "\n";
-  if (c.session.state().vol.Vol_mounted)
-    std::cout << "volume: " << c.text(ctl::Edit13) << " " << c.text(ctl::Edit10) << " " << c.text(ctl::Edit11) << ", free "
-              << c.text(ctl::Label21) << "\n";
+  const MountReport& m = c.session.mount().report();
+  if (m.entry_read) std::cout << "partition: " << m.size << " " << m.start << " " << m.system_id << "\n";
+  if (m.mounted)
+    std::cout << "volume: " << m.letter << " " << m.sec_per_clus << " " << m.fat_size << ", free "
+              << free_kb_text(m.free_kib) << "\n";
   return 0;
 }
 

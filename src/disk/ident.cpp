@@ -29,6 +29,14 @@ std::string id_text(const std::uint8_t* p, std::size_t len) {
 
 }  // namespace
 
+std::string sectors_text(std::uint32_t sectors) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(sectors));  // bytes 123..120
+  return std::string(hex) + " Sec";
+}
+
+std::string capacity_text(std::uint32_t sectors) { return std::to_string(sectors >> 1) + " kB"; }
+
 Ident::Ident(Env env, Link& link) : env_(env), link_(link) {}
 
 void Ident::register_handlers(HandlerTable& table) {
@@ -83,12 +91,13 @@ bool Ident::identify(bool disk) {
     if (report_.held)
       env_.ui.message("The drive reports " + std::to_string(report_.reported_secs) +
                       " sectors; the link addresses the first " + std::to_string(kLbaLimit) + " only.");
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(st.sec.Drive_secs));  // bytes 123..120
-    form.set_text(ctl::Edit5, std::string(hex) + " Sec");
-    form.set_text(ctl::Edit6, std::to_string(st.sec.Drive_secs >> 1) + " kB");
-    form.set_text(ctl::Label9, id_text(id + identify::model, identify::model_len));
-    form.set_text(ctl::Label10, id_text(id + identify::serial, identify::serial_len));
+    report_.sectors = st.sec.Drive_secs;
+    report_.model = id_text(id + identify::model, identify::model_len);
+    report_.serial = id_text(id + identify::serial, identify::serial_len);
+    form.set_text(ctl::Edit5, sectors_text(report_.sectors));
+    form.set_text(ctl::Edit6, capacity_text(report_.sectors));
+    form.set_text(ctl::Label9, report_.model);
+    form.set_text(ctl::Label10, report_.serial);
   }
   env_.ui.repaint();
   st.link.Link_error = 0;

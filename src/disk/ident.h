@@ -20,9 +20,16 @@ class Link;
 struct IdentReport {
   bool ok = false;
   std::string failure;               // why it failed (the link's words), empty when ok
+  std::string model;                 // as received, cut at its first zero byte; blanks kept
+  std::string serial;                // likewise
+  std::uint32_t sectors = 0;         // the drive's size as used (Drive_secs)
   std::uint32_t reported_secs = 0;   // the sector count the drive reported
   bool held = false;                 // more than a request can address: held to kLbaLimit
 };
+
+// A drive's size as Edit5 shows it ("00777E70 Sec") and as Edit6 does ("3915576 kB").
+std::string sectors_text(std::uint32_t sectors);
+std::string capacity_text(std::uint32_t sectors);
 
 class Ident {
  public:

@@ -9,6 +9,7 @@
 #include "disk/boot_sector.h"
 #include "disk/geometry.h"
 #include "fat/allocation.h"
+#include "fat/dir_view.h"
 #include "fat/directory.h"
 #include "fat/fat_load.h"
 #include "fat/volume.h"
@@ -38,6 +39,14 @@ std::string hex(const char* prefix, unsigned value, int digits) {
 
 constexpr std::uint64_t kMinFat16Clusters = 4085;  // fewer and every reader takes it for FAT12
 
+// The name of the directory's volume label entry (before its end mark), or empty when it has none.
+std::string volume_label_of(const DirView& dir) {
+  for (std::uint32_t i = 0; i < dir.count() && dir.first(i) != kEndMark; ++i)
+    if (dir.first(i) != kDeleted && dir.attr(i) != kAttrLfn && (dir.attr(i) & kAttrLabel))
+      return std::string(reinterpret_cast<const char*>(dir.entry(i) + dir_entry::name), dir_entry::short_len);
+  return {};
+}
+
 }  // namespace
 
 std::string_view fat_type_of(const Bytes<512>& boot, std::uint32_t part_secs) {
@@ -61,10 +70,16 @@ void Mount::register_handlers(HandlerTable& table) {
 
 void Mount::Button21Click() { Odczyt_Partycji(); }
 
+// A field shown and reported alike.
+void Mount::show(std::string_view control, std::string MountReport::*field, std::string text) {
+  env_.form.set_text(control, text);
+  report_.*field = std::move(text);
+}
+
 void Mount::show_letter() {
   static constexpr const char* kLetters[] = {"A:", "C:", "D:", "E:", "F:"};
   const std::uint16_t d = env_.st.sec.Act_drive;
-  env_.form.set_text(ctl::Edit13, d < 5 ? kLetters[d] : "Error");
+  show(ctl::Edit13, &MountReport::letter, d < 5 ? kLetters[d] : "Error");
 }
 
 // The recorder list is about to show another volume (or none): what the window says about the
@@ -87,7 +102,7 @@ std::string Mount::unread(const std::string& what) const {
 }
 
 void Mount::invalidate(std::string why) {
-  failure_ = std::move(why);
+  report_.failure = std::move(why);
   State& st = env_.st;
   st.vol.Vol_mounted = 0;
   st.vol.Sec_per_clus = 0;
@@ -97,7 +112,7 @@ void Mount::invalidate(std::string why) {
   env_.form.clear_items(ctl::ListBox1);
   forget_selection();
   env_.form.set_text(ctl::Label21, "");
-  env_.form.set_text(ctl::Edit13, "Error");
+  show(ctl::Edit13, &MountReport::letter, "Error");
 }
 
 // Why a boot sector cannot be mounted, or empty when it can: the program writes only FAT16, with
@@ -128,14 +143,13 @@ std::string Mount::refuse_boot_sector(std::uint32_t part_secs) const {
 
 void Mount::Odczyt_Partycji() {
   State& st = env_.st;
-  FormModel& form = env_.form;
   SectorState& s = st.sec;
   VolumeState& v = st.vol;
   const std::uint16_t previous = s.Act_drive;
   s.Act_drive = s.Drive_nr != 0 ? 1 : 0;
-  failure_.clear();
+  report_ = {};
   if (s.Drive_secs == 0 || s.Drive_nr > 4) {
-    failure_ = "the drive reports no sectors";
+    report_.failure = "the drive reports no sectors";
     show_letter();
     return;
   }
@@ -150,12 +164,12 @@ void Mount::Odczyt_Partycji() {
   const std::uint8_t* entry = st.Mbr_sec.data() + part_entry_at(s.Drive_nr <= 1 ? 0 : s.Drive_nr - 1u);
   const std::uint32_t part_secs = ld32(entry + part_entry::sectors);
   const std::uint32_t part_lba = ld32(entry + part_entry::lba);
-  form.set_text(ctl::Edit7, std::to_string(part_secs >> 1) + " kB");
-  form.set_text(ctl::Edit8, hex("PS:", part_lba, 8));
-  form.set_text(ctl::Edit9, hex("ID:", entry[part_entry::system_id], 2));
+  report_.entry_read = true;
+  show(ctl::Edit7, &MountReport::size, std::to_string(part_secs >> 1) + " kB");
+  show(ctl::Edit8, &MountReport::start, hex("PS:", part_lba, 8));
+  show(ctl::Edit9, &MountReport::system_id, hex("ID:", entry[part_entry::system_id], 2));
   if (part_secs == 0 || part_secs == 0xFFFFFFFFu) {
-    failure_ = "empty partition entry (" + form.text(ctl::Edit7) + " " + form.text(ctl::Edit8) + " " +
-               form.text(ctl::Edit9) + ")";
+    report_.failure = "empty partition entry (" + report_.size + " " + report_.start + " " + report_.system_id + ")";
     s.Act_drive = previous;  // an empty entry: the previous volume stays current
     show_letter();
     return;
@@ -163,6 +177,7 @@ void Mount::Odczyt_Partycji() {
 
   // From here on the new volume replaces the old one. Fs_error is the old volume's latch: it is
   // cleared only now, so an empty entry cannot release writes of the volume that stays.
+  report_.partition_found = true;
   s.Fs_error = 0;
   s.Act_drive = s.Drive_nr;
   v.Part_start = part_lba;
@@ -178,8 +193,8 @@ void Mount::Odczyt_Partycji() {
   }
   std::memcpy(st.Boot_sec.data(), st.Sec_buf.data(), kSector);
   v.Sec_per_clus = st.Boot_sec[boot_sec::sec_per_clus];
-  form.set_text(ctl::Edit10, hex("SPC:", st.Boot_sec[boot_sec::sec_per_clus], 2));
-  form.set_text(ctl::Edit11, hex("FS:", ld16(st.Boot_sec.data() + boot_sec::fat_secs), 2));
+  show(ctl::Edit10, &MountReport::sec_per_clus, hex("SPC:", st.Boot_sec[boot_sec::sec_per_clus], 2));
+  show(ctl::Edit11, &MountReport::fat_size, hex("FS:", ld16(st.Boot_sec.data() + boot_sec::fat_secs), 2));
   if (const std::string why = refuse_boot_sector(part_secs); !why.empty()) {
     env_.ui.message(why);
     invalidate(why);
@@ -197,7 +212,10 @@ void Mount::Odczyt_Partycji() {
     invalidate(unread("the root directory"));
     return;
   }
-  env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
+  report_.free_kib = allocation_.free_kib();
+  report_.label = volume_label_of(DirView::of(st));
+  env_.form.set_text(ctl::Label21, free_kb_text(report_.free_kib));
+  report_.mounted = true;
   v.Vol_mounted = 1;
   v.Vol_drive = s.Act_drive;
   st.dir.In_subdir = 0;

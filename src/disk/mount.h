@@ -22,6 +22,22 @@ class SectorTransfers;
 // text. "FAT12" below 4085 clusters, "FAT32" from 65525 on or when the 16-bit FAT size is 0.
 std::string_view fat_type_of(const Bytes<512>& boot, std::uint32_t part_secs);
 
+// What the last mount found, the fields in the texts the window shows them in.
+struct MountReport {
+  bool entry_read = false;       // the partition table was read: the entry's three fields are its
+  bool partition_found = false;  // the entry is not empty
+  bool mounted = false;          // the volume is mounted and its root listed
+  std::string size;              // the entry: "N kB" (Edit7)
+  std::string start;             // "PS:" and the first sector (Edit8)
+  std::string system_id;         // "ID:" and the type byte (Edit9)
+  std::string sec_per_clus;      // the boot sector, once read: "SPC:" (Edit10)
+  std::string fat_size;          // "FS:" (Edit11)
+  std::string letter;            // the drive letter, "Error" after a mount that stopped (Edit13)
+  std::string label;             // the root's volume label entry, 11 bytes; empty when it has none
+  std::uint32_t free_kib = 0;    // free space of a mounted volume
+  std::string failure;           // why nothing mounted (Windows-1250); empty after a mount
+};
+
 class Mount {
  public:
   Mount(Env env, SectorTransfers& sectors, Directory& directory, Allocation& allocation);
@@ -33,11 +49,12 @@ class Mount {
   // Boot_sec, Sec_per_clus, Edit10/11, the geometry (set_geometry), Fat_buf, the root listed
   // (Read_root_DIR), Label21, Vol_mounted = 1, Vol_drive, In_subdir = 0, Edit13. A mount that
   // stops half way leaves Vol_mounted = 0, Sec_per_clus = 0, the Clus_count entry 0, Dir_count =
-  // 0, In_subdir = 0, ListBox1 and Label21 empty, "Error" in Edit13.
+  // 0, In_subdir = 0, ListBox1 and Label21 empty, "Error" in Edit13. Either way, report().
   void Odczyt_Partycji();
+  const MountReport& report() const { return report_; }
   // Why the last Odczyt_Partycji mounted nothing, in plain words (Windows-1250, as the messages it
   // showed); empty after a mount.
-  const std::string& failure() const { return failure_; }
+  const std::string& failure() const { return report_.failure; }
   // Leaves what Odczyt_Partycji leaves.
   void Button21Click();  // RD Part
 
@@ -46,13 +63,14 @@ class Mount {
   std::string unread(const std::string& what) const;
   void invalidate(std::string why);
   void show_letter();
+  void show(std::string_view control, std::string MountReport::*field, std::string text);
   void forget_selection();
 
   Env env_;
   SectorTransfers& sectors_;
   Directory& directory_;
   Allocation& allocation_;
-  std::string failure_;
+  MountReport report_;
 };
 
 }  // namespace vem

@@ -46,6 +46,12 @@ TEST_F(IdentTest, CardShowsSizeModelAndSerialAndKeepsItsGeometry) {
     EXPECT_EQ(form().text("Edit6"), "3915576 kB");
     EXPECT_EQ(form().text("Label9"), "VEM CARD 512MB      ");  // blanks kept
     EXPECT_EQ(form().text("Label10"), "SN-0001");
+    const IdentReport& r = session->ident().report();
+    EXPECT_EQ(r.model, "VEM CARD 512MB      ");
+    EXPECT_EQ(r.serial, "SN-0001");
+    EXPECT_EQ(r.sectors, 7831152u);
+    EXPECT_EQ(sectors_text(r.sectors), "00777E70 Sec");
+    EXPECT_EQ(capacity_text(r.sectors), "3915576 kB");
     EXPECT_EQ(st().sec.Drive_secs, 7831152u);
     EXPECT_EQ(st().drive.Pcc_heads, 16);
     EXPECT_EQ(st().drive.Pcc_spt, 63);
@@ -104,6 +110,7 @@ TEST_F(IdentTest, ADriveReportingMoreThanThePacketsAddressIsHeldAndTold) {
     session->dispatch("Button18Click");
     EXPECT_EQ(st().sec.Drive_secs, c.held);
     EXPECT_EQ(session->ident().report().reported_secs, c.reported);
+    EXPECT_EQ(session->ident().report().sectors, c.held);  // what vemctl ident prints
     EXPECT_EQ(session->ident().report().held, c.told);
     EXPECT_EQ(ui.messages.size(), c.told ? 1u : 0u);
     if (c.told) {

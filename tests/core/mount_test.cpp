@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "disk/mount.h"
 #include "fat/volume.h"
 #include "support/emu_session.h"
 #include "support/session_fixture.h"
@@ -103,6 +104,50 @@ TEST_F(MountTest, AnEmptyEntryDoesNotReleaseTheWritesOfTheVolumeThatStays) {
   EXPECT_EQ(st().sec.Fs_error, 1);
   session->writeback().Zapis_FAT();
   EXPECT_EQ(disk.fat(7), 0);
+}
+
+// The report says what the window shows, field by field, and why a mount that did not happen did not.
+TEST_F(MountTest, TheReportCarriesTheShownFieldsTheLabelAndWhyNothingMounted) {
+  FatImage disk(path("disk.img"), 40000);
+  disk.add(0, {.lba = 63, .sectors = 20000});
+  disk.root_entries(entries([](DirWriter& w) {
+    w.put(short_entry("ON_HDD1 TXT", 0x20, 0, 1)).put(short_entry("RECORDINGS ", 0x08));
+  }));
+  disk.add(2, {.lba = 30000, .sectors = 5000, .type = 0x83}, false);
+  start({}, disk.path());
+  const struct {
+    int drive;
+    bool found, mounted;
+    const char* label;
+    const char* failure;  // the start of it
+  } cases[] = {
+      {1, true, true, "RECORDINGS ", ""},
+      {2, false, false, "", "empty partition entry (0 kB PS:00000000 ID:00)"},
+      {3, true, false, "", "Bledny Boot Sector"},  // no boot sector behind the entry
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drive);
+    ident(c.drive);
+    const MountReport& r = session->mount().report();
+    EXPECT_TRUE(r.entry_read);
+    EXPECT_EQ(r.partition_found, c.found);
+    EXPECT_EQ(r.mounted, c.mounted);
+    EXPECT_EQ(r.size, form().text("Edit7"));
+    EXPECT_EQ(r.start, form().text("Edit8"));
+    EXPECT_EQ(r.system_id, form().text("Edit9"));
+    EXPECT_EQ(r.letter, form().text("Edit13"));
+    EXPECT_EQ(r.label, c.label);
+    EXPECT_EQ(r.failure.rfind(c.failure, 0), 0u) << r.failure;
+    EXPECT_EQ(r.failure.empty(), c.mounted);
+    if (c.mounted) {
+      EXPECT_EQ(r.sec_per_clus, form().text("Edit10"));
+      EXPECT_EQ(r.fat_size, form().text("Edit11"));
+      EXPECT_EQ(std::to_string(r.free_kib) + " kB", form().text("Label21"));
+      EXPECT_GT(r.free_kib, 0u);
+    } else {
+      EXPECT_EQ(r.free_kib, 0u);
+    }
+  }
 }
 
 TEST_F(MountTest, CardAndFirstDiskPartitionKeepTheirClusterCountsApart) {
@@ -271,6 +316,9 @@ TEST_F(MountWithoutDriveTest, ShowsOnlyTheDriveLetter) {
   session->dispatch("Button21Click");
   EXPECT_EQ(form().text("Edit13"), "C:");
   EXPECT_EQ(st().sec.Act_drive, 1);
+  // The table was never read: nothing of an entry is reported.
+  EXPECT_FALSE(session->mount().report().entry_read);
+  EXPECT_EQ(session->mount().report().failure, "the drive reports no sectors");
   // Nothing mounted: MD and DEL have nothing to work on.
   form().set_text("Edit12", "NEW_DIR");
   session->dispatch("Button11Click");

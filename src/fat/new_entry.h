@@ -2,8 +2,9 @@
 // A new entry in the directory Dir_buf holds, made in the order that keeps the volume whole:
 // the alias and the entry's slots (found free, or the directory grown), the short entry, the
 // first cluster, then the payload (written by the caller), both FATs, and the directory sectors,
-// the short entry's first. A stop at any write leaves the old state, or the new one under its
-// alias, plus at most lost clusters; the changes a failed write leaves in Dir_buf are taken back.
+// the first long-name slot's first (a replacement in the old entry's slots: the short entry's).
+// A stop at any write leaves the old state or the new one, plus at most lost clusters and
+// orphaned long-name pieces; the changes a failed write leaves in Dir_buf are taken back.
 // MD and "<" make their entries with it; it asks nothing and shows nothing, its caller does.
 //
 // Reads: Dir_buf, Dir_count, In_subdir, Clus_list, Dir_cut, Fat_buf, the geometry, Fs_error.
@@ -42,7 +43,7 @@ struct NewEntry {
 struct EntryResult {
   enum class End {
     made,            // on the volume, long name and all
-    partly,          // on the volume under its alias: the long name's sector was not written
+    partly,          // on the volume, but a later directory sector (the rest of a replaced entry) was not written
     no_alias,        // every 8.3 alias is taken
     no_room,         // no free directory entries for the name
     no_cluster,      // no free cluster
@@ -72,7 +73,7 @@ class EntryMaker {
 
  private:
   SlotRun room(const NewEntry& entry);
-  // Both FATs, then the directory sectors the new entries changed, the short entry's first.
+  // Both FATs, then the directory sectors the new entries changed, in the safe order.
   EntryResult::End write_back(const SlotRun& run, const std::string& alias, const std::uint8_t* short_entry,
                               DirEdit& edit, std::int32_t replaced_short, bool& unknown);
 

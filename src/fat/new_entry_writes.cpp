@@ -1,6 +1,7 @@
 // The writes that put a new entry on the volume, once its data is there.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -26,19 +27,26 @@ EntryResult::End EntryMaker::write_back(const SlotRun& run, const std::string& a
   }
   new_names_.place_long_entries(run, alias, edit);
   std::memcpy(edit.entry(static_cast<std::uint32_t>(run.short_slot)), short_entry, kEntry);
-  // The short entry's part first (for a replacement in the old slots this one write is the
-  // switch), then the long-name entries' part, then what is left of the old entry: a stop
-  // between them leaves the entry under its alias, never orphaned long-name entries.
+  // A new name: the sector of its first long-name slot before the short entry's, so that a stop
+  // between them leaves orphaned long-name pieces (which checkers remove), never a live entry
+  // behind a 0x00 slot, where readers stop, nor the entry under its alias alone. A replacement in
+  // the old entry's own slots: the short entry's sector first, the one write that switches the
+  // file. Then what is left of the old entry.
+  const bool in_old_slots = replaced_short >= 0 && replaced_short == run.short_slot;
   std::vector<std::uint32_t> order, written;
-  for (const std::int32_t i : {run.short_slot, run.first, replaced_short})
+  const std::array<std::int32_t, 3> first_writes = in_old_slots ? std::array{run.short_slot, run.first, -1}
+                                                                 : std::array{run.first, run.short_slot, replaced_short};
+  for (const std::int32_t i : first_writes)
     if (i >= 0) order.push_back(static_cast<std::uint32_t>(i));
   for (const std::uint32_t i : edit.units()) order.push_back(i);
+  const std::uint32_t short_unit = dir_write_unit(st, static_cast<std::uint32_t>(run.short_slot));
   for (const std::uint32_t i : order) {
     const std::uint32_t unit = dir_write_unit(st, i);
     if (std::find(written.begin(), written.end(), unit) != written.end()) continue;
     if (const SectorResult r = writeback_.Zapis_Katalgu(static_cast<std::int32_t>(i)); !r) {
       edit.undo_except(written);
-      if (!written.empty()) return End::partly;  // the new short entry is on the volume
+      // The new short entry is on the volume once its sector is.
+      if (std::find(written.begin(), written.end(), short_unit) != written.end()) return End::partly;
       unknown = !r.nothing_written();
       return End::dir_failed;
     }

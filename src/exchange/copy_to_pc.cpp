@@ -14,7 +14,6 @@
 #include "link/sector_transfers.h"
 #include "model/controls.h"
 #include "model/form_model.h"
-#include "model/handlers.h"
 #include "model/outcome.h"
 #include "model/state.h"
 #include "model/ui.h"
@@ -37,10 +36,6 @@ std::string shown_name(const std::string& item_text) {
 
 CopyToPc::CopyToPc(Env env, SectorTransfers& sectors, Lookup& lookup, PcList& pc_list)
     : env_(env), sectors_(sectors), lookup_(lookup), pc_list_(pc_list) {}
-
-void CopyToPc::register_handlers(HandlerTable& table) {
-  table.add(ctl::Button24Click, [this] { Button24Click(); });
-}
 
 void CopyToPc::Button24Click() {
   State& st = env_.st;

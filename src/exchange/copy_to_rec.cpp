@@ -25,7 +25,6 @@
 #include "link/sector_transfers.h"
 #include "model/controls.h"
 #include "model/form_model.h"
-#include "model/handlers.h"
 #include "model/outcome.h"
 #include "model/state.h"
 #include "model/ui.h"
@@ -62,10 +61,6 @@ CopyToRecorder::CopyToRecorder(Env env, SectorTransfers& sectors, Directory& dir
       allocation_(allocation),
       pc_list_(pc_list),
       entries_(env, sectors, lookup, new_names, writeback, allocation) {}
-
-void CopyToRecorder::register_handlers(HandlerTable& table) {
-  table.add(ctl::Button25Click, [this] { Button25Click(); });
-}
 
 void CopyToRecorder::Button25Click() {
   State& st = env_.st;

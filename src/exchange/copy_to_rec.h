@@ -31,7 +31,6 @@ namespace vem {
 class Allocation;
 class Deletion;
 class Directory;
-class HandlerTable;
 class Lookup;
 class NewNames;
 class PcList;
@@ -51,7 +50,6 @@ class CopyToRecorder {
  public:
   CopyToRecorder(Env env, SectorTransfers& sectors, Directory& directory, Lookup& lookup, NewNames& new_names,
                  Deletion& deletion, Writeback& writeback, Allocation& allocation, PcList& pc_list);
-  void register_handlers(HandlerTable& table);
 
   // Reads: Drive_secs, Vol_mounted, Sec_per_clus, Pc_sel_count, Pc_sel_bytes, ListBox2's selection,
   // Pc_dir, Dir_buf, Dir_count, In_subdir, Clus_list, Fat_buf, the geometry, Abort_req (at each

@@ -79,15 +79,20 @@ emu::Faults link_fault(const std::uint8_t* data, std::size_t size) {
 // them): whatever the volume says, nothing the script does may write there.
 class Guard : public Driver {
  public:
-  Guard(std::unique_ptr<Driver> inner, std::uint32_t first, std::uint32_t count, std::uint32_t reserved)
-      : inner_(std::move(inner)),
-        first_(first),
-        files_(std::uint64_t{first} + std::max<std::uint32_t>(reserved, 1)),
-        end_(std::uint64_t{first} + count) {}
-  std::uint32_t open() override { return inner_->open(); }
-  std::uint32_t get_status(QueueStatus& out) override { return inner_->get_status(out); }
+  explicit Guard(EmuConfig cfg) : emu_(std::move(cfg)) {}
+  EmuDriver& emu() { return emu_; }
+  // The bounds of the partition of the run's image; no write counted yet.
+  void bound(std::uint32_t first, std::uint32_t count, std::uint32_t reserved) {
+    first_ = first;
+    files_ = std::uint64_t{first} + std::max<std::uint32_t>(reserved, 1);
+    end_ = std::uint64_t{first} + count;
+    writes = 0;
+  }
+
+  std::uint32_t open() override { return emu_.open(); }
+  std::uint32_t get_status(QueueStatus& out) override { return emu_.get_status(out); }
   std::uint32_t read(std::uint8_t* dst, std::uint32_t count, std::uint32_t& got) override {
-    return inner_->read(dst, count, got);
+    return emu_.read(dst, count, got);
   }
   std::uint32_t write(const std::uint8_t* src, std::uint32_t count, std::uint32_t& put) override {
     if (count == 8 && src[0] == '1' && src[1] == 'w' && src[7] == 'Y') {
@@ -99,20 +104,21 @@ class Guard : public Driver {
         std::abort();
       }
     }
-    return inner_->write(src, count, put);
+    return emu_.write(src, count, put);
   }
-  std::uint32_t close() override { return inner_->close(); }
+  std::uint32_t close() override { return emu_.close(); }
   std::uint64_t await_status(std::uint32_t want, std::uint64_t max_queries, QueueStatus& out,
                              std::uint32_t& last_status) override {
-    return inner_->await_status(want, max_queries, out, last_status);
+    return emu_.await_status(want, max_queries, out, last_status);
   }
+  std::string last_error() const override { return emu_.last_error(); }
 
   std::uint32_t writes = 0;
 
  private:
-  std::unique_ptr<Driver> inner_;
-  std::uint32_t first_;
-  std::uint64_t files_, end_;
+  EmuDriver emu_;
+  std::uint32_t first_ = 0;
+  std::uint64_t files_ = 1, end_ = 0;
 };
 
 // The user's moves on the two lists.
@@ -266,36 +272,13 @@ void PcSide::clear_out() const {
   for (const auto& e : fs::directory_iterator(out_, ec)) fs::remove_all(e.path(), ec);
 }
 
-std::uint32_t run_volume_script(const std::uint8_t* data, std::size_t size, const PcSide& pc) {
-  load_image(data, size);
-  pc.clear_out();
-  std::uint32_t first = 0, count = 0, reserved = 0;
-  if (size >= 512) {
-    first = ld32(data + part_entry_at(0) + part_entry::lba);
-    count = ld32(data + part_entry_at(0) + part_entry::sectors);
-    const std::uint64_t at = std::uint64_t{first} * 512 + boot_sec::reserved_secs;
-    if (at + 2 <= size) reserved = ld16(data + at);
-  }
+namespace {
 
-  EmuConfig cfg;
-  cfg.recorder.faults = link_fault(data, size);
-  cfg.recorder.card.image = "/proc/self/fd/" + std::to_string(image_fd());
-  cfg.recorder.card.sectors = kDriveSectors;
-  cfg.recorder.card.model = "VEM CARD";
-  cfg.recorder.card.serial = "FUZZ-0001";
-  auto guard = std::make_unique<Guard>(std::make_unique<EmuDriver>(cfg), first, count, reserved);
-  Guard* g = guard.get();
-  ScriptedUi ui;
-  // Overwrite questions: Yes, then No, then Cancel for the rest.
-  ui.yes_no_cancel = {Answer::yes, Answer::no, Answer::cancel};
-  Session s(ui, std::move(guard));
-  const auto fixed = [] { return local_time(2007, 6, 7, 14, 35, 42); };
-  s.set_clock(fixed);
-  s.make_dir().set_clock(fixed);
+// The user's session on the card: mount, walk and copy to the PC, MD, "<", DEL, mount again.
+void play(Session& s, ScriptedUi& ui, const PcSide& pc) {
   Moves m(s, ui, pc);
-
   s.dispatch(ctl::Button18Click);  // Ident PCC: identifies and mounts
-  if (s.state().vol.Vol_mounted != 1) return g->writes;
+  if (s.state().vol.Vol_mounted != 1) return;
   m.open_out();
   m.walk(2);
 
@@ -321,7 +304,66 @@ std::uint32_t run_volume_script(const std::uint8_t* data, std::size_t size, cons
   m.open_out();
   m.walk(1);
   pc.check();
-  return g->writes;
+}
+
+// The card the runs share: in memory, kDriveSectors long, holding the run's image.
+EmuConfig card_config() {
+  EmuConfig cfg;
+  cfg.recorder.card.image = "/proc/self/fd/" + std::to_string(image_fd());
+  cfg.recorder.card.sectors = kDriveSectors;
+  cfg.recorder.card.model = "VEM CARD";
+  cfg.recorder.card.serial = "FUZZ-0001";
+  return cfg;
+}
+
+// The one program the runs share, built once. After each run it is put back to its start (the
+// emulator restarted, the Session reset, the Ui's answers and records emptied), so that every run
+// starts where a program built afresh would, and what a run allocates it frees again: libFuzzer's
+// leak check then looks only at inputs that leak on their own.
+class Program {
+ public:
+  Program() : guard_(new Guard(card_config())), session_(ui_, std::unique_ptr<Driver>(guard_)) {}
+
+  std::uint32_t run(const std::uint8_t* data, std::size_t size, const PcSide& pc) {
+    load_image(data, size);
+    pc.clear_out();
+    bound_guard(data, size);
+    guard_->emu().restart(link_fault(data, size));
+    // Overwrite questions: Yes, then No, then Cancel for the rest.
+    ui_.yes_no_cancel = {Answer::yes, Answer::no, Answer::cancel};
+    const auto fixed = [] { return local_time(2007, 6, 7, 14, 35, 42); };
+    session_.set_clock(fixed);
+    session_.make_dir().set_clock(fixed);
+    play(session_, ui_, pc);
+    const std::uint32_t writes = guard_->writes;
+    ui_ = ScriptedUi{};
+    guard_->emu().restart({});
+    session_.reset();
+    return writes;
+  }
+
+ private:
+  void bound_guard(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t first = 0, count = 0, reserved = 0;
+    if (size >= 512) {
+      first = ld32(data + part_entry_at(0) + part_entry::lba);
+      count = ld32(data + part_entry_at(0) + part_entry::sectors);
+      const std::uint64_t at = std::uint64_t{first} * 512 + boot_sec::reserved_secs;
+      if (at + 2 <= size) reserved = ld16(data + at);
+    }
+    guard_->bound(first, count, reserved);
+  }
+
+  ScriptedUi ui_;
+  Guard* guard_;  // owned by the Session
+  Session session_;
+};
+
+}  // namespace
+
+std::uint32_t run_volume_script(const std::uint8_t* data, std::size_t size, const PcSide& pc) {
+  static Program program;
+  return program.run(data, size, pc);
 }
 
 }  // namespace vem::fuzz

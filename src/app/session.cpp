@@ -1,11 +1,16 @@
 #include "app/session.h"
 
+#include <memory>
+#include <new>
+
 #include "disk/boot_sector.h"
 
 namespace vem {
 
-Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
-    : state_(std::make_unique<State>()),
+Session::Session(Ui& ui, std::unique_ptr<Driver> driver) : Session(ui, std::move(driver), std::make_unique<State>()) {}
+
+Session::Session(Ui& ui, std::unique_ptr<Driver> driver, std::unique_ptr<State> state)
+    : state_(std::move(state)),
       ui_(ui),
       driver_(std::move(driver)),
       env_{*state_, form_, ui_, outcome_},
@@ -49,6 +54,19 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
   tree_copy_.register_handlers(handlers_);  // ">" and "<"
   wav_files_.register_handlers(handlers_);
   shell_.start_up([this] { Zrob_Bootsector(state_->Boot_sec); });
+}
+
+void Session::reset() {
+  Ui& ui = ui_;
+  std::unique_ptr<Driver> driver = std::move(driver_);
+  std::unique_ptr<State> state = std::move(state_);
+  // The start values in place: PC files still open are closed, every field and buffer is as a
+  // new State's.
+  std::destroy_at(state.get());
+  std::construct_at(state.get());
+  // Every member but the two kept is built again, in the order the constructor builds them.
+  std::destroy_at(this);
+  ::new (static_cast<void*>(this)) Session(ui, std::move(driver), std::move(state));
 }
 
 bool Session::dispatch(std::string_view handler) {

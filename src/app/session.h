@@ -48,6 +48,12 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // Back to the start, as if built afresh on the same driver: the state's start values are
+  // restored in place (its buffers stay where they are: nothing of their size is allocated
+  // again), the Form model, the outcome, the clock and every subsystem are built anew, and the
+  // start-up steps run again (they open the device). Not from inside a handler.
+  void reset();
+
   // Runs the handler of that name; false when no handler of that name is built. A press from
   // outside starts a new outcome record; the handlers that run inside it (ABORT, Timer1 while
   // messages are processed) add to the same one.
@@ -86,6 +92,8 @@ class Session {
   TreeCopy& tree_copy() { return tree_copy_; }
 
  private:
+  Session(Ui& ui, std::unique_ptr<Driver> driver, std::unique_ptr<State> state);
+
   std::unique_ptr<State> state_;
   FormModel form_;
   Ui& ui_;

@@ -27,6 +27,17 @@ std::uint32_t EmuDriver::open() {
   return status::ok;
 }
 
+void EmuDriver::restart(const emu::Faults& faults) {
+  cfg_.recorder.faults = faults;
+  if (rec_) rec_->restart(faults);
+  outbox_ = emu::Outbox(cfg_.shape);
+  inbound_ = emu::Outbox(cfg_.shape);
+  rx_.clear();
+  replies_.clear();
+  now_ns_ = 0;
+  error_.clear();
+}
+
 std::uint32_t EmuDriver::close() {
   open_ = false;
   rx_.clear();

@@ -37,6 +37,11 @@ class EmuDriver : public Driver {
                              std::uint32_t& last_status) override;
   std::string last_error() const override { return error_; }
 
+  // What a new EmuDriver on the same images would be once open, with these faults: the recorder
+  // restarted, nothing queued either way, virtual time 0. The images stay open (a run after it
+  // sees whatever they hold by then).
+  void restart(const emu::Faults& faults);
+
   // The model (its RAM and drives), kept from the first open() on, across close() and open().
   emu::Recorder* recorder() { return rec_.get(); }
   // Virtual time spent in status queries and waits, in nanoseconds.

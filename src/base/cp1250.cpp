@@ -61,16 +61,25 @@ int encode(char32_t c) {
 }
 
 // Folding and order key of one byte for list sorting.
-unsigned sort_key(std::uint8_t b) {
+constexpr unsigned sort_key_of(std::uint8_t b) {
   struct Pl { std::uint8_t lower, upper, base; };
-  static constexpr Pl kPolish[] = {{0xB9, 0xA5, 'A'}, {0xE6, 0xC6, 'C'}, {0xEA, 0xCA, 'E'},
-                                   {0xB3, 0xA3, 'L'}, {0xF1, 0xD1, 'N'}, {0xF3, 0xD3, 'O'},
-                                   {0x9C, 0x8C, 'S'}, {0x9F, 0x8F, 'Z'}, {0xBF, 0xAF, 'Z'}};
+  constexpr Pl kPolish[] = {{0xB9, 0xA5, 'A'}, {0xE6, 0xC6, 'C'}, {0xEA, 0xCA, 'E'},
+                            {0xB3, 0xA3, 'L'}, {0xF1, 0xD1, 'N'}, {0xF3, 0xD3, 'O'},
+                            {0x9C, 0x8C, 'S'}, {0x9F, 0x8F, 'Z'}, {0xBF, 0xAF, 'Z'}};
   if (b >= 'a' && b <= 'z') b = static_cast<std::uint8_t>(b - 32);
   for (const Pl& p : kPolish)
     if (b == p.lower || b == p.upper) return (p.base << 8) + 1u + (p.upper == 0xAF ? 1u : 0u);
   return static_cast<unsigned>(b) << 8;
 }
+
+// The keys of all 256 bytes, worked out once: lists compare names byte by byte many times over.
+constexpr auto kSortKeys = [] {
+  std::array<std::uint16_t, 256> keys{};
+  for (unsigned b = 0; b < 256; ++b) keys[b] = static_cast<std::uint16_t>(sort_key_of(static_cast<std::uint8_t>(b)));
+  return keys;
+}();
+
+unsigned sort_key(std::uint8_t b) { return kSortKeys[b]; }
 
 }  // namespace
 

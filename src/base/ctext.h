@@ -39,6 +39,7 @@ struct CText {
   void clear() { b[0] = 0; }
   void fill(char c) { b.fill(c); }
   bool operator==(std::string_view other) const { return view() == other; }
+  bool operator==(const CText&) const = default;  // every byte, those behind the NUL too
 };
 
 }  // namespace vem

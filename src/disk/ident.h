@@ -25,6 +25,7 @@ struct IdentReport {
   std::uint32_t sectors = 0;         // the drive's size as used (Drive_secs)
   std::uint32_t reported_secs = 0;   // the sector count the drive reported
   bool held = false;                 // more than a request can address: held to kLbaLimit
+  bool operator==(const IdentReport&) const = default;
 };
 
 // A drive's size as Edit5 shows it ("00777E70 Sec") and as Edit6 does ("3915576 kB").

@@ -36,6 +36,7 @@ struct MountReport {
   std::string label;             // the root's volume label entry, 11 bytes; empty when it has none
   std::uint32_t free_kib = 0;    // free space of a mounted volume
   std::string failure;           // why nothing mounted (Windows-1250); empty after a mount
+  bool operator==(const MountReport&) const = default;
 };
 
 class Mount {

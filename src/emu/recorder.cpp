@@ -19,6 +19,16 @@ std::string Recorder::open() {
   return disk_.open(cfg_.disk, false);
 }
 
+void Recorder::restart(const Faults& faults) {
+  cfg_.faults = faults;
+  std::fill(ram_.begin(), ram_.end(), 0);
+  state_ = State::idle;
+  pkt_.clear();
+  receive_at_ = receive_end_ = 0;
+  sector_requests_ = sectors_written_ = 0;
+  link_down_ = false;
+}
+
 void Recorder::feed(std::span<const std::uint8_t> in, std::vector<Reply>& out) {
   if (cfg_.faults.silent || link_down_) return;
   std::size_t i = 0;

@@ -59,6 +59,10 @@ class Recorder {
   // Opens both images; returns why one failed, empty on success.
   std::string open();
 
+  // Back to the state just after open(), with these faults: RAM zeroed, no packet or data being
+  // collected, no request counted, the link up. The drives stay open on their images.
+  void restart(const Faults& faults);
+
   // Takes host bytes; appends each reply (a packet or a block of data) to `out`.
   void feed(std::span<const std::uint8_t> in, std::vector<Reply>& out);
 

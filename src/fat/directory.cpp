@@ -115,7 +115,7 @@ void Directory::publish(const DirListing& listing) {
   State& st = env_.st;
   FormModel& form = env_.form;
   form.clear_items(kList);
-  for (const std::string& item : listing.items) form.add_item(kList, item);
+  form.add_items(kList, listing.items);
   names_.publish(listing.gather);
   if (listing.last >= 0) examine_entry(st, static_cast<std::size_t>(listing.last));
 }

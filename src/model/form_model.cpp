@@ -67,24 +67,50 @@ void FormModel::set_text(std::string_view name, std::string_view text) {
   changed(name);
 }
 
+// Puts one item where add_item puts it; returns its index.
+int FormModel::place_item(Control& c, std::string_view text, std::string_view data) {
+  auto& items = c.state.items;
+  auto pos = items.end();
+  if (c.spec->sorted)
+    pos = std::upper_bound(items.begin(), items.end(), text, [](std::string_view a, const std::string& b) {
+      return compare_text_nocase(a, b) < 0;
+    });
+  const int index = static_cast<int>(pos - items.begin());
+  items.insert(pos, std::string(text));
+  c.state.selected.insert(c.state.selected.begin() + index, false);
+  c.state.data.insert(c.state.data.begin() + index, std::string(data));
+  return index;
+}
+
 int FormModel::add_item(std::string_view name, std::string_view text, std::string_view data) {
   int index;
   {
     std::lock_guard lock(mutex_);
-    Control& c = at(name);
-    auto& items = c.state.items;
-    auto pos = items.end();
-    if (c.spec->sorted)
-      pos = std::upper_bound(items.begin(), items.end(), text, [](std::string_view a, const std::string& b) {
-        return compare_text_nocase(a, b) < 0;
-      });
-    index = static_cast<int>(pos - items.begin());
-    items.insert(pos, std::string(text));
-    c.state.selected.insert(c.state.selected.begin() + index, false);
-    c.state.data.insert(c.state.data.begin() + index, std::string(data));
+    index = place_item(at(name), text, data);
   }
   changed(name);
   return index;
+}
+
+void FormModel::add_items(std::string_view name, const std::vector<std::string>& texts) {
+  {
+    std::lock_guard lock(mutex_);
+    Control& c = at(name);
+    auto& items = c.state.items;
+    if (!items.empty()) {
+      for (const std::string& text : texts) place_item(c, text, {});
+    } else {
+      // Into an empty list at once: a stable sort leaves equal texts in the order given, behind
+      // each other, as one add_item after another does.
+      items = texts;
+      if (c.spec->sorted)
+        std::stable_sort(items.begin(), items.end(),
+                         [](const std::string& a, const std::string& b) { return compare_text_nocase(a, b) < 0; });
+      c.state.selected.assign(items.size(), false);
+      c.state.data.assign(items.size(), std::string());
+    }
+  }
+  changed(name);
 }
 
 void FormModel::insert_item(std::string_view name, int index, std::string_view text, std::string_view data) {

@@ -63,6 +63,7 @@ struct ControlState {
   int item_index = -1;             // focused list item, chosen combo item
   int position = 0, min = 0, max = 100, step = 1;
   bool enabled = true;
+  bool operator==(const ControlState&) const = default;
 };
 
 class FormModel {
@@ -79,6 +80,8 @@ class FormModel {
   // Lists and combo boxes. add_item keeps a sorted list sorted (case-insensitive) and returns
   // the new item's index; insert_item places an item without sorting.
   int add_item(std::string_view name, std::string_view text, std::string_view data = {});
+  // As add_item of each text in turn (no data), told to the observers once.
+  void add_items(std::string_view name, const std::vector<std::string>& texts);
   void insert_item(std::string_view name, int index, std::string_view text, std::string_view data = {});
   void delete_item(std::string_view name, int index);
   void clear_items(std::string_view name);
@@ -117,6 +120,7 @@ class FormModel {
     ControlState state;
   };
   Control& at(std::string_view name);
+  static int place_item(Control& c, std::string_view text, std::string_view data);
   const Control& at(std::string_view name) const;
   void changed(std::string_view name);
 

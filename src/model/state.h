@@ -36,6 +36,7 @@ struct LinkState {
   std::uint32_t Wr_bytes = 0;    // bytes taken by the last driver write
   std::uint32_t Wait_on = 0;     // 1 while a timed collection runs; Timer1 clears it
   std::uint8_t Abort_req = 0;    // set by ABORT; copies stop before their next file
+  bool operator==(const LinkState&) const = default;
 };
 
 // Sector range, drive selection and the failure latches of the sector layer.
@@ -52,6 +53,7 @@ struct SectorState {
   std::uint32_t Batch_first = 0;
   std::uint32_t Batch_last = 0;
   std::uint32_t Batch_count = 0;
+  bool operator==(const SectorState&) const = default;
 };
 
 // Identified geometry of both drives, and the geometry of a partition being made.
@@ -62,6 +64,7 @@ struct DriveState {
   std::uint32_t Part_secs = 0;              // size offered in the size dialog
   std::uint32_t Part_secs_max = 0;          // the largest size it allows
   std::int32_t Chs_cyl = 0, Chs_head = 0, Chs_sec = 0;  // result of the last CHS conversion
+  bool operator==(const DriveState&) const = default;
 };
 
 // Geometry of the mounted volume.
@@ -72,6 +75,7 @@ struct VolumeState {
   std::array<std::uint16_t, 5> Clus_count{};  // data clusters per drive number
   std::uint8_t Vol_mounted = 0;  // 1: the geometry above is the one the last completed mount made
   std::uint16_t Vol_drive = 0;   // the drive number that mount mounted
+  bool operator==(const VolumeState&) const = default;
 };
 
 // The directory held in Dir_buf and the state of directory passes and lookups.
@@ -87,6 +91,7 @@ struct DirState {
   CText<257> Found_name;
   std::uint16_t Ent_cluster = 0;
   std::uint32_t Ent_size = 0;
+  bool operator==(const DirState&) const = default;
 };
 
 // Long-name gathering and the texts of a new name.
@@ -103,6 +108,7 @@ struct NameState {
   std::int32_t Exist_idx = -1; // last existence lookup for a new name
   std::uint32_t Dos_time = 0;  // packed time of new entries
   std::uint32_t Dos_date = 0;  // packed date of new entries
+  bool operator==(const NameState&) const = default;
 };
 
 // Recorder list navigation and selection.
@@ -112,6 +118,7 @@ struct NavState {
   std::uint8_t Dir_click = 0;   // two-click state of directory items
   std::uint16_t Rec_sel_count = 0;
   std::uint32_t Rec_sel_kib = 0;
+  bool operator==(const NavState&) const = default;
 };
 
 // The PC side: list folder, selection figures, open files and chosen paths (real PC paths).
@@ -129,6 +136,7 @@ struct MediaState {
   std::uint8_t Pcm_loaded = 0;
   std::uint32_t Pcm_size = 0;
   Bytes<8> Chunk_hdr{};  // chunk-header scratch of Open *.wav: identifier and size
+  bool operator==(const MediaState&) const = default;
 };
 
 // What the drive holds of Fat_buf and Dir_buf, so that the write-backs send only what changed.
@@ -141,6 +149,7 @@ struct WrittenState {
     Fat1_home = Fat2_home = 0;
     Dir_lba.fill(0);
   }
+  bool operator==(const WrittenState&) const = default;
 };
 
 struct State {

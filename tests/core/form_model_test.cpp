@@ -33,6 +33,32 @@ TEST(FormModel, SortedListInsertsCaseInsensitivelyAndPlainInsertDoesNotSort) {
   EXPECT_EQ(f2.items("ListBox2"), (std::vector<std::string>{"La", "lz", "\xB3" "a", "ma"}));
 }
 
+// Many items at once end where one add_item after another puts them, selections and the data of
+// the items already there included; texts that compare equal keep the order they came in.
+TEST(FormModel, AddingItemsAtOnceEndsAsAddingThemOneByOne) {
+  const std::vector<std::string> texts = {"b.txt", "A.TXT", "abc", "c.txt", "ABC", "\xB3" "a", "B0", "Abc", "la", ""};
+  for (const char* list : {"ListBox1", "ComboBox1"}) {  // sorted, and not
+    for (bool filled : {false, true}) {
+      SCOPED_TRACE(std::string(list) + (filled ? " filled" : " empty"));
+      FormModel one, all;
+      for (FormModel* f : {&one, &all}) {
+        f->clear_items(list);
+        if (!filled) continue;
+        f->add_item(list, "ab", "kept data");
+        f->add_item(list, "zz");
+        f->set_selected(list, 1, true);
+      }
+      for (const std::string& t : texts) one.add_item(list, t);
+      all.add_items(list, texts);
+      EXPECT_EQ(all.items(list), one.items(list));
+      for (int i = 0; i < one.item_count(list); ++i) {
+        EXPECT_EQ(all.selected(list, i), one.selected(list, i)) << i;
+        EXPECT_EQ(all.item_data(list, i), one.item_data(list, i)) << i;
+      }
+    }
+  }
+}
+
 TEST(FormModel, TimerRestartsOnlyWhenThePeriodChanges) {
   FormModel form;
   form.set_timer_period(1000);

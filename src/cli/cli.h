@@ -45,6 +45,7 @@ class Cli {
   // Says why the last identification failed, in the link's words; returns the failure exit code.
   int ident_failed() const;
   int fail(const std::string& why) const;  // prints "vemctl: why", returns the failure exit code
+  mutable std::string said;                // every failure fail() printed, a line each
 };
 
 struct Command {

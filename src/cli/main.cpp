@@ -7,6 +7,7 @@
 
 #include "backends/make_driver.h"
 #include "app/session.h"
+#include "link/link.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
 
@@ -38,6 +39,15 @@ void usage(const CommandTable& commands) {
                "  -v              show the status texts as they change\n\n"
                "commands:\n";
   for (const auto& c : commands) std::cout << "  " << c.usage << "\n      " << c.help << "\n";
+}
+
+// A link failure fails the command, whatever the command made of it, and the link's own reason
+// is said (once).
+int judged_by_link(const vem::cli::Cli& cli, int rc) {
+  const std::string& why = cli.session.link().failure();
+  if (why.empty()) return rc;
+  if (cli.said.find(why) == std::string::npos) cli.fail("the link failed: " + why);
+  return rc ? rc : 1;
 }
 
 int run(int argc, char** argv) {
@@ -101,13 +111,14 @@ int run(int argc, char** argv) {
   const bool unopened = command->needs_recorder && session.state().link.Link_ok == 0;
   if (unopened) {
     const std::string why = session.driver().last_error();
-    std::cerr << "vemctl: USB Error ! cannot open " << spec << (why.empty() ? "" : ": " + why) << "\n";
+    std::cerr << "vemctl: cannot open " << spec << (why.empty() ? "" : ": " + why) << "\n";
     // status still says what it can see, so that a person can choose another device.
     if (command->name != "status") return 1;
   }
   session.tree_copy().set_verify(opt.verify);
   vem::cli::Cli cli(opt, ui, session);
-  const int rc = command->run(cli, args);
+  session.link().set_failure({});  // from here on, a link failure is the command's
+  const int rc = judged_by_link(cli, command->run(cli, args));
   ui.detach();
   return unopened ? 1 : rc;
 }

@@ -45,7 +45,9 @@ void CardFolder::fill_stat(const Node& node, struct stat& out) const {
   out.st_uid = ::getuid();
   out.st_gid = ::getgid();
   out.st_blksize = cluster_bytes;
-  const std::uint64_t clusters = cluster_bytes ? (std::uint64_t{static_cast<std::uint64_t>(out.st_size)} + cluster_bytes - 1) / cluster_bytes : 0;
+  // What the file takes on the volume: whole clusters, counted in 512-byte blocks.
+  const std::uint64_t bytes = static_cast<std::uint64_t>(out.st_size);
+  const std::uint64_t clusters = cluster_bytes ? (bytes + cluster_bytes - 1) / cluster_bytes : 0;
   out.st_blocks = static_cast<blkcnt_t>(clusters * cluster_bytes / 512);
   out.st_mtim.tv_sec = out.st_atim.tv_sec = out.st_ctim.tv_sec = node.mtime;
 }

@@ -16,6 +16,7 @@
 #include "folder/fat_time.h"
 #include "folder/folder_names.h"
 #include "link/sector_transfers.h"
+#include "support/fat_image.h"
 #include "support/hostile_card.h"
 #include "support/tool_card_test.h"
 
@@ -238,6 +239,34 @@ TEST_F(CardFolderTest, NamesOfAHostileCardAreShownSafelyAndReadAsTheirFiles) {
     EXPECT_TRUE(same_bytes(read_all("/" + shown, 4096, err), data.at(f.name)));
     EXPECT_EQ(err, 0);
   }
+}
+
+// A damaged volume whose directory entries lead back up the tree: a walk down it never ends, so
+// such an entry is refused where it is met.
+TEST_F(CardFolderTest, ADirectoryEntryLeadingBackUpTheTreeIsRefusedWithEloop) {
+  dir = fresh_dir("CardFolderLoop");
+  FatImage img(dir + "card.img", 30000);
+  img.add(0, {.lba = 63, .sectors = 20000, .sec_per_clus = 1});
+  img.root_entries({short_entry("LOOP       ", 0x10, 3), short_entry("ZERO       ", 0x10, 0),
+                    short_entry("FILE    TXT", 0x20, 0, 0)});
+  img.chain({3});
+  img.cluster_entries(3, {short_entry(".          ", 0x10, 3), short_entry("..         ", 0x10, 0),
+                          short_entry("SELF       ", 0x10, 3), short_entry("INNER   TXT", 0x20, 0, 0)});
+  vs = std::make_unique<VolumeSession>(dir + "card.img");
+  ASSERT_TRUE(vs->mount());
+  folder = std::make_unique<CardFolder>(vs->s(), log);
+  struct stat st {};
+  EXPECT_EQ(folder->getattr("/LOOP", st), 0);
+  EXPECT_EQ(folder->getattr("/LOOP/INNER.TXT", st), 0);
+  EXPECT_EQ(folder->getattr("/LOOP/SELF", st), -ELOOP);
+  EXPECT_EQ(folder->getattr("/LOOP/SELF/INNER.TXT", st), -ELOOP);
+  EXPECT_EQ(folder->getattr("/ZERO", st), -ELOOP) << "a directory at cluster 0 is the root again";
+  EXPECT_EQ(folder->getattr("/FILE.TXT", st), 0);
+  int err = 0;
+  const auto inner = listing("/LOOP", err);
+  EXPECT_EQ(err, 0);
+  EXPECT_TRUE(inner.contains("INNER.TXT"));
+  EXPECT_EQ(inner.size(), 4u) << "., .., SELF and INNER.TXT: the card's own dot entries are not shown again";
 }
 
 TEST_F(CardFolderTest, AChainShorterThanItsFileIsReadAsFarAsItGoesThenFailsRatherThanGiveZeros) {

@@ -8,7 +8,7 @@ _vemctl() {
     words=("${COMP_WORDS[@]}")
     cword=$COMP_CWORD
   }
-  local commands="status ident buf ram sectors mkpart format ls df demo wav get put rm mkdir"
+  local commands="status ident buf ram sectors mkpart format ls df demo wav get put rm mkdir mount"
   local globals="--device --drive --yes --overwrite --rename --skip -v --verbose -h --help"
 
   case $prev in
@@ -77,6 +77,13 @@ _vemctl() {
     status) COMPREPLY=($(compgen -W "--drain" -- "$cur")) ;;
     mkpart) COMPREPLY=($(compgen -W "--size-mb" -- "$cur")) ;;
     demo | get | put) COMPREPLY=($(compgen -f -- "$cur")) ;;
+    mount)
+      if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--foreground --read-only" -- "$cur"))
+      else
+        COMPREPLY=($(compgen -d -- "$cur"))
+      fi
+      ;;
   esac
 }
 complete -o filenames -F _vemctl vemctl

@@ -261,5 +261,58 @@ TEST_F(VemctlMount, AnUnpluggedRecorderFailsEveryCallWithEioAndTheFolderStaysUnt
   EXPECT_EQ(served.exit_code(), 0) << served.log();
 }
 
+// The desktop entry's action, its Exec line unquoted as the desktop entry rules say (a string's
+// escapes, then the quoting of arguments), run with vemctl on the emulator and a file manager that
+// notes what it was asked to open.
+TEST_F(VemctlMount, TheDesktopActionMountsTheCardUnderTheRuntimeFolderOnceAndOpensIt) {
+  ASSERT_TRUE(vol->put("NAGRANIE.WAV", 1000));
+  const std::string runtime = dir + "run", tools = dir + "tools/";
+  fs::create_directories(runtime);
+  fs::create_directories(tools);
+  std::ofstream(tools + "xdg-open") << "#!/bin/sh\necho \"$1\" >> \"$XDG_RUNTIME_DIR/opened\"\n";
+  fs::permissions(tools + "xdg-open", fs::perms::owner_all);
+  fs::create_symlink(bin("vemctl"), tools + "vemctl");
+  const std::string script = R"(
+import configparser, os, subprocess, sys
+entry = configparser.RawConfigParser(interpolation=None, strict=False)
+entry.optionxform = str
+entry.read(sys.argv[1], encoding="utf-8")
+value = entry["Desktop Action open-card"]["Exec"].replace("\\\\", "\\")
+args, word, quoted, i = [], None, False, 0
+while i < len(value):
+    c = value[i]
+    if quoted and c == "\\":
+        i += 1
+        word += value[i]
+    elif c == '"':
+        quoted, word = not quoted, word or ""
+    elif c == " " and not quoted:
+        if word is not None:
+            args.append(word)
+        word = None
+    else:
+        word = (word or "") + c
+    i += 1
+if word is not None:
+    args.append(word)
+env = dict(os.environ, PATH=sys.argv[2] + ":" + os.environ["PATH"], XDG_RUNTIME_DIR=sys.argv[3], VEM_DEVICE=sys.argv[4])
+sys.exit(subprocess.run(args, env=env, timeout=60).returncode)
+)";
+  std::ofstream(dir + "action.py") << script;
+  const std::string action = "python3 " + q(dir + "action.py") + " " + q(std::string(VEM_SOURCE_DIR) + "/data/vemlink.desktop") +
+                             " " + q(tools) + " " + q(runtime) + " " + q("emu:" + vol->image());
+  const std::string card = runtime + "/vemlink-card";
+  for (int press = 0; press < 2; ++press) {
+    const Outcome r = run(action);
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(mounted(card));
+  }
+  EXPECT_EQ(slurp(runtime + "/opened"), card + "\n" + card + "\n");
+  EXPECT_EQ(run("ls " + q(card)).output, "NAGRANIE.WAV\n");
+  EXPECT_EQ(run("fusermount3 -u " + q(card)).code, 0);
+  EXPECT_FALSE(mounted(card)) << "mounted twice";
+  if (mounted(card)) run("fusermount3 -u " + q(card));
+}
+
 }  // namespace
 }  // namespace vem::test

@@ -32,8 +32,9 @@ void CardReader::failed(std::uint32_t lba, std::uint32_t count) {
     log_.line(where + ": " + link.failure() + "; every call now fails with EIO until the folder is unmounted");
   } else if (session_.state().sec.Sec_error) {
     broken_ = true;
-    log_.line(where + ": the drive answered not ready (the card may have changed); every call now fails with EIO, "
-                      "unmount the folder and mount it again");
+    log_.line(where +
+              ": the drive answered not ready (the card may have changed); every call now fails with EIO, "
+              "unmount the folder and mount it again");
   } else {
     log_.line(where + ": " + session_.sectors().failure());
     // What a garbled exchange left queued must not be taken for the next call's reply.

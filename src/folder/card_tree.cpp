@@ -38,7 +38,10 @@ std::vector<Node> nodes_of(const std::uint8_t* bytes, std::uint32_t entries, boo
     std::string name = list_item_name(listing.items[k]);
     Pomin_biale_znaki(name);
     names.push_back(to_utf8(name));
-    nodes.push_back({{}, e[dir_entry::attr], ld32(e + dir_entry::size), ld16(e + dir_entry::cluster),
+    nodes.push_back({{},
+                     e[dir_entry::attr],
+                     ld32(e + dir_entry::size),
+                     ld16(e + dir_entry::cluster),
                      fat_time_to_unix(ld16(e + dir_entry::time), ld16(e + dir_entry::date))});
   }
   const std::vector<std::string> shown = folder_names(names);

@@ -40,8 +40,8 @@ void FileReader::map_chain() {
 }
 
 int FileReader::fill(std::uint32_t sector) {
-  const auto run = std::find_if(runs_.begin(), runs_.end(),
-                                [sector](const Run& r) { return sector < r.first_sector + r.sectors; });
+  const auto run =
+      std::find_if(runs_.begin(), runs_.end(), [sector](const Run& r) { return sector < r.first_sector + r.sectors; });
   const std::uint32_t in_run = sector - run->first_sector;
   const std::uint32_t to_end = static_cast<std::uint32_t>((reach_ + kSector - 1) / kSector) - sector;
   const std::uint32_t count = std::min({kWindowSectors, run->sectors - in_run, to_end});

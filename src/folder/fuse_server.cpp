@@ -76,6 +76,7 @@ int serve_folder(CardFolder& card, ServerLog& log, const ServeOptions& options, 
   fuse_args args = FUSE_ARGS_INIT(static_cast<int>(argv.size()), argv.data());
   const fuse_operations ops = operations();
   fuse* f = fuse_new(&args, &ops, sizeof ops, &card);
+  fuse_opt_free_args(&args);
   if (!f) {
     why = "cannot set up the folder";
     return 1;

@@ -124,8 +124,8 @@ TEST_F(CardFolderTest, ShowsTheTreeWithLongAndPolishNamesSizesAndTimesAsMtoolsWr
     std::string path;
     std::size_t size;
   };
-  for (const File& f : {File{"Nagrania długie/Zażółć gęślą/Jaźń nagranie 1.wav", 70000}, File{"Nagrania długie/krótki opis.txt", 10},
-                        File{"PUSTY.TXT", 0}}) {
+  for (const File& f : {File{"Nagrania długie/Zażółć gęślą/Jaźń nagranie 1.wav", 70000},
+                        File{"Nagrania długie/krótki opis.txt", 10}, File{"PUSTY.TXT", 0}}) {
     SCOPED_TRACE(f.path);
     struct stat st {};
     ASSERT_EQ(folder->getattr(("/" + f.path).c_str(), st), 0);

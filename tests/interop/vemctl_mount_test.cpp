@@ -93,6 +93,7 @@ class ForegroundMount {
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
   std::string log() const { return slurp(log_); }
+  void signal(int number) const { ::kill(pid_, number); }
 
  private:
   std::string mountpoint_, log_;
@@ -126,16 +127,16 @@ class VemctlMount : public ::testing::Test {
 TEST_F(VemctlMount, EveryProgramReadsTheCardsTreeAsMtoolsReadsIt) {
   const std::string src = dir + "src/";
   fs::create_directories(src + "Nagrania długie/Zażółć gęślą");
-  ASSERT_EQ(run("sox -n -r 8000 -c 1 -b 16 " + q(src + "Nagrania długie/Ton próbny 440.wav") + " synth 0.5 sine 440")
-                .code,
-            0);
+  ASSERT_EQ(
+      run("sox -n -r 8000 -c 1 -b 16 " + q(src + "Nagrania długie/Ton próbny 440.wav") + " synth 0.5 sine 440").code,
+      0);
   make_pc_file(src + "Nagrania długie/Zażółć gęślą/Jaźń nagranie 1.bin", 700001, 1);
   make_pc_file(src + "Nagrania długie/Zażółć gęślą/Pusty plik.txt", 0, 2);
   make_pc_file(src + "Długi opis nagrań.txt", 5000, 3);
-  ASSERT_EQ(vol->sh("mcopy -s -m " + q(src + "Nagrania długie") + " " + q(src + "Długi opis nagrań.txt") + " " +
-                    vol->on(""))
-                .code,
-            0);
+  ASSERT_EQ(
+      vol->sh("mcopy -s -m " + q(src + "Nagrania długie") + " " + q(src + "Długi opis nagrań.txt") + " " + vol->on(""))
+          .code,
+      0);
   const std::string before = slurp(vol->image());
 
   const Outcome m = run("timeout 60 " + bin("vemctl") + " --device " + q("emu:" + vol->image()) + " mount " + q(mnt));
@@ -178,7 +179,7 @@ TEST_F(VemctlMount, EveryProgramReadsTheCardsTreeAsMtoolsReadsIt) {
 
   // Nothing can be written through it yet.
   for (const std::string change : {"touch new.txt", "mkdir NEW", "rm 'Długi opis nagrań.txt'",
-                                    "echo x >> 'Długi opis nagrań.txt'", "mv 'Nagrania długie' Other"}) {
+                                   "echo x >> 'Długi opis nagrań.txt'", "mv 'Nagrania długie' Other"}) {
     const Outcome r = in_folder(change);
     EXPECT_NE(r.code, 0) << change;
     EXPECT_NE(r.output.find("Read-only file system"), std::string::npos) << change << ": " << r.output;
@@ -194,6 +195,30 @@ TEST_F(VemctlMount, ARefusedMountPointFailsBeforeTheRecorderIsAsked) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.output.find("not a folder to mount on"), std::string::npos) << r.output;
   EXPECT_EQ(run(bin("vemctl") + " --device " + q("emu:" + vol->image()) + " mount").code, 2);
+}
+
+// Programs reading at once share the one link: each read is served whole before the next starts,
+// so every copy is exact. A signal ends the server as an unmount does.
+TEST_F(VemctlMount, ProgramsReadingAtOnceEachGetTheirFileAndASignalUnmounts) {
+  constexpr int kFiles = 4;
+  for (int i = 0; i < kFiles; ++i) {
+    make_pc_file(dir + "f" + std::to_string(i), 300000 + 1000 * i, 20 + i);
+    ASSERT_TRUE(vol->put_file(dir + "f" + std::to_string(i), "F" + std::to_string(i) + ".BIN"));
+  }
+  Vememu emu({"--card", vol->image()});
+  ASSERT_FALSE(emu.path().empty());
+  ForegroundMount served(emu.path(), mnt, dir + "server.log");
+  ASSERT_TRUE(becomes_mounted(mnt, true)) << served.log();
+  std::string all = "ls -lR " + q(mnt) + " >/dev/null & ";
+  for (int i = 0; i < kFiles; ++i)
+    all += "cp " + q(mnt + "/F" + std::to_string(i) + ".BIN") + " " + q(dir + "out" + std::to_string(i)) + " & ";
+  const Outcome r = run("(" + all + "wait)");
+  EXPECT_EQ(r.output, "");
+  for (int i = 0; i < kFiles; ++i)
+    EXPECT_TRUE(same_bytes(slurp(dir + "out" + std::to_string(i)), slurp(dir + "f" + std::to_string(i)))) << i;
+  served.signal(SIGTERM);
+  EXPECT_TRUE(becomes_mounted(mnt, false));
+  EXPECT_EQ(served.exit_code(), 0) << served.log();
 }
 
 // A garbled reply fails the read that met it with EIO. The kernel may read that page again on
@@ -299,8 +324,9 @@ env = dict(os.environ, PATH=sys.argv[2] + ":" + os.environ["PATH"], XDG_RUNTIME_
 sys.exit(subprocess.run(args, env=env, timeout=60).returncode)
 )";
   std::ofstream(dir + "action.py") << script;
-  const std::string action = "python3 " + q(dir + "action.py") + " " + q(std::string(VEM_SOURCE_DIR) + "/data/vemlink.desktop") +
-                             " " + q(tools) + " " + q(runtime) + " " + q("emu:" + vol->image());
+  const std::string action = "python3 " + q(dir + "action.py") + " " +
+                             q(std::string(VEM_SOURCE_DIR) + "/data/vemlink.desktop") + " " + q(tools) + " " +
+                             q(runtime) + " " + q("emu:" + vol->image());
   const std::string card = runtime + "/vemlink-card";
   for (int press = 0; press < 2; ++press) {
     const Outcome r = run(action);

@@ -9,8 +9,8 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl1-mesa-dev libftdi1
           fontconfig fonts-dejavu-core
           # the manual pages (made at build time), and the install check of the tests
           help2man man-db desktop-file-utils
-          # vemctl mount: the kernel's FUSE (the library, fusermount3), and rsync for its tests
-          libfuse3-dev fuse3 rsync)
+          # vemctl mount: the kernel's FUSE (the library, fusermount3)
+          libfuse3-dev fuse3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -59,7 +59,7 @@ _vemctl() {
     [[ ${words[at]} == = ]] && ((at--))
     prev=${words[at]}
   fi
-  local commands="status ident buf ram sectors mkpart format ls df demo wav get put rm mkdir"
+  local commands="status ident buf ram sectors mkpart format ls df demo wav get put rm mkdir mount"
   local globals="--device --drive --yes --overwrite --rename --skip --verify -v --verbose -h --help --version"
 
   case $prev in
@@ -117,6 +117,7 @@ _vemctl() {
     get | put) own="-r" ;;
     mkpart) own="--size-mb" ;;
     wav) own="--channels --rate --bits --length" ;;
+    mount) own="--foreground --read-only" ;;
   esac
   if [[ $cur == -* && -z $ended ]]; then
     _vemctl_words "$own $globals" "$cur"
@@ -136,7 +137,7 @@ _vemctl() {
     wav)
       if [[ -z $first ]]; then _vemctl_words "make info" "$cur"; else _vemctl_paths "" "$cur"; fi
       ;;
-    demo | get | put) _vemctl_paths "" "$cur" ;;
+    demo | get | put | mount) _vemctl_paths "" "$cur" ;;
   esac
 }
 complete -F _vemctl vemctl

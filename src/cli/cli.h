@@ -64,6 +64,7 @@ void add_fat_commands(CommandTable& table);
 void add_wav_commands(CommandTable& table);
 void add_disk_commands(CommandTable& table);
 void add_file_commands(CommandTable& table);
+void add_mount_commands(CommandTable& table);
 
 // Takes a flag out of args; true when it was there.
 bool take_flag(std::vector<std::string>& args, std::string_view flag);

@@ -24,6 +24,7 @@ CommandTable all_commands() {
   vem::cli::add_demo_commands(t);
   vem::cli::add_wav_commands(t);
   vem::cli::add_file_commands(t);
+  vem::cli::add_mount_commands(t);
   return t;
 }
 

@@ -22,6 +22,7 @@ const std::map<std::string_view, std::vector<OptionSpec>, std::less<>>& command_
       {"get", {{"-r", false}}},
       {"put", {{"-r", false}}},
       {"mkpart", {{"--size-mb", true}}},
+      {"mount", {{"--foreground", false}, {"--read-only", false}}},
       {"wav", {{"--channels", true}, {"--rate", true}, {"--bits", true}, {"--length", true}}},
   };
   return table;

@@ -15,6 +15,7 @@
 #include "folder/card_folder.h"
 #include "folder/fuse_server.h"
 #include "folder/server_log.h"
+#include "link/link.h"
 
 namespace vem::cli {
 namespace {
@@ -41,6 +42,9 @@ int mount(Cli& c, std::vector<std::string>& args) {
   CardFolder folder(c.session, log);
   std::string why;
   if (serve_folder(folder, log, {full.get(), "vemctl:" + c.opt.drive, foreground}, why) != 0) return c.fail(why);
+  // Each call that met a link failure failed on its own and said so in the log; the folder served
+  // until it was unmounted, which is the command's success.
+  c.session.link().set_failure({});
   return 0;
 }
 

@@ -54,7 +54,6 @@ CopyToRecorder::CopyToRecorder(Env env, SectorTransfers& sectors, Directory& dir
     : env_(env),
       sectors_(sectors),
       directory_(directory),
-      lookup_(lookup),
       new_names_(new_names),
       deletion_(deletion),
       writeback_(writeback),

@@ -97,7 +97,6 @@ class CopyToRecorder {
   Env env_;
   SectorTransfers& sectors_;
   Directory& directory_;
-  Lookup& lookup_;
   std::optional<NameIndex> index_;  // the directory's names, for the press under way
   NewNames& new_names_;
   Deletion& deletion_;

@@ -14,6 +14,7 @@ LAYERS = [
     ["fat", "media", "backends"],
     ["disk", "exchange"],
     ["app"],                  # the Session and the shell
+    ["folder"],               # the card served as a folder (FUSE), on the Session's link
     ["cli", "gui"],           # the front ends
 ]
 RANK = {folder: rank for rank, layer in enumerate(LAYERS) for folder in layer}

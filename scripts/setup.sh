@@ -8,7 +8,11 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl1-mesa-dev libftdi1
           # the window's fonts, with the Polish letters: a proportional and a fixed-pitch family
           fontconfig fonts-dejavu-core
           # the manual pages (made at build time), and the install check of the tests
-          help2man man-db desktop-file-utils)
+          help2man man-db desktop-file-utils
+          # the window's own dialogs in Polish, and the install check's completion and package judges
+          qt6-translations-l10n bash-completion lintian
+          # vemctl mount: the kernel's FUSE (the library, fusermount3)
+          libfuse3-dev fuse3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

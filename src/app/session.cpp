@@ -51,9 +51,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver, std::unique_ptr<State> 
   new_partition_.register_handlers(handlers_);
   ident_.set_after_ident([this] { mount_.Odczyt_Partycji(); });
   pc_list_.register_handlers(handlers_);
-  copy_to_pc_.register_handlers(handlers_);
-  copy_to_rec_.register_handlers(handlers_);
-  tree_copy_.register_handlers(handlers_);  // over the two copies' own
+  tree_copy_.register_handlers(handlers_);  // ">" and "<"
   wav_files_.register_handlers(handlers_);
   shell_.start_up([this] { Zrob_Bootsector(state_->Boot_sec); });
 }

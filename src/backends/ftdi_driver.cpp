@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+
+#include "base/file_lock.h"
 
 namespace vem {
 
@@ -56,6 +59,25 @@ void unref_all(std::vector<libusb_device*>& devices) {
   devices.clear();
 }
 
+// The tty the kernel's serial driver made of the chip (/dev/ttyUSB0), empty when it has none.
+std::string kernel_tty_of(libusb_device* dev) {
+  std::uint8_t ports[8];
+  const int n = libusb_get_port_numbers(dev, ports, sizeof ports);
+  if (n <= 0) return {};
+  std::string name = std::to_string(libusb_get_bus_number(dev)) + "-";
+  for (int i = 0; i < n; ++i) name += (i ? "." : "") + std::to_string(ports[i]);
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/sys/bus/usb/devices/" + name + ":1.0", ec)) {
+    const std::string leaf = e.path().filename().string();
+    if (leaf.starts_with("ttyUSB")) return "/dev/" + leaf;
+  }
+  return {};
+}
+
+// libusb reports an interface claimed by another program as busy; libftdi says only "unable to
+// claim".
+constexpr int kClaimFailed = -5;
+
 }  // namespace
 
 std::vector<FtdiDeviceInfo> list_ftdi_devices(std::string& error) {
@@ -104,8 +126,8 @@ std::uint32_t FtdiDriver::lib_error(const char* what, int code) {
   const bool gone = code == LIBUSB_ERROR_NO_DEVICE ||
                     (open_ && libusb_get_configuration(ctx_->usb_dev, &config) == LIBUSB_ERROR_NO_DEVICE);
   if (gone)
-    return fail(status::disconnected, "FTDI device " + std::to_string(index_) + " was disconnected (" + what + ": " +
-                                          ftdi_get_error_string(ctx_) + ")");
+    return fail(status::disconnected,
+                std::string("the device was disconnected (") + what + ": " + ftdi_get_error_string(ctx_) + ")");
   return fail(status::io_error, std::string(what) + ": " + ftdi_get_error_string(ctx_));
 }
 
@@ -148,12 +170,20 @@ std::uint32_t FtdiDriver::open() {
   libusb_device* dev = devices[index_];
   const bool denied = node_denied(dev);
   const std::string hint = permission_hint(dev);
+  // Taking the chip from the kernel's serial driver would cut off a program that has its tty.
+  if (const std::string tty = kernel_tty_of(dev); !tty.empty()) {
+    if (std::string holder = lock_holder_text(tty); !holder.empty()) {
+      unref_all(devices);
+      close();
+      return fail(status::not_opened, holder + " (through " + tty + ")");
+    }
+  }
   const int r = ftdi_usb_open_dev(ctx_, dev);
   unref_all(devices);
   if (r < 0) {
-    const std::string why = denied ? hint : ftdi_get_error_string(ctx_);
+    const std::string why = denied ? hint : r == kClaimFailed ? "in use by another program" : ftdi_get_error_string(ctx_);
     close();
-    return fail(status::not_opened, "FTDI device " + std::to_string(index_) + ": " + why);
+    return fail(status::not_opened, why);
   }
   open_ = true;
   ctx_->usb_read_timeout = kUsbReadTimeoutMs;

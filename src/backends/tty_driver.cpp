@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/file_lock.h"
+
 namespace vem {
 
 namespace {
@@ -18,20 +20,21 @@ namespace {
 constexpr std::size_t kGulp = 65536;                 // bytes taken per read(2)
 constexpr std::size_t kMaxQueued = 8u * 1024 * 1024;  // beyond this the kernel holds the rest
 
+// Why an open failed, without the path: the caller names the device once.
 std::string open_error_text(const std::string& path, int err) {
   switch (err) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
-      return path + ": no such device";
+      return "no such device";
     case EACCES:
     case EPERM:
-      return path + ": permission denied (add yourself to the dialout group: sudo usermod -aG dialout $USER, " +
+      return "permission denied (add yourself to the dialout group: sudo usermod -aG dialout $USER, "
              "then log in again)";
-    case EBUSY:
-      return path + ": busy (another program is using it)";
+    case EBUSY:  // the holder set exclusive mode on the line
+      return in_use_text(path);
     default:
-      return path + ": " + std::strerror(err);
+      return std::strerror(err);
   }
 }
 
@@ -73,14 +76,20 @@ std::uint32_t TtyDriver::open() {
     const int err = errno;
     return fail(is_missing(err) ? status::not_found : status::not_opened, open_error_text(path_, err));
   }
+  // One program at a time on the link: the lock binds root too, and exclusive mode turns away
+  // those that do not ask for it. Nothing is changed on the line before the lock is ours.
+  if (std::string busy = lock_for_one_program(fd, LockKind::whole_file); !busy.empty()) {
+    ::close(fd);
+    return fail(status::not_opened, std::move(busy));
+  }
   if (!::isatty(fd) || !set_reset_line_state(fd)) {
     const int err = errno;
     ::close(fd);
-    return fail(status::not_opened, err == ENOTTY || err == EINVAL ? path_ + ": not a terminal" : open_error_text(path_, err));
+    return fail(status::not_opened, err == ENOTTY || err == EINVAL ? "not a terminal" : open_error_text(path_, err));
   }
   request_low_latency(fd);
-  (void)::ioctl(fd, TIOCEXCL);  // one program at a time on the link
-  ::tcflush(fd, TCIOFLUSH);     // nothing left over from an earlier session
+  (void)::ioctl(fd, TIOCEXCL);
+  ::tcflush(fd, TCIOFLUSH);  // nothing left over from an earlier session
   fd_ = fd;
   rx_.clear();
   return status::ok;
@@ -93,7 +102,7 @@ std::uint32_t TtyDriver::close() {
   return status::ok;
 }
 
-std::uint32_t TtyDriver::hung_up() { return fail(status::disconnected, path_ + ": the device was disconnected"); }
+std::uint32_t TtyDriver::hung_up() { return fail(status::disconnected, "the device was disconnected"); }
 
 // Takes all the descriptor has into the queue.
 std::uint32_t TtyDriver::drain() {
@@ -103,7 +112,7 @@ std::uint32_t TtyDriver::drain() {
     if (n > 0) continue;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN)
-      return is_gone(errno) ? hung_up() : fail(status::io_error, path_ + ": " + std::strerror(errno));
+      return is_gone(errno) ? hung_up() : fail(status::io_error, std::strerror(errno));
     // Nothing there (raw mode reads 0 or EAGAIN). A hung-up line reads 0 for ever while poll(2)
     // calls it readable: only the hang-up flag tells it apart.
     pollfd p{fd_, POLLIN, 0};
@@ -117,7 +126,7 @@ std::uint32_t TtyDriver::fill(int timeout_ms) {
   if (timeout_ms > 0 && rx_.size() < kMaxQueued) {
     pollfd p{fd_, POLLIN, 0};
     const int r = ::poll(&p, 1, timeout_ms);
-    if (r < 0 && errno != EINTR) return fail(status::io_error, path_ + ": " + std::strerror(errno));
+    if (r < 0 && errno != EINTR) return fail(status::io_error, std::strerror(errno));
     if (r == 0) return status::ok;
   }
   return drain();
@@ -137,13 +146,13 @@ std::uint32_t TtyDriver::write(const std::uint8_t* src, std::uint32_t count, std
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN)
-      return is_gone(errno) ? hung_up() : fail(status::io_error, path_ + ": " + std::strerror(errno));
+      return is_gone(errno) ? hung_up() : fail(status::io_error, std::strerror(errno));
     // No room: wait for it, taking in what arrives meanwhile so that neither side stalls.
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress).count();
     const int left = read_timeout_ms_ - static_cast<int>(waited);
-    if (left <= 0) return fail(status::io_error, path_ + ": write timed out");
+    if (left <= 0) return fail(status::io_error, "write timed out");
     pollfd p{fd_, static_cast<short>(POLLOUT | (rx_.size() < kMaxQueued ? POLLIN : 0)), 0};
-    if (::poll(&p, 1, left) < 0 && errno != EINTR) return fail(status::io_error, path_ + ": " + std::strerror(errno));
+    if (::poll(&p, 1, left) < 0 && errno != EINTR) return fail(status::io_error, std::strerror(errno));
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return hung_up();
     if (p.revents & POLLIN) {
       if (const auto st = drain(); st != status::ok) return st;

@@ -39,6 +39,7 @@ int Cli::ident_failed() const {
 int Cli::fail(const std::string& why) const {
   ui.end_progress();
   std::cerr << "vemctl: " << why << "\n";
+  said += why + "\n";
   return 1;
 }
 

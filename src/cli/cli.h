@@ -45,6 +45,7 @@ class Cli {
   // Says why the last identification failed, in the link's words; returns the failure exit code.
   int ident_failed() const;
   int fail(const std::string& why) const;  // prints "vemctl: why", returns the failure exit code
+  mutable std::string said;                // every failure fail() printed, a line each
 };
 
 struct Command {
@@ -63,6 +64,7 @@ void add_fat_commands(CommandTable& table);
 void add_wav_commands(CommandTable& table);
 void add_disk_commands(CommandTable& table);
 void add_file_commands(CommandTable& table);
+void add_mount_commands(CommandTable& table);
 
 // Takes a flag out of args; true when it was there.
 bool take_flag(std::vector<std::string>& args, std::string_view flag);

@@ -28,6 +28,35 @@ Answer read_answer(bool with_cancel) {
   }
 }
 
+// The "file exists" question of both copies: Yes replaces, No takes a new name, Cancel leaves
+// the file out; the choices are named as --overwrite, --rename and --skip name them.
+constexpr std::string_view kExistsTitle = "Overwrite";
+
+struct ExistsChoice {
+  char key;
+  Answer answer;
+  bool for_all;  // answers the rest of the run without asking
+  bool stop;     // and stops the run before its next file, as ABORT does
+};
+constexpr ExistsChoice kExistsChoices[] = {
+    {'o', Answer::yes, false, false},   {'O', Answer::yes, true, false}, {'r', Answer::no, false, false},
+    {'R', Answer::no, true, false},     {'s', Answer::cancel, false, false},
+    {'S', Answer::cancel, true, false}, {'c', Answer::cancel, true, true}};
+
+// One key, then Return; Return alone (or the end of input) skips.
+ExistsChoice read_exists_choice() {
+  for (;;) {
+    std::cerr << "\n  [o]verwrite, [r]ename, [s]kip (default); O, R, S: the same for all the rest; [c]ancel: "
+              << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line)) return {'S', Answer::cancel, true, false};
+    if (line.empty()) return kExistsChoices[4];
+    if (line.size() == 1)
+      for (const ExistsChoice& c : kExistsChoices)
+        if (c.key == line[0]) return c;
+  }
+}
+
 // The length of the control character at s[i] (0 when there is none): C0 and DEL, and C1
 // (U+0080..U+009F, C2 80..C2 9F in UTF-8), which some terminals take as escape sequences.
 std::size_t control_at(std::string_view s, std::size_t i, bool lines) {
@@ -151,13 +180,20 @@ Answer ConsoleUi::answer(std::string_view text, std::string_view title, bool wit
   if (auto it = answers.find(title); it != answers.end()) return it->second;
   end_progress();
   const std::string about = question_context ? for_terminal(question_context()) + ": " : std::string();
+  const bool exists = with_cancel && title == kExistsTitle;
   if (!interactive()) {
     std::cerr << "vemctl: " << shown(title) << ": " << about << shown(text, true) << " -> "
-              << (with_cancel ? "Cancel" : "No") << " (not a terminal; answer with a flag)\n";
+              << (exists ? "skipped" : with_cancel ? "Cancel" : "No")
+              << (exists ? " (not a terminal; answer with --overwrite, --rename or --skip)\n"
+                         : " (not a terminal; answer with a flag)\n");
     return with_cancel ? Answer::cancel : Answer::no;
   }
   std::cerr << shown(title) << ": " << about << shown(text, true);
-  return read_answer(with_cancel);
+  if (!exists) return read_answer(with_cancel);
+  const ExistsChoice choice = read_exists_choice();
+  if (choice.for_all) answers[std::string(title)] = choice.answer;
+  if (choice.stop && session_) session_->dispatch(ctl::Button20Click);
+  return choice.answer;
 }
 
 bool ConsoleUi::ask_yes_no(std::string_view text, std::string_view title) {

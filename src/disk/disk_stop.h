@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "model/state.h"
+#include "link/sector_result.h"
 
 namespace vem {
 
@@ -18,11 +18,11 @@ enum class DiskStop {
   incomplete,     // a write failed, or the mount after it did not complete: the drive may hold part of it
 };
 
-// Why a checked write of `what` failed, from the latches it leaves behind.
-inline std::string write_failure(const State& st, const std::string& what) {
-  const char* why = st.sec.Sec_error     ? "the recorder reported the drive not ready"
-                    : st.link.Link_error ? "the link failed"
-                                         : "the range was refused";
+// Why the checked write of `what` failed, from how it ended.
+inline std::string write_failure(const SectorResult& result, const std::string& what) {
+  const char* why = result.end == SectorResult::End::not_ready     ? "the recorder reported the drive not ready"
+                    : result.end == SectorResult::End::link_failed ? "the link failed"
+                                                                   : "the range was refused";
   return what + " was not written: " + why;
 }
 

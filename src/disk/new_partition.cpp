@@ -137,7 +137,7 @@ bool NewPartition::table_entry(const Place& p, TableEntry& t) {
   return true;
 }
 
-bool NewPartition::write_table(const Place& p, const TableEntry& t) {
+SectorResult NewPartition::write_table(const Place& p, const TableEntry& t) {
   State& st = env_.st;
   const std::uint16_t d = st.sec.Act_drive;
   // The target entry and every entry behind it go; the card and HDD1 also lose the boot code.
@@ -161,7 +161,7 @@ bool NewPartition::write_table(const Place& p, const TableEntry& t) {
   return write_checked(st, sectors_, 0, 0);
 }
 
-bool NewPartition::write_boot_sector(const Place& p) {
+SectorResult NewPartition::write_boot_sector(const Place& p) {
   State& st = env_.st;
   Zrob_Bootsector(st.Boot_sec);
   std::uint32_t time = 0, date = 0;
@@ -234,8 +234,10 @@ bool NewPartition::NowaPartycja() {
   TableEntry t;
   if (!table_entry(p, t)) return stopped(DiskStop::refused, "the partition's ends have no CHS form", false);
   // A failed write has shown its message (Error_1 or the refusal); the drive may hold part of it.
-  if (!write_table(p, t)) return stopped(DiskStop::incomplete, write_failure(st, "the partition table"), true);
-  if (!write_boot_sector(p)) return stopped(DiskStop::incomplete, write_failure(st, "the boot sector"), true);
+  if (const SectorResult r = write_table(p, t); !r)
+    return stopped(DiskStop::incomplete, write_failure(r, "the partition table"), true);
+  if (const SectorResult r = write_boot_sector(p); !r)
+    return stopped(DiskStop::incomplete, write_failure(r, "the boot sector"), true);
   take_geometry(p);
   // The format records its own reason; the partition's counts are set again behind it.
   format_.Quick_Format();

@@ -55,8 +55,8 @@ class NewPartition {
   bool place(Place& p);
   bool refuse(const char* message, const char* why);
   bool table_entry(const Place& p, TableEntry& t);
-  bool write_table(const Place& p, const TableEntry& t);
-  bool write_boot_sector(const Place& p);
+  SectorResult write_table(const Place& p, const TableEntry& t);
+  SectorResult write_boot_sector(const Place& p);
   void take_geometry(const Place& p);
   bool stopped(DiskStop stop, const std::string& why, bool wrote);
 

@@ -99,8 +99,8 @@ bool QuickFormat::Quick_Format() {
   const std::size_t root_bytes = std::size_t{v.Root_secs} * kSector;
   std::memset(st.Dir_buf.data(), 0, root_bytes);
   std::memcpy(st.Sec_buf.data(), st.Dir_buf.data(), root_bytes);
-  if (!write_checked(st, sectors_, v.Root_start, v.Root_start + v.Root_secs - 1))
-    return stopped(DiskStop::incomplete, write_failure(st, "the root directory"));
+  if (const SectorResult r = write_checked(st, sectors_, v.Root_start, v.Root_start + v.Root_secs - 1); !r)
+    return stopped(DiskStop::incomplete, write_failure(r, "the root directory"));
   o.done += v.Root_secs;
 
   const auto fat_entries = fat_secs * 256u;
@@ -108,9 +108,9 @@ bool QuickFormat::Quick_Format() {
   // Entry 0 carries the cluster count less one, as the recorder's own formatting leaves it.
   set_fat_entry(st, 0, static_cast<std::uint16_t>(clus_top(st) - 1));
   set_fat_entry(st, 1, kChainEnd);
-  writeback_.Zapis_FAT();  // a failed FAT write has shown its message; the label still goes on
-  if (st.sec.Sec_error || st.link.Link_error || st.sec.Fs_error)
-    stopped(DiskStop::incomplete, write_failure(st, "the FAT"));
+  // A failed FAT write has shown its message; the label still goes on.
+  if (const SectorResult r = writeback_.Zapis_FAT(); !r)
+    stopped(DiskStop::incomplete, write_failure(r, "the FAT"));
   else
     o.done += 2 * fat_secs;
 
@@ -118,8 +118,8 @@ bool QuickFormat::Quick_Format() {
   put_label_entry();
   std::memcpy(st.Dir_buf.data(), st.Entry_block.data() + kDirEntryAt, kEntry);
   std::memcpy(st.Sec_buf.data(), st.Dir_buf.data(), kSector);
-  if (!write_checked(st, sectors_, v.Root_start, v.Root_start))
-    return stopped(DiskStop::incomplete, write_failure(st, "the volume label"));
+  if (const SectorResult r = write_checked(st, sectors_, v.Root_start, v.Root_start); !r)
+    return stopped(DiskStop::incomplete, write_failure(r, "the volume label"));
   o.done += 1;
   return true;
 }

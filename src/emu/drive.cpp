@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/file_lock.h"
 #include "emu/recorder_limits.h"
 
 namespace vem::emu {
@@ -51,6 +52,12 @@ std::string Drive::open(const DriveConfig& cfg, bool card) {
   std::string error;
   const int fd = open_or_make(cfg, error);
   if (fd < 0) return error;
+  // An image is a drive: two recorders on one would lose each other's changes. A record lock,
+  // so that the reference tools (which take flock locks) can still judge an image in use.
+  if (std::string busy = lock_for_one_program(fd, LockKind::record); !busy.empty()) {
+    ::close(fd);
+    return cfg.image + ": " + busy;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     error = failure(cfg.image, "cannot stat");

@@ -26,7 +26,8 @@ class Drive {
   Drive& operator=(const Drive&) = delete;
   ~Drive();
 
-  // Opens (or makes, sparse) the image read/write; returns why it failed, empty on success.
+  // Opens (or makes, sparse) the image read/write and locks it for this program; returns why it
+  // failed (another program holding it, for one), empty on success.
   std::string open(const DriveConfig& cfg, bool card);
 
   bool present() const { return fd_ >= 0; }

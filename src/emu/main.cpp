@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "emu/pty_server.h"
 #include "emu/recorder.h"
@@ -29,7 +30,9 @@ constexpr const char* kUsage =
     "  --disconnect-at N             close the link at the Nth sector request\n"
     "  --corrupt-at N                change one byte of the Nth sector written, silently\n"
     "  --once                        end when the client has closed the pseudo-terminal\n"
-    "  --help                        this text\n";
+    "  -h, --help                    this text\n"
+    "  --version                     the version\n"
+    "Values go after a blank or an '=' (--chunk 7, --chunk=7).\n";
 
 struct Options {
   vem::emu::RecorderConfig rec;
@@ -42,22 +45,55 @@ bool number(std::string_view s, std::uint64_t& out) {
 }
 
 int usage_error(const std::string& why) {
-  std::fprintf(stderr, "vememu: %s\n%s", why.c_str(), kUsage);
+  std::fprintf(stderr, "vememu: %s\nTry 'vememu --help' for more information.\n", why.c_str());
   return 2;
+}
+
+// The words of the line with "--opt=VALUE" split into "--opt" "VALUE"; the emulator takes no
+// words of its own, so one that is no option is refused (after "--" as well).
+std::vector<std::string> split_words(int argc, char** argv, std::string& refused) {
+  std::vector<std::string> words;
+  for (int i = 1; i < argc && refused.empty(); ++i) {
+    const std::string arg = argv[i];
+    const auto eq = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      words.push_back(arg.substr(0, eq));
+      words.push_back(arg.substr(eq + 1));
+    } else if (arg.size() < 2 || arg[0] != '-' || arg == "--") {
+      refused = "unexpected argument '" + arg + "' (vememu takes options only)";
+    } else {
+      words.push_back(arg);
+      // A value goes with the option before it.
+      if (arg != "--help" && arg != "-h" && arg != "--version" && arg != "--silent" && arg != "--once" && i + 1 < argc)
+        words.push_back(argv[++i]);
+    }
+  }
+  return words;
 }
 
 // Parses the command line into `opt`; returns -1 to go on, else the exit code.
 int parse(int argc, char** argv, Options& opt) {
+  std::string refused;
+  std::vector<std::string> words = split_words(argc, argv, refused);
+  if (!refused.empty()) return usage_error(refused);
+  std::vector<char*> args{argv[0]};
+  for (std::string& w : words) args.push_back(w.data());
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   vem::emu::DriveConfig* drive = nullptr;  // the one named last
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::puts("vememu " VEM_VERSION);
       return 0;
     }
     if (arg == "--silent") { opt.rec.faults.silent = true; continue; }
     if (arg == "--once") { opt.serve.once = true; continue; }
-    if (i + 1 >= argc) return usage_error(std::string(arg) + ": unknown option or missing value");
+    if (i + 1 >= argc) return usage_error("unknown option '" + std::string(arg) + "' or its value missing");
     const std::string_view val = argv[++i];
     std::uint64_t n = 0;
     const bool is_num = number(val, n);
@@ -73,7 +109,7 @@ int parse(int argc, char** argv, Options& opt) {
       if (!need_num(0xFFFF)) return usage_error(std::string(arg) + ": not a number: " + std::string(val));
       (arg == "--heads" ? drive->heads : drive->sectors_per_track) = static_cast<std::uint16_t>(n);
     } else if (!need_num(UINT32_MAX)) {
-      return usage_error(std::string(arg) + ": unknown option or not a number: " + std::string(val));
+      return usage_error("unknown option '" + std::string(arg) + "' or not a number: " + std::string(val));
     } else if (arg == "--card-sectors") {
       opt.rec.card.create_sectors = static_cast<std::uint32_t>(n);
     } else if (arg == "--disk-sectors") {
@@ -95,7 +131,7 @@ int parse(int argc, char** argv, Options& opt) {
     } else if (arg == "--corrupt-at") {
       opt.rec.faults.corrupt_at = static_cast<std::uint32_t>(n);
     } else {
-      return usage_error(std::string(arg) + ": unknown option");
+      return usage_error("unknown option '" + std::string(arg) + "'");
     }
   }
   return -1;

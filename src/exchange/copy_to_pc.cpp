@@ -14,7 +14,6 @@
 #include "link/sector_transfers.h"
 #include "model/controls.h"
 #include "model/form_model.h"
-#include "model/handlers.h"
 #include "model/outcome.h"
 #include "model/state.h"
 #include "model/ui.h"
@@ -37,10 +36,6 @@ std::string shown_name(const std::string& item_text) {
 
 CopyToPc::CopyToPc(Env env, SectorTransfers& sectors, Lookup& lookup, PcList& pc_list)
     : env_(env), sectors_(sectors), lookup_(lookup), pc_list_(pc_list) {}
-
-void CopyToPc::register_handlers(HandlerTable& table) {
-  table.add(ctl::Button24Click, [this] { Button24Click(); });
-}
 
 void CopyToPc::Button24Click() {
   State& st = env_.st;
@@ -321,7 +316,7 @@ std::string CopyToPc::transfer_failure() const {
 bool CopyToPc::read_clusters(std::uint32_t first, std::uint32_t count) {
   State& st = env_.st;
   const std::uint32_t lba = cluster_lba(st, first);
-  return read_checked(st, sectors_, lba, lba + count * st.vol.Sec_per_clus - 1);
+  return read_checked(st, sectors_, lba, lba + count * st.vol.Sec_per_clus - 1).ok();
 }
 
 // Rec_sel_kib, the selection's size counted at the last click in the recorder list, is 100 %.

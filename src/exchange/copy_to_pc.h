@@ -25,7 +25,6 @@
 
 namespace vem {
 
-class HandlerTable;
 class Lookup;
 class PcList;
 class SectorTransfers;
@@ -43,7 +42,6 @@ class CopyToPc {
   };
 
   CopyToPc(Env env, SectorTransfers& sectors, Lookup& lookup, PcList& pc_list);
-  void register_handlers(HandlerTable& table);
 
   // Reads: Drive_secs, Sec_per_clus, ListBox1's selection, Dir_buf, Dir_count, Fat_buf, the
   // geometry, the Clus_count entry of Act_drive, Pc_dir, Rec_sel_kib, Abort_req (at each pause

@@ -14,8 +14,6 @@
 #include "exchange/progress.h"
 #include "fat/allocation.h"
 #include "fat/deletion.h"
-#include "fat/dir_edit.h"
-#include "fat/dir_growth.h"
 #include "fat/dir_search.h"
 #include "fat/directory.h"
 #include "fat/fat_load.h"
@@ -27,7 +25,6 @@
 #include "link/sector_transfers.h"
 #include "model/controls.h"
 #include "model/form_model.h"
-#include "model/handlers.h"
 #include "model/outcome.h"
 #include "model/state.h"
 #include "model/ui.h"
@@ -38,11 +35,6 @@ namespace {
 
 constexpr std::string_view kList = ctl::ListBox2;
 constexpr std::uint64_t kMaxFatFile = 0xFFFFFFFFu;
-
-// A link or drive failure of the last transfer, or a write the sector layer refused.
-bool transfer_failed(const State& st, std::uint8_t fs_error_before) {
-  return st.sec.Sec_error != 0 || st.link.Link_error != 0 || st.sec.Fs_error != fs_error_before;
-}
 
 // The PC file's local modification time, held to the years a directory entry can carry
 // (1980..2107): an older or later time would wrap into a wrong date.
@@ -62,16 +54,12 @@ CopyToRecorder::CopyToRecorder(Env env, SectorTransfers& sectors, Directory& dir
     : env_(env),
       sectors_(sectors),
       directory_(directory),
-      lookup_(lookup),
       new_names_(new_names),
       deletion_(deletion),
       writeback_(writeback),
       allocation_(allocation),
-      pc_list_(pc_list) {}
-
-void CopyToRecorder::register_handlers(HandlerTable& table) {
-  table.add(ctl::Button25Click, [this] { Button25Click(); });
-}
+      pc_list_(pc_list),
+      entries_(env, sectors, lookup, new_names, writeback, allocation) {}
 
 void CopyToRecorder::Button25Click() {
   State& st = env_.st;
@@ -185,83 +173,56 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index, PutItem& out) {
   if (!settled) return Go::on;
   out.renamed = out.renamed || settled->renamed;
 
-  // A replaced entry is gone from the directory only in memory until the new file is whole on
-  // the volume: the new name's alias and slots are found as if it were deleted, as the
-  // recorder's delete-then-write leaves them.
-  DirEdit edit(st);
   Removal old;
-  if (settled->replaces >= 0) {
-    old = plan_removal(DirView::of(st), settled->replaces);
-    for (std::int32_t j = old.first; j <= old.index; ++j) edit.entry(static_cast<std::uint32_t>(j))[0] = kDeleted;
-  }
-  const std::optional<std::string> alias = new_names_.prepare(settled->name);
-  if (!alias) {
-    fail_item(out, settled->name + " - brak wolnego aliasu 8.3", "no free 8.3 alias");
-    return Go::on;
-  }
-
-  const std::tm local = fat_time_of(info.st_mtime);
-  dos_stamp(local, st.names.Dos_time, st.names.Dos_date);
-
-  // A replacing entry takes the old one's slots when it needs as many: the switch is then one
-  // write of the short entry's sector.
-  SlotRun run;
-  const std::int32_t old_slots = settled->replaces >= 0 ? old.index - old.first + 1 : 0;
-  if (old_slots == st.names.Lfn_count + 1) {
-    run = {true, old.first, old.index};
-  } else {
-    run = room_for_name(env_, lookup_, writeback_, sectors_, st.names.Lfn_count);
-  }
-  if (!run.ok) {
-    // Without long-name entries the directory simply has no free entry; with them Slot_run has
-    // set Fs_error and the copy ends after this item.
-    fail_item(out, settled->name + " - brak miejsca w katalogu", "no free directory entry");
-    return Go::on;
-  }
-
-  // The short entry; it goes into Dir_buf with the long-name entries only when the data is on
-  // the volume, so that an abandoned file leaves no entry behind in a sector written later.
-  entry_.fill(0);
-  const std::string short_name = alias_short_name(*alias);
-  std::memcpy(entry_.data() + dir_entry::name, short_name.data(), dir_entry::short_len);
-  entry_[dir_entry::attr] = 0x00;
-  st16(entry_.data() + dir_entry::time, st.names.Dos_time);
-  st16(entry_.data() + dir_entry::date, st.names.Dos_date);
-  st32(entry_.data() + dir_entry::size, static_cast<std::uint32_t>(size));
-
+  if (settled->replaces >= 0) old = plan_removal(DirView::of(st), settled->replaces);
   const char* kept = settled->replaces >= 0 ? ", stary plik zostaje" : "";
-  const std::uint16_t first = allocation_.Szukaj_wolny_klauster(2);
-  if (first == 0) {
-    fail_item(out, settled->name + " - brak wolnych klaustrow" + kept, "the volume is full");
-    return Go::on;
-  }
-  set_fat_entry(st, first, 0xFFFF);
-  st16(entry_.data() + dir_entry::cluster, first);
-
-  switch (write_data(first, static_cast<std::uint32_t>(size))) {
-    case DataEnd::done:
-      break;
-    case DataEnd::pc_read_failed:  // the PC file changed since it was opened
-      release(first);
-      fail_item(out, item + " - blad odczytu", "the PC file could not be read");
+  // The data goes into the first cluster and the ones taken behind it, one by one.
+  DataEnd data = DataEnd::done;
+  const auto payload = [&](std::uint16_t first, const std::uint8_t*) {
+    set_fat_entry(st, first, 0xFFFF);
+    data = write_data(first, static_cast<std::uint32_t>(size));
+    if (data != DataEnd::done) release(first);
+    return data == DataEnd::done;
+  };
+  const EntryResult made = entries_.make({settled->name, 0x00, static_cast<std::uint32_t>(size),
+                                          fat_time_of(info.st_mtime), settled->replaces >= 0 ? &old : nullptr},
+                                         payload);
+  using End = EntryResult::End;
+  switch (made.end) {
+    case End::no_alias:
+      fail_item(out, settled->name + " - brak wolnego aliasu 8.3", "no free 8.3 alias");
       return Go::on;
-    case DataEnd::volume_full:
-      release(first);
+    case End::no_room:
+      // Without long-name entries the directory simply has no free entry; with them Slot_run has
+      // set Fs_error and the copy ends after this item.
+      fail_item(out, settled->name + " - brak miejsca w katalogu", "no free directory entry");
+      return Go::on;
+    case End::no_cluster:
       fail_item(out, settled->name + " - brak wolnych klaustrow" + kept, "the volume is full");
-      return Go::end_after_item;
-    case DataEnd::write_failed:
-      release(first);
+      return Go::on;
+    case End::payload_failed:
+      if (data == DataEnd::pc_read_failed) {  // the PC file changed since it was opened
+        fail_item(out, item + " - blad odczytu", "the PC file could not be read");
+        return Go::on;
+      }
+      if (data == DataEnd::volume_full) {
+        fail_item(out, settled->name + " - brak wolnych klaustrow" + kept, "the volume is full");
+        return Go::end_after_item;
+      }
       fail_item(out, settled->name + " - blad zapisu" + kept, "a data write failed");
       return Go::stop;
+    case End::fat_failed:
+    case End::dir_failed:
+      ++report_.failed;
+      out.result = made.unknown ? PutItem::Result::unknown : PutItem::Result::failed;
+      out.why = made.unknown ? "unknown: the recorder stopped answering while the directory was written"
+                             : "the directory or FAT write failed: not copied";
+      return Go::stop;
+    case End::made:
+    case End::partly:
+      break;
   }
-  const BackEnd back = write_back(run, *alias, edit, settled->replaces >= 0 ? old.index : -1);
-  if (back == BackEnd::failed || back == BackEnd::unknown) {
-    ++report_.failed;
-    out.result = back == BackEnd::failed ? PutItem::Result::failed : PutItem::Result::unknown;
-    out.why = back == BackEnd::failed ? "the directory or FAT write failed: not copied"
-                                      : "unknown: the recorder stopped answering while the directory was written";
-    return Go::stop;
-  }
+  const std::uint16_t first = made.cluster;
   ++report_.copied;
   out.result = PutItem::Result::copied;
   out.stored_as = settled->name;
@@ -269,13 +230,11 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index, PutItem& out) {
   report_.files.push_back({settled->name, path, first, static_cast<std::uint32_t>(size)});
   finished_ += size;
   show_progress(finished_);
-  if (back == BackEnd::partly) return Go::stop;
+  if (made.end == End::partly) return Go::stop;
   // The old chain goes only now; should this FAT write fail, its clusters are lost, not free.
   if (settled->replaces >= 0 && old.cluster >= 2) {
     deletion_.free_chain(old.cluster, old.kind == Removal::Kind::file);
-    const std::uint8_t fs_error = st.sec.Fs_error;
-    writeback_.Zapis_FAT();
-    if (write_end(st, fs_error) != WriteEnd::written) return Go::stop;
+    if (!writeback_.Zapis_FAT()) return Go::stop;
   }
   return Go::on;
 }
@@ -375,48 +334,13 @@ bool CopyToRecorder::write_piece(std::uint32_t cluster, std::uint32_t sectors, b
   State& st = env_.st;
   st.sec.First_sec = cluster_lba(st, cluster);
   st.sec.Last_sec = st.sec.First_sec + sectors - 1;
-  const std::uint8_t fs_error = st.sec.Fs_error;
   st.link.Link_error = 0;
-  sectors_.Write_n_sec_B(final);
-  if (!transfer_failed(st, fs_error)) return true;
+  const SectorResult r = sectors_.Write_n_sec_B(final);
+  if (r) return true;
   // A refusal of the recorder (NOT_ACK) or a timeout is a failed write as much as a drive that
   // is not ready; the latter has had its message from the sector layer.
-  if (st.sec.Sec_error == 0 && st.link.Link_error != 0) sectors_.Error_1();
+  if (r.end == SectorResult::End::link_failed) sectors_.Error_1();
   return false;
-}
-
-CopyToRecorder::BackEnd CopyToRecorder::write_back(const SlotRun& run, const std::string& alias, DirEdit& edit,
-                                                   std::int32_t replaced_short) {
-  State& st = env_.st;
-  // The FAT first: should a later write fail, the volume has lost clusters, never an entry whose
-  // clusters its FAT calls free. After it the new chain stays taken in memory whatever follows.
-  std::uint8_t fs_error = st.sec.Fs_error;
-  writeback_.Zapis_FAT();
-  if (const WriteEnd end = write_end(st, fs_error); end != WriteEnd::written)
-    return end == WriteEnd::unknown ? BackEnd::unknown : BackEnd::failed;
-  new_names_.place_long_entries(run, alias, edit);
-  std::memcpy(edit.entry(static_cast<std::uint32_t>(run.short_slot)), entry_.data(), kEntry);
-  // The short entry's part first (for a replacement in the old slots this one write is the
-  // switch), then the long-name entries' part, then what is left of the old entry.
-  std::vector<std::uint32_t> order, written;
-  for (const std::int32_t i : {run.short_slot, run.first, replaced_short})
-    if (i >= 0) order.push_back(static_cast<std::uint32_t>(i));
-  for (const std::uint32_t i : edit.units()) order.push_back(i);
-  for (const std::uint32_t i : order) {
-    const std::uint32_t unit = dir_write_unit(st, i);
-    if (std::find(written.begin(), written.end(), unit) != written.end()) continue;
-    fs_error = st.sec.Fs_error;
-    writeback_.Zapis_Katalgu(static_cast<std::int32_t>(i));
-    const WriteEnd end = write_end(st, fs_error);
-    if (end != WriteEnd::written) {
-      edit.undo_except(written);
-      if (!written.empty()) return BackEnd::partly;  // the new short entry is on the volume
-      return end == WriteEnd::unknown ? BackEnd::unknown : BackEnd::failed;
-    }
-    written.push_back(unit);
-  }
-  edit.commit();
-  return BackEnd::done;
 }
 
 // The clusters taken for a file that is not finished are free again, and what the batched

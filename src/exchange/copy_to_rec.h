@@ -21,23 +21,21 @@
 #include <string>
 #include <vector>
 
-#include "fat/name_index.h"
 #include "exchange/copy_report.h"
+#include "fat/name_index.h"
+#include "fat/new_entry.h"
 #include "model/env.h"
 
 namespace vem {
 
 class Allocation;
 class Deletion;
-class DirEdit;
 class Directory;
-class HandlerTable;
 class Lookup;
 class NewNames;
 class PcList;
 class SectorTransfers;
 class Writeback;
-struct SlotRun;
 
 // What became of one selected PC file.
 struct PutItem {
@@ -52,7 +50,6 @@ class CopyToRecorder {
  public:
   CopyToRecorder(Env env, SectorTransfers& sectors, Directory& directory, Lookup& lookup, NewNames& new_names,
                  Deletion& deletion, Writeback& writeback, Allocation& allocation, PcList& pc_list);
-  void register_handlers(HandlerTable& table);
 
   // Reads: Drive_secs, Vol_mounted, Sec_per_clus, Pc_sel_count, Pc_sel_bytes, ListBox2's selection,
   // Pc_dir, Dir_buf, Dir_count, In_subdir, Clus_list, Fat_buf, the geometry, Abort_req (at each
@@ -82,7 +79,6 @@ class CopyToRecorder {
     std::int32_t replaces = -1;
     bool renamed = false;
   };
-  enum class BackEnd { done, failed, unknown, partly };
 
   Go copy_item(int index, PutItem& out);
   // The name the new entry gets, after the overwrite questions; nullopt when the item is left
@@ -93,7 +89,6 @@ class CopyToRecorder {
   bool written_this_run(const std::string& name) const;
   DataEnd write_data(std::uint32_t first_cluster, std::uint32_t size);
   bool write_piece(std::uint32_t cluster, std::uint32_t sectors, bool final);
-  BackEnd write_back(const SlotRun& run, const std::string& alias, DirEdit& edit, std::int32_t replaced_short);
   void release(std::uint32_t first_cluster);
   void fail_item(PutItem& out, const std::string& note_text, const std::string& why);
   void show_progress(std::uint64_t done);
@@ -102,17 +97,16 @@ class CopyToRecorder {
   Env env_;
   SectorTransfers& sectors_;
   Directory& directory_;
-  Lookup& lookup_;
   std::optional<NameIndex> index_;  // the directory's names, for the press under way
   NewNames& new_names_;
   Deletion& deletion_;
   Writeback& writeback_;
   Allocation& allocation_;
   PcList& pc_list_;
+  EntryMaker entries_;
   CopyReport report_;
-  std::array<std::uint8_t, 32> entry_{};  // the short entry being built
-  std::uint64_t written_ = 0;             // data bytes of this press
-  std::uint64_t finished_ = 0;            // sizes of the files finished
+  std::uint64_t written_ = 0;   // data bytes of this press
+  std::uint64_t finished_ = 0;  // sizes of the files finished
   std::vector<PutItem> items_;
   std::vector<std::string> run_names_;  // names written in this run
   bool join_presses_ = false;

@@ -60,7 +60,9 @@ void PcList::choose(const std::vector<std::string>& paths) {
       env_.outcome.fail(path + " is not in " + st.pc.Pc_dir);
       continue;
     }
-    add(name_of(path));
+    // A name typed into the dialog for a file that is not there chose the folder only: listed,
+    // it would stand for a file that does not exist.
+    if (pc_path_kind(path) != PcPathKind::none) add(name_of(path));
     ++env_.outcome.done;
   }
 }

@@ -130,16 +130,13 @@ Removed Deletion::remove(std::string_view name) {
   // The short entry's sector first: a stop between the two writes then leaves pieces of a long
   // name that no entry owns (checkers remove them) and a chain nothing owns, never the file
   // under its 8.3 name alone, which would be neither the old state nor the new one.
-  const std::uint8_t fs_error = st.sec.Fs_error;
-  writeback_.Zapis_Katalgu(i);
-  if (const WriteEnd end = write_end(st, fs_error); end != WriteEnd::written) {
+  if (const SectorResult r = writeback_.Zapis_Katalgu(i); !r) {
     edit.undo();  // the entry and its chain stay, in memory as on the volume
-    return end == WriteEnd::unknown ? Removed::unknown : Removed::failed;
+    return r.nothing_written() ? Removed::failed : Removed::unknown;
   }
   const std::uint32_t short_unit = dir_write_unit(st, static_cast<std::uint32_t>(i));
   if (dir_write_unit(st, static_cast<std::uint32_t>(plan.first)) != short_unit) {
-    writeback_.Zapis_Katalgu(plan.first);
-    if (write_end(st, fs_error) != WriteEnd::written) {
+    if (!writeback_.Zapis_Katalgu(plan.first)) {
       // The file is gone from the volume; its chain stays taken (lost clusters at worst).
       edit.commit();
       return Removed::deleted;
@@ -175,9 +172,7 @@ void Deletion::Button10Click() {
   for (const DeleteItem& item : report_.items)
     if (item.result != Removed::deleted) o.fail(item.name + ": " + removed_text(item.result));
   if (deleted == 0) return;
-  const std::uint8_t fs_error = st.sec.Fs_error;
-  writeback_.Zapis_FAT();
-  if (write_end(st, fs_error) != WriteEnd::written) {
+  if (!writeback_.Zapis_FAT()) {
     report_.fat_written = false;
     o.fail("the FAT write failed: the deleted files' space stays taken until the volume is read again");
   }

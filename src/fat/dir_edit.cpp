@@ -5,12 +5,6 @@
 
 namespace vem {
 
-WriteEnd write_end(const State& st, std::uint8_t fs_error_before) {
-  if (st.sec.Sec_error != 0 || st.sec.Fs_error != fs_error_before) return WriteEnd::refused;
-  if (st.link.Link_error != 0) return WriteEnd::unknown;
-  return WriteEnd::written;
-}
-
 std::uint32_t dir_write_unit(const State& st, std::uint32_t i) {
   const std::uint32_t sector = i / 16;
   return st.dir.In_subdir == 1 && st.vol.Sec_per_clus != 0 ? sector / st.vol.Sec_per_clus : sector;

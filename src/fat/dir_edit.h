@@ -15,13 +15,6 @@
 
 namespace vem {
 
-// How a write-back ended: on the volume; refused (the drive was not ready, or the sector layer
-// refused the range and set Fs_error); or unknown (the link failed after the data went out: the
-// recorder may have written it).
-enum class WriteEnd { written, refused, unknown };
-// The end of the writes since `fs_error_before` was taken (Link_error is cleared by each write).
-WriteEnd write_end(const State& st, std::uint8_t fs_error_before);
-
 // The part of the directory that Zapis_Katalgu writes for entry i: its sector in the root, its
 // cluster in a subdirectory.
 std::uint32_t dir_write_unit(const State& st, std::uint32_t i);

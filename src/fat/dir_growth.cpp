@@ -26,14 +26,12 @@ bool grow(State& st, Writeback& writeback, SectorTransfers& sectors) {
   if (c <= 1 || !in_volume(st, last) || fat.get(last) < kChainEnd) return false;
 
   fat.set(c, 0xFFFF);
-  writeback.Zapis_FAT();
-  if (st.sec.Sec_error || st.link.Link_error || st.sec.Fs_error) return false;
+  if (!writeback.Zapis_FAT()) return false;
   std::memset(st.Sec_buf.data(), 0, std::size_t{spc} * kSector);
   const std::uint32_t first = cluster_lba(st, c);
   if (!write_checked(st, sectors, first, first + spc - 1)) return false;
   fat.set(last, c);
-  writeback.Zapis_FAT();
-  if (st.sec.Sec_error || st.link.Link_error || st.sec.Fs_error) return false;
+  if (!writeback.Zapis_FAT()) return false;
 
   std::memset(st.Dir_buf.data() + std::size_t{held} * kSector, 0, std::size_t{spc} * kSector);
   for (std::uint32_t j = 0; j < spc; ++j) dir_sector_known(st, held + j, first + j);

@@ -42,7 +42,10 @@ DirListing list_directory(const DirView& dir, bool root) {
     std::string item = out.gather.compose(e).name + " / ";
     item += e[dir_entry::attr] == kAttrDir ? std::string(kDirColumn) : Rozmiar_xky(ld32(e + dir_entry::size));
     const bool dot = std::memcmp(e + dir_entry::name, ".       ", dir_entry::name_len) == 0;
-    if (e[dir_entry::name] < 0x7F && (root || !dot)) out.items.push_back(std::move(item));
+    if (e[dir_entry::name] < 0x7F && (root || !dot)) {
+      out.items.push_back(std::move(item));
+      out.entries.push_back(i);
+    }
   }
   return out;
 }

@@ -23,6 +23,7 @@ bool lists_a_directory(std::string_view item);
 
 struct DirListing {
   std::vector<std::string> items;  // in directory order; the list sorts them itself
+  std::vector<std::uint32_t> entries;  // the short entry of each item
   std::int32_t last = -1;          // the last entry examined; -1 when none
   LfnGather gather;                // the long-name pieces as the pass left them
 };

@@ -7,10 +7,9 @@
 #include "base/bytes.h"
 #include "base/clock.h"
 #include "fat/allocation.h"
-#include "fat/dir_edit.h"
-#include "fat/dir_growth.h"
 #include "fat/directory.h"
 #include "fat/lookup.h"
+#include "fat/new_entry.h"
 #include "fat/new_names.h"
 #include "fat/volume.h"
 #include "fat/writeback.h"
@@ -34,6 +33,7 @@ MakeDir::MakeDir(Env env, SectorTransfers& sectors, Directory& directory, Lookup
       new_names_(new_names),
       writeback_(writeback),
       allocation_(allocation),
+      entries_(env, sectors, lookup, new_names, writeback, allocation),
       clock_(local_now) {}
 
 void MakeDir::register_handlers(HandlerTable& table) {
@@ -73,75 +73,46 @@ void MakeDir::finish(MakeDirResult result) {
 }
 
 bool MakeDir::make(const std::string& name) {
+  using End = EntryResult::End;
   State& st = env_.st;
-  const auto alias = new_names_.prepare(name);
-  if (!alias) {
-    env_.ui.message(name + " - brak wolnej nazwy 8.3 !");
-    finish(MakeDirResult::no_alias);
-    return true;
-  }
-  dos_stamp(clock_(), st.names.Dos_time, st.names.Dos_date);
-  const SlotRun run = room_for_name(env_, lookup_, writeback_, sectors_, st.names.Lfn_count);
-  if (!run.ok) {
-    finish(MakeDirResult::no_room);
-    return true;
-  }
-  std::uint8_t* e = st.Entry_block.data() + kDirEntryAt;
-  std::memset(e, 0, kEntry);
-  std::memcpy(e + dir_entry::name, alias_short_name(*alias).data(), dir_entry::short_len);
-  e[dir_entry::attr] = kAttrDir;
-  st16(e + dir_entry::time, st.names.Dos_time);
-  st16(e + dir_entry::date, st.names.Dos_date);
-  const std::uint16_t c = allocation_.Szukaj_wolny_klauster(2);
-  st.dir.Ent_cluster = c;
-  if (c <= 1) {
-    finish(MakeDirResult::no_cluster);
-    return true;
-  }
-  st16(e + dir_entry::cluster, c);
-
-  // The cluster first: until the FAT takes it, it is free space whatever it holds.
   const std::size_t bytes = std::size_t{st.vol.Sec_per_clus} * kSector;
   const std::uint16_t parent =
       st.dir.In_subdir == 1 ? static_cast<std::uint16_t>((st.dir.Clus_list[0] & 0xFFFF) + 2) : 0;
-  build_dir_cluster(st.Sec_buf.data(), bytes, e, c, parent);
-  const std::uint32_t first = cluster_lba(st, c);
-  if (!write_checked(st, sectors_, first, first + st.vol.Sec_per_clus - 1)) {
-    finish(MakeDirResult::failed);
-    return false;
-  }
-  // Then both FATs: should the directory write fail, the cluster is lost, never owned by an
-  // entry that the FAT calls free.
-  std::uint8_t fs_error = st.sec.Fs_error;
-  set_fat_entry(st, c, 0xFFFF);
-  writeback_.Zapis_FAT();
-  if (write_end(st, fs_error) != WriteEnd::written) {
-    set_fat_entry(st, c, 0);
-    finish(MakeDirResult::failed);
-    return true;
-  }
-  // Then the entries, the short entry's part of the directory first: should the second write
-  // fail, the directory is there under its alias, with no stray long-name entries.
-  DirEdit edit(st);
-  new_names_.place_long_entries(run, *alias, edit);
-  std::memcpy(edit.entry(static_cast<std::uint32_t>(run.short_slot)), e, kEntry);
-  fs_error = st.sec.Fs_error;
-  writeback_.Zapis_Katalgu(run.short_slot);
-  WriteEnd end = write_end(st, fs_error);
-  if (end == WriteEnd::written && dir_write_unit(st, static_cast<std::uint32_t>(run.first)) !=
-                                      dir_write_unit(st, static_cast<std::uint32_t>(run.short_slot))) {
-    writeback_.Zapis_Katalgu(run.first);
-    // The directory is on the volume under its alias even when its long name is not.
-    if (write_end(st, fs_error) != WriteEnd::written) {
-      edit.undo_except(dir_write_unit(st, static_cast<std::uint32_t>(run.short_slot)));
+  // The payload is the new directory's first cluster, "." and "..".
+  const EntryResult made =
+      entries_.make({name, kAttrDir, 0, clock_(), nullptr}, [&](std::uint16_t first, const std::uint8_t* entry) {
+        build_dir_cluster(st.Sec_buf.data(), bytes, entry, first, parent);
+        const std::uint32_t lba = cluster_lba(st, first);
+        return write_checked(st, sectors_, lba, lba + st.vol.Sec_per_clus - 1).ok();
+      });
+  switch (made.end) {
+    case End::made:
+    case End::partly:  // the directory is on the volume under its alias even when its long name is not
       finish(MakeDirResult::made);
       return true;
-    }
+    case End::no_alias:
+      env_.ui.message(name + " - brak wolnej nazwy 8.3 !");
+      finish(MakeDirResult::no_alias);
+      return true;
+    case End::no_room:
+      finish(MakeDirResult::no_room);
+      return true;
+    case End::no_cluster:
+      finish(MakeDirResult::no_cluster);
+      return true;
+    case End::payload_failed:
+      finish(MakeDirResult::failed);
+      return false;
+    case End::fat_failed:
+      // Should the directory write fail, the cluster is lost, never owned by an entry that the
+      // FAT calls free; in memory it is free again.
+      set_fat_entry(st, made.cluster, 0);
+      finish(MakeDirResult::failed);
+      return true;
+    case End::dir_failed:
+      finish(made.unknown ? MakeDirResult::unknown : MakeDirResult::failed);
+      return true;
   }
-  if (end == WriteEnd::written) edit.commit();
-  finish(end == WriteEnd::written   ? MakeDirResult::made
-         : end == WriteEnd::unknown ? MakeDirResult::unknown
-                                    : MakeDirResult::failed);
   return true;
 }
 

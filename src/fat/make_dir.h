@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "fat/new_entry.h"
 #include "model/env.h"
 
 namespace vem {
@@ -75,6 +76,7 @@ class MakeDir {
   NewNames& new_names_;
   Writeback& writeback_;
   Allocation& allocation_;
+  EntryMaker entries_;
   std::function<std::tm()> clock_;
   MakeDirResult result_ = MakeDirResult::no_volume;
 };

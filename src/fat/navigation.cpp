@@ -120,7 +120,7 @@ bool Navigation::read_first_cluster() {
       d.Ent_cluster > 0xFFF7)
     return true;
   const std::uint32_t first = cluster_lba(st, d.Ent_cluster);
-  return read_checked(st, sectors_, first, first + st.vol.Sec_per_clus - 1);
+  return read_checked(st, sectors_, first, first + st.vol.Sec_per_clus - 1).ok();
 }
 
 }  // namespace vem

@@ -24,30 +24,31 @@ void examine_entry(State& st, std::size_t i) {
 
 namespace {
 
-bool finish(State& st, SectorTransfers& sectors) {
-  if (st.sec.Sec_error == 0 && st.link.Link_error == 0) return true;
-  sectors.Error_1();
-  return false;
+// A drive that answered not ready, or a link that failed, gets the drive-changed message. The
+// not-ready latch stays until the next mount: while it is set, no transfer counts as done.
+SectorResult finish(const State& st, SectorTransfers& sectors, SectorResult result) {
+  if (result.ok() && st.sec.Sec_error != 0)
+    result = SectorResult::failed(SectorResult::End::not_ready, "the drive was not ready earlier: read it again",
+                                  result.sectors);
+  if (result.end == SectorResult::End::not_ready || result.end == SectorResult::End::link_failed) sectors.Error_1();
+  return result;
 }
 
 }  // namespace
 
-bool read_checked(State& st, SectorTransfers& sectors, std::uint32_t first, std::uint32_t last) {
+SectorResult read_checked(State& st, SectorTransfers& sectors, std::uint32_t first, std::uint32_t last) {
   st.sec.First_sec = first;
   st.sec.Last_sec = last;
   st.link.Link_error = 0;  // Read_n_sec leaves it alone when the range is empty
-  sectors.Read_n_sec();
-  return finish(st, sectors);
+  return finish(st, sectors, sectors.Read_n_sec());
 }
 
-bool write_checked(State& st, SectorTransfers& sectors, std::uint32_t first, std::uint32_t last) {
+SectorResult write_checked(State& st, SectorTransfers& sectors, std::uint32_t first, std::uint32_t last) {
   st.sec.First_sec = first;
   st.sec.Last_sec = last;
   st.link.Link_error = 0;
-  // Write_n_sec refuses such a range with its own message and writes nothing.
-  const bool refused = last < first || last >= st.sec.Drive_secs;
-  sectors.Write_n_sec();
-  return !refused && finish(st, sectors);
+  // Write_n_sec refuses an empty range, or one beyond the drive, with its own message.
+  return finish(st, sectors, sectors.Write_n_sec());
 }
 
 }  // namespace vem

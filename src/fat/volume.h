@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/sector_result.h"
 #include "model/state.h"
 
 namespace vem {
@@ -44,7 +45,7 @@ void examine_entry(State& st, std::size_t i);
 // Read_n_sec / Write_n_sec of first..last. False, after Error_1, when the recorder reported the
 // drive not ready (Sec_error, which stays set until the next mount) or the link failed; a write
 // is also false, after Write_n_sec's own message, when it refused the range.
-bool read_checked(State& st, SectorTransfers& sectors, std::uint32_t first, std::uint32_t last);
-bool write_checked(State& st, SectorTransfers& sectors, std::uint32_t first, std::uint32_t last);
+SectorResult read_checked(State& st, SectorTransfers& sectors, std::uint32_t first, std::uint32_t last);
+SectorResult write_checked(State& st, SectorTransfers& sectors, std::uint32_t first, std::uint32_t last);
 
 }  // namespace vem

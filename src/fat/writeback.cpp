@@ -11,9 +11,9 @@ namespace vem {
 namespace {
 
 // The runs of set bits among the first `count`: fn(first, n) for each, in ascending order;
-// stops (false) when fn does.
+// stops at the first run whose write fails, and gives its result.
 template <class Bits, class Fn>
-bool for_each_run(const Bits& bits, std::uint32_t count, Fn fn) {
+SectorResult for_each_run(const Bits& bits, std::uint32_t count, Fn fn) {
   for (std::uint32_t s = 0; s < count;) {
     if (!bits.test(s)) {
       ++s;
@@ -21,10 +21,18 @@ bool for_each_run(const Bits& bits, std::uint32_t count, Fn fn) {
     }
     std::uint32_t e = s;
     while (e < count && bits.test(e)) ++e;
-    if (!fn(s, e - s)) return false;
+    if (SectorResult r = fn(s, e - s); !r) return r;
     s = e;
   }
-  return true;
+  return {};
+}
+
+// Nothing is written while the volume's latch is set or no usable geometry is there.
+SectorResult not_writable(const State& st) {
+  if (st.sec.Fs_error)
+    return SectorResult::failed(SectorResult::End::refused, "the volume ran out of room earlier: read it again");
+  if (!volume_usable(st)) return SectorResult::failed(SectorResult::End::refused, "no volume is mounted");
+  return {};
 }
 
 }  // namespace
@@ -40,7 +48,7 @@ void dir_sectors_forgotten(State& st) { st.written.Dir_lba.fill(0); }
 
 Writeback::Writeback(Env env, SectorTransfers& sectors) : env_(env), sectors_(sectors) {}
 
-bool Writeback::write_dir_sectors(std::uint32_t first, std::uint32_t count, std::uint32_t lba) {
+SectorResult Writeback::write_dir_sectors(std::uint32_t first, std::uint32_t count, std::uint32_t lba) {
   State& st = env_.st;
   std::bitset<kDirBufSectors> changed;
   for (std::uint32_t k = 0; k < count; ++k) {
@@ -54,33 +62,36 @@ bool Writeback::write_dir_sectors(std::uint32_t first, std::uint32_t count, std:
     std::memcpy(st.Sec_buf.data(), st.Dir_buf.data() + std::size_t{first + k} * kSector, std::size_t{n} * kSector);
     // What a failed write left on the drive is unknown.
     for (std::uint32_t j = k; j < k + n; ++j) st.written.Dir_lba[first + j] = 0;
-    if (!write_checked(st, sectors_, lba + k, lba + k + n - 1)) return false;
-    for (std::uint32_t j = k; j < k + n; ++j) dir_sector_known(st, first + j, lba + j);
-    return true;
+    SectorResult r = write_checked(st, sectors_, lba + k, lba + k + n - 1);
+    if (r)
+      for (std::uint32_t j = k; j < k + n; ++j) dir_sector_known(st, first + j, lba + j);
+    return r;
   });
 }
 
-void Writeback::Zapis_Katalgu(std::int32_t index) {
+SectorResult Writeback::Zapis_Katalgu(std::int32_t index) {
   State& st = env_.st;
-  if (st.sec.Fs_error || !volume_usable(st)) return;
-  if (index < 0 || static_cast<std::uint32_t>(index) >= st.dir.Dir_count) return;
+  if (SectorResult no = not_writable(st); !no) return no;
+  if (index < 0 || static_cast<std::uint32_t>(index) >= st.dir.Dir_count) return {};  // no entry: nothing to write
   const auto s = static_cast<std::uint32_t>(index) / 16;
   if (st.dir.In_subdir == 1) {
     const std::uint32_t spc = st.vol.Sec_per_clus;
     const std::uint32_t k = s / spc;
     const std::uint32_t c = (st.dir.Clus_list[k] & 0xFFFF) + 2;
-    if (!in_volume(st, c)) return;  // Dir_count never passes the chain read, but stay on the volume
-    write_dir_sectors(k * spc, spc, cluster_lba(st, c));
-  } else {
-    write_dir_sectors(s, 1, st.vol.Root_start + s);
+    // Dir_count never passes the chain read, but stay on the volume.
+    if (!in_volume(st, c))
+      return SectorResult::failed(SectorResult::End::refused, "the directory's cluster lies outside the volume");
+    return write_dir_sectors(k * spc, spc, cluster_lba(st, c));
   }
+  return write_dir_sectors(s, 1, st.vol.Root_start + s);
 }
 
-void Writeback::Zapis_FAT() {
+SectorResult Writeback::Zapis_FAT() {
   State& st = env_.st;
-  if (st.sec.Fs_error || !volume_usable(st)) return;
+  if (SectorResult no = not_writable(st); !no) return no;
   const std::int32_t f = lds16(st.Boot_sec.data() + boot_sec::fat_secs);
-  if (f < 1 || f > static_cast<std::int32_t>(kFatBufSectors)) return;
+  if (f < 1 || f > static_cast<std::int32_t>(kFatBufSectors))
+    return SectorResult::failed(SectorResult::End::refused, "the boot sector gives no usable FAT size");
   const auto secs = static_cast<std::uint32_t>(f);
   WrittenState& w = st.written;
   // FAT copies elsewhere than the ones last loaded (a new partition's) get everything.
@@ -91,13 +102,14 @@ void Writeback::Zapis_FAT() {
   auto write_copy = [&](FatStale& stale, std::uint32_t start) {
     return for_each_run(stale, secs, [&](std::uint32_t s, std::uint32_t n) {
       std::memcpy(st.Sec_buf.data(), st.Fat_buf.data() + std::size_t{s} * kSector, std::size_t{n} * kSector);
-      if (!write_checked(st, sectors_, start + s, start + s + n - 1)) return false;
-      for (std::uint32_t j = s; j < s + n; ++j) stale.reset(j);
-      return true;
+      SectorResult r = write_checked(st, sectors_, start + s, start + s + n - 1);
+      if (r)
+        for (std::uint32_t j = s; j < s + n; ++j) stale.reset(j);
+      return r;
     });
   };
-  if (!write_copy(w.Fat1_stale, st.vol.Fat1_start)) return;  // FAT 2 is not written after a failed FAT 1
-  write_copy(w.Fat2_stale, st.vol.Fat2_start);
+  if (SectorResult r = write_copy(w.Fat1_stale, st.vol.Fat1_start); !r) return r;  // FAT 2 waits for FAT 1
+  return write_copy(w.Fat2_stale, st.vol.Fat2_start);
 }
 
 }  // namespace vem

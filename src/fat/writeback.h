@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "link/sector_result.h"
 #include "model/env.h"
 
 namespace vem {
@@ -24,13 +25,13 @@ class Writeback {
   // The directory sector (root) or cluster (subdirectory) of entry `index` of Dir_buf. Reads:
   // Fs_error, Sec_per_clus, Dir_count, In_subdir, Clus_list, Root_start, Data_start, Clus_count of
   // Act_drive, Dir_buf. Leaves: Sec_buf, First_sec/Last_sec; a failed write leaves Sec_error or
-  // Link_error (with Error_1's message) or, refused, Fs_error = 1. Writes nothing while Fs_error is
-  // set.
-  void Zapis_Katalgu(std::int32_t index);
+  // Link_error (with Error_1's message) or, refused, Fs_error = 1. Writes nothing (refused) while
+  // Fs_error is set. Returns how the write ended (done when nothing had changed).
+  SectorResult Zapis_Katalgu(std::int32_t index);
   // The first FAT-size sectors of Fat_buf to FAT 1, then FAT 2. Reads: Fs_error, Sec_per_clus, the
   // FAT size in Boot_sec, Fat1_start, Fat2_start, Fat_buf. Leaves what Zapis_Katalgu leaves; FAT 2
-  // is not written after a failed FAT 1.
-  void Zapis_FAT();
+  // is not written after a failed FAT 1. Returns how the writes ended.
+  SectorResult Zapis_FAT();
 
   // Writes the whole sector or cluster and both whole FATs every time, changed or not: the
   // behaviour the write-back of changes is checked against.
@@ -38,8 +39,8 @@ class Writeback {
 
  private:
   // Writes the sectors first..first+count-1 of Dir_buf (drive sectors lba..) that the drive may
-  // not hold as Dir_buf does. False after a failed write.
-  bool write_dir_sectors(std::uint32_t first, std::uint32_t count, std::uint32_t lba);
+  // not hold as Dir_buf does; the first failed write ends it.
+  SectorResult write_dir_sectors(std::uint32_t first, std::uint32_t count, std::uint32_t lba);
 
   Env env_;
   SectorTransfers& sectors_;

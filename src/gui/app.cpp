@@ -1,12 +1,18 @@
 #include "gui/app.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <algorithm>
 
 #include "app/session.h"
 #include "gui/form_watcher.h"
 #include "model/controls.h"
+#include "model/state.h"
+#include "link/driver.h"
 
 namespace vem::gui {
 namespace {
@@ -28,6 +34,12 @@ std::string tick_handler() { return handler_name(ctl::Timer1, Event::timer); }
 
 void prepare_application(QApplication& app) {
   if (QStyle* fusion = QStyleFactory::create("Fusion")) app.setStyle(fusion);
+  app.setWindowIcon(QIcon(QStringLiteral(":/vemlink.svg")));
+  // The window's texts are Polish: Qt's own buttons and dialogs say theirs in Polish too.
+  auto* polish = new QTranslator(&app);
+  if (polish->load(QLocale(QLocale::Polish, QLocale::Poland), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    app.installTranslator(polish);
 }
 
 App::App(DriverFactory make_driver)
@@ -42,7 +54,15 @@ App::App(DriverFactory make_driver)
              post([this, code] { emit quit_requested(code); });
            }}),
       worker_([this, make = std::move(make_driver)] { return std::make_unique<Session>(ui_, make()); },
-              {[this](Session& s) { post([this, &s] { on_ready(s); }); },
+              {[this](Session& s) {
+                 // Read on the worker, which owns the Session and its driver.
+                 const bool opened = s.state().link.Link_ok != 0;
+                 const QString why = opened ? QString() : QString::fromStdString(s.driver().last_error());
+                 post([this, &s, opened, why] {
+                   on_ready(s);
+                   if (!opened) emit recorder_missing(why);
+                 });
+               },
                [this](const std::string& why) { post([this, why] { emit start_failed(QString::fromStdString(why)); }); },
                [this](bool busy) { post([this, busy] { window_.set_busy(busy); }); }},
               // When the program ends, a running copy stops before its next file (ABORT) and a

@@ -24,7 +24,8 @@ namespace vem::gui {
 
 class FormWatcher;
 
-// The look the control sizes are made for, the same on every desktop.
+// The look the control sizes are made for, the same on every desktop; the window's icon; Qt's own
+// buttons and dialogs in Polish, the language of the window's texts.
 void prepare_application(QApplication& app);
 
 class App : public QObject {
@@ -46,6 +47,8 @@ class App : public QObject {
  signals:
   void started();
   void start_failed(const QString& why);
+  // The start-up could not open the recorder: the driver's reason (the window still works).
+  void recorder_missing(const QString& why);
   void quit_requested(int code);  // EXIT: the event loop is to end with this code
 
  private:

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "link/driver.h"
 #include "gui/app.h"
 #include "gui/options.h"
+#include "gui/start_messages.h"
 
 namespace {
 
@@ -18,6 +20,17 @@ namespace {
 int fail(const QString& why) {
   QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), why);
   return 1;
+}
+
+// Qt ends the process when its platform cannot start (a display that does not answer): say what
+// to do instead, and end with a failure rather than an abort.
+QtMessageHandler qt_handler = nullptr;
+void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (qt_handler) qt_handler(type, context, text);
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "vemlink: %s", vem::gui::no_display_text("the window system did not start").c_str());
+    std::_Exit(1);
+  }
 }
 
 }  // namespace
@@ -29,10 +42,20 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options.error.empty()) {
-    std::fprintf(stderr, "vemlink: %s\n%s", options.error.c_str(), vem::gui::help_text().c_str());
+    std::fprintf(stderr, "vemlink: %s\nTry 'vemlink --help' for more information.\n", options.error.c_str());
     return 2;
   }
+  if (options.version) {
+    std::puts("vemlink " VEM_VERSION);
+    return 0;
+  }
+  if (!options.platform_given && vem::gui::no_display_named()) {
+    std::fprintf(stderr, "vemlink: %s",
+                 vem::gui::no_display_text("neither DISPLAY nor WAYLAND_DISPLAY is set").c_str());
+    return 1;
+  }
 
+  qt_handler = qInstallMessageHandler(on_qt_message);
   QApplication qapp(argc, argv);
   QApplication::setApplicationName("vemlink");
   vem::gui::prepare_application(qapp);
@@ -44,6 +67,11 @@ int main(int argc, char** argv) {
     QObject::connect(&app, &vem::gui::App::start_failed, &qapp, [&failed](const QString& why) {
       failed = fail(why);
       QCoreApplication::exit(failed);
+    });
+    // Without a recorder the window still opens, and says why and what to do.
+    QObject::connect(&app, &vem::gui::App::recorder_missing, &qapp, [&app, spec](const QString& why) {
+      QMessageBox::warning(&app.window(), QApplication::applicationDisplayName(),
+                           vem::gui::no_recorder_text(spec, why.toStdString()));
     });
     app.window().show();
     const int code = QApplication::exec();

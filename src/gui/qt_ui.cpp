@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <algorithm>
@@ -113,8 +114,13 @@ std::optional<std::string> QtUi::save_file(const SaveRequest& request) {
         dialog.setFileMode(QFileDialog::AnyFile);
         // The handlers ask about overwriting themselves where it matters.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        // A preset with a folder starts there; a bare name (no PC folder chosen yet) starts in
+        // the folder of the last save, else the home folder, never the program's own.
+        if (!preset.contains(QLatin1Char('/')))
+          dialog.setDirectory(last_save_folder_.isEmpty() ? QDir::homePath() : last_save_folder_);
         if (!preset.isEmpty()) dialog.selectFile(preset);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        last_save_folder_ = QFileInfo(dialog.selectedFiles().front()).absolutePath();
         return pc_path(dialog.selectedFiles().front());
       },
       std::nullopt);

@@ -40,6 +40,7 @@ class QtUi : public Ui {
   QPointer<QWidget> owner_;
   SizeDialogWindow& size_dialog_;
   Hooks hooks_;
+  QString last_save_folder_;  // where the last save dialog was accepted (GUI thread only)
 };
 
 }  // namespace vem::gui

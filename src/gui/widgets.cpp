@@ -58,6 +58,16 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event) {
 
 void ListBox::keyPressEvent(QKeyEvent* event) {
   if (frozen_) return event->accept();
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      emit return_pressed();
+      return event->accept();
+    case Qt::Key_Delete:
+      emit delete_pressed();
+      return event->accept();
+    default: break;
+  }
   const int row = currentRow();
   const std::vector<bool> before = selection_of(*this);
   QListWidget::keyPressEvent(event);

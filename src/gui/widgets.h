@@ -1,8 +1,8 @@
 #pragma once
 // The two widgets whose person-made events Qt does not report as such: an edit field that tells
 // when a person moves the focus into or out of it or double-clicks it, and a list that tells when
-// a person clicks an item or changes the selection from the keyboard, and can be frozen while an
-// operation reads its selection.
+// a person clicks an item or changes the selection from the keyboard, or presses Return or Delete
+// on it, and can be frozen while an operation reads its selection.
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,6 +36,8 @@ class ListBox : public QListWidget {
 
  signals:
   void clicked_by_person();
+  void return_pressed();  // Return or Enter on the list
+  void delete_pressed();  // the Delete key on the list
 
  protected:
   bool viewportEvent(QEvent* event) override;

@@ -50,41 +50,43 @@ void SectorTransfers::scale_progress(std::uint32_t sectors) {
   env_.form.set_max(ctl::ProgressBar1, static_cast<int>(std::max<std::uint32_t>(requests_for(sectors), 1)));
 }
 
-bool SectorTransfers::request(char op, std::uint32_t count, std::uint32_t lba, const char* arrival_text,
-                              bool set_sec_error) {
+SectorResult SectorTransfers::request(char op, std::uint32_t count, std::uint32_t lba, const char* arrival_text,
+                                      bool set_sec_error) {
+  using End = SectorResult::End;
   State& st = env_.st;
   if (std::uint64_t{lba} + count > kLbaLimit) {
     st.link.Link_error = 1;
     env_.form.set_text(ctl::Label5, "LBA28 !");
     link_.set_failure("sector " + hex8(lba + count - 1) + " lies beyond what a request can address (0FFFFFFF)");
-    return false;
+    return SectorResult::failed(End::link_failed, link_.failure());
   }
   const Packet packet = Pkt_sec(op, static_cast<std::uint8_t>(count), lba, st.sec.Act_drive != 0);
   show_request(packet);
   env_.form.step_it(ctl::ProgressBar1);
   env_.ui.repaint();
   st.link.Link_error = 1;
-  if (!link_.Send_packet(packet)) return false;
+  if (!link_.Send_packet(packet)) return SectorResult::failed(End::link_failed, link_.failure());
   const Reply reply =
       link_.Check_reply(Rep_sec_ok, ReplyMode::polled, [&] { env_.form.set_text(ctl::Label1, arrival_text); });
-  if (reply == Reply::none) return false;
+  if (reply == Reply::none) return SectorResult::failed(End::link_failed, link_.failure());
   if (reply == Reply::mismatch) {
     if (std::memcmp(st.Reply_buf.data(), Rep_not_rdy.data(), 8) == 0) {
       env_.form.set_text(ctl::Label5, "NOT_RDY");
       link_.set_failure("the drive was not ready (NOT_RDY)");
       if (set_sec_error) st.sec.Sec_error = 1;
-    } else {
-      env_.form.set_text(ctl::Label5, "NOT_ACK");
-      link_.set_failure("the recorder gave a wrong reply (NOT_ACK)");
-      st.link.Link_error = 1;  // so that callers can tell it from a complete transfer
+      return SectorResult::failed(End::not_ready, link_.failure());
     }
-    return false;
+    env_.form.set_text(ctl::Label5, "NOT_ACK");
+    link_.set_failure("the recorder gave a wrong reply (NOT_ACK)");
+    st.link.Link_error = 1;  // so that callers can tell it from a complete transfer
+    return SectorResult::failed(End::link_failed, link_.failure());
   }
-  return true;
+  return {};
 }
 
-void SectorTransfers::Read_n_sec() {
+SectorResult SectorTransfers::Read_n_sec() {
   State& st = env_.st;
+  SectorResult result;
   FormModel& form = env_.form;
   form.set_text(ctl::Label1, "Read n SEC");
   const std::uint32_t first = st.sec.First_sec, last = st.sec.Last_sec;
@@ -98,30 +100,41 @@ void SectorTransfers::Read_n_sec() {
       std::size_t position = 0;
       for (std::uint64_t lba = first; lba <= last; lba += kChunkSectors) {
         form.set_text(ctl::Label5, progress(done, total));
-        if (!request('r', chunk, static_cast<std::uint32_t>(lba), "RD_SEC_Request", true)) break;
+        if (SectorResult r = request('r', chunk, static_cast<std::uint32_t>(lba), "RD_SEC_Request", true); !r) {
+          r.sectors = result.sectors;
+          result = std::move(r);
+          break;
+        }
         form.set_text(ctl::Label1, "RD_SEC_REQ_OK");
         buffers_.Read_Buf(chunk);
-        if (st.link.Link_error) break;
+        if (st.link.Link_error) {
+          result = SectorResult::failed(SectorResult::End::link_failed, link_.failure(), result.sectors);
+          break;
+        }
         form.set_text(ctl::Label1, "RD_SEC_RD_Buf");
         std::memcpy(st.Sec_buf.data() + position, st.Ram_buf.data(), chunk * kSector);
         position += chunk * kSector;
-        if (on_chunk_read) on_chunk_read(static_cast<std::uint32_t>(position / kSector));
+        result.sectors = static_cast<std::uint32_t>(position / kSector);
+        if (on_chunk_read) on_chunk_read(result.sectors);
         plan.advance(chunk, done);
       }
     }
   }
   form.set_text(ctl::Label1, "Read SEC END");
+  return result;
 }
 
-std::uint32_t SectorTransfers::Write_n_sec() {
+SectorResult SectorTransfers::Write_n_sec() {
   State& st = env_.st;
   FormModel& form = env_.form;
   form.set_text(ctl::Label1, "Write n SEC");
   const std::uint32_t first = st.sec.First_sec, last = st.sec.Last_sec;
-  std::uint32_t written = 0;
+  SectorResult result;
   if (last < first || last >= st.sec.Drive_secs) {
     if (st.sec.Fs_error == 0) env_.ui.message("Proba zapisu nieistnijacego sektora !");
     st.sec.Fs_error = 1;
+    result = SectorResult::failed(SectorResult::End::refused, "sectors " + std::to_string(first) + ".." +
+                                                                  std::to_string(last) + " lie outside the drive");
   } else {
     form.set_text(ctl::Label1, "WR_SEC_START");
     const std::uint32_t total = last - first + 1;
@@ -137,60 +150,64 @@ std::uint32_t SectorTransfers::Write_n_sec() {
         std::memcpy(st.Ram_buf.data(), st.Sec_buf.data() + position, chunk * kSector);
         position += chunk * kSector;
         buffers_.Write_Buf(chunk);
-        if (st.link.Link_error) break;
+        if (st.link.Link_error) {
+          result = SectorResult::failed(SectorResult::End::link_failed, link_.failure(), result.sectors);
+          break;
+        }
         form.set_text(ctl::Label1, "WR_SEC_RD_Buf");
         form.set_text(ctl::Label5, progress(done, total));
-        if (!request('w', chunk, static_cast<std::uint32_t>(lba), "WR_SEC_Request", true)) break;
+        if (SectorResult r = request('w', chunk, static_cast<std::uint32_t>(lba), "WR_SEC_Request", true); !r) {
+          r.sectors = result.sectors;
+          result = std::move(r);
+          break;
+        }
         form.set_text(ctl::Label1, "WR_SEC_REQ_OK");
-        written += chunk;
+        result.sectors += chunk;
         plan.advance(chunk, done);
       }
     }
   }
   form.set_text(ctl::Label1, "Write SEC END");
-  return written;
+  return result;
 }
 
-void SectorTransfers::flush_batch() {
+SectorResult SectorTransfers::flush_batch() {
   State& st = env_.st;
   SectorState& s = st.sec;
   const std::uint32_t keep_first = s.First_sec, keep_last = s.Last_sec;
   s.First_sec = s.Batch_first;
   s.Last_sec = s.Batch_last;
   std::memcpy(st.Sec_buf.data(), st.Batch_buf.data(), static_cast<std::size_t>(s.Batch_count) * kSector);
-  Write_n_sec();
+  SectorResult result = Write_n_sec();
   if (s.Sec_error) {
     Error_1();
-    return;  // the batch stays held
+    return result;  // the batch stays held
   }
   s.First_sec = keep_first;
   s.Last_sec = keep_last;
+  return result;
 }
 
-void SectorTransfers::Write_n_sec_B(bool final) {
+SectorResult SectorTransfers::Write_n_sec_B(bool final) {
   State& st = env_.st;
   SectorState& s = st.sec;
   // An empty or oversized range never enters the batch buffers: Write_n_sec refuses it itself.
-  if (s.Last_sec < s.First_sec || s.Last_sec - s.First_sec >= kMaxTransferSectors) {
-    Write_n_sec();
-    return;
-  }
+  if (s.Last_sec < s.First_sec || s.Last_sec - s.First_sec >= kMaxTransferSectors) return Write_n_sec();
   const std::uint32_t n = s.Last_sec - s.First_sec + 1;
   // A held batch and the new range must fit one Write_n_sec together; if not, write the batch
   // on its own first.
   // A flush that failed on the link ends the call as one refused by the drive does: a later
   // successful write would clear Link_error and the failure would pass unseen.
   if (s.Batch_open && s.First_sec == s.Batch_last + 1 && s.Batch_count + n > kMaxTransferSectors) {
-    flush_batch();
-    if (s.Sec_error || st.link.Link_error) return;
+    if (SectorResult r = flush_batch(); !r) return r;
     s.Batch_open = 0;
     s.Batch_count = 0;
   }
   if (!s.Batch_open) {
     if (n >= kChunkSectors) {
-      Write_n_sec();
+      SectorResult r = Write_n_sec();
       if (s.Sec_error) Error_1();
-      return;
+      return r;
     }
     s.Batch_open = 1;
     s.Batch_first = s.First_sec;
@@ -204,20 +221,21 @@ void SectorTransfers::Write_n_sec_B(bool final) {
     s.Batch_count += n;
   } else {
     std::memcpy(st.Hold_buf.data(), st.Sec_buf.data(), static_cast<std::size_t>(n) * kSector);
-    flush_batch();
-    if (s.Sec_error || st.link.Link_error) return;
+    if (SectorResult r = flush_batch(); !r) return r;
     s.Batch_first = s.First_sec;
     s.Batch_last = s.Last_sec;
     s.Batch_count = n;
     std::memcpy(st.Batch_buf.data(), st.Hold_buf.data(), static_cast<std::size_t>(n) * kSector);
   }
   if (s.Batch_count >= kChunkSectors || (final && s.Batch_count != 0)) {
-    flush_batch();
+    SectorResult r = flush_batch();
     if (s.Sec_error == 0) {
       s.Batch_open = 0;
       s.Batch_count = 0;
     }
+    return r;
   }
+  return {};
 }
 
 const std::string& SectorTransfers::failure() const { return link_.failure(); }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "link/sector_result.h"
 #include "model/env.h"
 #include "model/state.h"
 #include "records/packets.h"
@@ -27,19 +28,20 @@ class SectorTransfers {
   // Reads: First_sec, Last_sec, Act_drive. Leaves: Sec_buf (sector First_sec + i at i * 512, up to
   // the chunk that failed), Ram_buf (the last chunk), Reply_buf; Sec_error = 1 on a not-ready reply
   // (never cleared); Link_error = 1 on any other failure (untouched for an empty range or one of
-  // more than 1024 sectors, which move nothing).
-  void Read_n_sec();                 // First_sec..Last_sec of Act_drive into Sec_buf
+  // more than 1024 sectors, which move nothing). Returns how it ended and the sectors read.
+  SectorResult Read_n_sec();         // First_sec..Last_sec of Act_drive into Sec_buf
   // Reads: First_sec, Last_sec, Act_drive, Drive_secs, Sec_buf, Fs_error (its message is shown
   // once). Leaves: Fs_error = 1 and nothing written when the range is empty or reaches past
   // Drive_secs; Ram_buf (the last chunk), Reply_buf; Sec_error and Link_error as Read_n_sec does.
-  // Returns the sectors the recorder confirmed written (the chunks from First_sec on, up to the
-  // first that failed).
-  std::uint32_t Write_n_sec();       // Sec_buf onto First_sec..Last_sec
+  // Returns how it ended and the sectors the recorder confirmed written (the chunks from First_sec
+  // on, up to the first that failed).
+  SectorResult Write_n_sec();        // Sec_buf onto First_sec..Last_sec
   // Reads: First_sec, Last_sec, Sec_buf, Batch_open/first/last/count. Leaves: the batch (Batch_*
   // and Batch_buf; kept after a failed flush), Hold_buf, Sec_buf (a flushed batch);
   // First_sec/Last_sec as given after a good flush, the batch's range after a failed one; Sec_error
-  // (with Error_1's message) and Link_error as Write_n_sec does.
-  void Write_n_sec_B(bool final);    // the same, gathering follow-on ranges into batches
+  // (with Error_1's message) and Link_error as Write_n_sec does. Returns how the flushes of this
+  // call ended (done when the range was only held).
+  SectorResult Write_n_sec_B(bool final);  // the same, gathering follow-on ranges into batches
   // Reads and leaves nothing: shows the message.
   void Error_1();                    // "the drive changed, read it again"
   // Why the last transfer step failed (the link's words, or the reply that stopped it).
@@ -50,17 +52,17 @@ class SectorTransfers {
   std::function<void(std::uint32_t sectors_in)> on_chunk_read;
 
   // One sector request: sends it, shows its address bytes, waits for the polled reply and sorts
-  // it out (NOT_RDY sets Sec_error; any other wrong reply sets Link_error). True on Rep_sec_ok.
+  // it out (NOT_RDY sets Sec_error; any other wrong reply sets Link_error). Done on Rep_sec_ok.
   // Reads: Act_drive. Leaves: Reply_buf, the address bytes in Label6/7/8/22, ProgressBar1 one step
   // on; Link_error = 0 on Rep_sec_ok and on the not-ready reply (which sets Sec_error when
   // set_sec_error), else 1.
   // A request reaching kLbaLimit is not sent: Link_error, "LBA28 !" in Label5.
-  bool request(char op, std::uint32_t count, std::uint32_t lba, const char* arrival_text, bool set_sec_error);
+  SectorResult request(char op, std::uint32_t count, std::uint32_t lba, const char* arrival_text, bool set_sec_error);
 
  private:
   void show_request(const Packet& packet);
   void scale_progress(std::uint32_t sectors);
-  void flush_batch();
+  SectorResult flush_batch();
 
   Env env_;
   Link& link_;

@@ -247,7 +247,7 @@ void RawFiles::Button22Click() {
       return false;
     }
     st.sec.Last_sec = static_cast<std::uint32_t>(st.sec.First_sec + bytes / kSector - 1);
-    const std::uint32_t written = sectors_.Write_n_sec();
+    const std::uint32_t written = sectors_.Write_n_sec().sectors;
     out.done += written;
     st.written.forget();  // the FAT or the directory may lie under these sectors
     if (st.sec.Sec_error) {

@@ -2,6 +2,7 @@
 
 #include "base/cp1250.h"
 #include "model/form_model.h"
+#include "model/handlers.h"
 
 namespace vem {
 namespace {
@@ -75,6 +76,25 @@ TEST(FormModel, ProgressStepStartsOverPastTheMaximum) {
   EXPECT_EQ(form.position("ProgressBar1"), 100);
   form.step_it("ProgressBar1");
   EXPECT_EQ(form.position("ProgressBar1"), 1);
+}
+
+// Two subsystems wiring one name is a fault found at start-up, not a silent win of the later one.
+TEST(HandlerTable, ASecondRegistrationOfOneNameIsRefusedAndTheFirstStays) {
+  HandlerTable table;
+  int first = 0, second = 0;
+  table.add("Button24Click", [&] { ++first; });
+  try {
+    table.add("Button24Click", [&] { ++second; });
+    ADD_FAILURE() << "the second registration was taken";
+  } catch (const std::logic_error& e) {
+    EXPECT_NE(std::string(e.what()).find("Button24Click"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(table.run("Button24Click"));
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+  table.add("Button25Click", [&] { ++second; });  // another name is welcome
+  EXPECT_TRUE(table.run("Button25Click"));
+  EXPECT_EQ(second, 1);
 }
 
 TEST(Cp1250, PolishLettersRoundTripAndUnmappableBecomesUnderscore) {

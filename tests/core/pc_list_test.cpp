@@ -49,6 +49,19 @@ TEST_F(PcListTest, ACancelledDialogChangesNothing) {
   EXPECT_EQ(form().text("Label20"), dir);
 }
 
+// A new name typed in an empty folder chooses the folder; it is no file, so it is not listed.
+TEST_F(PcListTest, ANameWithNoFileChoosesTheFolderAndIsNotListed) {
+  ui.open_answers.push_back({dir + "new name.wav"});
+  session->dispatch("Button23Click");
+  EXPECT_TRUE(form().items("ListBox2").empty());
+  EXPECT_EQ(st().pc.Pc_dir, dir);
+  EXPECT_EQ(form().text("Label20"), dir);
+  // Beside chosen files, only those are listed.
+  ui.open_answers.push_back({make("real.wav", 1), dir + "typed.wav"});
+  session->dispatch("Button23Click");
+  EXPECT_EQ(form().items("ListBox2"), std::vector<std::string>{"real.wav"});
+}
+
 TEST_F(PcListTest, ANameOutsideWindows1250KeepsItsRealPath) {
   ui.open_answers.push_back({make("nagranie ☃ łąka.wav", 5)});
   session->dispatch("Button23Click");

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "emu/recorder.h"
+#include "fat/volume.h"
 #include "support/session_fixture.h"
 
 namespace vem::test {
@@ -196,7 +197,7 @@ TEST_F(SectorTest, NoRequestReachesBeyondTwentyEightBitsOfLba) {
 
   fake->written.clear();
   range(0xFFFFFA0, 0x1000003F);
-  EXPECT_EQ(session->sectors().Write_n_sec(), 96u);  // the first chunk, then the refusal
+  EXPECT_EQ(session->sectors().Write_n_sec().sectors, 96u);  // the first chunk, then the refusal
   EXPECT_EQ(requests(), (std::vector<Req>{{'w', 96, 0xFFFFFA0}}));
   EXPECT_EQ(st().link.Link_error, 1u);
 }
@@ -204,12 +205,12 @@ TEST_F(SectorTest, NoRequestReachesBeyondTwentyEightBitsOfLba) {
 TEST_F(SectorTest, WriteReturnsTheSectorsTheRecorderConfirmed) {
   answer_like_recorder([](const Packet& p) { return p[3] == 192 ? Rep_not_rdy : Rep_sec_ok; });
   range(0, 299);
-  EXPECT_EQ(session->sectors().Write_n_sec(), 192u);
+  EXPECT_EQ(session->sectors().Write_n_sec().sectors, 192u);
   answer_like_recorder();
   range(0, 299);
-  EXPECT_EQ(session->sectors().Write_n_sec(), 300u);
+  EXPECT_EQ(session->sectors().Write_n_sec().sectors, 300u);
   range(10, 9);
-  EXPECT_EQ(session->sectors().Write_n_sec(), 0u);  // refused
+  EXPECT_EQ(session->sectors().Write_n_sec().sectors, 0u);  // refused
 }
 
 TEST_F(SectorTest, BatchedWritesMergeFollowOnRangesAndFlushAtGapsAndAtTheEnd) {
@@ -280,10 +281,68 @@ TEST_F(SectorTest, AFlushRefusedOnTheLinkStaysVisibleThroughTheRestOfTheCall) {
     session->sectors().Write_n_sec_B(false);  // held
     range(40, 47);                            // not a follow-on: the held batch is flushed first
     st().link.Link_error = 0;
-    session->sectors().Write_n_sec_B(final);
+    const SectorResult r = session->sectors().Write_n_sec_B(final);
+    EXPECT_EQ(r.end, SectorResult::End::link_failed) << final;
     EXPECT_EQ(st().link.Link_error, 1u) << final;
     EXPECT_EQ(form().text("Label5"), "NOT_ACK") << final;
   }
+}
+
+// Each transfer says how it ended, in the link's words, with the sectors it moved; the latches
+// are set as before.
+TEST_F(SectorTest, EachTransferSaysHowItEndedAndWhy) {
+  using End = SectorResult::End;
+  struct Case {
+    const char* what;
+    bool write;
+    std::uint32_t first, last;
+    Packet (*reply)(const Packet&);
+    End end;
+    std::uint32_t sectors;
+    const char* why;  // a part of the reason
+  };
+  const Case cases[] = {
+      {"read done", false, 0, 199, [](const Packet&) { return Rep_sec_ok; }, End::done, 200, ""},
+      {"write done", true, 0, 199, [](const Packet&) { return Rep_sec_ok; }, End::done, 200, ""},
+      {"read not ready", false, 0, 199, [](const Packet& p) { return p[3] == 96 ? Rep_not_rdy : Rep_sec_ok; },
+       End::not_ready, 96, "NOT_RDY"},
+      {"write not ready", true, 0, 199, [](const Packet& p) { return p[3] == 96 ? Rep_not_rdy : Rep_sec_ok; },
+       End::not_ready, 96, "NOT_RDY"},
+      {"read wrong reply", false, 0, 9, [](const Packet&) { return make_packet("19XABCEZ"); }, End::link_failed, 0,
+       "NOT_ACK"},
+      {"write wrong reply", true, 0, 9, [](const Packet&) { return make_packet("19XABCEZ"); }, End::link_failed, 0,
+       "NOT_ACK"},
+      {"write beyond the drive", true, 999990, 1000000, [](const Packet&) { return Rep_sec_ok; }, End::refused, 0,
+       "outside the drive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    answer_like_recorder(c.reply);
+    st().sec.Sec_error = st().sec.Fs_error = st().link.Link_error = 0;
+    range(c.first, c.last);
+    const SectorResult r = c.write ? session->sectors().Write_n_sec() : session->sectors().Read_n_sec();
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_EQ(r.ok(), c.end == End::done);
+    EXPECT_EQ(r.sectors, c.sectors);
+    EXPECT_NE(r.why.find(c.why), std::string::npos) << r.why;
+    EXPECT_EQ(st().sec.Sec_error, c.end == End::not_ready ? 1u : 0u);
+    EXPECT_EQ(st().link.Link_error, c.end == End::link_failed ? 1u : 0u);
+    EXPECT_EQ(st().sec.Fs_error, c.end == End::refused ? 1u : 0u);
+  }
+}
+
+// The not-ready latch holds until the next mount: a checked transfer that went through while it
+// is set still counts as not done, with the drive-changed message.
+TEST_F(SectorTest, CheckedTransfersFailWhileTheDriveIsLatchedNotReady) {
+  st().sec.Sec_error = 1;
+  const SectorResult read = read_checked(st(), session->sectors(), 0, 0);
+  const SectorResult write = write_checked(st(), session->sectors(), 0, 0);
+  EXPECT_EQ(read.end, SectorResult::End::not_ready);
+  EXPECT_EQ(write.end, SectorResult::End::not_ready);
+  EXPECT_EQ(ui.messages.size(), 2u);
+  st().sec.Sec_error = 0;
+  EXPECT_TRUE(read_checked(st(), session->sectors(), 0, 0).ok());
+  EXPECT_EQ(ui.messages.size(), 2u);
 }
 
 }  // namespace

@@ -21,6 +21,18 @@ TEST(VemctlUsage, RefusesWhatItCannotUseWithAMessageAndAnExitCode) {
   const std::string too_long = "/tmp/" + std::string(300, 'x');
   const Case cases[] = {
       {"--drive hdd9 ls", 2, "--drive takes pcc, hdd1, hdd2, hdd3 or hdd4"},
+      {"", 2, "usage: vemctl"},
+      {"--bogus", 2, "unknown option '--bogus'"},
+      {"ls --bogus", 2, "unknown option '--bogus'"},
+      {"ls -lx", 2, "unknown option '-lx'"},
+      {"-r get a b", 2, "an option of a command: put it after the command"},
+      {"--verify=yes ls", 2, "option '--verify' takes no value"},
+      {"ls --device", 2, "option '--device' needs a value"},
+      {"nosuch", 2, "unknown command 'nosuch'"},
+      {"get -- -r pc", 2, "'-r' reads as an option of get"},
+      // Options after the command, in any case, with '=': the device is what is tried.
+      {"ls --drive=HDD2 --device=/no/such/tty", 1, "cannot open /no/such/tty"},
+      {"--drive Hdd1 ls -- --device /no/such/tty", 1, "cannot open ftdi:"},
       {"--drive hdd ls", 2, "--drive takes pcc"},
       {"--drive hdd10 ls", 2, "--drive takes pcc"},
       {"demo " + q(too_long), 1, "cannot make the demo recordings"},
@@ -29,10 +41,48 @@ TEST(VemctlUsage, RefusesWhatItCannotUseWithAMessageAndAnExitCode) {
       {"--device /no/such/tty ident", 1, "cannot open /no/such/tty"},
   };
   for (const Case& c : cases) {
-    const Outcome o = run(bin("vemctl") + " " + c.args + " 2>&1");
+    const Outcome o = run("env -u VEM_DEVICE " + bin("vemctl") + " " + c.args + " 2>&1");
     EXPECT_EQ(o.code, c.code) << c.args << "\n" << o.output;
     EXPECT_NE(o.output.find(c.says), std::string::npos) << c.args << "\n" << o.output;
     EXPECT_EQ(o.output.find("terminate"), std::string::npos) << c.args << "\n" << o.output;
+  }
+}
+
+// --help and --version say what they say on stdout and end well; a refusal leaves stdout empty.
+TEST(VemctlUsage, HelpAndVersionGoToStdoutRefusalsToStderr) {
+  const Case cases[] = {
+      {"--help", 0, "--drive D"},
+      {"ls -h", 0, "ls [-l]"},
+      {"--version", 0, "vemctl " VEM_VERSION},
+      {"get --version", 0, "vemctl " VEM_VERSION},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run("(" + bin("vemctl") + " " + c.args + " 2>/dev/null)");
+    EXPECT_EQ(o.code, c.code) << c.args << "\n" << o.output;
+    EXPECT_NE(o.output.find(c.says), std::string::npos) << c.args << "\n" << o.output;
+  }
+  for (const std::string args : {"", "--bogus", "ls --bogus"}) {
+    const Outcome o = run("(" + bin("vemctl") + " " + args + " 2>/dev/null)");
+    EXPECT_EQ(o.code, 2) << args;
+    EXPECT_EQ(o.output, "") << args;
+  }
+}
+
+// The emulator reads its line the same way: every word an option, values after a blank or '='.
+TEST(VemctlUsage, TheEmulatorRefusesWordsItDoesNotTake) {
+  const Case cases[] = {
+      {"--version", 0, "vememu " VEM_VERSION},
+      {"-h", 0, "--card IMG"},
+      {"card.img", 2, "unexpected argument 'card.img'"},
+      {"--bogus 1", 2, "unknown option '--bogus'"},
+      {"--chunk=x", 2, "not a number: x"},
+      {"--once -- --silent", 2, "unexpected argument '--'"},
+      {"--model=X", 2, "--model needs a --card or --disk before it"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run(bin("vememu") + " " + c.args + " 2>&1 </dev/null");
+    EXPECT_EQ(o.code, c.code) << c.args << "\n" << o.output;
+    EXPECT_NE(o.output.find(c.says), std::string::npos) << c.args << "\n" << o.output;
   }
 }
 

@@ -30,6 +30,8 @@
 #include "model/state.h"
 #include "gui/app.h"
 #include "gui/gui_call.h"
+#include "gui/start_messages.h"
+#include "backends/make_driver.h"
 #include "backends/emu_driver.h"
 #include "records/packets.h"
 #include "records/wav_header.h"
@@ -212,6 +214,69 @@ class AppTest : public QObject {
     const QImage shot = app->window().grab().toImage();
     QVERIFY(shot.save(QString(VEM_BIN_DIR) + "/screenshot-card.png"));
     if (qEnvironmentVariableIsSet("VEM_UPDATE_SCREENSHOT")) QVERIFY(shot.save(source_root() + "/docs/screenshot-card.png"));
+  }
+
+  // On the recorder list, keys do what clicks and buttons do: arrows reach a directory item,
+  // Return opens it; Delete presses DEL on the selected file.
+  void return_opens_the_focused_directory_and_delete_deletes() {
+    QVERIFY(start_demo());
+    auto* list = widget<QListWidget>("ListBox1");
+    list->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_Down);  // "Nagrania z próby / <D>"
+    QTRY_COMPARE(label("Label12"), QString::fromUtf8("Nagrania z próby / <D>"));
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(widget<QLineEdit>("Edit12")->text(), QString::fromUtf8("Nagrania z próby"), test::kWaitMs);
+    QTRY_VERIFY(list->count() > 0 && list->item(0)->text().startsWith(".."));
+
+    // Back in the root, a file item is deleted by the Delete key.
+    QTest::keyClick(list, Qt::Key_Home);
+    QTRY_VERIFY(label("Label12").startsWith(".."));
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 6, test::kWaitMs);
+    const QString doomed = QString::fromUtf8("Nagranie 1 - A 440 Hz.wav / 88k");
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(list, Qt::Key_Down);
+    QTRY_COMPARE(label("Label12"), doomed);
+    QTRY_VERIFY(widget<QPushButton>("Button10")->isEnabled());
+    const test::BoxAnswers answers;
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 5, test::kWaitMs);
+    QVERIFY(list->findItems(doomed, Qt::MatchExactly).isEmpty());
+  }
+
+  // No recorder at the device: the window opens all the same and is told the driver's reason.
+  void a_missing_recorder_is_told_with_its_reason() {
+    const std::string tty = path("no-such-tty");
+    app = std::make_unique<App>([tty] { return make_driver(tty); });
+    QSignalSpy missing(app.get(), &App::recorder_missing);
+    QVERIFY(missing.wait(test::kWaitMs));
+    const QString why = missing.at(0).at(0).toString();
+    QVERIFY(!why.isEmpty());  // the tty driver says why it could not open the path
+    QTRY_COMPARE(label("Label1"), QString("USB Error !"));
+    const QString text = no_recorder_text(tty, why.toStdString());
+    for (const QString& part : {QString::fromStdString(tty), why, QString("60-vemlink.rules"), QString("--device")})
+      QVERIFY2(text.contains(part), qPrintable(part));
+  }
+
+  // A recorder that opened is no reason for a message.
+  void a_recorder_that_opens_is_not_reported_missing() {
+    QVERIFY(start());
+    QSignalSpy missing(app.get(), &App::recorder_missing);
+    QTest::qWait(100);
+    QCOMPARE(missing.count(), 0);
+  }
+
+  // The window speaks one language: Qt's own buttons are Polish; the window has its icon.
+  void qt_speaks_polish_and_the_window_has_its_icon() {
+    QMessageBox box(QMessageBox::Question, "t", "x", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Yes)->text(), QString("&Tak"));
+    QCOMPARE(box.button(QMessageBox::No)->text(), QString("&Nie"));
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("Anuluj"));
+    QVERIFY(!QApplication::windowIcon().pixmap(32, 32).isNull());
+    QVERIFY(start());
+    QVERIFY(!app->window().windowIcon().pixmap(32, 32).isNull());
   }
 
   // ">" of one 3 MiB file: ProgressBar2 moves with the file's chunks, not only at its end or per

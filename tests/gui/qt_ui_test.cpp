@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -218,6 +219,38 @@ class QtUiTest : public QObject {
     QCOMPARE(preset_shown, QString("nagranie.wav"));
     QVERIFY(path.has_value());
     QCOMPARE(*path, preset);
+  }
+
+  // Without a PC folder the save dialog starts in the home folder, then in the folder of the
+  // last save; a preset with a folder starts in that folder.
+  void the_save_dialog_starts_in_the_last_folder_used_else_home() {
+    QTemporaryDir first, second;
+    QVERIFY(first.isValid() && second.isValid());
+    struct Step {
+      std::string preset;
+      QString starts_in, saved_in;  // the dialog's folder when shown; where it is accepted
+    };
+    const Step steps[] = {
+        {"a.wav", QDir::homePath(), first.path()},
+        {"b.wav", first.path(), second.path()},
+        {"", second.path(), second.path()},
+        {QFile::encodeName(first.path()).toStdString() + "/c.wav", first.path(), first.path()},
+        {"d.wav", first.path(), first.path()},
+    };
+    for (const Step& step : steps) {
+      QString shown_dir;
+      auto answer = answer_modal([&](QWidget* d) {
+        auto* dialog = qobject_cast<QFileDialog*>(d);
+        QVERIFY(dialog);
+        shown_dir = dialog->directory().absolutePath();
+        dialog->setDirectory(step.saved_in);
+        dialog->selectFile(step.saved_in + "/chosen.wav");
+        static_cast<QDialog*>(dialog)->accept();
+      });
+      const auto path = from_worker<std::optional<std::string>>([&](Ui& u) { return u.save_file({"ZAPIS", step.preset}); });
+      QCOMPARE(shown_dir, QDir(step.starts_in).absolutePath());
+      QVERIFY(path.has_value());
+    }
   }
 
   void once_closed_every_question_gets_its_safe_answer_at_once() {

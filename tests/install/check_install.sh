@@ -41,12 +41,70 @@ done
 
 completion=$prefix/share/bash-completion/completions/vemctl
 [ -f "$completion" ] || fail "no bash completion for vemctl"
-complete_line() {  # the words bash would offer after the given line (its last word is completed)
-  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _vemctl; printf "%s\n" "${COMPREPLY[@]}"' \
-    _ "$completion" "$@"
+# The words bash offers for a line whose last word is being completed: the line is cut into
+# words as bash cuts it (blanks, and ':' and '=' as words of their own; quotes and backslashes
+# keep blanks inside a word), with bash-completion loaded as on a desktop, or without it.
+split_line() {
+  python3 -c '
+import sys
+line, words, cur, quote, escaped = sys.argv[1], [], "", None, False
+for ch in line:
+    if escaped: cur += ch; escaped = False; continue
+    if ch == "\\" and quote != "\x27": cur += ch; escaped = True; continue
+    if quote: cur += ch; quote = None if ch == quote else quote; continue
+    if ch in "\"\x27": cur += ch; quote = ch; continue
+    if ch in " \t":
+        if cur: words.append(cur); cur = ""
+        continue
+    if ch in ":=":
+        if cur: words.append(cur)
+        words.append(ch); cur = ""; continue
+    cur += ch
+if cur or line[-1:] in " \t": words.append(cur)
+sys.stdout.write("".join(w + "\n" for w in words))' "$1"
 }
-[ "$(complete_line vemctl mk | sort | tr '\n' ' ')" = "mkdir mkpart " ] || fail "commands are not completed"
-[ "$(complete_line vemctl --drive hd | tr '\n' ' ')" = "hdd1 hdd2 hdd3 hdd4 " ] || fail "drive names are not completed"
-[ "$(complete_line vemctl --drive hdd2 -v sectors r)" = "read" ] || fail "a command's words are not completed"
-[ "$(complete_line vemctl --ov)" = "--overwrite" ] || fail "options are not completed"
+complete_with() {  # complete_with LOADER LINE: LOADER is the bash-completion script or /dev/null
+  bash -c 'source "$1" 2>/dev/null; source "$2"; mapfile -t COMP_WORDS <<<"$3"
+           COMP_LINE=$4; COMP_POINT=${#4}; COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _vemctl
+           printf "%s\n" "${COMPREPLY[@]}"' _ "$1" "$completion" "$(split_line "$2")" "$2" | sort
+}
+loaders=(/dev/null)
+[ -f /usr/share/bash-completion/bash_completion ] && loaders+=(/usr/share/bash-completion/bash_completion)
+expect() {  # expect LINE WORDS...: every loader offers exactly these words
+  local line=$1 want got loader
+  shift
+  want=$(printf '%s\n' "$@" | sort)
+  for loader in "${loaders[@]}"; do
+    got=$(complete_with "$loader" "$line")
+    [ "$got" = "$want" ] || fail "completing '$line' (with $loader) offers '$got', not '$want'"
+  done
+}
+expect_among() {  # expect_among LINE WORD: the word is among those offered
+  local loader
+  for loader in "${loaders[@]}"; do
+    complete_with "$loader" "$1" | grep -qxF -- "$2" || fail "completing '$1' (with $loader) does not offer '$2'"
+  done
+}
+files=$(mktemp -d)
+trap 'rm -rf "$prefix" "$files"' EXIT
+touch "$files/Nagranie z koncertu.wav" "$files/Nagranie 2.wav" "$files/card.img" "$files/disk.img"
+
+expect "vemctl mk" mkdir mkpart
+expect "vemctl --drive hd" hdd1 hdd2 hdd3 hdd4
+expect "vemctl --drive=hd" hdd1 hdd2 hdd3 hdd4
+expect "vemctl --drive hdd2 -v sectors r" read
+expect "vemctl --ov" --overwrite
+expect "vemctl --ver" --verbose --verify --version
+expect "vemctl ls -" -l --device --drive --yes --overwrite --rename --skip --verify -v --verbose -h --help --version
+expect_among "vemctl get -" -r
+expect_among "vemctl put --drive hdd1 -" -r
+expect_among "vemctl status --d" --drain
+expect "vemctl wav make a.pcm b.wav --b" --bits
+expect "vemctl --device ft" ftdi:0 ftdi:1 ftdi:2 ftdi:3
+# Names with blanks stay one word each, on any command that takes PC paths.
+expect "vemctl put $files/Nagr" "$files/Nagranie 2.wav" "$files/Nagranie z koncertu.wav"
+expect "vemctl get NAGRANIA/x $files/Nagranie\\ z" "$files/Nagranie z koncertu.wav"
+# Images of the emulator after emu: and after its comma.
+expect "vemctl --device emu:$files/ca" "$files/card.img"
+expect "vemctl ls --device=emu:$files/card.img,$files/di" "$files/card.img,$files/disk.img"
 echo "install check: $prefix is complete"

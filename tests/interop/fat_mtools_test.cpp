@@ -190,11 +190,12 @@ TEST_F(MtoolsVolume, VemctlListsAndShowsTheFreeSpaceAsTheWindowDoes) {
   const Outcome file = run(vemctl + "ls pusty.txt");
   EXPECT_NE(file.code, 0) << file.output;
 
-  mount();
+  // vemctl first: while this program's recorder holds the image, another is refused.
   const Outcome df = run(vemctl + "df");
+  const Outcome id = run(vemctl + "ident");
+  mount();
   ASSERT_EQ(df.code, 0) << df.output;
   EXPECT_EQ(df.output, form().text("Label21") + "\n");
-  const Outcome id = run(vemctl + "ident");
   ASSERT_EQ(id.code, 0) << id.output;
   EXPECT_NE(
       id.output.find("partition: 40960 kB PS:0000003F ID:06\nvolume: A: SPC:04 FS:50, free " + form().text("Label21")),

@@ -106,13 +106,16 @@ TEST(VemctlTrees, VerifyNamesTheFileAndTheByteAFailingCardChanged) {
                                   {"Archiwum/Dwa.bin", make_pc_file("/dev/null", 5000, 2)}});
   // The directory exists: the first sector written is the first file's (Dwa.bin, by name).
   ASSERT_EQ(run(card.emu() + "mkdir Archiwum").code, 0);
-  Vememu emu({"--card", card.image.image(), "--corrupt-at", "2"});
-  ASSERT_FALSE(emu.path().empty());
-  Outcome r = run(bin("vemctl") + " --device " + q(emu.path()) + " --verify put -r " + q(card.dir + "src/Archiwum"));
-  EXPECT_EQ(r.code, 1) << r.output;
-  EXPECT_NE(r.output.find("Archiwum: Dwa.bin - blad weryfikacji od bajtu 612"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("0 directories made, 1 copied, 0 skipped, 1 failed, 1 verified"), std::string::npos)
-      << r.output;
+  Outcome r;
+  {  // the failing card's emulator holds the image until it ends
+    Vememu emu({"--card", card.image.image(), "--corrupt-at", "2"});
+    ASSERT_FALSE(emu.path().empty());
+    r = run(bin("vemctl") + " --device " + q(emu.path()) + " --verify put -r " + q(card.dir + "src/Archiwum"));
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("Archiwum: Dwa.bin - blad weryfikacji od bajtu 612"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("0 directories made, 1 copied, 0 skipped, 1 failed, 1 verified"), std::string::npos)
+        << r.output;
+  }
 
   // Read back from the PC disk after get: what arrived is what the card holds.
   const std::string pc = card.dir + "pc/";

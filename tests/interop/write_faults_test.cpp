@@ -303,7 +303,9 @@ TEST_P(WriteFaultsTest, EveryRequestInTurn) {
     run_op(fault_at(GetParam().fault, before_op + k), before_faulted);
     ASSERT_EQ(before_faulted, before_op);
     const std::string at = "with the fault at request " + std::to_string(k) + " of " + std::to_string(requests);
-    EXPECT_EQ(remarks_beyond_lost_clusters(volume()), std::vector<std::string>{}) << at;
+    const std::string vol = volume();
+    EXPECT_EQ(remarks_beyond_lost_clusters(vol), std::vector<std::string>{}) << at;
+    EXPECT_EQ(entries_behind_end_mark(vol), std::vector<std::string>{}) << at;
     EXPECT_EQ(tree_breaches(before, volume_tree(spec(card_image)), allowed()), std::vector<std::string>{}) << at;
   }
 }

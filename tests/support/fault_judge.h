@@ -20,6 +20,12 @@ namespace vem::test {
 // changed by two writes, and a stop between them leaves such pieces whatever the order.
 std::vector<std::string> remarks_beyond_lost_clusters(const std::string& volume);
 
+// Every live entry that stands behind a 0x00 slot (the end-of-directory mark) in any directory of
+// the volume file, read through FAT 1. fsck.fat and mtools stop reading a directory at the mark
+// and say nothing of what lies behind it, so such an entry is a file nobody can see, and the
+// next file put there lands behind the mark too.
+std::vector<std::string> entries_behind_end_mark(const std::string& volume);
+
 // Every file and directory of a volume as mcopy reads them: path (UTF-8, "/" between the parts)
 // to bytes; a directory's path ends with "/" and maps to nothing.
 using Tree = std::map<std::string, std::string>;

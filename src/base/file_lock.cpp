@@ -1,0 +1,91 @@
+#include "base/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace vem {
+
+namespace {
+
+// The program's name as the system keeps it, empty when it has gone meanwhile.
+std::string program_name(long pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+std::string in_use_by(long pid) {
+  if (pid <= 0) return "in use by another program";
+  const std::string name = program_name(pid);
+  return "in use by process " + std::to_string(pid) + (name.empty() ? "" : " (" + name + ")");
+}
+
+// The process /proc/locks names for a lock on the file (lines such as
+// "1: FLOCK  ADVISORY  WRITE 4242 fe:00:1234 0 EOF"); 0 when it names none.
+long holder_of(const struct stat& st) {
+  char id[64];
+  std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream in(line);
+    std::string number, kind, mode, access, file;
+    long pid = 0;
+    if (!(in >> number >> kind)) continue;
+    if (kind == "->") in >> kind;  // a waiter, listed under the lock it waits for
+    if (in >> mode >> access >> pid >> file && file == id && pid > 0) return pid;
+  }
+  return 0;
+}
+
+long record_holder(int fd) {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return 0;
+  return probe.l_pid;
+}
+
+}  // namespace
+
+std::string lock_for_one_program(int fd, LockKind kind) {
+  int r = 0;
+  do {
+    if (kind == LockKind::whole_file) {
+      r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } else {
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      r = ::fcntl(fd, F_SETLK, &whole);
+    }
+  } while (r != 0 && errno == EINTR);
+  if (r == 0) return {};
+  if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES) return std::string("cannot lock: ") + std::strerror(errno);
+  if (kind == LockKind::record) return in_use_by(record_holder(fd));
+  struct stat st {};
+  return in_use_by(::fstat(fd, &st) == 0 ? holder_of(st) : 0);
+}
+
+std::string in_use_text(const std::string& path) {
+  struct stat st {};
+  return in_use_by(::stat(path.c_str(), &st) == 0 ? holder_of(st) : 0);
+}
+
+std::string lock_holder_text(const std::string& path) {
+  struct stat st {};
+  const long pid = ::stat(path.c_str(), &st) == 0 ? holder_of(st) : 0;
+  return pid > 0 ? in_use_by(pid) : std::string();
+}
+
+}  // namespace vem

@@ -1,0 +1,60 @@
+// vemctl mount: the mounted volume as a folder of the PC, so that every program can read the
+// card in place. Identifies and mounts the --drive as its button does, then serves the folder
+// until it is unmounted.
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <iostream>
+#include <memory>
+
+#include "app/session.h"
+#include "cli/cli.h"
+#include "cli/console_ui.h"
+#include "cli/rec_path.h"
+#include "folder/card_folder.h"
+#include "folder/fuse_server.h"
+#include "folder/server_log.h"
+#include "link/link.h"
+
+namespace vem::cli {
+namespace {
+
+constexpr std::string_view kMountUsage = "[--drive D] mount [--foreground] [--read-only] MOUNTPOINT";
+
+int mount(Cli& c, std::vector<std::string>& args) {
+  const bool foreground = take_flag(args, "--foreground");
+  // Writing through the folder is not built yet: read-only is the mode either way.
+  take_flag(args, "--read-only");
+  if (args.size() != 1 || args[0].starts_with("-")) {
+    std::cerr << "usage: vemctl " << kMountUsage << "\n";
+    return 2;
+  }
+  // The folder is unmounted by its full path after the server has left the working directory.
+  std::unique_ptr<char, decltype(&::free)> full(::realpath(args[0].c_str(), nullptr), &::free);
+  struct stat st {};
+  if (!full || ::stat(full.get(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return c.fail(args[0] + ": not a folder to mount on");
+  int rc = 0;
+  if (!mount_drive(c, rc)) return rc;
+  c.ui.detach();  // no progress lines while serving
+  ServerLog log;
+  CardFolder folder(c.session, log);
+  std::string why;
+  if (serve_folder(folder, log, {full.get(), "vemctl:" + c.opt.drive, foreground}, why) != 0) return c.fail(why);
+  // Each call that met a link failure failed on its own and said so in the log; the folder served
+  // until it was unmounted, which is the command's success.
+  c.session.link().set_failure({});
+  return 0;
+}
+
+}  // namespace
+
+void add_mount_commands(CommandTable& t) {
+  t.push_back({"mount", kMountUsage,
+               "serves the volume as a read-only folder at MOUNTPOINT, private to you; returns once it is mounted "
+               "(--foreground: serves until unmounted); fusermount3 -u MOUNTPOINT ends it",
+               true, mount});
+}
+
+}  // namespace vem::cli

@@ -1,0 +1,78 @@
+#include "fat/new_entry.h"
+
+#include <array>
+#include <cstring>
+
+#include "base/bytes.h"
+#include "fat/allocation.h"
+#include "fat/deletion.h"
+#include "fat/dir_edit.h"
+#include "fat/dir_growth.h"
+#include "fat/lookup.h"
+#include "fat/new_names.h"
+#include "fat/volume.h"
+#include "model/state.h"
+#include "records/dir_entries.h"
+
+namespace vem {
+
+EntryMaker::EntryMaker(Env env, SectorTransfers& sectors, Lookup& lookup, NewNames& new_names, Writeback& writeback,
+                       Allocation& allocation)
+    : env_(env),
+      sectors_(sectors),
+      lookup_(lookup),
+      new_names_(new_names),
+      writeback_(writeback),
+      allocation_(allocation) {}
+
+// A replacing entry takes the old one's slots when it needs as many: the switch is then one
+// write of the short entry's sector.
+SlotRun EntryMaker::room(const NewEntry& entry) {
+  const Removal* old = entry.replaces;
+  if (old && old->index - old->first + 1 == env_.st.names.Lfn_count + 1) return {true, old->first, old->index};
+  return room_for_name(env_, lookup_, writeback_, sectors_, env_.st.names.Lfn_count);
+}
+
+EntryResult EntryMaker::make(const NewEntry& entry, const EntryPayload& payload) {
+  using End = EntryResult::End;
+  State& st = env_.st;
+  EntryResult result;
+  // A replaced entry is gone from the directory only in memory until the new one is on the
+  // volume: the new name's alias and slots are found as if it were deleted.
+  DirEdit edit(st);
+  if (const Removal* old = entry.replaces)
+    for (std::int32_t j = old->first; j <= old->index; ++j) edit.entry(static_cast<std::uint32_t>(j))[0] = kDeleted;
+  const std::optional<std::string> alias = new_names_.prepare(entry.name);
+  if (!alias) return {End::no_alias, false, 0, {}};
+  result.alias = *alias;
+  dos_stamp(entry.time, st.names.Dos_time, st.names.Dos_date);
+  const SlotRun run = room(entry);
+  if (!run.ok) return {End::no_room, false, 0, result.alias};
+
+  std::array<std::uint8_t, kEntry> short_entry{};
+  std::uint8_t* e = short_entry.data();
+  std::memcpy(e + dir_entry::name, alias_short_name(*alias).data(), dir_entry::short_len);
+  e[dir_entry::attr] = entry.attr;
+  st16(e + dir_entry::time, st.names.Dos_time);
+  st16(e + dir_entry::date, st.names.Dos_date);
+  st32(e + dir_entry::size, entry.size);
+  const std::uint16_t first = allocation_.Szukaj_wolny_klauster(2);
+  st.dir.Ent_cluster = first;
+  result.cluster = first;
+  if (first <= 1) {
+    result.end = End::no_cluster;
+    return result;
+  }
+  st16(e + dir_entry::cluster, first);
+
+  // The data first: until the FAT takes its clusters, they are free space whatever they hold.
+  if (!payload(first, e)) {
+    result.end = End::payload_failed;
+    return result;
+  }
+  if (fat_entry(st, first) == 0) set_fat_entry(st, first, 0xFFFF);
+  result.end = write_back(run, *alias, e, edit, entry.replaces ? entry.replaces->index : -1, result.unknown);
+  return result;
+}
+
+}  // namespace vem

@@ -1,0 +1,46 @@
+#include "folder/card_reader.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "fat/volume.h"
+
+namespace vem {
+
+CardReader::CardReader(Session& session, ServerLog& log) : session_(session), log_(log) {}
+
+int CardReader::read(std::uint32_t lba, std::uint32_t count, std::uint8_t* dst) {
+  if (broken_) return -EIO;
+  State& st = session_.state();
+  for (std::uint32_t done = 0; done < count;) {
+    const std::uint32_t n = std::min<std::uint32_t>(count - done, kMaxTransferSectors);
+    if (!read_checked(st, session_.sectors(), lba + done, lba + done + n - 1)) {
+      failed(lba + done, n);
+      return -EIO;
+    }
+    std::memcpy(dst + std::size_t{done} * kSector, st.Sec_buf.data(), std::size_t{n} * kSector);
+    done += n;
+  }
+  return 0;
+}
+
+void CardReader::failed(std::uint32_t lba, std::uint32_t count) {
+  const std::string where = "reading sectors " + std::to_string(lba) + ".." + std::to_string(lba + count - 1);
+  Link& link = session_.link();
+  if (link.lost()) {
+    broken_ = true;
+    log_.line(where + ": " + link.failure() + "; every call now fails with EIO until the folder is unmounted");
+  } else if (session_.state().sec.Sec_error) {
+    broken_ = true;
+    log_.line(where +
+              ": the drive answered not ready (the card may have changed); every call now fails with EIO, "
+              "unmount the folder and mount it again");
+  } else {
+    log_.line(where + ": " + session_.sectors().failure());
+    // What a garbled exchange left queued must not be taken for the next call's reply.
+    link.status_query();
+    if (session_.state().link.Rx_bytes != 0) link.Drain_queue();
+  }
+}
+
+}  // namespace vem

@@ -1,0 +1,50 @@
+#pragma once
+// The mounted volume as a tree of folders: every directory read once from the card, through its
+// cluster chain, and kept; paths looked up in what was kept.
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "folder/card_reader.h"
+
+namespace vem {
+
+// A file or directory of the volume as the folder shows it.
+struct Node {
+  std::string name;  // the folder name (UTF-8)
+  std::uint8_t attr = 0;
+  std::uint32_t size = 0;
+  std::uint16_t cluster = 0;  // first cluster; a directory's 0 is the root
+  std::time_t mtime = 0;
+  bool directory() const { return (attr & kAttrDir) != 0; }
+};
+
+class CardTree {
+ public:
+  // Reads: the mounted volume's geometry and Fat_buf, at every read.
+  explicit CardTree(CardReader& reader);
+
+  const Node& root() const { return root_; }
+  // The node of a path ("/", "/DIR/FILE"): 0, or -ENOENT, -ENOTDIR, -EIO; -ELOOP for a
+  // directory entry that leads back to a directory above it (a damaged volume).
+  int find(std::string_view path, Node& out);
+  // The nodes of a directory: 0 (out then stays valid while the tree lives), or -EIO.
+  int list(const Node& dir, const std::vector<Node>*& out);
+
+ private:
+  int read_dir(const Node& dir, std::vector<std::uint8_t>& bytes);
+
+  CardReader& reader_;
+  Node root_;
+  std::map<std::uint16_t, std::vector<Node>> dirs_;  // by first cluster
+};
+
+// The nodes of a directory's bytes: what the recorder list shows of it, less the "." and ".."
+// entries and the volume label, under folder names.
+std::vector<Node> nodes_of(const std::uint8_t* bytes, std::uint32_t entries, bool root);
+
+}  // namespace vem

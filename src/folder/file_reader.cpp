@@ -1,0 +1,75 @@
+#include "folder/file_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "exchange/cluster_runs.h"
+#include "fat/volume.h"
+
+namespace vem {
+
+FileReader::FileReader(CardReader& reader, const Node& file) : reader_(reader), file_(file) {}
+
+void FileReader::map_chain() {
+  mapped_ = true;
+  const State& st = reader_.state();
+  const std::uint32_t spc = st.vol.Sec_per_clus;
+  if (file_.size == 0 || spc == 0) return;
+  std::uint32_t sectors = 0;
+  auto add = [&](std::uint32_t cluster, std::uint32_t count) {
+    const std::uint32_t lba = cluster_lba(st, cluster);
+    if (!runs_.empty() && runs_.back().lba + runs_.back().sectors == lba) {
+      runs_.back().sectors += count * spc;
+    } else {
+      runs_.push_back({sectors, lba, count * spc});
+    }
+    sectors += count * spc;
+  };
+  const std::uint64_t wanted = (std::uint64_t{file_.size} + kSector - 1) / kSector;
+  if (in_volume(st, file_.cluster)) {
+    add(file_.cluster, 1);
+    ClusterRuns runs(st, file_.cluster, kFatEntries);
+    ClusterRuns::Run run;
+    while (sectors < wanted && runs.next(run) == ClusterRuns::Step::run) add(run.first, run.count);
+  }
+  reach_ = std::min<std::uint64_t>(file_.size, std::uint64_t{sectors} * kSector);
+  if (reach_ < file_.size)
+    reader_.log().line("the cluster chain at " + std::to_string(file_.cluster) + " holds " + std::to_string(reach_) +
+                       " of the file's " + std::to_string(file_.size) + " bytes; reading past them fails");
+}
+
+int FileReader::fill(std::uint32_t sector) {
+  const auto run =
+      std::find_if(runs_.begin(), runs_.end(), [sector](const Run& r) { return sector < r.first_sector + r.sectors; });
+  const std::uint32_t in_run = sector - run->first_sector;
+  const std::uint32_t to_end = static_cast<std::uint32_t>((reach_ + kSector - 1) / kSector) - sector;
+  const std::uint32_t count = std::min({kWindowSectors, run->sectors - in_run, to_end});
+  window_.resize(std::size_t{count} * kSector);
+  if (const int r = reader_.read(run->lba + in_run, count, window_.data()); r != 0) {
+    window_.clear();
+    return r;
+  }
+  window_at_ = std::uint64_t{sector} * kSector;
+  return 0;
+}
+
+long FileReader::read(std::uint64_t offset, std::size_t size, char* out) {
+  if (!mapped_) map_chain();
+  if (offset >= file_.size) return 0;
+  size = static_cast<std::size_t>(std::min<std::uint64_t>(size, file_.size - offset));
+  // A short count would be taken for the end of the file, and the rest of the page as zeros.
+  if (offset + size > reach_) return -EIO;
+  for (std::size_t done = 0; done < size;) {
+    const std::uint64_t at = offset + done;
+    if (at < window_at_ || at >= window_at_ + window_.size())
+      if (const int r = fill(static_cast<std::uint32_t>(at / kSector)); r != 0) return r;
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - done, window_at_ + window_.size() - at));
+    std::memcpy(out + done, window_.data() + (at - window_at_), n);
+    done += n;
+  }
+  return static_cast<long>(size);
+}
+
+}  // namespace vem

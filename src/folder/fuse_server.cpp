@@ -1,0 +1,112 @@
+#include "folder/fuse_server.h"
+
+#define FUSE_USE_VERSION 31
+#include <fuse.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace vem {
+namespace {
+
+CardFolder& folder() { return *static_cast<CardFolder*>(fuse_get_context()->private_data); }
+
+void* on_init(fuse_conn_info* /*conn*/, fuse_config* cfg) {
+  // Nothing changes the volume behind the folder's back: the kernel may keep what it read.
+  cfg->kernel_cache = 1;
+  return fuse_get_context()->private_data;
+}
+
+int on_getattr(const char* path, struct stat* st, fuse_file_info* /*fi*/) { return folder().getattr(path, *st); }
+
+int on_readdir(const char* path, void* buf, fuse_fill_dir_t filler, off_t /*offset*/, fuse_file_info* /*fi*/,
+               fuse_readdir_flags /*flags*/) {
+  return folder().readdir(path, [&](const std::string& name, const struct stat& st) {
+    // The library looks up every entry given with its attributes but the dot entries, which would
+    // then come without an inode number, and a reader leaves those out.
+    const bool dot = name == "." || name == "..";
+    filler(buf, name.c_str(), &st, 0, dot ? fuse_fill_dir_flags{} : FUSE_FILL_DIR_PLUS);
+  });
+}
+
+int on_open(const char* path, fuse_file_info* fi) {
+  std::uint64_t handle = 0;
+  const int r = folder().open(path, fi->flags, handle);
+  fi->fh = handle;
+  fi->keep_cache = 1;
+  return r;
+}
+
+int on_read(const char* /*path*/, char* buf, size_t size, off_t offset, fuse_file_info* fi) {
+  if (offset < 0) return -EINVAL;
+  return static_cast<int>(folder().read(fi->fh, buf, size, static_cast<std::uint64_t>(offset)));
+}
+
+int on_release(const char* /*path*/, fuse_file_info* fi) { return folder().release(fi->fh); }
+
+int on_statfs(const char* /*path*/, struct statvfs* st) { return folder().statfs(*st); }
+
+fuse_operations operations() {
+  fuse_operations ops{};
+  ops.init = on_init;
+  ops.getattr = on_getattr;
+  ops.readdir = on_readdir;
+  ops.open = on_open;
+  ops.read = on_read;
+  ops.release = on_release;
+  ops.statfs = on_statfs;
+  return ops;
+}
+
+// The source name goes into the mount options, where a comma or a backslash would start another.
+std::string option_safe(std::string text) {
+  for (char& c : text)
+    if (c == ',' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
+  return text;
+}
+
+}  // namespace
+
+int serve_folder(CardFolder& card, ServerLog& log, const ServeOptions& options, std::string& why) {
+  const std::string mount_options = "ro,default_permissions,subtype=vemctl,fsname=" + option_safe(options.source);
+  std::vector<std::string> words{"vemctl", "-o", mount_options};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  fuse_args args = FUSE_ARGS_INIT(static_cast<int>(argv.size()), argv.data());
+  const fuse_operations ops = operations();
+  fuse* f = fuse_new(&args, &ops, sizeof ops, &card);
+  fuse_opt_free_args(&args);
+  if (!f) {
+    why = "cannot set up the folder";
+    return 1;
+  }
+  if (fuse_mount(f, options.mountpoint.c_str()) != 0) {
+    fuse_destroy(f);
+    why = "cannot mount the folder at " + options.mountpoint;
+    return 1;
+  }
+  fuse_session* session = fuse_get_session(f);
+  if (fuse_set_signal_handlers(session) != 0) {
+    fuse_unmount(f);
+    fuse_destroy(f);
+    why = "cannot take the signals that end the folder";
+    return 1;
+  }
+  // The parent half returns to the shell here, once the folder is mounted.
+  if (fuse_daemonize(options.foreground ? 1 : 0) != 0) {
+    why = "cannot go on in the background";
+  } else {
+    if (!options.foreground) log.to_system_log();
+    log.line("serving " + options.source + " at " + options.mountpoint);
+  }
+  const int loop = why.empty() ? fuse_loop_mt(f, 0) : 0;
+  fuse_remove_signal_handlers(session);
+  fuse_unmount(f);
+  fuse_destroy(f);
+  if (loop < 0) why = std::string("the folder stopped: ") + std::strerror(-loop);
+  // A signal ends the loop with its number: the folder was unmounted all the same.
+  return why.empty() ? 0 : 1;
+}
+
+}  // namespace vem

@@ -1,0 +1,104 @@
+// The "file exists" question on a terminal: the choices the flags name, one key each, Return
+// skips; "for all" answers the rest of the run, cancel stops it. vemctl runs on a
+// pseudo-terminal, the volume is judged by mtools.
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "support/mtools.h"
+#include "support/tools.h"
+
+namespace vem::test {
+namespace {
+
+// Runs a shell command line on a fresh pseudo-terminal with `typed` waiting in its input, as a
+// person who typed ahead; returns what the terminal showed and the exit code.
+Outcome run_on_terminal(const std::string& command_line, const std::string& typed) {
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return {};
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", command_line.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  Outcome out;
+  if (::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) return out;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n > 0) out.output.append(buf, static_cast<std::size_t>(n));
+    else if (n < 0 && errno == EINTR) continue;
+    else break;  // EIO: the program has ended and closed the terminal
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  out.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(VemctlQuestion, EachKeyDoesWhatItsFlagDoes) {
+  struct Case {
+    std::string name, typed;
+    std::size_t questions;
+    bool x1_replaced, x2_replaced;
+    std::size_t files;  // on the recorder afterwards
+  };
+  const Case cases[] = {
+      {"Return skips", "\n\n", 2, false, false, 3},
+      {"skip", "s\ns\n", 2, false, false, 3},
+      {"overwrite this one", "o\ns\n", 2, true, false, 3},
+      {"overwrite all", "O\n", 1, true, true, 3},
+      {"rename this one", "r\n\n", 2, false, false, 4},
+      {"rename all", "R\n", 1, false, false, 5},
+      {"skip all", "S\n", 1, false, false, 3},
+      {"a key it does not know asks again", "x\no\n\n", 3, true, false, 3},
+      {"cancel stops the run", "c\n", 1, false, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = fresh_dir("vemctl_question");
+    ToolVolume v(dir + "card.img", 20000, 4);
+    ASSERT_TRUE(v.put("X1.TXT", 300) && v.put("X2.TXT", 400));
+    const std::string old1 = *v.get("X1.TXT"), old2 = *v.get("X2.TXT");
+    const std::string new1 = make_pc_file(dir + "X1.TXT", 1000, 1), new2 = make_pc_file(dir + "X2.TXT", 2000, 2);
+    make_pc_file(dir + "X3.TXT", 3000, 3);
+    const Outcome r = run_on_terminal(bin("vemctl") + " --device " + q("emu:" + v.image()) + " put " +
+                                          q(dir + "X1.TXT") + " " + q(dir + "X2.TXT") + " " + q(dir + "X3.TXT"),
+                                      c.typed);
+    SCOPED_TRACE(r.output);
+    EXPECT_EQ(count_of(r.output, "[o]verwrite, [r]ename, [s]kip (default)"), c.questions);
+    EXPECT_EQ(*v.get("X1.TXT"), c.x1_replaced ? new1 : old1);
+    EXPECT_EQ(*v.get("X2.TXT"), c.x2_replaced ? new2 : old2);
+    EXPECT_EQ(v.expected_items("").size(), c.files);
+    EXPECT_TRUE(ToolVolume::clean(v.fsck()));
+  }
+}
+
+// Without a terminal nobody is asked: the file is skipped, and the flags are named.
+TEST(VemctlQuestion, WithoutATerminalTheFileIsSkipped) {
+  const std::string dir = fresh_dir("vemctl_question_pipe");
+  ToolVolume v(dir + "card.img", 20000, 4);
+  ASSERT_TRUE(v.put("X1.TXT", 300));
+  const std::string old1 = *v.get("X1.TXT");
+  make_pc_file(dir + "X1.TXT", 1000, 1);
+  const Outcome r =
+      run(bin("vemctl") + " --device " + q("emu:" + v.image()) + " put " + q(dir + "X1.TXT") + " </dev/null 2>&1");
+  EXPECT_NE(r.output.find("-> skipped (not a terminal; answer with --overwrite, --rename or --skip)"), std::string::npos)
+      << r.output;
+  EXPECT_EQ(*v.get("X1.TXT"), old1);
+}
+
+}  // namespace
+}  // namespace vem::test

@@ -1,0 +1,344 @@
+// vemctl mount through the kernel's FUSE: the card's tree read by ordinary programs (ls, stat,
+// cat, cp -r, df, soxi) and judged against mtools reading the same image; a link fault and an
+// unplugged recorder during a read. Skipped, with the reason, where /dev/fuse cannot be used.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/mtools.h"
+#include "support/pty_emu.h"
+#include "support/tools.h"
+#include "support/volume_session.h"
+
+extern char** environ;
+
+namespace vem::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Why FUSE cannot be used here, or "".
+std::string fuse_unusable() {
+  const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+  if (fd < 0) return std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
+  ::close(fd);
+  if (run("command -v fusermount3").code != 0) return "fusermount3 is not installed";
+  return {};
+}
+
+bool mounted(const std::string& mountpoint) {
+  std::ifstream in("/proc/self/mounts");
+  const std::string want = fs::path(mountpoint).lexically_normal().string();
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string source, target;
+    words >> source >> target;
+    if (target == want || target + "/" == want) return true;
+  }
+  return false;
+}
+
+// Waits up to 20 s for the folder to be mounted (or gone); true when it came to be so.
+bool becomes_mounted(const std::string& mountpoint, bool want) {
+  for (int i = 0; i < 1000; ++i) {
+    if (mounted(mountpoint) == want) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// vemctl mount --foreground in a child process, its output in a log file.
+class ForegroundMount {
+ public:
+  ForegroundMount(const std::string& device, const std::string& mountpoint, const std::string& log)
+      : mountpoint_(mountpoint), log_(log) {
+    std::vector<std::string> words{bin("vemctl"), "--device", device, "mount", "--foreground", mountpoint};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  ~ForegroundMount() {
+    if (pid_ <= 0) return;
+    run("fusermount3 -u " + q(mountpoint_));
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  // The exit code once it ended by itself within 20 s, else -1.
+  int exit_code() {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (fd < 0) return -1;
+    pollfd p{fd, POLLIN, 0};
+    const bool ended = ::poll(&p, 1, 20000) == 1;
+    ::close(fd);
+    int st = 0;
+    if (!ended || ::waitpid(pid_, &st, 0) != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  std::string log() const { return slurp(log_); }
+  void signal(int number) const { ::kill(pid_, number); }
+
+ private:
+  std::string mountpoint_, log_;
+  pid_t pid_ = -1;
+};
+
+class VemctlMount : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = fuse_unusable(); !why.empty()) GTEST_SKIP() << why;
+    dir = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    vol = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);
+    mnt = dir + "mnt";
+    fs::create_directories(mnt);
+  }
+  void TearDown() override {
+    if (!mnt.empty() && mounted(mnt)) run("fusermount3 -u " + q(mnt));
+  }
+  // The sector requests the mount makes on this card, so that a fault can be placed after them.
+  std::uint32_t mount_requests() {
+    VolumeSession probe(vol->image());
+    EXPECT_TRUE(probe.mount());
+    return probe.recorder().sector_requests();
+  }
+  Outcome in_folder(const std::string& command) { return run("(cd " + q(mnt) + " && " + command + ")"); }
+
+  std::string dir, mnt;
+  std::unique_ptr<ToolVolume> vol;
+};
+
+TEST_F(VemctlMount, EveryProgramReadsTheCardsTreeAsMtoolsReadsIt) {
+  const std::string src = dir + "src/";
+  fs::create_directories(src + "Nagrania długie/Zażółć gęślą");
+  ASSERT_EQ(
+      run("sox -n -r 8000 -c 1 -b 16 " + q(src + "Nagrania długie/Ton próbny 440.wav") + " synth 0.5 sine 440").code,
+      0);
+  make_pc_file(src + "Nagrania długie/Zażółć gęślą/Jaźń nagranie 1.bin", 700001, 1);
+  make_pc_file(src + "Nagrania długie/Zażółć gęślą/Pusty plik.txt", 0, 2);
+  make_pc_file(src + "Długi opis nagrań.txt", 5000, 3);
+  ASSERT_EQ(
+      vol->sh("mcopy -s -m " + q(src + "Nagrania długie") + " " + q(src + "Długi opis nagrań.txt") + " " + vol->on(""))
+          .code,
+      0);
+  const std::string before = slurp(vol->image());
+
+  const Outcome m = run("timeout 60 " + bin("vemctl") + " --device " + q("emu:" + vol->image()) + " mount " + q(mnt));
+  ASSERT_EQ(m.code, 0) << m.output;
+  ASSERT_TRUE(mounted(mnt)) << "mounted by the time vemctl mount returns";
+
+  const Outcome ls = in_folder("ls -1");
+  EXPECT_EQ(ls.output, "Długi opis nagrań.txt\nNagrania długie\n");
+  std::int64_t mtime = 0;
+  ASSERT_TRUE(vol->get("Nagrania długie/Zażółć gęślą/Jaźń nagranie 1.bin", &mtime));
+  EXPECT_EQ(in_folder("stat -c '%s %Y %F' 'Nagrania długie/Zażółć gęślą/Jaźń nagranie 1.bin'").output,
+            "700001 " + std::to_string(mtime) + " regular file\n");
+  EXPECT_TRUE(same_bytes(in_folder("cat 'Długi opis nagrań.txt'").output, slurp(src + "Długi opis nagrań.txt")));
+
+  // The whole tree out of the folder, against mcopy -s of the same image.
+  const std::string by_cp = dir + "by_cp/", by_mcopy = dir + "by_mcopy/";
+  fs::create_directories(by_mcopy);
+  const Outcome cp = run("cp -r " + q(mnt) + "/. " + q(by_cp));
+  ASSERT_EQ(cp.code, 0) << cp.output;
+  ASSERT_EQ(vol->sh("mcopy -s -n " + vol->on("*") + " " + q(by_mcopy)).code, 0);
+  const Outcome diff = run("diff -r " + q(by_cp) + " " + q(by_mcopy));
+  EXPECT_EQ(diff.code, 0) << diff.output;
+  EXPECT_TRUE(fs::exists(by_cp + "Nagrania długie/Zażółć gęślą/Pusty plik.txt"));
+
+  // The WAV read in place.
+  const std::string wav = "Nagrania długie/Ton próbny 440.wav";
+  const Outcome soxi = in_folder("soxi -r -c -s " + q(wav));
+  EXPECT_EQ(soxi.code, 0) << soxi.output;
+  EXPECT_EQ(soxi.output, run("soxi -r -c -s " + q(src + wav)).output);
+
+  // The free space, as mtools counts it.
+  const Outcome df = run("df -B1 --output=avail " + q(mnt) + " | tail -1");
+  const Outcome mdir = vol->mdir("");
+  std::string free_digits;
+  const auto at = mdir.output.find(" bytes free");
+  ASSERT_NE(at, std::string::npos);
+  for (std::size_t i = mdir.output.rfind('\n', at) + 1; i < at; ++i)
+    if (std::isdigit(static_cast<unsigned char>(mdir.output[i]))) free_digits += mdir.output[i];
+  EXPECT_EQ(std::stoull(df.output), std::stoull(free_digits)) << df.output;
+
+  // Nothing can be written through it yet.
+  for (const std::string change : {"touch new.txt", "mkdir NEW", "rm 'Długi opis nagrań.txt'",
+                                   "echo x >> 'Długi opis nagrań.txt'", "mv 'Nagrania długie' Other"}) {
+    const Outcome r = in_folder(change);
+    EXPECT_NE(r.code, 0) << change;
+    EXPECT_NE(r.output.find("Read-only file system"), std::string::npos) << change << ": " << r.output;
+  }
+
+  EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
+  EXPECT_TRUE(becomes_mounted(mnt, false));
+  EXPECT_TRUE(slurp(vol->image()) == before) << "the folder wrote to the card";
+}
+
+TEST_F(VemctlMount, ARefusedMountPointFailsBeforeTheRecorderIsAsked) {
+  const Outcome r = run(bin("vemctl") + " --device " + q("emu:" + vol->image()) + " mount " + q(dir + "none"));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.output.find("not a folder to mount on"), std::string::npos) << r.output;
+  EXPECT_EQ(run(bin("vemctl") + " --device " + q("emu:" + vol->image()) + " mount").code, 2);
+}
+
+// Programs reading at once share the one link: each read is served whole before the next starts,
+// so every copy is exact. A signal ends the server as an unmount does.
+TEST_F(VemctlMount, ProgramsReadingAtOnceEachGetTheirFileAndASignalUnmounts) {
+  constexpr int kFiles = 4;
+  for (int i = 0; i < kFiles; ++i) {
+    make_pc_file(dir + "f" + std::to_string(i), 300000 + 1000 * i, 20 + i);
+    ASSERT_TRUE(vol->put_file(dir + "f" + std::to_string(i), "F" + std::to_string(i) + ".BIN"));
+  }
+  Vememu emu({"--card", vol->image()});
+  ASSERT_FALSE(emu.path().empty());
+  ForegroundMount served(emu.path(), mnt, dir + "server.log");
+  ASSERT_TRUE(becomes_mounted(mnt, true)) << served.log();
+  std::string all = "ls -lR " + q(mnt) + " >/dev/null & ";
+  for (int i = 0; i < kFiles; ++i)
+    all += "cp " + q(mnt + "/F" + std::to_string(i) + ".BIN") + " " + q(dir + "out" + std::to_string(i)) + " & ";
+  const Outcome r = run("(" + all + "wait)");
+  EXPECT_EQ(r.output, "");
+  for (int i = 0; i < kFiles; ++i)
+    EXPECT_TRUE(same_bytes(slurp(dir + "out" + std::to_string(i)), slurp(dir + "f" + std::to_string(i)))) << i;
+  served.signal(SIGTERM);
+  EXPECT_TRUE(becomes_mounted(mnt, false));
+  EXPECT_EQ(served.exit_code(), 0) << served.log();
+}
+
+// A garbled reply fails the read that met it with EIO. The kernel may read that page again on
+// its own, and then the copy is whole; what a copy never gets is other bytes.
+TEST_F(VemctlMount, AGarbledReplyDuringACopyFailsItsReadAndNoCopyGetsOtherBytes) {
+  make_pc_file(dir + "big.bin", 1 << 20, 7);
+  ASSERT_TRUE(vol->put_file(dir + "big.bin", "BIG.BIN"));
+  // The root's read, then the second window of the file.
+  Vememu emu({"--card", vol->image(), "--wrong-reply-at", std::to_string(mount_requests() + 1 + 12)});
+  ASSERT_FALSE(emu.path().empty());
+  ForegroundMount served(emu.path(), mnt, dir + "server.log");
+  ASSERT_TRUE(becomes_mounted(mnt, true)) << served.log();
+  const Outcome first = run("cp " + q(mnt + "/BIG.BIN") + " " + q(dir + "first.bin"));
+  if (first.code == 0) {
+    EXPECT_TRUE(same_bytes(slurp(dir + "first.bin"), slurp(dir + "big.bin")));
+  } else {
+    EXPECT_NE(first.output.find("Input/output error"), std::string::npos) << first.output;
+  }
+  EXPECT_NE(served.log().find("wrong reply"), std::string::npos) << served.log();
+  const Outcome again = run("cp " + q(mnt + "/BIG.BIN") + " " + q(dir + "again.bin"));
+  EXPECT_EQ(again.code, 0) << again.output;
+  EXPECT_TRUE(same_bytes(slurp(dir + "again.bin"), slurp(dir + "big.bin")));
+  EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
+  EXPECT_EQ(served.exit_code(), 0) << served.log();
+}
+
+// A drive that answers not ready may hold another card now: the copy fails with EIO, and so does
+// every later call.
+TEST_F(VemctlMount, ADriveThatAnswersNotReadyDuringACopyFailsItWithEio) {
+  make_pc_file(dir + "big.bin", 1 << 20, 9);
+  ASSERT_TRUE(vol->put_file(dir + "big.bin", "BIG.BIN"));
+  Vememu emu({"--card", vol->image(), "--not-ready-at", std::to_string(mount_requests() + 1 + 12)});
+  ASSERT_FALSE(emu.path().empty());
+  ForegroundMount served(emu.path(), mnt, dir + "server.log");
+  ASSERT_TRUE(becomes_mounted(mnt, true)) << served.log();
+  const Outcome cp = run("cp " + q(mnt + "/BIG.BIN") + " " + q(dir + "copy.bin"));
+  EXPECT_NE(cp.code, 0);
+  EXPECT_NE(cp.output.find("Input/output error"), std::string::npos) << cp.output;
+  const Outcome ls = run("ls " + q(mnt));
+  EXPECT_NE(ls.output.find("Input/output error"), std::string::npos) << ls.output;
+  EXPECT_NE(served.log().find("not ready"), std::string::npos) << served.log();
+  EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
+  EXPECT_EQ(served.exit_code(), 0) << served.log();
+}
+
+TEST_F(VemctlMount, AnUnpluggedRecorderFailsEveryCallWithEioAndTheFolderStaysUntilUnmounted) {
+  make_pc_file(dir + "big.bin", 1 << 20, 8);
+  ASSERT_TRUE(vol->put_file(dir + "big.bin", "BIG.BIN"));
+  ASSERT_TRUE(vol->mkdir("DIR"));
+  Vememu emu({"--card", vol->image(), "--disconnect-at", std::to_string(mount_requests() + 1 + 3)});
+  ASSERT_FALSE(emu.path().empty());
+  ForegroundMount served(emu.path(), mnt, dir + "server.log");
+  ASSERT_TRUE(becomes_mounted(mnt, true)) << served.log();
+  const Outcome cat = run("(cat " + q(mnt + "/BIG.BIN") + " >/dev/null)");
+  EXPECT_NE(cat.code, 0);
+  EXPECT_NE(cat.output.find("Input/output error"), std::string::npos) << "[" << cat.output << "]";
+  for (const std::string& later : {"ls " + q(mnt + "/DIR"), "stat " + q(mnt + "/DIR"), "df " + q(mnt)}) {
+    const Outcome r = run(later);
+    EXPECT_NE(r.code, 0) << later;
+    EXPECT_NE(r.output.find("Input/output error"), std::string::npos) << later << ": " << r.output;
+  }
+  EXPECT_TRUE(mounted(mnt)) << "the folder stays until it is unmounted";
+  EXPECT_NE(served.log().find("every call now fails with EIO"), std::string::npos) << served.log();
+  EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
+  EXPECT_EQ(served.exit_code(), 0) << served.log();
+}
+
+// The desktop entry's action, its Exec line unquoted as the desktop entry rules say (a string's
+// escapes, then the quoting of arguments), run with vemctl on the emulator and a file manager that
+// notes what it was asked to open.
+TEST_F(VemctlMount, TheDesktopActionMountsTheCardUnderTheRuntimeFolderOnceAndOpensIt) {
+  ASSERT_TRUE(vol->put("NAGRANIE.WAV", 1000));
+  const std::string runtime = dir + "run", tools = dir + "tools/";
+  fs::create_directories(runtime);
+  fs::create_directories(tools);
+  std::ofstream(tools + "xdg-open") << "#!/bin/sh\necho \"$1\" >> \"$XDG_RUNTIME_DIR/opened\"\n";
+  fs::permissions(tools + "xdg-open", fs::perms::owner_all);
+  fs::create_symlink(bin("vemctl"), tools + "vemctl");
+  const std::string script = R"(
+import configparser, os, subprocess, sys
+entry = configparser.RawConfigParser(interpolation=None, strict=False)
+entry.optionxform = str
+entry.read(sys.argv[1], encoding="utf-8")
+value = entry["Desktop Action open-card"]["Exec"].replace("\\\\", "\\")
+args, word, quoted, i = [], None, False, 0
+while i < len(value):
+    c = value[i]
+    if quoted and c == "\\":
+        i += 1
+        word += value[i]
+    elif c == '"':
+        quoted, word = not quoted, word or ""
+    elif c == " " and not quoted:
+        if word is not None:
+            args.append(word)
+        word = None
+    else:
+        word = (word or "") + c
+    i += 1
+if word is not None:
+    args.append(word)
+env = dict(os.environ, PATH=sys.argv[2] + ":" + os.environ["PATH"], XDG_RUNTIME_DIR=sys.argv[3], VEM_DEVICE=sys.argv[4])
+sys.exit(subprocess.run(args, env=env, timeout=60).returncode)
+)";
+  std::ofstream(dir + "action.py") << script;
+  const std::string action = "python3 " + q(dir + "action.py") + " " +
+                             q(std::string(VEM_SOURCE_DIR) + "/data/vemlink.desktop") + " " + q(tools) + " " +
+                             q(runtime) + " " + q("emu:" + vol->image());
+  const std::string card = runtime + "/vemlink-card";
+  for (int press = 0; press < 2; ++press) {
+    const Outcome r = run(action);
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(mounted(card));
+  }
+  EXPECT_EQ(slurp(runtime + "/opened"), card + "\n" + card + "\n");
+  EXPECT_EQ(run("ls " + q(card)).output, "NAGRANIE.WAV\n");
+  EXPECT_EQ(run("fusermount3 -u " + q(card)).code, 0);
+  EXPECT_FALSE(mounted(card)) << "mounted twice";
+  if (mounted(card)) run("fusermount3 -u " + q(card));
+}
+
+}  // namespace
+}  // namespace vem::test

@@ -69,6 +69,7 @@ void Shell::start_up(const std::function<void()>& make_boot_sector) {
   link_.status_query();
   form.set_text(ctl::Label4, std::to_string(st.link.Rx_bytes));
   if (st.link.Rx_bytes != 0) link_.Drain_queue();
+  link_.revive();  // an earlier program may have left the recorder mid-exchange
 }
 
 void Shell::Button3Click() {

@@ -115,6 +115,8 @@ int run(int argc, char** argv) {
     // status still says what it can see, so that a person can choose another device.
     if (command->name != "status") return 1;
   }
+  if (session.link().revival() == vem::Revival::brought_back)
+    std::cerr << "vemctl: the recorder was left mid-transfer by an earlier program; it is ready again\n";
   session.tree_copy().set_verify(opt.verify);
   vem::cli::Cli cli(opt, ui, session);
   session.link().set_failure({});  // from here on, a link failure is the command's

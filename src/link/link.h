@@ -2,6 +2,7 @@
 // The recorder link: the only user of the Driver port. Packets, blocks, collections and replies,
 // each recording its driver statuses and counts in the link state.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,9 @@ class Link {
   // this program (the emulator in process) there is nothing to do. Leaves: Ft_status, Rx_bytes.
   Revival revive();
   Revival revival() const { return revival_; }
+  // Once the flag is non-zero (an interrupt from the terminal), every exchange that would start
+  // fails instead, with the reason "interrupted"; the one under way ends first. Null: none.
+  void stop_on(const std::atomic<int>* flag) { stop_flag_ = flag; }
 
   // Why the last link step failed, in plain words: the driver's own reason, "no answer", a wrong
   // reply. Set by every failure; read it right after one.
@@ -98,6 +102,7 @@ class Link {
   std::string failure_;
   bool lost_ = false;
   Revival revival_ = Revival::ready;
+  const std::atomic<int>* stop_flag_ = nullptr;
 };
 
 }  // namespace vem

@@ -61,6 +61,7 @@ void Shell::start_up(const std::function<void()>& make_boot_sector) {
   link_.open();
   if (st.link.Ft_status != 0) {
     form.set_text(ctl::Label1, "USB Error !");
+    form.set_text(ctl::Label5, link_.failure());  // why: in use by another program, no such device, ...
     st.link.Link_ok = 0;
     return;
   }
@@ -69,6 +70,7 @@ void Shell::start_up(const std::function<void()>& make_boot_sector) {
   link_.status_query();
   form.set_text(ctl::Label4, std::to_string(st.link.Rx_bytes));
   if (st.link.Rx_bytes != 0) link_.Drain_queue();
+  link_.revive();  // an earlier program may have left the recorder mid-exchange
 }
 
 void Shell::Button3Click() {

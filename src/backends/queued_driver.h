@@ -25,6 +25,7 @@ class QueuedDriver : public Driver {
   std::uint64_t await_status(std::uint32_t want, std::uint64_t max_queries, QueueStatus& out,
                              std::uint32_t& last_status) override;
   std::string last_error() const override { return error_; }
+  bool outlives_program() const override { return true; }
 
  protected:
   // Waits up to timeout_ms (0: not at all) for bytes from the device and adds all that came to

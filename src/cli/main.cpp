@@ -11,6 +11,7 @@
 #include "link/link.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
+#include "cli/interrupts.h"
 
 namespace {
 
@@ -30,7 +31,11 @@ CommandTable all_commands() {
 
 // A link failure fails the command, whatever the command made of it, and the link's own reason
 // is said (once).
-int judged_by_link(const vem::cli::Cli& cli, int rc) {
+int judged_by_link(const vem::cli::Cli& cli, int rc, int interrupt) {
+  if (interrupt) {
+    cli.fail("interrupted: stopped between two requests to the recorder");
+    return vem::cli::interrupted_exit_code(interrupt);
+  }
   const std::string& why = cli.session.link().failure();
   if (why.empty()) return rc;
   if (cli.said.find(why) == std::string::npos) cli.fail("the link failed: " + why);
@@ -47,8 +52,10 @@ int run(int argc, char** argv) {
 
   // Commands that work on PC files alone run without a recorder.
   const std::string spec = command->needs_recorder ? vem::resolve_device_spec(opt.device) : "none";
+  const auto& interrupt = vem::cli::catch_interrupts();
   vem::cli::ConsoleUi ui;
   vem::Session session(ui, vem::make_driver(spec));
+  session.link().stop_on(&interrupt);
   ui.attach(session, opt.verbose);
   const bool unopened = command->needs_recorder && session.state().link.Link_ok == 0;
   if (unopened) {
@@ -57,10 +64,13 @@ int run(int argc, char** argv) {
     // status still says what it can see, so that a person can choose another device.
     if (command->name != "status") return 1;
   }
+  if (session.link().revival() == vem::Revival::brought_back)
+    std::cerr << "vemctl: the recorder was left mid-transfer by an earlier program; it is ready again\n";
   session.tree_copy().set_verify(opt.verify);
   vem::cli::Cli cli(opt, ui, session);
   session.link().set_failure({});  // from here on, a link failure is the command's
-  const int rc = judged_by_link(cli, command->run(cli, args));
+  const int done = command->run(cli, args);
+  const int rc = judged_by_link(cli, done, interrupt.load());
   ui.detach();
   return unopened ? 1 : rc;
 }

@@ -121,8 +121,10 @@ std::string PtyServer::serve(Recorder& rec, const ServeOptions& opt) {
       if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return sys_error("pty read");
     }
     if ((fds[0].revents & POLLHUP) && client_absent(master_)) {
-      outbox.clear();  // nobody to send them to
-      inbound.clear();
+      // What the client sent before it went is on the line and reaches the recorder, as on a
+      // real link; the answers have nobody to go to.
+      if (inbound.pending() > 0) feed_arrived(rec, inbound, outbox, inbound.due_at_ns(inbound.pending()), replies);
+      outbox.clear();
       if (opt.once && seen) return {};
       if (!wait_for_client(seen)) return sys_error("waiting for a client");
       continue;

@@ -53,6 +53,10 @@ class Driver {
   virtual std::uint64_t await_status(std::uint32_t want, std::uint64_t max_queries, QueueStatus& out,
                                      std::uint32_t& last_status);
 
+  // True for a device that keeps its state from one program to the next (a real link), so that a
+  // program ended mid-exchange can leave it waiting for the rest.
+  virtual bool outlives_program() const { return false; }
+
   // Why the last failed call failed, in the driver's words (may be empty).
   virtual std::string last_error() const { return {}; }
 };

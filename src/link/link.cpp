@@ -52,6 +52,12 @@ void Link::status_query() {
 
 bool Link::Send_packet(const Packet& packet) {
   LinkState& l = env_.st.link;
+  // Only a new exchange is held back: the acknowledgement ends the read under way.
+  if (stop_flag_ && stop_flag_->load() != 0 && packet != Ack_rd) {
+    l.Link_error = 1;
+    failure_ = "interrupted";
+    return false;
+  }
   record(driver_.write(packet.data(), packet.size(), l.Wr_bytes));
   if (l.Ft_status != status::ok) l.Link_error = 1;
   return l.Ft_status == status::ok;

@@ -2,6 +2,7 @@
 // The recorder link: the only user of the Driver port. Packets, blocks, collections and replies,
 // each recording its driver statuses and counts in the link state.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,11 @@ constexpr auto kSilenceTime = std::chrono::seconds(30);
 constexpr std::uint64_t kReplyPollLimit = 246888999;
 
 enum class Reply { none, match, mismatch };
+
+// What the start-up found of a recorder that an earlier program may have left in the middle of
+// an exchange (killed, crashed, the cable pulled): ready, brought back to taking packets, or
+// answering nothing.
+enum class Revival { ready, brought_back, silent };
 enum class ReplyMode { blocking, polled };
 
 class Link {
@@ -39,6 +45,14 @@ class Link {
   bool reconnect();
   // True once a driver call found the device gone; reconnect() clears it.
   bool lost() const { return lost_; }
+  // Brings a recorder that an earlier program left mid-exchange back to taking packets, in a way
+  // that can never write a sector (link/revival.cpp); on a device that lives only as long as
+  // this program (the emulator in process) there is nothing to do. Leaves: Ft_status, Rx_bytes.
+  Revival revive();
+  Revival revival() const { return revival_; }
+  // Once the flag is non-zero (an interrupt from the terminal), every exchange that would start
+  // fails instead, with the reason "interrupted"; the one under way ends first. Null: none.
+  void stop_on(const std::atomic<int>* flag) { stop_flag_ = flag; }
 
   // Why the last link step failed, in plain words: the driver's own reason, "no answer", a wrong
   // reply. Set by every failure; read it right after one.
@@ -78,11 +92,17 @@ class Link {
   std::uint32_t record(std::uint32_t status);
   void note_timeout(const char* what);
   bool read_reply();  // 8 bytes into Reply_buf
+  // Revival's steps (link/revival.cpp).
+  bool settle();
+  bool probe();
+  bool send_filler(std::uint32_t count);
 
   Env env_;
   Driver& driver_;
   std::string failure_;
   bool lost_ = false;
+  Revival revival_ = Revival::ready;
+  const std::atomic<int>* stop_flag_ = nullptr;
 };
 
 }  // namespace vem

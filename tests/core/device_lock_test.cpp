@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <string>
 
+#include "app/session.h"
 #include "backends/emu_driver.h"
 #include "backends/tty_driver.h"
 #include "emu/drive.h"
 #include "link/driver.h"
 #include "records/packets.h"
+#include "support/scripted_ui.h"
 
 namespace vem {
 namespace {
@@ -50,6 +52,21 @@ TEST(DeviceLock, ASecondOpenOfAHeldTtyIsRefusedAndTheHolderGoesOn) {
   // Once the holder lets go, the next program gets it.
   holder.close();
   EXPECT_EQ(second.open(), status::ok) << second.last_error();
+  ::close(master);
+}
+
+TEST(DeviceLock, AWindowStartedOnAHeldDeviceSaysWhoHoldsIt) {
+  char name[256];
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ::close(slave);
+  TtyDriver holder(name, 500);
+  ASSERT_EQ(holder.open(), status::ok) << holder.last_error();
+  ScriptedUi ui;
+  Session session(ui, std::make_unique<TtyDriver>(name, 500));
+  EXPECT_EQ(session.state().link.Link_ok, 0);
+  EXPECT_EQ(session.form().text("Label1"), "USB Error !");
+  EXPECT_NE(session.form().text("Label5").find(by_me()), std::string::npos) << session.form().text("Label5");
   ::close(master);
 }
 

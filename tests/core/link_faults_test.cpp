@@ -35,6 +35,10 @@ class CountingTty : public TtyDriver {
   std::uint64_t failed_waits = 0;
 };
 
+// The replies a session's start-up gets: the answer to its identification, which tells that the
+// recorder takes packets. A script's reply numbers count from there.
+constexpr std::size_t kStartUp = 1;
+
 std::string pattern(std::size_t n, unsigned seed) {
   std::string s(n, '\0');
   for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 31 + seed + i / 512);
@@ -80,7 +84,7 @@ class LinkFaultsTest : public ::testing::Test {
 
 TEST_F(LinkFaultsTest, AnUnpluggedRecorderIsSeenAtOnceAndPluggingItBackInIsEnough) {
   plug([](std::size_t n, emu::Reply& reply) {
-    if (n != 1) return false;
+    if (n != kStartUp + 1) return false;
     reply.resize(256);  // half the IDENTIFY data, then the line goes dead
     return true;
   });
@@ -104,7 +108,7 @@ TEST_F(LinkFaultsTest, AnUnpluggedRecorderIsSeenAtOnceAndPluggingItBackInIsEnoug
 
 TEST_F(LinkFaultsTest, ARecorderThatGoesDuringWriteSecLeavesWordOfTheSectorsWritten) {
   // Replies: Ack_wr and Rep_sec_ok of the first chunk, then the second chunk's Ack_wr.
-  plug([](std::size_t n, emu::Reply&) { return n == 3; });
+  plug([](std::size_t n, emu::Reply&) { return n == kStartUp + 3; });
   start();
   st().sec.Drive_secs = 20000;
   const std::string data = pattern(192 * 512, 5);
@@ -124,7 +128,7 @@ TEST_F(LinkFaultsTest, ARecorderThatGoesDuringWriteSecLeavesWordOfTheSectorsWrit
 
 TEST_F(LinkFaultsTest, AGarbledSectorReplyIsAFailureAndNothingReachesTheFile) {
   plug([](std::size_t n, emu::Reply& reply) {
-    if (n == 1) reply.assign(8, 'X');
+    if (n == kStartUp + 1) reply.assign(8, 'X');
     return false;
   });
   start();
@@ -140,7 +144,7 @@ TEST_F(LinkFaultsTest, AGarbledSectorReplyIsAFailureAndNothingReachesTheFile) {
 
 TEST_F(LinkFaultsTest, AReplyCutShortEndsAsAFailedReadWithTheDriversReason) {
   plug([](std::size_t n, emu::Reply& reply) {
-    if (n == 1) reply.resize(4);  // half of Ack_wr, then silence
+    if (n == kStartUp + 1) reply.resize(4);  // half of Ack_wr, then silence
     return false;
   });
   start();
@@ -159,7 +163,7 @@ TEST_F(LinkFaultsTest, BytesBeyondTheIdentifyDataAreDroppedAndSpoilNothingAfter)
     card.put('\0');
   }
   plug([](std::size_t n, emu::Reply& reply) {
-    if (n == 1) reply.insert(reply.end(), 64, 0xEE);
+    if (n == kStartUp + 1) reply.insert(reply.end(), 64, 0xEE);
     return false;
   });
   start();

@@ -1,0 +1,17 @@
+#pragma once
+// Ctrl-C (SIGINT) and SIGTERM during a command: the handler only notes the signal; the link
+// sees the note before it starts its next exchange and ends the operation there, as ABORT would
+// between files, so the recorder is left between two requests and the volume as such a stop
+// leaves it. Further signals change nothing.
+
+#include <atomic>
+
+namespace vem::cli {
+
+// Installs the handlers; the signal noted so far is in the flag (0: none).
+const std::atomic<int>& catch_interrupts();
+
+// The exit code of a command ended by that signal: 130 for SIGINT, 143 for SIGTERM.
+int interrupted_exit_code(int signal_number);
+
+}  // namespace vem::cli

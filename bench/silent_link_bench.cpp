@@ -1,6 +1,6 @@
 // CPU use while the recorder is silent: the link waits for a reply that never comes, through
 // the tty backend on a pseudo-terminal served by a silent vememu. Prints the share of one core
-// the waiting process used.
+// the waiting process used beside the target (at most 1%).
 
 #include <sys/resource.h>
 
@@ -51,7 +51,8 @@ int main() {
     c.run();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = cpu_seconds() - c0;
-    std::printf("%-45s wait %.1f s, CPU %.3f s = %.2f%% of one core\n", c.what, wall, cpu, 100 * cpu / wall);
+    std::printf("%-45s wait %.1f s, CPU %.3f s = %.2f%% of one core (target <= 1%%)\n", c.what, wall, cpu,
+                100 * cpu / wall);
   }
   return 0;
 }

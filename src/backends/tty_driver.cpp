@@ -96,6 +96,9 @@ std::uint32_t TtyDriver::open() {
 }
 
 std::uint32_t TtyDriver::close() {
+  // A pseudo-terminal keeps its exclusive mode past the last close: the next program would be
+  // refused as busy.
+  if (fd_ >= 0) (void)::ioctl(fd_, TIOCNXCL);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   rx_.clear();

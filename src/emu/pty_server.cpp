@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -81,13 +80,32 @@ void feed_arrived(Recorder& rec, Outbox& inbound, Outbox& outbox, std::int64_t n
   }
 }
 
-// Milliseconds until `quantum` more bytes of the box fall due (at least 1), or -1 when it is empty.
-int ms_until(const Outbox& box, std::size_t quantum, std::int64_t now) {
-  if (box.pending() == 0) return -1;
-  return std::max(1, static_cast<int>(std::ceil(static_cast<double>(box.due_at_ns(quantum) - now) / 1e6)));
+// What the host sent before it went reaches the recorder all the same, as on a real line (a
+// packet cut in two would garble every packet of the next client); the replies go nowhere.
+void deliver_rest(Recorder& rec, Outbox& inbound) {
+  Outbox nowhere;
+  std::vector<Reply> replies;
+  while (inbound.pending() > 0 && !rec.link_down())
+    feed_arrived(rec, inbound, nowhere, inbound.due_at_ns(inbound.pending()), replies);
+  inbound.clear();
 }
 
-int sooner(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+// Nanoseconds until `quantum` more bytes of the box fall due (0 when they are), or -1 when it is
+// empty.
+std::int64_t ns_until(const Outbox& box, std::size_t quantum, std::int64_t now) {
+  if (box.pending() == 0) return -1;
+  return std::max<std::int64_t>(0, box.due_at_ns(quantum) - now);
+}
+
+std::int64_t sooner(std::int64_t a, std::int64_t b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+
+// Waits in ppoll(2), to the nanosecond the clock gives: a paced link's bytes fall due between
+// milliseconds, and rounding each wait up would stretch every exchange.
+int wait_on(pollfd* fds, nfds_t n, std::int64_t timeout_ns) {
+  if (timeout_ns < 0) return ::ppoll(fds, n, nullptr, nullptr);
+  const timespec ts{static_cast<time_t>(timeout_ns / 1'000'000'000), static_cast<long>(timeout_ns % 1'000'000'000)};
+  return ::ppoll(fds, n, &ts, nullptr);
+}
 
 }  // namespace
 
@@ -104,9 +122,9 @@ std::string PtyServer::serve(Recorder& rec, const ServeOptions& opt) {
     feed_arrived(rec, inbound, outbox, now, replies);
     if (rec.link_down()) break;
     const bool due = outbox.pending() > 0 && outbox.due_at_ns(quantum) <= now;
-    const int timeout = sooner(due ? -1 : ms_until(outbox, quantum, now), ms_until(inbound, quantum, now));
+    const std::int64_t timeout = sooner(due ? -1 : ns_until(outbox, quantum, now), ns_until(inbound, quantum, now));
     pollfd fds[2] = {{master_, static_cast<short>(POLLIN | (due ? POLLOUT : 0)), 0}, {notify_, POLLIN, 0}};
-    if (::poll(fds, 2, timeout) < 0) {
+    if (wait_on(fds, 2, timeout) < 0) {
       if (errno == EINTR) continue;
       return sys_error("poll");
     }
@@ -121,10 +139,8 @@ std::string PtyServer::serve(Recorder& rec, const ServeOptions& opt) {
       if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return sys_error("pty read");
     }
     if ((fds[0].revents & POLLHUP) && client_absent(master_)) {
-      // What the client sent before it went is on the line and reaches the recorder, as on a
-      // real link; the answers have nobody to go to.
-      if (inbound.pending() > 0) feed_arrived(rec, inbound, outbox, inbound.due_at_ns(inbound.pending()), replies);
-      outbox.clear();
+      outbox.clear();  // nobody to send them to
+      deliver_rest(rec, inbound);
       if (opt.once && seen) return {};
       if (!wait_for_client(seen)) return sys_error("waiting for a client");
       continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "model/form_model.h"
@@ -95,6 +96,24 @@ void Link::note_timeout(const char* what) {
   env_.form.set_text(ctl::Label5, "TIMEOUT");
 }
 
+bool Link::await_queued(std::uint32_t want, std::uint64_t max_queries, std::uint64_t& made) {
+  LinkState& l = env_.st.link;
+  QueueStatus q{l.Rx_bytes, l.Tx_bytes, l.Event_st};
+  std::uint32_t queried = status::ok;
+  made = driver_.await_status(want, max_queries, q, queried);
+  l.Rx_bytes = q.rx;
+  l.Tx_bytes = q.tx;
+  l.Event_st = q.event;
+  return record(queried) == status::ok;
+}
+
+std::uint64_t Link::silence_left(std::uint64_t silent, std::chrono::steady_clock::time_point last_data) {
+  const double ns_left =
+      std::chrono::duration<double, std::nano>(kSilenceTime - (std::chrono::steady_clock::now() - last_data)).count();
+  const auto by_time = static_cast<std::uint64_t>(std::max(1.0, std::ceil(ns_left / kQueryNanos)));
+  return std::min(kSilenceQueries - silent, by_time);
+}
+
 std::uint32_t Link::Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t count, std::uint32_t threshold,
                                   std::uint32_t poll_limit, bool pumped) {
   State& st = env_.st;
@@ -104,15 +123,10 @@ std::uint32_t Link::Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t cou
   std::uint64_t silent = 0;
   auto last_data = std::chrono::steady_clock::now();
   while (total < count && l.Link_error == 0) {
-    QueueStatus q{l.Rx_bytes, l.Tx_bytes, l.Event_st};
-    std::uint32_t queried = status::ok;
-    const std::uint64_t made = driver_.await_status(threshold, poll_limit, q, queried);
-    l.Rx_bytes = q.rx;
-    l.Tx_bytes = q.tx;
-    l.Event_st = q.event;
+    std::uint64_t made = 0;
     // A device that failed its status query (unplugged) sends nothing more: end the wait now
     // rather than spend the silence budget on it.
-    if (record(queried) != status::ok) {
+    if (!await_queued(threshold, poll_limit, made)) {
       l.Link_error = 1;
       break;
     }
@@ -122,11 +136,21 @@ std::uint32_t Link::Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t cou
     }
     if (l.Rx_bytes == 0) {
       silent += made;
-      if (silent >= kSilenceQueries || std::chrono::steady_clock::now() - last_data >= kSilenceTime) {
+      // Nothing to do but wait: sleep until the first byte comes or the silence allowed is over,
+      // rather than waking every pass. (A pumped collection wakes each pass for the window.)
+      if (!pumped && silent < kSilenceQueries) {
+        if (!await_queued(1, silence_left(silent, last_data), made)) {
+          l.Link_error = 1;
+          break;
+        }
+        silent += made;
+      }
+      if (l.Rx_bytes == 0 &&
+          (silent >= kSilenceQueries || std::chrono::steady_clock::now() - last_data >= kSilenceTime)) {
         l.Link_error = 1;
         note_timeout("no answer from the recorder for 30 s");
       }
-      continue;
+      continue;  // bytes that ended the silence are taken by a pass of their own
     }
     silent = 0;
     last_data = std::chrono::steady_clock::now();
@@ -169,13 +193,8 @@ Reply Link::Check_reply(const Packet& expected, ReplyMode mode, const std::funct
     return r;
   }
   l.Link_error = 1;
-  QueueStatus q{l.Rx_bytes, l.Tx_bytes, l.Event_st};
-  std::uint32_t queried = status::ok;
-  driver_.await_status(8, kReplyPollLimit, q, queried);
-  l.Rx_bytes = q.rx;
-  l.Tx_bytes = q.tx;
-  l.Event_st = q.event;
-  if (record(queried) != status::ok) return Reply::none;
+  std::uint64_t made = 0;
+  if (!await_queued(8, kReplyPollLimit, made)) return Reply::none;
   if (l.Rx_bytes == 0) {
     note_timeout("no reply to the sector request within 30 s");
     return Reply::none;

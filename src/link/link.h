@@ -87,6 +87,11 @@ class Link {
 
  private:
   std::uint32_t driver_read(std::uint8_t* dst, std::uint32_t count);
+  // One driver wait for `want` queued bytes; publishes the queue status. False when the status
+  // query failed (recorded).
+  bool await_queued(std::uint32_t want, std::uint64_t max_queries, std::uint64_t& made);
+  // Queries a silent collection may still wait: what is left of both silence bounds.
+  static std::uint64_t silence_left(std::uint64_t silent, std::chrono::steady_clock::time_point last_data);
   // Keeps a driver call's status in Ft_status; a failure leaves its reason, and a device that
   // went away is shown in Label5 in the driver's words.
   std::uint32_t record(std::uint32_t status);

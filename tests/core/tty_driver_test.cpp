@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -106,6 +107,25 @@ TEST_F(TtyDriverTest, AwaitReturnsOneQueryWhenTheBytesAreThere) {
   EXPECT_EQ(tty_->await_status(8, queries_for_ms(5000), s, st), 1u);
   EXPECT_EQ(s.rx, 8u);
   EXPECT_EQ(tty_->await_status(9, 0, s, st), 0u);
+}
+
+// A pseudo-terminal keeps exclusive mode past its last close; left set, it would refuse every
+// later program that is not root.
+TEST(TtyDriver, CloseLeavesThePseudoTerminalOpenToTheNextProgram) {
+  char name[256];
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ::close(slave);
+  TtyDriver tty(name);
+  ASSERT_EQ(tty.open(), status::ok) << tty.last_error();
+  tty.close();
+  const int again = ::open(name, O_RDWR | O_NOCTTY);
+  ASSERT_GE(again, 0);
+  int exclusive = -1;
+  ASSERT_EQ(::ioctl(again, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  ::close(again);
+  ::close(master);
 }
 
 // Whatever another program left on the line, the backend opens it in the chip's reset state:

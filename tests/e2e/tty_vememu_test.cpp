@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/bytes.h"
@@ -205,6 +206,19 @@ TEST_F(TtyVememuTest, PacedLinkHoldsTheHostsBytesBackToo) {
   ASSERT_EQ(send(*tty_, pattern(4096, 3)), status::ok);  // 4096 bytes at 100 kB/s: 41 ms
   EXPECT_EQ(receive(*tty_, 8), bytes(Ack_wr));
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(40 + 40 + 40));
+}
+
+// What a client sent just before it went reaches the recorder whole, however the pace had cut
+// it: the next client's packets are read as packets.
+TEST_F(TtyVememuTest, AClientThatGoesMidPacketLeavesTheNextOneAWholeLink) {
+  auto emu = start({"--card", card_, "--card-sectors", "100", "--pace", "1000"});  // a byte a millisecond
+  ASSERT_EQ(send(*tty_, bytes(Ack_rd)), status::ok);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  tty_->close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // vememu sees the hang-up
+  TtyDriver next(emu->path());
+  ASSERT_EQ(next.open(), status::ok) << next.last_error();
+  EXPECT_EQ(transact(next, Pkt_ident_pcc, 512).size(), 512u);
 }
 
 TEST_F(TtyVememuTest, OnceEndsWhenTheClientCloses) {

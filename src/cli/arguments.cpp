@@ -33,8 +33,10 @@ const std::vector<OptionSpec> kGlobal = {
     {"-h", false},          {"--version", false}};
 
 void usage(std::ostream& out, const CommandTable& commands) {
-  out << "usage: vemctl [OPTION]... COMMAND [ARG]...\n\n"
-         "options (anywhere on the line; -- ends them):\n"
+  out << "Usage: vemctl [OPTION]... COMMAND [ARG]...\n"
+         "The VEM-001 digital recorder's PC link on the command line: the window's operations as\n"
+         "commands. Options go anywhere on the line; -- ends them.\n\n"
+         "Options:\n"
          "  --device SPEC   the recorder: emu:CARD.img[,DISK.img] (built-in emulator), a tty path\n"
          "                  (/dev/ttyUSB0, a pseudo-terminal), ftdi[:INDEX]; default $VEM_DEVICE, else ftdi:0\n"
          "  --drive D       pcc|hdd1|hdd2|hdd3|hdd4, in any case (default pcc): identified as its button does\n"
@@ -46,9 +48,9 @@ void usage(std::ostream& out, const CommandTable& commands) {
          "  -v, --verbose   show the status texts as they change\n"
          "  -h, --help      show this text and end\n"
          "      --version   show the version and end\n\n"
-         "commands:\n";
+         "Commands:\n";
   for (const auto& c : commands) out << "  " << c.usage << "\n      " << c.help << "\n";
-  out << "\nexit status: 0 done, 1 failed, 2 the command line was refused\n";
+  out << "\nExit status: 0 done, 1 failed, 2 the command line was refused.\n";
 }
 
 int refuse(const std::string& why) {

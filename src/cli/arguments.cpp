@@ -27,10 +27,10 @@ const std::map<std::string_view, std::vector<OptionSpec>, std::less<>>& command_
   return table;
 }
 
-const std::vector<OptionSpec> kGlobal = {
-    {"--device", true},     {"--drive", true},   {"--yes", false},  {"-v", false},     {"--verbose", false},
-    {"--overwrite", false}, {"--rename", false}, {"--skip", false}, {"--verify", false}, {"--help", false},
-    {"-h", false},          {"--version", false}};
+const std::vector<OptionSpec> kGlobal = {{"--device", true},  {"--drive", true},    {"--yes", false},
+                                         {"-v", false},       {"--verbose", false}, {"--overwrite", false},
+                                         {"--rename", false}, {"--skip", false},    {"--verify", false},
+                                         {"--help", false},   {"-h", false},        {"--version", false}};
 
 void usage(std::ostream& out, const CommandTable& commands) {
   out << "Usage: vemctl [OPTION]... COMMAND [ARG]...\n"
@@ -152,7 +152,8 @@ std::optional<int> read_command_line(int argc, char** argv, const CommandTable& 
       if (!spec) {
         const bool later = words.empty() && std::any_of(command_options().begin(), command_options().end(),
                                                         [&](const auto& c) { return find_option(c.second, t.name); });
-        return refuse("unknown option '" + t.name + "'" + (later ? " (an option of a command: put it after the command)" : ""));
+        return refuse("unknown option '" + t.name + "'" +
+                      (later ? " (an option of a command: put it after the command)" : ""));
       }
       if (!spec->takes_value && t.value) return refuse("option '" + t.name + "' takes no value");
       if (spec->takes_value && !t.value) {

@@ -10,7 +10,7 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl1-mesa-dev libftdi1
           # the manual pages (made at build time), and the install check of the tests
           help2man man-db desktop-file-utils
           # the window's own dialogs in Polish, and the install check's completion and package judges
-          qt6-translations-l10n bash-completion lintian
+          qt6-translations-l10n libqt6svg6 bash-completion lintian
           # vemctl mount: the kernel's FUSE (the library, fusermount3)
           libfuse3-dev fuse3)
 missing=()

@@ -28,14 +28,16 @@ const std::map<std::string_view, std::vector<OptionSpec>, std::less<>>& command_
   return table;
 }
 
-const std::vector<OptionSpec> kGlobal = {
-    {"--device", true},     {"--drive", true},   {"--yes", false},  {"-v", false},     {"--verbose", false},
-    {"--overwrite", false}, {"--rename", false}, {"--skip", false}, {"--verify", false}, {"--help", false},
-    {"-h", false},          {"--version", false}};
+const std::vector<OptionSpec> kGlobal = {{"--device", true},  {"--drive", true},    {"--yes", false},
+                                         {"-v", false},       {"--verbose", false}, {"--overwrite", false},
+                                         {"--rename", false}, {"--skip", false},    {"--verify", false},
+                                         {"--help", false},   {"-h", false},        {"--version", false}};
 
 void usage(std::ostream& out, const CommandTable& commands) {
-  out << "usage: vemctl [OPTION]... COMMAND [ARG]...\n\n"
-         "options (anywhere on the line; -- ends them):\n"
+  out << "Usage: vemctl [OPTION]... COMMAND [ARG]...\n"
+         "The VEM-001 digital recorder's PC link on the command line: the window's operations as\n"
+         "commands. Options go anywhere on the line; -- ends them.\n\n"
+         "Options:\n"
          "  --device SPEC   the recorder: emu:CARD.img[,DISK.img] (built-in emulator), a tty path\n"
          "                  (/dev/ttyUSB0, a pseudo-terminal), ftdi[:INDEX]; default $VEM_DEVICE, else ftdi:0\n"
          "  --drive D       pcc|hdd1|hdd2|hdd3|hdd4, in any case (default pcc): identified as its button does\n"
@@ -47,9 +49,9 @@ void usage(std::ostream& out, const CommandTable& commands) {
          "  -v, --verbose   show the status texts as they change\n"
          "  -h, --help      show this text and end\n"
          "      --version   show the version and end\n\n"
-         "commands:\n";
+         "Commands:\n";
   for (const auto& c : commands) out << "  " << c.usage << "\n      " << c.help << "\n";
-  out << "\nexit status: 0 done, 1 failed, 2 the command line was refused\n";
+  out << "\nExit status: 0 done, 1 failed, 2 the command line was refused.\n";
 }
 
 int refuse(const std::string& why) {
@@ -151,7 +153,8 @@ std::optional<int> read_command_line(int argc, char** argv, const CommandTable& 
       if (!spec) {
         const bool later = words.empty() && std::any_of(command_options().begin(), command_options().end(),
                                                         [&](const auto& c) { return find_option(c.second, t.name); });
-        return refuse("unknown option '" + t.name + "'" + (later ? " (an option of a command: put it after the command)" : ""));
+        return refuse("unknown option '" + t.name + "'" +
+                      (later ? " (an option of a command: put it after the command)" : ""));
       }
       if (!spec->takes_value && t.value) return refuse("option '" + t.name + "' takes no value");
       if (spec->takes_value && !t.value) {

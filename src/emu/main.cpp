@@ -14,7 +14,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vememu [options]\n"
+    "Usage: vememu [OPTION]...\n"
+    "The VEM-001 digital recorder emulated on image files, served on a pseudo-terminal whose path\n"
+    "is the first line printed.\n\n"
+    "Options:\n"
     "  --card IMG, --disk IMG        image of the card (ATA master) or the disk (ATA slave)\n"
     "  --card-sectors N, --disk-sectors N\n"
     "                                size of an image that is made when missing\n"

@@ -77,6 +77,14 @@ App::App(DriverFactory make_driver)
     else if (name == exit) worker_.post_interrupt(name, true);
     else worker_.post(name);
   });
+  // Return on the recorder list opens the focused directory as two clicks do, or as one when an
+  // earlier click has already armed it: a second click only when this one armed it.
+  connect(&window_, &MainWindow::open_requested, this, [this] {
+    worker_.post_task([](Session& s) {
+      s.dispatch(ctl::ListBox1Click);
+      if (s.state().nav.Dir_click == 2) s.dispatch(ctl::ListBox1Click);
+    });
+  });
   // Closing the window is EXIT: a question that is showing gets its safe answer, and EXIT runs at
   // the running operation's next pause (or at once), closing the files and the device.
   connect(&window_, &MainWindow::closing, this, [this, exit] {

@@ -196,12 +196,11 @@ QWidget* MainWindow::make_list(const ControlSpec& spec) {
     request(spec, Event::click);
   });
   if (spec.name == ctl::ListBox1) {
-    // Return is the click that opens the focused directory item (reaching an item by a key or a
-    // click has armed it); Delete presses DEL.
+    // Return opens the focused item as a double click does; Delete presses DEL.
     connect(list, &ListBox::return_pressed, this, [this, &spec] {
       if (!person_events()) return;
       list_changed(spec);
-      request(spec, Event::click);
+      emit open_requested();
     });
     connect(list, &ListBox::delete_pressed, this, [this] {
       auto del = entries_.find(ctl::Button10);

@@ -69,6 +69,7 @@ std::string help_text() {
   return "Usage: vemlink [--device SPEC] [Qt options]\n"
          "The window of the VEM-001 digital recorder's PC link.\n"
          "\n"
+         "Options:\n"
          "  --device SPEC   the device to open (default: $VEM_DEVICE, else ftdi:0):\n"
          "                    ftdi[:INDEX]            the INDEX-th FTDI device through libftdi\n"
          "                    /dev/ttyUSB0 (a path)   a serial tty or a pseudo-terminal\n"

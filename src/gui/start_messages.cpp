@@ -5,7 +5,8 @@
 namespace vem::gui {
 
 std::string no_display_text(const std::string& why) {
-  return "no display to open the window on (" + why + ").\n"
+  return "no display to open the window on (" + why +
+         ").\n"
          "Start it on a desktop, or under a virtual X server:\n"
          "  xvfb-run -a vemlink [--device SPEC]\n"
          "or without any window system: QT_QPA_PLATFORM=offscreen vemlink ...\n"
@@ -22,17 +23,18 @@ bool no_display_named() {
 
 QString no_recorder_text(const std::string& device, const std::string& why) {
   const QString reason = why.empty() ? QStringLiteral("(sterownik nie podał przyczyny)") : QString::fromStdString(why);
-  return QStringLiteral("Brak połączenia z rejestratorem.\n\n"
-                        "Urządzenie: %1\n"
-                        "Przyczyna: %2\n\n"
-                        "Co zrobić:\n"
-                        "- podłącz rejestrator kablem USB i włącz go;\n"
-                        "- bez uprawnień do urządzenia: reguła udev 60-vemlink.rules (z pakietu w\n"
-                        "  /usr/lib/udev/rules.d/, inaczej skopiuj ją do /etc/udev/rules.d/), potem\n"
-                        "  odłącz i podłącz rejestrator ponownie;\n"
-                        "- inne urządzenie: vemlink --device /dev/ttyUSB0 albo --device ftdi:1\n"
-                        "  (widoczne urządzenia FTDI pokazuje: vemctl status).\n\n"
-                        "Okno zostaje otwarte, ale operacje na rejestratorze się nie powiodą.")
+  return QStringLiteral(
+             "Brak połączenia z rejestratorem.\n\n"
+             "Urządzenie: %1\n"
+             "Przyczyna: %2\n\n"
+             "Co zrobić:\n"
+             "- podłącz rejestrator kablem USB i włącz go;\n"
+             "- bez uprawnień do urządzenia: reguła udev 60-vemlink.rules (z pakietu w\n"
+             "  /usr/lib/udev/rules.d/, inaczej skopiuj ją do /etc/udev/rules.d/), potem\n"
+             "  odłącz i podłącz rejestrator ponownie;\n"
+             "- inne urządzenie: vemlink --device /dev/ttyUSB0 albo --device ftdi:1\n"
+             "  (widoczne urządzenia FTDI pokazuje: vemctl status).\n\n"
+             "Okno zostaje otwarte, ale operacje na rejestratorze się nie powiodą.")
       .arg(QString::fromStdString(device), reason);
 }
 

@@ -31,9 +31,12 @@ Outcome run_on_terminal(const std::string& command_line, const std::string& type
   char buf[4096];
   for (;;) {
     const ssize_t n = ::read(master, buf, sizeof buf);
-    if (n > 0) out.output.append(buf, static_cast<std::size_t>(n));
-    else if (n < 0 && errno == EINTR) continue;
-    else break;  // EIO: the program has ended and closed the terminal
+    if (n > 0)
+      out.output.append(buf, static_cast<std::size_t>(n));
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      break;  // EIO: the program has ended and closed the terminal
   }
   ::close(master);
   int status = 0;
@@ -86,6 +89,31 @@ TEST(VemctlQuestion, EachKeyDoesWhatItsFlagDoes) {
   }
 }
 
+// get asks the same question of a PC file that exists, and takes the same keys.
+TEST(VemctlQuestion, GetTakesTheSameKeys) {
+  struct Case {
+    std::string typed;
+    bool replaced;
+    std::size_t pc_files;
+  };
+  const Case cases[] = {{"\n", false, 1}, {"o\n", true, 1}, {"r\n", false, 2}, {"c\n", false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string dir = fresh_dir("vemctl_question_get");
+    ToolVolume v(dir + "card.img", 20000, 4);
+    ASSERT_TRUE(v.put("X1.TXT", 300));
+    const std::string pc = dir + "pc/";
+    ASSERT_EQ(run("mkdir -p " + q(pc)).code, 0);
+    const std::string old = make_pc_file(pc + "X1.TXT", 1000, 1);
+    const Outcome r =
+        run_on_terminal(bin("vemctl") + " --device " + q("emu:" + v.image()) + " get X1.TXT " + q(pc), c.typed);
+    SCOPED_TRACE(r.output);
+    EXPECT_EQ(count_of(r.output, "[o]verwrite, [r]ename, [s]kip (default)"), 1u);
+    EXPECT_EQ(slurp(pc + "X1.TXT"), c.replaced ? *v.get("X1.TXT") : old);
+    EXPECT_EQ(run("ls " + q(pc) + " | wc -l").output, std::to_string(c.pc_files) + "\n");
+  }
+}
+
 // Without a terminal nobody is asked: the file is skipped, and the flags are named.
 TEST(VemctlQuestion, WithoutATerminalTheFileIsSkipped) {
   const std::string dir = fresh_dir("vemctl_question_pipe");
@@ -95,7 +123,8 @@ TEST(VemctlQuestion, WithoutATerminalTheFileIsSkipped) {
   make_pc_file(dir + "X1.TXT", 1000, 1);
   const Outcome r =
       run(bin("vemctl") + " --device " + q("emu:" + v.image()) + " put " + q(dir + "X1.TXT") + " </dev/null 2>&1");
-  EXPECT_NE(r.output.find("-> skipped (not a terminal; answer with --overwrite, --rename or --skip)"), std::string::npos)
+  EXPECT_NE(r.output.find("-> skipped (not a terminal; answer with --overwrite, --rename or --skip)"),
+            std::string::npos)
       << r.output;
   EXPECT_EQ(*v.get("X1.TXT"), old1);
 }

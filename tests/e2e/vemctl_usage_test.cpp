@@ -21,7 +21,7 @@ TEST(VemctlUsage, RefusesWhatItCannotUseWithAMessageAndAnExitCode) {
   const std::string too_long = "/tmp/" + std::string(300, 'x');
   const Case cases[] = {
       {"--drive hdd9 ls", 2, "--drive takes pcc, hdd1, hdd2, hdd3 or hdd4"},
-      {"", 2, "usage: vemctl"},
+      {"", 2, "Usage: vemctl"},
       {"--bogus", 2, "unknown option '--bogus'"},
       {"ls --bogus", 2, "unknown option '--bogus'"},
       {"ls -lx", 2, "unknown option '-lx'"},

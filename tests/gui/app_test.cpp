@@ -31,6 +31,7 @@
 #include "gui/app.h"
 #include "gui/gui_call.h"
 #include "gui/start_messages.h"
+#include "gui/widgets.h"
 #include "backends/make_driver.h"
 #include "backends/emu_driver.h"
 #include "records/packets.h"
@@ -216,32 +217,44 @@ class AppTest : public QObject {
     if (qEnvironmentVariableIsSet("VEM_UPDATE_SCREENSHOT")) QVERIFY(shot.save(source_root() + "/docs/screenshot-card.png"));
   }
 
-  // On the recorder list, keys do what clicks and buttons do: arrows reach a directory item,
-  // Return opens it; Delete presses DEL on the selected file.
+  // On the recorder list, keys do what clicks and buttons do: Return opens the focused directory
+  // item (armed by a click or not), Delete presses DEL on the selected file.
   void return_opens_the_focused_directory_and_delete_deletes() {
     QVERIFY(start_demo());
-    auto* list = widget<QListWidget>("ListBox1");
+    auto* list = widget<ListBox>("ListBox1");
+    // Acts once the worker has done what the last act started and the list is no longer held.
+    auto act = [&](const std::function<void()>& what) {
+      QVERIFY(test::settle(*app));
+      QTRY_VERIFY(!list->frozen());
+      what();
+      QVERIFY(test::settle(*app));
+    };
+    auto click_item = [&](const QString& text) {
+      const auto found = list->findItems(text, Qt::MatchExactly);
+      QCOMPARE(found.size(), 1);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.front()).center());
+    };
     list->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(list->hasFocus());
-    QTest::keyClick(list, Qt::Key_Home);
-    QTest::keyClick(list, Qt::Key_Down);  // "Nagrania z próby / <D>"
-    QTRY_COMPARE(label("Label12"), QString::fromUtf8("Nagrania z próby / <D>"));
-    QTest::keyClick(list, Qt::Key_Return);
+
+    // A directory item a click has armed opens at Return.
+    act([&] { click_item(QString::fromUtf8("Nagrania z próby / <D>")); });
+    QCOMPARE(list->count(), 6);  // one click has not opened it
+    act([&] { QTest::keyClick(list, Qt::Key_Return); });
     QTRY_COMPARE_WITH_TIMEOUT(widget<QLineEdit>("Edit12")->text(), QString::fromUtf8("Nagrania z próby"), test::kWaitMs);
     QTRY_VERIFY(list->count() > 0 && list->item(0)->text().startsWith(".."));
 
-    // Back in the root, a file item is deleted by the Delete key.
-    QTest::keyClick(list, Qt::Key_Home);
-    QTRY_VERIFY(label("Label12").startsWith(".."));
-    QTest::keyClick(list, Qt::Key_Return);
+    // One only focused, never clicked, opens at Return as well: ".." leads back to the root.
+    act([&] { list->setCurrentRow(0, QItemSelectionModel::ClearAndSelect); });
+    act([&] { QTest::keyClick(list, Qt::Key_Return); });
     QTRY_COMPARE_WITH_TIMEOUT(list->count(), 6, test::kWaitMs);
+
+    // Delete is DEL on the selected file.
     const QString doomed = QString::fromUtf8("Nagranie 1 - A 440 Hz.wav / 88k");
-    QTest::keyClick(list, Qt::Key_Home);
-    for (int i = 0; i < 3; ++i) QTest::keyClick(list, Qt::Key_Down);
-    QTRY_COMPARE(label("Label12"), doomed);
-    QTRY_VERIFY(widget<QPushButton>("Button10")->isEnabled());
+    act([&] { click_item(doomed); });
+    QCOMPARE(label("Label12"), doomed);
     const test::BoxAnswers answers;
-    QTest::keyClick(list, Qt::Key_Delete);
+    act([&] { QTest::keyClick(list, Qt::Key_Delete); });
     QTRY_COMPARE_WITH_TIMEOUT(list->count(), 5, test::kWaitMs);
     QVERIFY(list->findItems(doomed, Qt::MatchExactly).isEmpty());
   }

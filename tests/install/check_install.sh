@@ -32,12 +32,18 @@ done
 
 declare -A option=([vemlink]=--device [vemctl]=--drive [vememu]=--card)
 for program in vemlink vemctl vememu; do
-  page=$prefix/share/man/man1/$program.1
-  [ -f "$page" ] || fail "no manual page for $program"
+  page=$prefix/share/man/man1/$program.1.gz
+  [ -f "$page" ] || fail "no compressed manual page for $program"
   shown=$(MANWIDTH=80 man -l "$page" 2>&1) || fail "man -l $page: $shown"
-  grep -q "^NAME" <<<"$shown" || fail "the manual page of $program has no NAME"
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES; do
+    grep -qx "$section" <<<"$shown" || fail "the manual page of $program has no $section"
+  done
   grep -q -- "${option[$program]}" <<<"$shown" || fail "the manual page of $program does not show its options"
 done
+
+doc=$prefix/share/doc/vemlink
+[ -f "$doc/copyright" ] || fail "no copyright file"
+zcat "$doc/changelog.gz" | head -n 1 | grep -q '^vemlink (' || fail "no changelog"
 
 completion=$prefix/share/bash-completion/completions/vemctl
 [ -f "$completion" ] || fail "no bash completion for vemctl"
@@ -107,4 +113,15 @@ expect "vemctl get NAGRANIA/x $files/Nagranie\\ z" "$files/Nagranie z koncertu.w
 # Images of the emulator after emu: and after its comma.
 expect "vemctl --device emu:$files/ca" "$files/card.img"
 expect "vemctl ls --device=emu:$files/card.img,$files/di" "$files/card.img,$files/disk.img"
+# The Debian package of the same tree, judged by lintian where it is installed: no error, no
+# warning (what it only notes is told in the notes of the program's packaging).
+if command -v lintian >/dev/null && command -v cpack >/dev/null; then
+  packages=$(mktemp -d)
+  trap 'rm -rf "$prefix" "$files" "$packages"' EXIT
+  (cd "$build" && cpack -G DEB -B "$packages" >/dev/null 2>&1) || fail "cpack could not make the package"
+  deb=$(ls "$packages"/vemlink_*.deb)
+  said=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian finds fault with the package: $said"
+  contents=$(dpkg-deb -c "$deb")
+  grep -q './usr/share/doc/vemlink/copyright$' <<<"$contents" || fail "the package has no copyright file"
+fi
 echo "install check: $prefix is complete"

@@ -22,6 +22,7 @@
 #include "exchange/copy_report.h"
 #include "exchange/pc_names.h"
 #include "model/env.h"
+#include "model/outcome.h"
 
 namespace vem {
 
@@ -70,7 +71,7 @@ class CopyToPc {
   bool read_clusters(std::uint32_t first, std::uint32_t count);
   // The destination chosen and its temporary file opened as Out_file; nullopt when nothing was
   // opened, with the item's result and why.
-  std::optional<Destination> open_destination(const PcName& pc, const std::string& pc_dir, CopiedItem& item);
+  std::optional<Destination> open_destination(const PcName& pc, const std::string& pc_dir, ItemReport& item);
   // How the bytes went: all of the chain written, or why not.
   enum class Data { whole, short_chain, damaged, pc_failed, transfer_failed };
   Data write_file(const RecFile& f, std::uint32_t& remaining);
@@ -79,11 +80,11 @@ class CopyToPc {
     std::uint32_t bytes;  // of the file's own, written
     int err;              // errno of the failed PC write
   };
-  void settle(const RecFile& f, const Destination& dest, const std::string& temp, Written w, CopiedItem& item);
+  void settle(const RecFile& f, const Destination& dest, const std::string& temp, Written w, ItemReport& item);
   bool put(std::uint32_t bytes, std::uint32_t& remaining);
-  void keep_incomplete(const Destination& dest, const std::string& temp, CopiedItem& item);
+  void keep_incomplete(const Destination& dest, const std::string& temp, ItemReport& item);
   void not_attempted(int first, const std::string& why);  // the selected items from `first` on
-  void record(CopiedItem item);
+  void record(ItemReport item);
   void show_progress(std::uint64_t kib_done);
   void note(const std::string& text);
   std::string transfer_failure() const;

@@ -63,6 +63,15 @@ CopyToRecorder::CopyToRecorder(Env env, SectorTransfers& sectors, Directory& dir
       entries_(env, sectors, lookup, new_names, writeback, allocation) {}
 
 void CopyToRecorder::Button25Click() {
+  put_selected();
+  // The items join the press's record; the files copied point at theirs.
+  const std::size_t base = env_.outcome.items.size();
+  for (CopiedFile& f : report_.files) f.item += base;
+  for (ItemReport& item : items_) env_.outcome.items.push_back(std::move(item));
+  items_.clear();
+}
+
+void CopyToRecorder::put_selected() {
   State& st = env_.st;
   report_ = {};
   items_.clear();
@@ -79,8 +88,7 @@ void CopyToRecorder::Button25Click() {
   const int count = env_.form.item_count(kList);
   if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || st.pc.Pc_sel_count == 0 || !volume_usable(st)) return;
   for (int i = 0; i < count; ++i)
-    if (env_.form.selected(kList, i))
-      items_.push_back({PutItem::Result::not_attempted, env_.form.item(kList, i), {}, false, {}});
+    if (env_.form.selected(kList, i)) items_.push_back({env_.form.item(kList, i), {}, ItemResult::not_attempted, {}});
   env_.outcome.asked = items_.size();
   if (st.sec.Sec_error != 0) {
     // The drive reported not ready: nothing is written until it is read again.
@@ -101,9 +109,9 @@ void CopyToRecorder::Button25Click() {
   for (int i = 0; i < count && st.sec.Fs_error == 0; ++i) {
     env_.ui.process_messages();  // ABORT takes effect here, between files
     if (!env_.form.selected(kList, i)) continue;
-    PutItem& item = items_[next++];
+    ItemReport& item = items_[next++];
     if (st.link.Abort_req) {
-      item.result = PutItem::Result::skipped;
+      item.result = ItemResult::skipped;
       item.why = "ABORT";
       continue;
     }
@@ -118,23 +126,23 @@ void CopyToRecorder::Button25Click() {
   }
   for (std::size_t k = next; k < items_.size(); ++k)
     items_[k].why = st.sec.Fs_error ? "not attempted: the volume is full" : "not attempted: the copy stopped";
-  for (const PutItem& item : items_) {
-    if (item.result == PutItem::Result::copied) ++env_.outcome.done;
-    if (item.result != PutItem::Result::copied && item.result != PutItem::Result::skipped) env_.outcome.fail(item.why);
+  for (const ItemReport& item : items_) {
+    if (item.result == ItemResult::done) ++env_.outcome.done;
+    if (item.result != ItemResult::done && item.result != ItemResult::skipped) env_.outcome.fail(item.why);
   }
   if (report_.stopped) return;
   directory_.Reread_dir();
   env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
 }
 
-void CopyToRecorder::fail_item(PutItem& out, const std::string& note_text, const std::string& why) {
+void CopyToRecorder::fail_item(ItemReport& out, const std::string& note_text, const std::string& why) {
   if (!note_text.empty()) note(note_text);
   ++report_.failed;
-  out.result = PutItem::Result::failed;
+  out.result = ItemResult::failed;
   out.why = why;
 }
 
-CopyToRecorder::Go CopyToRecorder::copy_item(int index, PutItem& out) {
+CopyToRecorder::Go CopyToRecorder::copy_item(int index, ItemReport& out) {
   State& st = env_.st;
   FormModel& form = env_.form;
   st.pc.Item_name = form.item(kList, index);
@@ -215,7 +223,7 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index, PutItem& out) {
     case End::fat_failed:
     case End::dir_failed:
       ++report_.failed;
-      out.result = made.unknown ? PutItem::Result::unknown : PutItem::Result::failed;
+      out.result = made.unknown ? ItemResult::unknown : ItemResult::failed;
       out.why = made.unknown ? "unknown: the recorder stopped answering while the directory was written"
                              : "the directory or FAT write failed: not copied";
       return Go::stop;
@@ -225,10 +233,11 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index, PutItem& out) {
   }
   const std::uint16_t first = made.cluster;
   ++report_.copied;
-  out.result = PutItem::Result::copied;
+  out.result = ItemResult::done;
   out.stored_as = settled->name;
   run_names_.push_back(settled->name);
-  report_.files.push_back({settled->name, path, first, static_cast<std::uint32_t>(size)});
+  report_.files.push_back(
+      {settled->name, path, first, static_cast<std::uint32_t>(size), static_cast<std::size_t>(&out - items_.data())});
   finished_ += size;
   show_progress(finished_);
   if (made.end == End::partly) return Go::stop;
@@ -254,7 +263,7 @@ std::int32_t CopyToRecorder::existing(const std::string& item, const std::string
 }
 
 std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::string& item, const std::string& name,
-                                                                   PutItem& out) {
+                                                                   ItemReport& out) {
   State& st = env_.st;
   std::string current = name;
   std::int32_t found = existing(item, name);
@@ -268,7 +277,7 @@ std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::st
         ours ? Answer::no : env_.ui.ask_yes_no_cancel(current + w1250(" istnieje, NADPISAĆ ?"), "Overwrite");
     if (a == Answer::cancel) {
       ++report_.skipped;
-      out.result = PutItem::Result::skipped;
+      out.result = ItemResult::skipped;
       out.why = "the name exists (Cancel)";
       return std::nullopt;
     }
@@ -276,7 +285,7 @@ std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::st
       // A directory that is not empty, or a volume label, is not replaced: a second entry of the
       // same name is never made.
       const Removal plan = plan_removal(DirView::of(st), found);
-      if (deletion_.removable(plan) != Removed::deleted) {
+      if (deletion_.removable(plan) != ItemResult::done) {
         fail_item(out, current + " - nie mozna zastapic", "the existing entry cannot be replaced");
         return std::nullopt;
       }

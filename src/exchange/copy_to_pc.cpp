@@ -38,6 +38,13 @@ CopyToPc::CopyToPc(Env env, SectorTransfers& sectors, Lookup& lookup, PcList& pc
     : env_(env), sectors_(sectors), lookup_(lookup), pc_list_(pc_list) {}
 
 void CopyToPc::Button24Click() {
+  std::vector<std::string> items;
+  for (int i = 0; i < env_.form.item_count(kList); ++i)
+    if (env_.form.selected(kList, i)) items.push_back(env_.form.item(kList, i));
+  copy_entries(items, env_.st.pc.Pc_dir);
+}
+
+void CopyToPc::copy_entries(const std::vector<std::string>& items, const std::string& pc_dir) {
   State& st = env_.st;
   report_ = {};
   st.link.Abort_req = 0;
@@ -47,8 +54,7 @@ void CopyToPc::Button24Click() {
     env_.outcome.fail("no volume mounted");
     return;
   }
-  const int count = env_.form.item_count(kList);
-  for (int i = 0; i < count; ++i) env_.outcome.asked += env_.form.selected(kList, i) ? 1 : 0;
+  env_.outcome.asked += items.size();
   env_.form.set_position(ctl::ProgressBar2, 0);
   written_ = 0;
   kib_done_ = 0;
@@ -56,23 +62,22 @@ void CopyToPc::Button24Click() {
   // search of Dir_buf, which leaves the lookup state as a search per item leaves it.
   index_.emplace(env_);
   bool looked_up = false;
-  for (int i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
     env_.ui.process_messages();  // ABORT takes effect here, between files
     if (st.link.Abort_req) {
-      not_attempted(i, "ABORT pressed");
+      not_attempted(items, i, "ABORT pressed");
       break;
     }
-    if (!env_.form.selected(kList, i)) continue;
     looked_up = true;
-    if (!copy_item(i)) {
+    if (!copy_item(items[i], pc_dir)) {
       report_.stopped = true;
-      not_attempted(i + 1, "the copy stopped before it");
+      not_attempted(items, i + 1, "the copy stopped before it");
       break;
     }
   }
   // The press is done when its files are on the PC's disk, not only in its cache.
   if (report_.copied > 0)
-    if (const int err = sync_folder(st.pc.Pc_dir); err != 0) {
+    if (const int err = sync_folder(pc_dir); err != 0) {
       report_.stopped = true;
       env_.outcome.fail("the PC disk could not keep the files: " + errno_text(err));
     }
@@ -81,9 +86,9 @@ void CopyToPc::Button24Click() {
   index_.reset();
 }
 
-bool CopyToPc::copy_item(int index) {
+bool CopyToPc::copy_item(const std::string& item_text, const std::string& pc_dir) {
   State& st = env_.st;
-  st.pc.Item_name = env_.form.item(kList, index);
+  st.pc.Item_name = item_text;
   env_.form.set_text(ctl::Label12, st.pc.Item_name);
   const std::string name = list_item_name(st.pc.Item_name);
   if (index_->Szukaj_Plik(name) < 0) {
@@ -92,7 +97,7 @@ bool CopyToPc::copy_item(int index) {
     record({shown_name(st.pc.Item_name), {}, ItemResult::failed, "no longer in the directory"});
     return true;
   }
-  return copy_file(found_file(), st.pc.Pc_dir);
+  return copy_file(found_file(), pc_dir);
 }
 
 CopyToPc::RecFile CopyToPc::found_file() const {
@@ -281,10 +286,8 @@ void CopyToPc::keep_incomplete(const Destination& dest, const std::string& temp,
   note("Zapisany jako niekompletny: " + from_utf8(name_of(item.stored_as)));
 }
 
-void CopyToPc::not_attempted(int first, const std::string& why) {
-  for (int i = first; i < env_.form.item_count(kList); ++i)
-    if (env_.form.selected(kList, i))
-      record({shown_name(env_.form.item(kList, i)), {}, ItemResult::not_attempted, why});
+void CopyToPc::not_attempted(const std::vector<std::string>& items, std::size_t first, const std::string& why) {
+  for (std::size_t i = first; i < items.size(); ++i) record({shown_name(items[i]), {}, ItemResult::not_attempted, why});
 }
 
 // ">" gives its items done, empty, skipped, failed, incomplete or not_attempted.

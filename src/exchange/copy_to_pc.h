@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fat/name_index.h"
 #include "exchange/copy_report.h"
@@ -51,6 +52,10 @@ class CopyToPc {
   // save dialog chose), Out_file (closed behind each file), the new ListBox2 items, ProgressBar2,
   // Label1; Sec_error or Link_error after a failed read.
   void Button24Click();
+  // ">" of these recorder list items (as listed) into the PC folder pc_dir ("" for the save
+  // dialog), in the order given; each item's record goes into the press's outcome. Reads and
+  // leaves what Button24Click does, the selection aside.
+  void copy_entries(const std::vector<std::string>& items, const std::string& pc_dir);
   const CopyReport& report() const { return report_; }
   CopyReport& report() { return report_; }  // a later check of the same press adds to it
 
@@ -67,7 +72,7 @@ class CopyToPc {
     bool replace;      // an existing file or link of that name may be replaced
   };
 
-  bool copy_item(int index);
+  bool copy_item(const std::string& item_text, const std::string& pc_dir);
   bool read_clusters(std::uint32_t first, std::uint32_t count);
   // The destination chosen and its temporary file opened as Out_file; nullopt when nothing was
   // opened, with the item's result and why.
@@ -83,7 +88,8 @@ class CopyToPc {
   void settle(const RecFile& f, const Destination& dest, const std::string& temp, Written w, ItemReport& item);
   bool put(std::uint32_t bytes, std::uint32_t& remaining);
   void keep_incomplete(const Destination& dest, const std::string& temp, ItemReport& item);
-  void not_attempted(int first, const std::string& why);  // the selected items from `first` on
+  // The items from `first` on.
+  void not_attempted(const std::vector<std::string>& items, std::size_t first, const std::string& why);
   void record(ItemReport item);
   void show_progress(std::uint64_t kib_done);
   void note(const std::string& text);

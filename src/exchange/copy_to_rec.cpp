@@ -63,15 +63,24 @@ CopyToRecorder::CopyToRecorder(Env env, SectorTransfers& sectors, Directory& dir
       entries_(env, sectors, lookup, new_names, writeback, allocation) {}
 
 void CopyToRecorder::Button25Click() {
-  put_selected();
+  std::vector<std::string> paths;
+  if (env_.st.pc.Pc_sel_count != 0)
+    for (int i = 0; i < env_.form.item_count(kList); ++i)
+      if (env_.form.selected(kList, i)) paths.push_back(pc_list_.path_of(i));
+  if (put_files(paths)) env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
+}
+
+bool CopyToRecorder::put_files(const std::vector<std::string>& paths) {
+  const bool listed_again = put(paths);
   // The items join the press's record; the files copied point at theirs.
   const std::size_t base = env_.outcome.items.size();
   for (CopiedFile& f : report_.files) f.item += base;
   for (ItemReport& item : items_) env_.outcome.items.push_back(std::move(item));
   items_.clear();
+  return listed_again;
 }
 
-void CopyToRecorder::put_selected() {
+bool CopyToRecorder::put(const std::vector<std::string>& paths) {
   State& st = env_.st;
   report_ = {};
   items_.clear();
@@ -85,37 +94,36 @@ void CopyToRecorder::put_selected() {
   env_.form.set_position(ctl::ProgressBar2, 0);
   written_ = 0;
   finished_ = 0;
-  const int count = env_.form.item_count(kList);
-  if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || st.pc.Pc_sel_count == 0 || !volume_usable(st)) return;
-  for (int i = 0; i < count; ++i)
-    if (env_.form.selected(kList, i)) items_.push_back({env_.form.item(kList, i), {}, ItemResult::not_attempted, {}});
+  if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || paths.empty() || !volume_usable(st)) return false;
+  // Each item as the PC list shows its file.
+  for (const std::string& path : paths) items_.push_back({from_utf8(name_of(path)), {}, ItemResult::not_attempted, {}});
   env_.outcome.asked = items_.size();
   if (st.sec.Sec_error != 0) {
     // The drive reported not ready: nothing is written until it is read again.
     sectors_.Error_1();
     report_.stopped = true;
     env_.outcome.fail("the drive was not ready earlier: read it again");
-    return;
+    return false;
   }
   if (reload && (!load_fat(st, sectors_) || !directory_.Reread_dir())) {
     report_.stopped = true;
     env_.outcome.fail("the volume could not be read again");
-    return;
+    return false;
   }
   // The names of the directory, kept up to date as entries are added and deleted, so that each
   // item's existence checks do not search the whole directory.
   index_.emplace(env_);
   std::size_t next = 0;  // the next entry of items_
-  for (int i = 0; i < count && st.sec.Fs_error == 0; ++i) {
+  while (next < items_.size() && st.sec.Fs_error == 0) {
     env_.ui.process_messages();  // ABORT takes effect here, between files
-    if (!env_.form.selected(kList, i)) continue;
+    const std::string& path = paths[next];
     ItemReport& item = items_[next++];
     if (st.link.Abort_req) {
       item.result = ItemResult::skipped;
       item.why = "ABORT";
       continue;
     }
-    const Go go = copy_item(i, item);
+    const Go go = copy_item(path, item);
     st.pc.In_file.close();
     if (go == Go::stop) {
       // A failed transfer: nothing more is written, not even the list's re-reading.
@@ -130,9 +138,9 @@ void CopyToRecorder::put_selected() {
     if (item.result == ItemResult::done) ++env_.outcome.done;
     if (item.result != ItemResult::done && item.result != ItemResult::skipped) env_.outcome.fail(item.why);
   }
-  if (report_.stopped) return;
+  if (report_.stopped) return false;
   directory_.Reread_dir();
-  env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
+  return true;
 }
 
 void CopyToRecorder::fail_item(ItemReport& out, const std::string& note_text, const std::string& why) {
@@ -142,16 +150,14 @@ void CopyToRecorder::fail_item(ItemReport& out, const std::string& note_text, co
   out.why = why;
 }
 
-CopyToRecorder::Go CopyToRecorder::copy_item(int index, ItemReport& out) {
+CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport& out) {
   State& st = env_.st;
-  FormModel& form = env_.form;
-  st.pc.Item_name = form.item(kList, index);
-  form.set_text(ctl::Label13, st.pc.Item_name);
+  st.pc.Item_name = out.item;
+  env_.form.set_text(ctl::Label13, st.pc.Item_name);
   const std::string item = st.pc.Item_name;
 
   // The PC file is opened before any question: Yes must not replace the recorder's file with a
   // PC file that is gone.
-  const std::string path = pc_list_.path_of(index);
   struct stat info {};
   if (!st.pc.In_file.open(path, "rb") || ::stat(path.c_str(), &info) != 0) {
     fail_item(out, item + " - nie mozna otworzyc", "the PC file cannot be opened");

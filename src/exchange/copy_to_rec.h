@@ -52,7 +52,11 @@ class CopyToRecorder {
   // last file; the batch of Write_n_sec_B (emptied for a file given up); Sec_buf; ProgressBar2,
   // Label1. Unless a transfer failed (Sec_error or Link_error): the directory read again and
   // Label21.
-  void Button25Click();  // each selected item's record goes into the press's outcome
+  void Button25Click();
+  // "<" of these PC files (real paths) into the directory shown, each item's record into the
+  // press's outcome, in the order given; what Button25Click leaves but Label21. ProgressBar2 counts
+  // Pc_sel_bytes as 100 %. True when the directory was read again at the end (no transfer failed).
+  bool put_files(const std::vector<std::string>& paths);
   const CopyReport& report() const { return report_; }
   CopyReport& report() { return report_; }  // a later check of the same press adds to it
   // A front end that presses "<" once per PC folder for one command makes one run of its
@@ -61,7 +65,7 @@ class CopyToRecorder {
 
  private:
   enum class Go { on, end_after_item, stop };
-  void put_selected();
+  bool put(const std::vector<std::string>& paths);
   enum class DataEnd { done, pc_read_failed, volume_full, write_failed };
 
   // The name settled for an item, and the entry it replaces (index -1: none).
@@ -71,7 +75,7 @@ class CopyToRecorder {
     bool renamed = false;
   };
 
-  Go copy_item(int index, ItemReport& out);
+  Go copy_item(const std::string& path, ItemReport& out);
   // The name the new entry gets, after the overwrite questions; nullopt when the item is left
   // out (the copy goes on).
   std::optional<Settled> settle_name(const std::string& item, const std::string& name, ItemReport& out);

@@ -352,6 +352,24 @@ TEST_F(CopyToPcTest, APcFolderPathOfMoreThan256CharactersIsUsedWhole) {
   EXPECT_EQ(report().copied, 1);
 }
 
+// ">" as a function of list items and a folder: no selection, and a folder other than Pc_dir.
+TEST_F(CopyToPcTest, CopyEntriesTakesItemsAndAFolderWithoutASelection) {
+  make({{"Ab1.bin", "Ab1.bin", 3000}, {"Bc2.bin", "Bc2.bin", 5000}});
+  const std::string other = dir + "other/";
+  fs::create_directories(other);
+  const std::string b = vs->form().item("ListBox1", vs->rec_item("Bc2.bin"));
+  const std::string a = vs->form().item("ListBox1", vs->rec_item("Ab1.bin"));
+  vs->s().copy_to_pc().copy_entries({b, a}, other);
+  ASSERT_EQ(items().size(), 2u);
+  EXPECT_EQ(items()[0].item, "Bc2.bin");
+  EXPECT_EQ(items()[0].result, ItemResult::done);
+  EXPECT_EQ(items()[0].stored_as, other + "Bc2.bin");
+  EXPECT_EQ(items()[1].stored_as, other + "Ab1.bin");
+  EXPECT_TRUE(same_bytes(slurp(other + "Bc2.bin"), data["Bc2.bin"]));
+  EXPECT_TRUE(same_bytes(slurp(other + "Ab1.bin"), data["Ab1.bin"]));
+  EXPECT_FALSE(fs::exists(pc + "Ab1.bin"));
+}
+
 TEST_F(CopyToPcTest, AbortStopsTheCopyBeforeTheNextFile) {
   make({{"Ab1.bin", "Ab1.bin", 3000}, {"Bc2.bin", "Bc2.bin", 3000}, {"Cd3.bin", "Cd3.bin", 3000}});
   int pumps = 0;

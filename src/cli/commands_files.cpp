@@ -106,21 +106,21 @@ struct GetCounts {
 
 void tell_items(Cli& c, const CopyReport& r, GetCounts& n) {
   print_notes(c, r);
-  for (const CopiedItem& item : r.items) {
-    const std::string name = shown(item.name);
+  for (const ItemReport& item : c.session.outcome().items) {
+    const std::string name = shown(item.item);
     switch (item.result) {
-      case ItemResult::copied: ++n.copied; break;
+      case ItemResult::done: ++n.copied; break;
       case ItemResult::empty: warn(name + ": empty, no PC file made"); break;
       case ItemResult::skipped: ++n.skipped; break;
-      case ItemResult::failed: ++n.failed; warn(name + ": failed: " + for_terminal(item.why)); break;
       case ItemResult::incomplete:
         ++n.failed;
-        warn(name + ": incomplete, kept as " + for_terminal(item.pc_path) + ": " + for_terminal(item.why));
+        warn(name + ": incomplete, kept as " + for_terminal(item.stored_as) + ": " + for_terminal(item.why));
         break;
       case ItemResult::not_attempted:
         ++n.not_attempted;
         warn(name + ": not attempted: " + for_terminal(item.why));
         break;
+      default: ++n.failed; warn(name + ": failed: " + for_terminal(item.why)); break;
     }
   }
 }
@@ -210,25 +210,18 @@ std::vector<PcFolder> by_folder(const std::vector<std::string>& files) {
 }
 
 // Says what became of each item of a press of "<", from the copy's own records; counts them.
-void tell_put_items(const std::vector<PutItem>& items, const CopyReport& r, int& copied, int& skipped, int& failed) {
-  for (const PutItem& item : items) {
+void tell_put_items(const std::vector<ItemReport>& items, int& copied, int& skipped, int& failed) {
+  for (const ItemReport& item : items) {
     const std::string name = shown(item.item);
     switch (item.result) {
-      case PutItem::Result::copied:
-        if (const auto bad = r.unverified.find(item.stored_as); bad != r.unverified.end()) {
-          ++failed;
-          warn(name + ": " + bad->second);
-          break;
-        }
+      case ItemResult::done:
         ++copied;
         if (item.renamed) warn(name + ": stored as " + shown(item.stored_as));
         break;
-      case PutItem::Result::skipped:
+      case ItemResult::skipped:
         ++skipped;
         break;
-      case PutItem::Result::failed:
-      case PutItem::Result::unknown:
-      case PutItem::Result::not_attempted:
+      default:
         ++failed;
         warn(name + ": " + for_terminal(item.why));
         break;
@@ -273,10 +266,10 @@ int put(Cli& c, std::vector<std::string>& args) {
     for (int i = 0; i < form.item_count(ctl::ListBox2); ++i) form.set_selected(ctl::ListBox2, i, true);
     c.press(ctl::ListBox2Click);
     c.press(ctl::Button25Click);
-    const std::vector<PutItem>& items = c.session.copy_to_rec().items();
+    const std::vector<ItemReport>& items = c.session.outcome().items;
     c.ui.end_progress();
     const CopyReport& r = c.session.copy_to_rec().report();
-    tell_put_items(items, r, copied, skipped, failed);
+    tell_put_items(items, copied, skipped, failed);
     verified += r.verified;
     // Files Open Files did not list (gone since) are failures too.
     const int listed = static_cast<int>(items.size());
@@ -300,11 +293,17 @@ std::vector<Listed> items_named(Cli& c, const std::string& pattern) {
   return all;
 }
 
-// Selects exactly the items of these names in the list as it is now (a re-read moves them).
-void select_listed(Cli& c, const std::vector<std::string>& names) {
+// Selects exactly the items of these names in the list as it is now (a re-read moves them);
+// returns them in list order, the order a press works on them.
+std::vector<Listed> select_listed(Cli& c, const std::vector<std::string>& names) {
   FormModel& form = c.session.form();
-  for (const Listed& l : listed_items(c))
-    form.set_selected(ctl::ListBox1, l.index, std::find(names.begin(), names.end(), l.name) != names.end());
+  std::vector<Listed> selected;
+  for (const Listed& l : listed_items(c)) {
+    const bool on = std::find(names.begin(), names.end(), l.name) != names.end();
+    form.set_selected(ctl::ListBox1, l.index, on);
+    if (on) selected.push_back(l);
+  }
+  return selected;
 }
 
 int rm(Cli& c, std::vector<std::string>& args) {
@@ -337,25 +336,27 @@ int rm(Cli& c, std::vector<std::string>& args) {
     }
     if (!files.empty()) presses.push_back(files);
     for (const std::vector<std::string>& names : presses) {
-      select_listed(c, names);
+      const std::vector<Listed> selected = select_listed(c, names);
       c.press(ctl::Button10Click);
-      // Each item is judged by what DEL did to it, not by the list it left.
-      const DeleteReport& report = c.session.deletion().report();
-      for (const std::string& n : names) {
-        const auto it = std::find_if(report.items.begin(), report.items.end(), [&](const DeleteItem& d) {
-          std::string shown = d.name;
-          Pomin_biale_znaki(shown);
-          return to_utf8(shown) == n;
-        });
-        if (it == report.items.end()) {
+      // Each item is judged by what DEL did to it, not by the list it left: its record is the
+      // one of the same place among the selected items.
+      const std::vector<ItemReport>& items = c.session.outcome().items;
+      for (std::size_t i = 0; i < selected.size(); ++i) {
+        const std::string& n = selected[i].name;
+        if (i >= items.size()) {
           warn(for_terminal(n) + ": not deleted (not examined)");
           ++failed;
-        } else if (it->result != Removed::deleted) {
-          warn(for_terminal(n) + ": " + removed_text(it->result));
+        } else if (items[i].result != ItemResult::done) {
+          warn(for_terminal(n) + ": " + items[i].why);
           ++failed;
         }
       }
-      if (!report.fat_written) {
+      for (const std::string& n : names)
+        if (std::none_of(selected.begin(), selected.end(), [&](const Listed& l) { return l.name == n; })) {
+          warn(for_terminal(n) + ": not deleted (not examined)");
+          ++failed;
+        }
+      if (!c.session.deletion().fat_written()) {
         warn("the FAT write failed: the space of the deleted files stays taken until the volume is read again");
         ++failed;
       }
@@ -377,11 +378,12 @@ int mkdir(Cli& c, std::vector<std::string>& args) {
   c.set_edit(ctl::Edit12, name);
   c.press(ctl::Button11Click);
   // Judged by what MD did; "exists" has had its message box.
-  switch (c.session.make_dir().result()) {
-    case MakeDirResult::made:
+  const std::vector<ItemReport>& items = c.session.outcome().items;
+  switch (items.empty() ? ItemResult::not_attempted : items.back().result) {
+    case ItemResult::done:
       return 0;
-    case MakeDirResult::exists:
-    case MakeDirResult::no_alias:
+    case ItemResult::exists:
+    case ItemResult::no_alias:
       return 1;
     default:
       return c.fail(args[0] + ": not made (" + c.session.outcome().failure + ")");

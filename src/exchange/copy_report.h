@@ -1,10 +1,10 @@
 #pragma once
-// What one press of a copy button did with its items. The window shows the same texts in Label1
-// as they come; the command line judges its exit code by the counts and names each item that
-// was not copied by the item's own record.
+// What one press of a copy button did with its items, beside the item records of its outcome.
+// The window shows the same texts in Label1 as they come; the command line judges its exit code
+// by the counts and names each item that was not copied by the item's own record.
 
 #include <cstdint>
-#include <map>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,28 +13,13 @@
 
 namespace vem {
 
-enum class ItemResult {
-  copied,         // written whole, under the name in pc_path
-  empty,          // a directory or an empty file: nothing to write
-  skipped,        // left out by an answer (Cancel, a cancelled save dialog)
-  failed,         // nothing kept of it
-  incomplete,     // what could be read is kept under pc_path, a name that says so
-  not_attempted,  // the copy stopped before it
-};
-
-struct CopiedItem {
-  std::string name;  // as the list shows it, padding blanks removed (Windows-1250)
-  ItemResult result = ItemResult::failed;
-  std::string why;      // plain words, for every result but copied and empty
-  std::string pc_path;  // the PC file written (copied, incomplete)
-};
-
 // A file written whole: where its bytes are on both sides, for a check that reads them back.
 struct CopiedFile {
   std::string name;     // as the notes name it (Windows-1250)
   std::string pc_path;  // the PC file (its real path)
   std::uint32_t cluster = 0;  // first cluster of the recorder file
   std::uint32_t size = 0;
+  std::size_t item = SIZE_MAX;  // its record among the press's outcome items
 };
 
 struct CopyReport {
@@ -43,10 +28,8 @@ struct CopyReport {
   int failed = 0;                  // items not copied, or copied incomplete
   bool stopped = false;            // a transfer failed and the copy ended before its last item
   std::vector<std::string> notes;  // the texts shown about single items (Windows-1250), in order
-  std::vector<CopiedItem> items;   // each selected item, in list order (filled by ">")
   std::vector<CopiedFile> files;   // the copied items, in order
   int verified = 0;                // copied files read back and found equal
-  std::map<std::string, std::string> unverified;  // copied files (by name) that did not read back equal, and why
 };
 
 // A text about one item: shown in the status line, and kept.

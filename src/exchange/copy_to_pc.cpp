@@ -38,6 +38,13 @@ CopyToPc::CopyToPc(Env env, SectorTransfers& sectors, Lookup& lookup, PcList& pc
     : env_(env), sectors_(sectors), lookup_(lookup), pc_list_(pc_list) {}
 
 void CopyToPc::Button24Click() {
+  std::vector<std::string> items;
+  for (int i = 0; i < env_.form.item_count(kList); ++i)
+    if (env_.form.selected(kList, i)) items.push_back(env_.form.item(kList, i));
+  copy_entries(items, env_.st.pc.Pc_dir);
+}
+
+void CopyToPc::copy_entries(const std::vector<std::string>& items, const std::string& pc_dir) {
   State& st = env_.st;
   report_ = {};
   st.link.Abort_req = 0;
@@ -47,8 +54,7 @@ void CopyToPc::Button24Click() {
     env_.outcome.fail("no volume mounted");
     return;
   }
-  const int count = env_.form.item_count(kList);
-  for (int i = 0; i < count; ++i) env_.outcome.asked += env_.form.selected(kList, i) ? 1 : 0;
+  env_.outcome.asked += items.size();
   env_.form.set_position(ctl::ProgressBar2, 0);
   written_ = 0;
   kib_done_ = 0;
@@ -56,23 +62,22 @@ void CopyToPc::Button24Click() {
   // search of Dir_buf, which leaves the lookup state as a search per item leaves it.
   index_.emplace(env_);
   bool looked_up = false;
-  for (int i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
     env_.ui.process_messages();  // ABORT takes effect here, between files
     if (st.link.Abort_req) {
-      not_attempted(i, "ABORT pressed");
+      not_attempted(items, i, "ABORT pressed");
       break;
     }
-    if (!env_.form.selected(kList, i)) continue;
     looked_up = true;
-    if (!copy_item(i)) {
+    if (!copy_item(items[i], pc_dir)) {
       report_.stopped = true;
-      not_attempted(i + 1, "the copy stopped before it");
+      not_attempted(items, i + 1, "the copy stopped before it");
       break;
     }
   }
   // The press is done when its files are on the PC's disk, not only in its cache.
   if (report_.copied > 0)
-    if (const int err = sync_folder(st.pc.Pc_dir); err != 0) {
+    if (const int err = sync_folder(pc_dir); err != 0) {
       report_.stopped = true;
       env_.outcome.fail("the PC disk could not keep the files: " + errno_text(err));
     }
@@ -81,18 +86,18 @@ void CopyToPc::Button24Click() {
   index_.reset();
 }
 
-bool CopyToPc::copy_item(int index) {
+bool CopyToPc::copy_item(const std::string& item_text, const std::string& pc_dir) {
   State& st = env_.st;
-  st.pc.Item_name = env_.form.item(kList, index);
+  st.pc.Item_name = item_text;
   env_.form.set_text(ctl::Label12, st.pc.Item_name);
   const std::string name = list_item_name(st.pc.Item_name);
   if (index_->Szukaj_Plik(name) < 0) {
     // The list no longer shows what Dir_buf holds; the entry the search met last is another file.
     note(name + " - nie znaleziono");
-    record({shown_name(st.pc.Item_name), ItemResult::failed, "no longer in the directory", {}});
+    record({shown_name(st.pc.Item_name), {}, ItemResult::failed, "no longer in the directory"});
     return true;
   }
-  return copy_file(found_file(), st.pc.Pc_dir);
+  return copy_file(found_file(), pc_dir);
 }
 
 CopyToPc::RecFile CopyToPc::found_file() const {
@@ -109,7 +114,7 @@ CopyToPc::RecFile CopyToPc::found_file() const {
 
 bool CopyToPc::copy_file(const RecFile& f, const std::string& pc_dir) {
   State& st = env_.st;
-  CopiedItem item{f.name, ItemResult::failed, {}, {}};
+  ItemReport item{f.name, {}, ItemResult::failed, {}};
   const bool readable = f.first_byte_ok && !f.directory && in_volume(st, f.cluster);
   if (readable && !read_clusters(f.cluster, 1)) {
     item.why = transfer_failure();  // no PC file has been opened for it
@@ -152,17 +157,18 @@ bool CopyToPc::copy_file(const RecFile& f, const std::string& pc_dir) {
     return false;
   }
   if (f.pc.changed) note("Nazwa zmieniona: " + f.pc.name);
+  item.renamed = f.pc.changed;
   settle(f, *dest, temp, Written{data, f.size - remaining, err}, item);
   record(item);
   kib_done_ += f.size / 1024;
   show_progress(kib_done_);
-  if (!item.pc_path.empty()) pc_list_.add(name_of(item.pc_path));
+  if (!item.stored_as.empty()) pc_list_.add(name_of(item.stored_as));
   return true;
 }
 
 // The complete file renamed into place; an incomplete one kept under its own name; one the PC
 // could not take removed. The item says which, and why.
-void CopyToPc::settle(const RecFile& f, const Destination& dest, const std::string& temp, Written w, CopiedItem& item) {
+void CopyToPc::settle(const RecFile& f, const Destination& dest, const std::string& temp, Written w, ItemReport& item) {
   const std::string got = std::to_string(w.bytes), size = std::to_string(f.size);
   if (w.data == Data::pc_failed) {
     ::unlink(temp.c_str());  // a part of a file helps nobody on a full disk
@@ -182,14 +188,14 @@ void CopyToPc::settle(const RecFile& f, const Destination& dest, const std::stri
     item.why = rc == EEXIST ? dest.path + " appeared meanwhile; it is kept"
                             : "cannot name it " + dest.path + ": " + errno_text(rc);
   } else {
-    item.result = ItemResult::copied;
-    item.pc_path = dest.path;
-    report_.files.push_back({f.pc.name, dest.path, f.cluster, f.size});
+    item.result = ItemResult::done;
+    item.stored_as = dest.path;
+    report_.files.push_back({f.pc.name, dest.path, f.cluster, f.size, env_.outcome.items.size()});
   }
 }
 
 std::optional<CopyToPc::Destination> CopyToPc::open_destination(const PcName& pc, const std::string& pc_dir,
-                                                                CopiedItem& item) {
+                                                                ItemReport& item) {
   State& st = env_.st;
   auto choose = [&](const std::string& preset) -> std::optional<Destination> {
     auto chosen = env_.ui.save_file({env_.form.text(ctl::SaveDialog1), preset});
@@ -272,40 +278,27 @@ bool CopyToPc::put(std::uint32_t bytes, std::uint32_t& remaining) {
   return done == n;
 }
 
-void CopyToPc::keep_incomplete(const Destination& dest, const std::string& temp, CopiedItem& item) {
+void CopyToPc::keep_incomplete(const Destination& dest, const std::string& temp, ItemReport& item) {
   const std::string kept = dest.path + kIncompleteEnd;
   // The name is this program's own: an older incomplete copy of the same file is replaced.
-  item.pc_path = pc_rename(temp, kept, true) == 0 ? kept : temp;
+  item.stored_as = pc_rename(temp, kept, true) == 0 ? kept : temp;
   item.result = ItemResult::incomplete;
-  note("Zapisany jako niekompletny: " + from_utf8(name_of(item.pc_path)));
+  note("Zapisany jako niekompletny: " + from_utf8(name_of(item.stored_as)));
 }
 
-void CopyToPc::not_attempted(int first, const std::string& why) {
-  for (int i = first; i < env_.form.item_count(kList); ++i)
-    if (env_.form.selected(kList, i))
-      record({shown_name(env_.form.item(kList, i)), ItemResult::not_attempted, why, {}});
+void CopyToPc::not_attempted(const std::vector<std::string>& items, std::size_t first, const std::string& why) {
+  for (std::size_t i = first; i < items.size(); ++i) record({shown_name(items[i]), {}, ItemResult::not_attempted, why});
 }
 
-void CopyToPc::record(CopiedItem item) {
-  switch (item.result) {
-    case ItemResult::copied:
-      ++report_.copied;
-      break;
-    case ItemResult::skipped:
-      ++report_.skipped;
-      break;
-    case ItemResult::failed:
-    case ItemResult::incomplete:
-      ++report_.failed;
-      break;
-    case ItemResult::empty:
-    case ItemResult::not_attempted:
-      break;
-  }
-  if (item.result == ItemResult::failed || item.result == ItemResult::incomplete ||
-      item.result == ItemResult::not_attempted)
-    env_.outcome.fail(to_utf8(item.name) + ": " + item.why);
-  report_.items.push_back(std::move(item));
+// ">" gives its items done, empty, skipped, failed, incomplete or not_attempted.
+void CopyToPc::record(ItemReport item) {
+  const ItemResult r = item.result;
+  if (r == ItemResult::done) ++report_.copied;
+  if (r == ItemResult::skipped) ++report_.skipped;
+  if (r == ItemResult::failed || r == ItemResult::incomplete) ++report_.failed;
+  if (r == ItemResult::failed || r == ItemResult::incomplete || r == ItemResult::not_attempted)
+    env_.outcome.fail(to_utf8(item.item) + ": " + item.why);
+  env_.outcome.items.push_back(std::move(item));
 }
 
 std::string CopyToPc::transfer_failure() const {

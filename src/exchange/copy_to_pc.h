@@ -17,11 +17,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fat/name_index.h"
 #include "exchange/copy_report.h"
 #include "exchange/pc_names.h"
 #include "model/env.h"
+#include "model/outcome.h"
 
 namespace vem {
 
@@ -50,6 +52,10 @@ class CopyToPc {
   // save dialog chose), Out_file (closed behind each file), the new ListBox2 items, ProgressBar2,
   // Label1; Sec_error or Link_error after a failed read.
   void Button24Click();
+  // ">" of these recorder list items (as listed) into the PC folder pc_dir ("" for the save
+  // dialog), in the order given; each item's record goes into the press's outcome. Reads and
+  // leaves what Button24Click does, the selection aside.
+  void copy_entries(const std::vector<std::string>& items, const std::string& pc_dir);
   const CopyReport& report() const { return report_; }
   CopyReport& report() { return report_; }  // a later check of the same press adds to it
 
@@ -66,11 +72,11 @@ class CopyToPc {
     bool replace;      // an existing file or link of that name may be replaced
   };
 
-  bool copy_item(int index);
+  bool copy_item(const std::string& item_text, const std::string& pc_dir);
   bool read_clusters(std::uint32_t first, std::uint32_t count);
   // The destination chosen and its temporary file opened as Out_file; nullopt when nothing was
   // opened, with the item's result and why.
-  std::optional<Destination> open_destination(const PcName& pc, const std::string& pc_dir, CopiedItem& item);
+  std::optional<Destination> open_destination(const PcName& pc, const std::string& pc_dir, ItemReport& item);
   // How the bytes went: all of the chain written, or why not.
   enum class Data { whole, short_chain, damaged, pc_failed, transfer_failed };
   Data write_file(const RecFile& f, std::uint32_t& remaining);
@@ -79,11 +85,12 @@ class CopyToPc {
     std::uint32_t bytes;  // of the file's own, written
     int err;              // errno of the failed PC write
   };
-  void settle(const RecFile& f, const Destination& dest, const std::string& temp, Written w, CopiedItem& item);
+  void settle(const RecFile& f, const Destination& dest, const std::string& temp, Written w, ItemReport& item);
   bool put(std::uint32_t bytes, std::uint32_t& remaining);
-  void keep_incomplete(const Destination& dest, const std::string& temp, CopiedItem& item);
-  void not_attempted(int first, const std::string& why);  // the selected items from `first` on
-  void record(CopiedItem item);
+  void keep_incomplete(const Destination& dest, const std::string& temp, ItemReport& item);
+  // The items from `first` on.
+  void not_attempted(const std::vector<std::string>& items, std::size_t first, const std::string& why);
+  void record(ItemReport item);
   void show_progress(std::uint64_t kib_done);
   void note(const std::string& text);
   std::string transfer_failure() const;

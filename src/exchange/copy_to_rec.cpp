@@ -62,6 +62,24 @@ CopyToRecorder::CopyToRecorder(Env env, SectorTransfers& sectors, Directory& dir
       entries_(env, sectors, lookup, new_names, writeback, allocation) {}
 
 void CopyToRecorder::Button25Click() {
+  std::vector<std::string> paths;
+  if (env_.st.pc.Pc_sel_count != 0)
+    for (int i = 0; i < env_.form.item_count(kList); ++i)
+      if (env_.form.selected(kList, i)) paths.push_back(pc_list_.path_of(i));
+  if (put_files(paths)) env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
+}
+
+bool CopyToRecorder::put_files(const std::vector<std::string>& paths) {
+  const bool listed_again = put(paths);
+  // The items join the press's record; the files copied point at theirs.
+  const std::size_t base = env_.outcome.items.size();
+  for (CopiedFile& f : report_.files) f.item += base;
+  for (ItemReport& item : items_) env_.outcome.items.push_back(std::move(item));
+  items_.clear();
+  return listed_again;
+}
+
+bool CopyToRecorder::put(const std::vector<std::string>& paths) {
   State& st = env_.st;
   report_ = {};
   items_.clear();
@@ -75,38 +93,36 @@ void CopyToRecorder::Button25Click() {
   env_.form.set_position(ctl::ProgressBar2, 0);
   written_ = 0;
   finished_ = 0;
-  const int count = env_.form.item_count(kList);
-  if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || st.pc.Pc_sel_count == 0 || !volume_usable(st)) return;
-  for (int i = 0; i < count; ++i)
-    if (env_.form.selected(kList, i))
-      items_.push_back({PutItem::Result::not_attempted, env_.form.item(kList, i), {}, false, {}});
+  if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || paths.empty() || !volume_usable(st)) return false;
+  // Each item as the PC list shows its file.
+  for (const std::string& path : paths) items_.push_back({from_utf8(name_of(path)), {}, ItemResult::not_attempted, {}});
   env_.outcome.asked = items_.size();
   if (st.sec.Sec_error != 0) {
     // The drive reported not ready: nothing is written until it is read again.
     sectors_.Error_1();
     report_.stopped = true;
     env_.outcome.fail("the drive was not ready earlier: read it again");
-    return;
+    return false;
   }
   if (reload && (!load_fat(st, sectors_) || !directory_.Reread_dir())) {
     report_.stopped = true;
     env_.outcome.fail("the volume could not be read again");
-    return;
+    return false;
   }
   // The names of the directory, kept up to date as entries are added and deleted, so that each
   // item's existence checks do not search the whole directory.
   index_.emplace(env_);
   std::size_t next = 0;  // the next entry of items_
-  for (int i = 0; i < count && st.sec.Fs_error == 0; ++i) {
+  while (next < items_.size() && st.sec.Fs_error == 0) {
     env_.ui.process_messages();  // ABORT takes effect here, between files
-    if (!env_.form.selected(kList, i)) continue;
-    PutItem& item = items_[next++];
+    const std::string& path = paths[next];
+    ItemReport& item = items_[next++];
     if (st.link.Abort_req) {
-      item.result = PutItem::Result::skipped;
+      item.result = ItemResult::skipped;
       item.why = "ABORT";
       continue;
     }
-    const Go go = copy_item(i, item);
+    const Go go = copy_item(path, item);
     st.pc.In_file.close();
     if (go == Go::stop) {
       // A failed transfer: nothing more is written, not even the list's re-reading.
@@ -117,32 +133,30 @@ void CopyToRecorder::Button25Click() {
   }
   for (std::size_t k = next; k < items_.size(); ++k)
     items_[k].why = st.sec.Fs_error ? "not attempted: the volume is full" : "not attempted: the copy stopped";
-  for (const PutItem& item : items_) {
-    if (item.result == PutItem::Result::copied) ++env_.outcome.done;
-    if (item.result != PutItem::Result::copied && item.result != PutItem::Result::skipped) env_.outcome.fail(item.why);
+  for (const ItemReport& item : items_) {
+    if (item.result == ItemResult::done) ++env_.outcome.done;
+    if (item.result != ItemResult::done && item.result != ItemResult::skipped) env_.outcome.fail(item.why);
   }
-  if (report_.stopped) return;
+  if (report_.stopped) return false;
   directory_.Reread_dir();
-  env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
+  return true;
 }
 
-void CopyToRecorder::fail_item(PutItem& out, const std::string& note_text, const std::string& why) {
+void CopyToRecorder::fail_item(ItemReport& out, const std::string& note_text, const std::string& why) {
   if (!note_text.empty()) note(note_text);
   ++report_.failed;
-  out.result = PutItem::Result::failed;
+  out.result = ItemResult::failed;
   out.why = why;
 }
 
-CopyToRecorder::Go CopyToRecorder::copy_item(int index, PutItem& out) {
+CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport& out) {
   State& st = env_.st;
-  FormModel& form = env_.form;
-  st.pc.Item_name = form.item(kList, index);
-  form.set_text(ctl::Label13, st.pc.Item_name);
+  st.pc.Item_name = out.item;
+  env_.form.set_text(ctl::Label13, st.pc.Item_name);
   const std::string item = st.pc.Item_name;
 
   // The PC file is opened before any question: Yes must not replace the recorder's file with a
   // PC file that is gone.
-  const std::string path = pc_list_.path_of(index);
   struct stat info {};
   if (!st.pc.In_file.open(path, "rb") || ::stat(path.c_str(), &info) != 0) {
     fail_item(out, item + " - nie mozna otworzyc", "the PC file cannot be opened");
@@ -214,7 +228,7 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index, PutItem& out) {
     case End::fat_failed:
     case End::dir_failed:
       ++report_.failed;
-      out.result = made.unknown ? PutItem::Result::unknown : PutItem::Result::failed;
+      out.result = made.unknown ? ItemResult::unknown : ItemResult::failed;
       out.why = made.unknown ? "unknown: the recorder stopped answering while the directory was written"
                              : "the directory or FAT write failed: not copied";
       return Go::stop;
@@ -224,10 +238,11 @@ CopyToRecorder::Go CopyToRecorder::copy_item(int index, PutItem& out) {
   }
   const std::uint16_t first = made.cluster;
   ++report_.copied;
-  out.result = PutItem::Result::copied;
+  out.result = ItemResult::done;
   out.stored_as = settled->name;
   run_names_.push_back(settled->name);
-  report_.files.push_back({settled->name, path, first, static_cast<std::uint32_t>(size)});
+  report_.files.push_back(
+      {settled->name, path, first, static_cast<std::uint32_t>(size), static_cast<std::size_t>(&out - items_.data())});
   finished_ += size;
   show_progress(finished_);
   if (made.end == End::partly) return Go::stop;
@@ -253,7 +268,7 @@ std::int32_t CopyToRecorder::existing(const std::string& item, const std::string
 }
 
 std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::string& item, const std::string& name,
-                                                                   PutItem& out) {
+                                                                   ItemReport& out) {
   State& st = env_.st;
   std::string current = name;
   std::int32_t found = existing(item, name);
@@ -267,7 +282,7 @@ std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::st
         ours ? Answer::no : env_.ui.ask_yes_no_cancel(current + w1250(" istnieje, NADPISAĆ ?"), "Overwrite");
     if (a == Answer::cancel) {
       ++report_.skipped;
-      out.result = PutItem::Result::skipped;
+      out.result = ItemResult::skipped;
       out.why = "the name exists (Cancel)";
       return std::nullopt;
     }
@@ -275,7 +290,7 @@ std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::st
       // A directory that is not empty, or a volume label, is not replaced: a second entry of the
       // same name is never made.
       const Removal plan = plan_removal(DirView::of(st), found);
-      if (deletion_.removable(plan) != Removed::deleted) {
+      if (deletion_.removable(plan) != ItemResult::done) {
         fail_item(out, current + " - nie mozna zastapic", "the existing entry cannot be replaced");
         return std::nullopt;
       }

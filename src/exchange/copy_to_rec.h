@@ -25,6 +25,7 @@
 #include "fat/name_index.h"
 #include "fat/new_entry.h"
 #include "model/env.h"
+#include "model/outcome.h"
 
 namespace vem {
 
@@ -36,15 +37,6 @@ class NewNames;
 class PcList;
 class SectorTransfers;
 class Writeback;
-
-// What became of one selected PC file.
-struct PutItem {
-  enum class Result { copied, skipped, failed, unknown, not_attempted } result = Result::not_attempted;
-  std::string item;       // the PC list item (Windows-1250)
-  std::string stored_as;  // the recorder name it was written under, when copied
-  bool renamed = false;   // stored under a name other than its own
-  std::string why;        // the reason of a failure, in plain words
-};
 
 class CopyToRecorder {
  public:
@@ -61,16 +53,19 @@ class CopyToRecorder {
   // Label1. Unless a transfer failed (Sec_error or Link_error): the directory read again and
   // Label21.
   void Button25Click();
+  // "<" of these PC files (real paths) into the directory shown, each item's record into the
+  // press's outcome, in the order given; what Button25Click leaves but Label21. ProgressBar2 counts
+  // Pc_sel_bytes as 100 %. True when the directory was read again at the end (no transfer failed).
+  bool put_files(const std::vector<std::string>& paths);
   const CopyReport& report() const { return report_; }
   CopyReport& report() { return report_; }  // a later check of the same press adds to it
-  // Each selected item of the last press, in list order.
-  const std::vector<PutItem>& items() const { return items_; }
   // A front end that presses "<" once per PC folder for one command makes one run of its
   // presses: no file written by an earlier press of the run is replaced by a later one.
   void join_presses(bool join) { join_presses_ = join; }
 
  private:
   enum class Go { on, end_after_item, stop };
+  bool put(const std::vector<std::string>& paths);
   enum class DataEnd { done, pc_read_failed, volume_full, write_failed };
 
   // The name settled for an item, and the entry it replaces (index -1: none).
@@ -80,17 +75,17 @@ class CopyToRecorder {
     bool renamed = false;
   };
 
-  Go copy_item(int index, PutItem& out);
+  Go copy_item(const std::string& path, ItemReport& out);
   // The name the new entry gets, after the overwrite questions; nullopt when the item is left
   // out (the copy goes on).
-  std::optional<Settled> settle_name(const std::string& item, const std::string& name, PutItem& out);
+  std::optional<Settled> settle_name(const std::string& item, const std::string& name, ItemReport& out);
   // The entry the name meets among the shown and the short names; -1 when it is free.
   std::int32_t existing(const std::string& item, const std::string& name);
   bool written_this_run(const std::string& name) const;
   DataEnd write_data(std::uint32_t first_cluster, std::uint32_t size);
   bool write_piece(std::uint32_t cluster, std::uint32_t sectors, bool final);
   void release(std::uint32_t first_cluster);
-  void fail_item(PutItem& out, const std::string& note_text, const std::string& why);
+  void fail_item(ItemReport& out, const std::string& note_text, const std::string& why);
   void show_progress(std::uint64_t done);
   void note(const std::string& text);
 
@@ -105,9 +100,9 @@ class CopyToRecorder {
   PcList& pc_list_;
   EntryMaker entries_;
   CopyReport report_;
-  std::uint64_t written_ = 0;   // data bytes of this press
-  std::uint64_t finished_ = 0;  // sizes of the files finished
-  std::vector<PutItem> items_;
+  std::uint64_t written_ = 0;           // data bytes of this press
+  std::uint64_t finished_ = 0;          // sizes of the files finished
+  std::vector<ItemReport> items_;       // the selected items of the press under way, in list order
   std::vector<std::string> run_names_;  // names written in this run
   bool join_presses_ = false;
 };

@@ -8,6 +8,7 @@
 
 #include "exchange/cluster_runs.h"
 #include "fat/volume.h"
+#include "model/outcome.h"
 #include "model/state.h"
 
 namespace vem {
@@ -28,21 +29,20 @@ ReadBack::ReadBack(Env env, SectorTransfers& sectors) : env_(env), sectors_(sect
 void ReadBack::check(CopyReport& report, bool from_disk) {
   for (const CopiedFile& f : report.files) {
     const Verdict v = compare(f, from_disk);
+    ItemReport* item = f.item < env_.outcome.items.size() ? &env_.outcome.items[f.item] : nullptr;
     if (v.equal) {
       ++report.verified;
+      if (item) item->verified = true;
       continue;
     }
     --report.copied;
     ++report.failed;
     const std::string why = v.why.empty() ? "it differs from the recorder's from byte " + std::to_string(v.offset)
                                           : "it could not be read back: " + v.why;
-    report.unverified[f.name] = why;
-    for (CopiedItem& item : report.items)
-      if (item.result == ItemResult::copied && item.pc_path == f.pc_path) {
-        item.result = ItemResult::failed;
-        item.why = why;
-        break;
-      }
+    if (item && item->result == ItemResult::done) {
+      item->result = ItemResult::failed;
+      item->why = why;
+    }
     report_note(env_.form, report,
                 f.name + (v.why.empty() ? " - blad weryfikacji od bajtu " + std::to_string(v.offset)
                                         : " - weryfikacja niemozliwa: " + v.why));

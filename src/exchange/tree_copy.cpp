@@ -482,8 +482,7 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
     // What a shortage of room left in Fs_error belongs to the press that met it; MD would
     // otherwise write a cluster nothing refers to.
     st.sec.Fs_error = 0;
-    env_.form.set_text(ctl::Edit12, name);
-    make_dir_.Button11Click();
+    if (make_dir_.make_dir(name)) make_dir_.show(env_.outcome.items.back());
     if (st.sec.Sec_error || st.link.Link_error) {
       report_.stopped = true;
       fail(where, "blad zapisu katalogu");

@@ -32,27 +32,33 @@ Removal plan_removal(const DirView& dir, std::int32_t index) {
   return r;
 }
 
-const char* removed_text(Removed r) {
+namespace {
+
+// Plain words for what became of an item.
+const char* removed_text(ItemResult r) {
   switch (r) {
-    case Removed::deleted:
+    case ItemResult::done:
       return "deleted";
-    case Removed::not_found:
+    case ItemResult::not_found:
       return "not found";
-    case Removed::not_empty:
+    case ItemResult::not_empty:
       return "not deleted: the directory is not empty";
-    case Removed::unreadable:
+    case ItemResult::unreadable:
       return "not deleted: the directory could not be read whole";
-    case Removed::not_a_file:
+    case ItemResult::not_a_file:
       return "not deleted: not a file or directory";
-    case Removed::latched:
+    case ItemResult::latched:
       return "not deleted: the volume must be read again first";
-    case Removed::failed:
+    case ItemResult::failed:
       return "not deleted: the directory write failed";
-    case Removed::unknown:
+    case ItemResult::unknown:
       return "unknown: the recorder stopped answering while the directory was written";
+    default:
+      return "";
   }
-  return "";
 }
+
+}  // namespace
 
 Deletion::Deletion(Env env, Directory& directory, Lookup& lookup, Writeback& writeback, Allocation& allocation)
     : env_(env), directory_(directory), lookup_(lookup), writeback_(writeback), allocation_(allocation) {}
@@ -78,14 +84,15 @@ void Deletion::free_chain(std::uint32_t first, bool stop_at_free_link) {
 
 // Reads the directory of first cluster `cluster`, counts its used entries and reads the current
 // directory again. A directory that cannot be read whole is never deleted.
-Removed Deletion::directory_state(std::uint16_t cluster) {
+ItemResult Deletion::directory_state(std::uint16_t cluster) {
   State& st = env_.st;
   const std::uint8_t was_subdir = st.dir.In_subdir;
   const std::uint32_t current = st.dir.Clus_list[0];
+  listed_again_ = true;
   const bool read = directory_.Read_dot_DIR(static_cast<std::uint16_t>(cluster - 2));
-  const Removed state = !read || st.dir.Dir_cut != 0  ? Removed::unreadable
-                        : lookup_.Szukaj_Pliki() != 0 ? Removed::not_empty
-                                                      : Removed::deleted;
+  const ItemResult state = !read || st.dir.Dir_cut != 0  ? ItemResult::unreadable
+                           : lookup_.Szukaj_Pliki() != 0 ? ItemResult::not_empty
+                                                         : ItemResult::done;
   const bool back =
       was_subdir == 1 ? directory_.Read_dot_DIR(static_cast<std::uint16_t>(current)) : directory_.Read_root_DIR();
   if (back) {
@@ -95,33 +102,33 @@ Removed Deletion::directory_state(std::uint16_t cluster) {
   // Dir_buf still holds the directory examined (or what a failed read left): say so, and delete
   // nothing in it.
   if (read) st.dir.In_subdir = 1;
-  return Removed::unreadable;
+  return ItemResult::unreadable;
 }
 
-Removed Deletion::removable(const Removal& plan) {
+ItemResult Deletion::removable(const Removal& plan) {
   switch (plan.kind) {
     case Removal::Kind::file:
-      return Removed::deleted;
+      return ItemResult::done;
     case Removal::Kind::refused:
-      return Removed::not_a_file;
+      return ItemResult::not_a_file;
     case Removal::Kind::directory:
       break;
   }
   // The ".." of a first-level directory points at the root (cluster 0).
-  if (plan.cluster < 2) return Removed::not_a_file;
+  if (plan.cluster < 2) return ItemResult::not_a_file;
   return directory_state(plan.cluster);
 }
 
-Removed Deletion::remove(std::string_view name) {
+ItemResult Deletion::remove(std::string_view name) {
   State& st = env_.st;
   const std::int32_t i = lookup_.Szukaj_Plik(name);
-  if (i < 0) return Removed::not_found;
+  if (i < 0) return ItemResult::not_found;
   // While a latch is set Fat_buf and Dir_buf may already differ from the volume: a chain freed
   // here would be taken by the next copy while the volume's entry still owns it.
-  if (st.sec.Fs_error || st.sec.Sec_error) return Removed::latched;
+  if (st.sec.Fs_error || st.sec.Sec_error) return ItemResult::latched;
   Removal plan = plan_removal(DirView::of(st), i);
-  const Removed may = removable(plan);
-  if (may != Removed::deleted) return may;
+  const ItemResult may = removable(plan);
+  if (may != ItemResult::done) return may;
   if (plan.kind == Removal::Kind::directory) plan = plan_removal(DirView::of(st), i);  // the list was read again
 
   DirEdit edit(st);
@@ -132,52 +139,64 @@ Removed Deletion::remove(std::string_view name) {
   // under its 8.3 name alone, which would be neither the old state nor the new one.
   if (const SectorResult r = writeback_.Zapis_Katalgu(i); !r) {
     edit.undo();  // the entry and its chain stay, in memory as on the volume
-    return r.nothing_written() ? Removed::failed : Removed::unknown;
+    return r.nothing_written() ? ItemResult::failed : ItemResult::unknown;
   }
   const std::uint32_t short_unit = dir_write_unit(st, static_cast<std::uint32_t>(i));
   if (dir_write_unit(st, static_cast<std::uint32_t>(plan.first)) != short_unit) {
     if (!writeback_.Zapis_Katalgu(plan.first)) {
       // The file is gone from the volume; its chain stays taken (lost clusters at worst).
       edit.commit();
-      return Removed::deleted;
+      return ItemResult::done;
     }
   }
   edit.commit();
   free_chain(plan.cluster, plan.kind == Removal::Kind::file);
   if (plan.kind == Removal::Kind::directory) st.Txt_buf[0] = 0;
-  return Removed::deleted;
+  return ItemResult::done;
 }
 
 int Deletion::Mazanie_Pliku(std::string_view name) {
   last_ = remove(name);
-  return last_ == Removed::deleted ? 1 : 0;
+  return last_ == ItemResult::done ? 1 : 0;
 }
 
-void Deletion::Button10Click() {
+int Deletion::delete_entries(const std::vector<std::string>& names) {
   State& st = env_.st;
-  FormModel& form = env_.form;
-  report_ = {};
-  const auto count = static_cast<std::uint16_t>(form.item_count(ctl::ListBox1));
+  Outcome& o = env_.outcome;
+  fat_written_ = true;
   int deleted = 0;
   if (st.sec.Fs_error) env_.ui.message("Ostatno zabraklo klaustrow - Odczytaj ponownie PCC/HDD !");
-  for (int pos = 0; pos < count; ++pos) {
-    if (!form.selected(ctl::ListBox1, pos)) continue;
-    st.pc.Item_name = list_item_name(form.item(ctl::ListBox1, pos));
-    deleted += Mazanie_Pliku(st.pc.Item_name);
-    report_.items.push_back({st.pc.Item_name, last_});
+  const std::size_t first = o.items.size();
+  listed_again_ = false;
+  for (const std::string& name : names) {
+    st.pc.Item_name = name;
+    deleted += Mazanie_Pliku(name);
+    ItemReport item{name, {}, last_, {}, false, false};
+    if (last_ != ItemResult::done) item.why = removed_text(last_);
+    o.items.push_back(std::move(item));
+    // Reading a directory to check it lists the current one again, without a selection: the
+    // items behind it are not examined.
+    if (listed_again_) break;
   }
-  Outcome& o = env_.outcome;
-  o.asked = report_.items.size();
+  o.asked = names.size();
   o.done = static_cast<std::uint64_t>(deleted);
-  for (const DeleteItem& item : report_.items)
-    if (item.result != Removed::deleted) o.fail(item.name + ": " + removed_text(item.result));
-  if (deleted == 0) return;
+  for (std::size_t i = first; i < o.items.size(); ++i)
+    if (o.items[i].result != ItemResult::done) o.fail(o.items[i].item + ": " + o.items[i].why);
+  if (deleted == 0) return 0;
   if (!writeback_.Zapis_FAT()) {
-    report_.fat_written = false;
+    fat_written_ = false;
     o.fail("the FAT write failed: the deleted files' space stays taken until the volume is read again");
   }
   directory_.Reread_dir();
-  env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
+  return deleted;
+}
+
+void Deletion::Button10Click() {
+  FormModel& form = env_.form;
+  std::vector<std::string> names;
+  for (int pos = 0; pos < form.item_count(ctl::ListBox1); ++pos)
+    if (form.selected(ctl::ListBox1, pos)) names.push_back(list_item_name(form.item(ctl::ListBox1, pos)));
+  if (delete_entries(names) > 0) form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
 }
 
 }  // namespace vem

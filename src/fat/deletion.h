@@ -4,8 +4,8 @@
 // empty. The DEL button deletes the selected items and writes the FAT once at the end: the
 // directory goes first, so a stop in between leaves lost clusters, never a live entry whose
 // clusters the FAT calls free. Mazanie_Pliku reads Dir_buf, Fat_buf and the lookup state of
-// Szukaj_Plik; it leaves that lookup state, the changed entries and chain, and its verdict in
-// last_removal(). Nothing is changed while Fs_error or Sec_error is set.
+// Szukaj_Plik; it leaves that lookup state and the changed entries and chain. Each item's result
+// goes into the press's outcome. Nothing is changed while Fs_error or Sec_error is set.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +14,7 @@
 
 #include "fat/dir_view.h"
 #include "model/env.h"
+#include "model/outcome.h"
 
 namespace vem {
 
@@ -32,29 +33,6 @@ struct Removal {
 };
 Removal plan_removal(const DirView& dir, std::int32_t index);
 
-// What happened to one item.
-enum class Removed {
-  deleted,
-  not_found,
-  not_empty,   // a directory that holds entries
-  unreadable,  // a directory that could not be read whole
-  not_a_file,  // a volume label, a "..", or an entry of other attributes
-  latched,     // the volume ran out of room earlier, or the drive was not ready: read it again
-  failed,      // the directory write was refused: not deleted
-  unknown,     // the link failed during the directory write: the entry may or may not be gone
-};
-const char* removed_text(Removed r);  // plain words for a front end
-
-struct DeleteItem {
-  std::string name;  // as the list showed it (Windows-1250)
-  Removed result;
-};
-// What one press of DEL did: each item examined, and whether the FAT went out after them.
-struct DeleteReport {
-  std::vector<DeleteItem> items;
-  bool fat_written = true;  // false: deleted files' space stays taken until the volume is read again
-};
-
 class Deletion {
  public:
   Deletion(Env env, Directory& directory, Lookup& lookup, Writeback& writeback, Allocation& allocation);
@@ -68,30 +46,37 @@ class Deletion {
   // Txt_buf[0] = 0 and the current directory read again (if that read fails: the directory
   // examined, with In_subdir = 1).
   int Mazanie_Pliku(std::string_view name);
-  // Reads: ListBox1's selection, Fs_error. Leaves: Item_name (the last item selected) and what each
-  // Mazanie_Pliku leaves; after a deletion both FATs written, the directory read again and Label21.
+  // DEL of the entries listed under these names (list_item_name of the list's items): each one's
+  // result in the outcome's items, in the order given. Reads: Fs_error. Leaves: Item_name (the
+  // last name) and what each Mazanie_Pliku leaves; after a deletion both FATs written and the
+  // directory read again. A directory's check lists the current directory again, without a
+  // selection, and ends the list of names there. Returns the entries deleted.
+  int delete_entries(const std::vector<std::string>& names);
+  // Reads: ListBox1's selection. Leaves: what delete_entries leaves; Label21 after a deletion.
   void Button10Click();  // DEL
 
-  Removed last_removal() const { return last_; }
-  const DeleteReport& report() const { return report_; }
-  // Whether entry `index` of Dir_buf may go: a file, or an empty directory that could be read
-  // whole (which reads it, and the current directory again).
-  Removed removable(const Removal& plan);
+  // Whether the last DEL wrote the FAT after its deletions (false: the deleted files' space stays
+  // taken until the volume is read again).
+  bool fat_written() const { return fat_written_; }
+  // Whether entry `index` of Dir_buf may go (done): a file, or an empty directory that could be
+  // read whole (which reads it, and the current directory again).
+  ItemResult removable(const Removal& plan);
   // Sets the chain from `first` free in Fat_buf. A file's walk stops at a link below 2 and
   // leaves it; a directory's frees it.
   void free_chain(std::uint32_t first, bool stop_at_free_link);
 
  private:
-  Removed remove(std::string_view name);
-  Removed directory_state(std::uint16_t cluster);
+  ItemResult remove(std::string_view name);
+  ItemResult directory_state(std::uint16_t cluster);
 
   Env env_;
   Directory& directory_;
   Lookup& lookup_;
   Writeback& writeback_;
   Allocation& allocation_;
-  Removed last_ = Removed::not_found;
-  DeleteReport report_;
+  ItemResult last_ = ItemResult::not_found;
+  bool fat_written_ = true;
+  bool listed_again_ = false;  // a directory was read to be checked, and the current one again
 };
 
 }  // namespace vem

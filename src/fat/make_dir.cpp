@@ -53,23 +53,45 @@ void build_dir_cluster(std::uint8_t* out, std::size_t size, const std::uint8_t* 
   st16(dotdot + dir_entry::cluster, parent);
 }
 
-void MakeDir::finish(MakeDirResult result) {
-  static constexpr const char* kWhy[] = {
-      "",
-      "the name exists",
-      "no volume is mounted",
-      "the volume ran out of room earlier: read it again",
-      "the drive was not ready earlier: read it again",
-      "no free 8.3 alias",
-      "no free directory entry",
-      "no free cluster",
-      "a write failed: not made",
-      "unknown: the recorder stopped answering while the entry was written",
-  };
-  result_ = result;
+void MakeDir::finish(ItemResult result) {
+  const char* why = "";
+  switch (result) {
+    case ItemResult::exists:
+      why = "the name exists";
+      break;
+    case ItemResult::no_volume:
+      why = "no volume is mounted";
+      break;
+    case ItemResult::latched:
+      why = "the volume ran out of room earlier: read it again";
+      break;
+    case ItemResult::not_ready:
+      why = "the drive was not ready earlier: read it again";
+      break;
+    case ItemResult::no_alias:
+      why = "no free 8.3 alias";
+      break;
+    case ItemResult::no_room:
+      why = "no free directory entry";
+      break;
+    case ItemResult::no_cluster:
+      why = "no free cluster";
+      break;
+    case ItemResult::unknown:
+      why = "unknown: the recorder stopped answering while the entry was written";
+      break;
+    case ItemResult::done:
+      break;
+    default:
+      why = "a write failed: not made";
+      break;
+  }
+  item_.result = result;
+  item_.why = why;
+  env_.outcome.items.push_back(item_);
   env_.outcome.asked = 1;
-  env_.outcome.done = result == MakeDirResult::made ? 1 : 0;
-  if (result != MakeDirResult::made) env_.outcome.fail(kWhy[static_cast<int>(result)]);
+  env_.outcome.done = result == ItemResult::done ? 1 : 0;
+  if (result != ItemResult::done) env_.outcome.fail(why);
 }
 
 bool MakeDir::make(const std::string& name) {
@@ -88,42 +110,42 @@ bool MakeDir::make(const std::string& name) {
   switch (made.end) {
     case End::made:
     case End::partly:  // the directory is on the volume under its alias even when its long name is not
-      finish(MakeDirResult::made);
+      finish(ItemResult::done);
       return true;
     case End::no_alias:
       env_.ui.message(name + " - brak wolnej nazwy 8.3 !");
-      finish(MakeDirResult::no_alias);
+      finish(ItemResult::no_alias);
       return true;
     case End::no_room:
-      finish(MakeDirResult::no_room);
+      finish(ItemResult::no_room);
       return true;
     case End::no_cluster:
-      finish(MakeDirResult::no_cluster);
+      finish(ItemResult::no_cluster);
       return true;
     case End::payload_failed:
-      finish(MakeDirResult::failed);
+      finish(ItemResult::failed);
       return false;
     case End::fat_failed:
       // Should the directory write fail, the cluster is lost, never owned by an entry that the
       // FAT calls free; in memory it is free again.
       set_fat_entry(st, made.cluster, 0);
-      finish(MakeDirResult::failed);
+      finish(ItemResult::failed);
       return true;
     case End::dir_failed:
-      finish(made.unknown ? MakeDirResult::unknown : MakeDirResult::failed);
+      finish(made.unknown ? ItemResult::unknown : ItemResult::failed);
       return true;
   }
   return true;
 }
 
-void MakeDir::Button11Click() {
+bool MakeDir::make_dir(const std::string& typed) {
   State& st = env_.st;
-  const std::string typed = env_.form.text(ctl::Edit12);
   // Five long-name pieces hold 64 characters: the name is cut before it is looked up, so that a
   // second MD of the same long name meets the first.
   std::string name = typed.substr(0, std::min(typed.size(), kNewNameMax));
   // Characters a long name may not hold never reach the volume.
-  const bool renamed = make_long_name_safe(name);
+  item_ = {typed, {}, ItemResult::not_attempted, {}, make_long_name_safe(name), false};
+  item_.stored_as = name;
   st.pc.Item_name = name;
   st.names.Exist_idx = lookup_.Szukaj_Plik(name);
   // Long and short names share one namespace: the exact 8.3 form of an entry, or a name that
@@ -133,26 +155,34 @@ void MakeDir::Button11Click() {
   if (exists) env_.ui.message(typed + " istnieje !");
   // Without a mounted volume there is nothing to make a directory in, nor to read again.
   if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || !volume_usable(st)) {
-    finish(MakeDirResult::no_volume);
-    return;
+    finish(ItemResult::no_volume);
+    return false;
   }
   if (exists) {
-    finish(MakeDirResult::exists);
+    finish(ItemResult::exists);
   } else if (st.sec.Fs_error) {
     // Fat_buf may hold what the volume does not (a DEL while the latch was set): a cluster taken
     // from it could belong to a live file.
-    finish(MakeDirResult::latched);
+    finish(ItemResult::latched);
   } else if (st.sec.Sec_error) {
     sectors_.Error_1();
-    finish(MakeDirResult::not_ready);
+    finish(ItemResult::not_ready);
   } else if (!make(name)) {
-    return;
+    return false;
   }
   directory_.Reread_dir();
-  env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
   st.Txt_buf[0] = 0;
+  return true;
+}
+
+void MakeDir::show(const ItemReport& item) {
+  env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
   // After the re-reading's own texts, so that it stays shown.
-  if (renamed) env_.form.set_text(ctl::Label1, "Nazwa zmieniona: " + name);
+  if (item.renamed) env_.form.set_text(ctl::Label1, "Nazwa zmieniona: " + item.stored_as);
+}
+
+void MakeDir::Button11Click() {
+  if (make_dir(env_.form.text(ctl::Edit12))) show(env_.outcome.items.back());
 }
 
 }  // namespace vem

@@ -56,6 +56,7 @@ class CopyToPcTest : public ::testing::Test {
     vs->open_pc_files({pc + "marker.txt"});
   }
   const CopyReport& report() { return vs->s().copy_to_pc().report(); }
+  const std::vector<ItemReport>& items() { return vs->s().outcome().items; }
   // The entry of a listed name, found as the copy finds it.
   std::int32_t entry_of(const std::string& name_utf8) {
     const std::int32_t i = vs->s().lookup().Szukaj_Plik(from_utf8(name_utf8));
@@ -275,9 +276,9 @@ TEST_F(CopyToPcTest, ADamagedFatNeverPutsBytesOfOtherFilesIntoAPcFile) {
     EXPECT_EQ(notes(), want_notes) << c.what;
     EXPECT_EQ(report().copied, 1) << c.what;
     EXPECT_EQ(report().failed, 1) << c.what;
-    ASSERT_EQ(report().items.size(), 2u) << c.what;
-    EXPECT_EQ(report().items[1].result, c.pc_bytes ? ItemResult::incomplete : ItemResult::failed) << c.what;
-    EXPECT_EQ(report().items[1].pc_path, c.pc_bytes ? pc + "Victim.bin.incomplete" : "") << c.what;
+    ASSERT_EQ(items().size(), 2u) << c.what;
+    EXPECT_EQ(items()[1].result, c.pc_bytes ? ItemResult::incomplete : ItemResult::failed) << c.what;
+    EXPECT_EQ(items()[1].stored_as, c.pc_bytes ? pc + "Victim.bin.incomplete" : "") << c.what;
     std::set<std::string> want_files{"marker.txt", "Good.txt"};
     if (c.pc_bytes) want_files.insert("Victim.bin.incomplete");
     EXPECT_EQ(names_in(pc), want_files) << c.what;  // no temporary file is left behind
@@ -351,6 +352,24 @@ TEST_F(CopyToPcTest, APcFolderPathOfMoreThan256CharactersIsUsedWhole) {
   EXPECT_EQ(report().copied, 1);
 }
 
+// ">" as a function of list items and a folder: no selection, and a folder other than Pc_dir.
+TEST_F(CopyToPcTest, CopyEntriesTakesItemsAndAFolderWithoutASelection) {
+  make({{"Ab1.bin", "Ab1.bin", 3000}, {"Bc2.bin", "Bc2.bin", 5000}});
+  const std::string other = dir + "other/";
+  fs::create_directories(other);
+  const std::string b = vs->form().item("ListBox1", vs->rec_item("Bc2.bin"));
+  const std::string a = vs->form().item("ListBox1", vs->rec_item("Ab1.bin"));
+  vs->s().copy_to_pc().copy_entries({b, a}, other);
+  ASSERT_EQ(items().size(), 2u);
+  EXPECT_EQ(items()[0].item, "Bc2.bin");
+  EXPECT_EQ(items()[0].result, ItemResult::done);
+  EXPECT_EQ(items()[0].stored_as, other + "Bc2.bin");
+  EXPECT_EQ(items()[1].stored_as, other + "Ab1.bin");
+  EXPECT_TRUE(same_bytes(slurp(other + "Bc2.bin"), data["Bc2.bin"]));
+  EXPECT_TRUE(same_bytes(slurp(other + "Ab1.bin"), data["Ab1.bin"]));
+  EXPECT_FALSE(fs::exists(pc + "Ab1.bin"));
+}
+
 TEST_F(CopyToPcTest, AbortStopsTheCopyBeforeTheNextFile) {
   make({{"Ab1.bin", "Ab1.bin", 3000}, {"Bc2.bin", "Bc2.bin", 3000}, {"Cd3.bin", "Cd3.bin", 3000}});
   int pumps = 0;
@@ -398,12 +417,12 @@ TEST_F(CopyToPcTest, ALinkFaultStopsTheCopyKeepsThePartAsIncompleteAndNamesWhatW
     EXPECT_FALSE(fs::exists(pc + "Bc2.bin")) << c.what;
     EXPECT_TRUE(same_bytes(slurp(pc + "Bc2.bin.incomplete"), data["Bc2.bin"].substr(0, 2048))) << c.what;
     EXPECT_EQ(names_in(pc), (std::set<std::string>{"marker.txt", "Ab1.bin", "Bc2.bin.incomplete"})) << c.what;
-    ASSERT_EQ(report().items.size(), 3u) << c.what;
-    EXPECT_EQ(report().items[0].result, ItemResult::copied);
-    EXPECT_EQ(report().items[1].result, ItemResult::incomplete);
-    EXPECT_EQ(report().items[1].why, c.why);
-    EXPECT_EQ(report().items[2].name, "Cd3.bin");
-    EXPECT_EQ(report().items[2].result, ItemResult::not_attempted);
+    ASSERT_EQ(items().size(), 3u) << c.what;
+    EXPECT_EQ(items()[0].result, ItemResult::done);
+    EXPECT_EQ(items()[1].result, ItemResult::incomplete);
+    EXPECT_EQ(items()[1].why, c.why);
+    EXPECT_EQ(items()[2].item, "Cd3.bin");
+    EXPECT_EQ(items()[2].result, ItemResult::not_attempted);
     EXPECT_FALSE(vs->s().outcome().ok);
     EXPECT_EQ(vs->s().outcome().asked, 3u);
     EXPECT_EQ(vs->s().outcome().done, 1u);
@@ -424,9 +443,9 @@ TEST_F(CopyToPcTest, AFullPcDiskLeavesNoFileUnderTheRecordingsNameAndNamesTheCau
   // The space Big.bin took is given back, so Small.bin still fits.
   EXPECT_EQ(names_in(disk.dir() + "pc"), (std::set<std::string>{"marker.txt", "Small.bin"}));
   EXPECT_TRUE(same_bytes(slurp(disk.dir() + "pc/Small.bin"), data["Small.bin"]));
-  ASSERT_EQ(report().items.size(), 2u);
-  EXPECT_EQ(report().items[0].result, ItemResult::failed);
-  EXPECT_EQ(report().items[0].why, std::string("cannot write the PC file: ") +
+  ASSERT_EQ(items().size(), 2u);
+  EXPECT_EQ(items()[0].result, ItemResult::failed);
+  EXPECT_EQ(items()[0].why, std::string("cannot write the PC file: ") +
                                        (disk.mounted() ? "No space left on device" : "File too large"));
   EXPECT_EQ(report().failed, 1);
   EXPECT_EQ(report().copied, 1);
@@ -439,8 +458,8 @@ TEST_F(CopyToPcTest, ADestinationThatIsNoFileOrInAFolderThatTakesNoFileIsRefused
   vs->ui.yes_no_cancel = {Answer::yes};
   vs->select_rec({"Dir.bin"});
   vs->copy_to_pc();
-  ASSERT_EQ(report().items.size(), 1u);
-  EXPECT_EQ(report().items[0].why, pc + "Dir.bin is not a file");
+  ASSERT_EQ(items().size(), 1u);
+  EXPECT_EQ(items()[0].why, pc + "Dir.bin is not a file");
   EXPECT_TRUE(fs::is_directory(pc + "Dir.bin"));
   vs = std::make_unique<VolumeSession>(image->image());  // no PC folder: the save dialog chooses
   ASSERT_TRUE(vs->mount());
@@ -448,8 +467,8 @@ TEST_F(CopyToPcTest, ADestinationThatIsNoFileOrInAFolderThatTakesNoFileIsRefused
   vs->select_rec({"Dev.bin"});
   vs->copy_to_pc();
   EXPECT_EQ(vs->form().text("Label1"), "Bledy  ");
-  ASSERT_EQ(report().items.size(), 1u);
-  EXPECT_EQ(report().items[0].why, "/dev/null is not a file");
+  ASSERT_EQ(items().size(), 1u);
+  EXPECT_EQ(items()[0].why, "/dev/null is not a file");
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   EXPECT_EQ(report().failed, 1);
 }

@@ -355,6 +355,30 @@ TEST_F(CopyToRecTest, APcFileGoneSinceItWasListedIsSkippedWithAText) {
   expect_clean();
 }
 
+// "<" as a function of PC paths: no Open Files, no selection; the items come back in the order
+// given, each with its result and the name it is stored under.
+TEST_F(CopyToRecTest, PutFilesTakesPathsWithoutThePcList) {
+  make();
+  mount();
+  data["Druga.bin"] = make_pc_file(pc + "Druga.bin", 3000, 7);
+  data["Pierwsza.bin"] = make_pc_file(pc + "Pierwsza.bin", 5000, 8);
+  EXPECT_TRUE(vs->s().copy_to_rec().put_files({pc + "Druga.bin", pc + "Pierwsza.bin", pc + "Brak.bin"}));
+  const std::vector<ItemReport>& items = vs->s().outcome().items;
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].item, "Druga.bin");
+  EXPECT_EQ(items[0].result, ItemResult::done);
+  EXPECT_EQ(items[0].stored_as, "Druga.bin");
+  EXPECT_EQ(items[1].item, "Pierwsza.bin");
+  EXPECT_EQ(items[1].result, ItemResult::done);
+  EXPECT_EQ(items[2].result, ItemResult::failed);
+  EXPECT_EQ(items[2].why, "the PC file cannot be opened");
+  EXPECT_EQ(vs->form().item_count("ListBox2"), 0);
+  EXPECT_TRUE(same_bytes(*vol->get("Druga.bin"), data["Druga.bin"]));
+  EXPECT_TRUE(same_bytes(*vol->get("Pierwsza.bin"), data["Pierwsza.bin"]));
+  EXPECT_GE(vs->rec_item("Pierwsza.bin"), 0);  // the list was read again
+  expect_clean();
+}
+
 TEST_F(CopyToRecTest, AbortStopsBeforeTheNextFileAndTheListIsReadAgain) {
   make();
   mount();

@@ -105,7 +105,8 @@ TEST_F(FatWriteTest, MakesDirectoriesTheToolsAccept) {
   // 'MUSIC2' is the short name of 'music 2': other systems would find that directory under it.
   md("MUSIC2");
   EXPECT_EQ(ui.messages, std::vector<std::string>{"MUSIC2 istnieje !"});
-  EXPECT_EQ(session->make_dir().result(), MakeDirResult::exists);
+  ASSERT_EQ(session->outcome().items.size(), 1u);
+  EXPECT_EQ(session->outcome().items[0].result, ItemResult::exists);
   EXPECT_EQ(vol->mdir("").output.find("MUSIC20"), std::string::npos);
   ui.messages.clear();
 

@@ -93,7 +93,8 @@ class WriteIntegrityTest : public ToolCardTest {
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + i * 7 + i / 251);
     return s;
   }
-  const std::vector<PutItem>& put_items() { return vs->s().copy_to_rec().items(); }
+  const std::vector<ItemReport>& put_items() { return vs->s().outcome().items; }
+  ItemResult md_result() { return vs->s().outcome().items.at(0).result; }
 
 };
 
@@ -129,7 +130,7 @@ TEST_F(WriteIntegrityTest, MdAndDelTouchOnlyTheirEntriesTheirClusterAndTheirChai
     NeighbourJudge judge(vol->image());
     judge.may_write_root_entries(0, 2);
     md("Nowy katalog");
-    EXPECT_EQ(vs->s().make_dir().result(), MakeDirResult::made);
+    EXPECT_EQ(md_result(), ItemResult::done);
     EXPECT_EQ(judge.changes(), std::vector<std::string>{});
   }
   {
@@ -154,7 +155,7 @@ TEST_F(WriteIntegrityTest, ALongNameWhoseEntriesBeginInTheSectorBeforeItsShortEn
   judge.may_write_root_entries(14, 16).may_free_chain(vol->chain_of("Long file name.bin")[0]);
   del({"Long file name.bin"});
   EXPECT_EQ(judge.changes(), std::vector<std::string>{});
-  EXPECT_EQ(vs->s().deletion().report().items.at(0).result, Removed::deleted);
+  EXPECT_EQ(vs->s().outcome().items.at(0).result, ItemResult::done);
   EXPECT_TRUE(vol->fsck_remarks().empty());  // no orphaned long-name entry in sector 0
   EXPECT_EQ(vol->get("Long file name.bin"), std::nullopt);
 }
@@ -181,8 +182,8 @@ TEST_F(WriteIntegrityTest, DelOfTheVolumeLabelIsRefusedAsNotAFile) {
   ASSERT_EQ(vol->sh("mlabel " + vol->on("") + "NAGRANIA").code, 0);
   mount();
   del({"NAGRANIA"});
-  ASSERT_EQ(vs->s().deletion().report().items.size(), 1u);
-  EXPECT_EQ(vs->s().deletion().report().items[0].result, Removed::not_a_file);
+  ASSERT_EQ(vs->s().outcome().items.size(), 1u);
+  EXPECT_EQ(vs->s().outcome().items[0].result, ItemResult::not_a_file);
 }
 
 TEST_F(WriteIntegrityTest, ATwelveCharacterUpperCase83NameGetsNoLongNameEntry) {
@@ -214,13 +215,13 @@ TEST_F(WriteIntegrityTest, AfterTheLatchADeleteAndACopyNeverCrossLink) {
   vs->copy_to_rec();
   ASSERT_EQ(vs->st().sec.Fs_error, 1);
   del({"VICTIM.BIN"});
-  EXPECT_EQ(vs->s().deletion().report().items.at(0).result, Removed::latched);
+  EXPECT_EQ(vs->s().outcome().items.at(0).result, ItemResult::latched);
   md("KATALOG");
-  EXPECT_EQ(vs->s().make_dir().result(), MakeDirResult::latched);
+  EXPECT_EQ(md_result(), ItemResult::latched);
   choose({{"new.bin", bytes(350000, 'n')}});
   vs->copy_to_rec();
   ASSERT_EQ(put_items().size(), 1u);
-  EXPECT_EQ(put_items()[0].result, PutItem::Result::copied);
+  EXPECT_EQ(put_items()[0].result, ItemResult::done);
   EXPECT_EQ(vol->get("keep.bin"), keep);
   EXPECT_EQ(vol->get("victim.bin"), victim);
   EXPECT_EQ(vol->get("new.bin"), bytes(350000, 'n'));
@@ -234,12 +235,12 @@ TEST_F(WriteIntegrityTest, MdStoppedAtAnyRequestLeavesAtMostALostCluster) {
   ASSERT_TRUE(vol->put("keep.bin", 9000));
   at_every_request([&] { md("Nagrania z próby"); },
                    [&](const std::string& what) {
-                     const MakeDirResult r = vs->s().make_dir().result();
+                     const ItemResult r = md_result();
                      const bool there = vol->mdir("").output.find("Nagrania z próby") != std::string::npos;
-                     if (r == MakeDirResult::made) {
+                     if (r == ItemResult::done) {
                        EXPECT_TRUE(there) << what;
                      }
-                     if (r == MakeDirResult::failed) {
+                     if (r == ItemResult::failed) {
                        EXPECT_FALSE(there) << what;
                      }
                      EXPECT_EQ(vol->get("keep.bin")->size(), 9000u) << what;
@@ -263,10 +264,10 @@ TEST_F(WriteIntegrityTest, AReplacedFileIsTheOldOrTheNewOneWhereverTheCopyStops)
     const auto got = vol->get("song.wav");
     ASSERT_TRUE(got.has_value()) << what;
     EXPECT_TRUE(*got == old_bytes || *got == new_bytes) << what;
-    if (put_items().at(0).result == PutItem::Result::copied) {
+    if (put_items().at(0).result == ItemResult::done) {
       EXPECT_EQ(*got, new_bytes) << what;
     }
-    if (put_items().at(0).result == PutItem::Result::failed) {
+    if (put_items().at(0).result == ItemResult::failed) {
       EXPECT_EQ(*got, old_bytes) << what;
     }
     EXPECT_EQ(vol->get("other.bin")->size(), 3000u) << what;
@@ -284,7 +285,7 @@ TEST_F(WriteIntegrityTest, AReplacementWithoutRoomForBothKeepsTheOldFile) {
   vs->copy_to_rec();
   EXPECT_EQ(vs->ui.messages, std::vector<std::string>{"Brak wolnych klaustrow !"});
   ASSERT_EQ(put_items().size(), 1u);
-  EXPECT_EQ(put_items()[0].result, PutItem::Result::failed);
+  EXPECT_EQ(put_items()[0].result, ItemResult::failed);
   EXPECT_EQ(vs->s().copy_to_rec().report().notes.back(), "song.wav - brak wolnych klaustrow, stary plik zostaje");
   EXPECT_EQ(vol->get("song.wav"), old_bytes);
   EXPECT_TRUE(vol->fsck_remarks().empty());
@@ -302,7 +303,7 @@ TEST_F(WriteIntegrityTest, ANameEqualToAnExistingShortNameIsTakenAndAnswerNoDeri
   EXPECT_EQ(vol->get("mysong~1B.wav"), "x");
   EXPECT_EQ(vol->get("My Song.wav")->size(), 1000u);
   md("MYSONG~1.WAV");
-  EXPECT_EQ(vs->s().make_dir().result(), MakeDirResult::exists);
+  EXPECT_EQ(md_result(), ItemResult::exists);
   EXPECT_TRUE(vol->fsck_remarks().empty());
 }
 
@@ -327,13 +328,13 @@ TEST_F(WriteIntegrityTest, MdCutsALongNameBeforeItLooksItUpAndReportsWhatItMade)
   mount();
   const std::string long_name(70, 'n');
   md(long_name);
-  EXPECT_EQ(vs->s().make_dir().result(), MakeDirResult::made);
+  EXPECT_EQ(md_result(), ItemResult::done);
   EXPECT_TRUE(vs->s().outcome().ok);
   md(long_name);
-  EXPECT_EQ(vs->s().make_dir().result(), MakeDirResult::exists);
+  EXPECT_EQ(md_result(), ItemResult::exists);
   EXPECT_FALSE(vs->s().outcome().ok);
   md("   ");
-  EXPECT_EQ(vs->s().make_dir().result(), MakeDirResult::made);
+  EXPECT_EQ(md_result(), ItemResult::done);
   EXPECT_GE(vs->rec_item(std::string(64, 'n')), 0);
   EXPECT_EQ(vs->ui.messages, std::vector<std::string>{long_name + " istnieje !"});
   int dirs = 0;
@@ -350,7 +351,7 @@ TEST_F(WriteIntegrityTest, TwoPcNamesThatBecomeOneRecorderNameStayApart) {
   vs->copy_to_rec();
   EXPECT_TRUE(vs->ui.questions.empty());
   ASSERT_EQ(put_items().size(), 2u);
-  EXPECT_EQ(put_items()[1].result, PutItem::Result::copied);
+  EXPECT_EQ(put_items()[1].result, ItemResult::done);
   EXPECT_TRUE(put_items()[1].renamed);
   EXPECT_EQ(vol->get(to_utf8(put_items()[0].stored_as)), "first");
   EXPECT_EQ(vol->get(to_utf8(put_items()[1].stored_as)), "second");

@@ -11,6 +11,7 @@
 #include "app/session.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
+#include "cli/interrupts.h"
 #include "cli/rec_path.h"
 #include "folder/card_folder.h"
 #include "folder/fuse_server.h"
@@ -38,6 +39,7 @@ int mount(Cli& c, std::vector<std::string>& args) {
   int rc = 0;
   if (!mount_drive(c, rc)) return rc;
   c.ui.detach();  // no progress lines while serving
+  release_interrupts();  // the server takes the signals: one unmounts the folder
   ServerLog log;
   CardFolder folder(c.session, log);
   std::string why;

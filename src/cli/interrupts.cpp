@@ -26,6 +26,14 @@ const std::atomic<int>& catch_interrupts() {
   return noted;
 }
 
+void release_interrupts() {
+  struct sigaction sa {};
+  sa.sa_handler = SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
 int interrupted_exit_code(int signal_number) { return 128 + signal_number; }
 
 }  // namespace vem::cli

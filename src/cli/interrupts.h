@@ -11,6 +11,10 @@ namespace vem::cli {
 // Installs the handlers; the signal noted so far is in the flag (0: none).
 const std::atomic<int>& catch_interrupts();
 
+// Gives SIGINT and SIGTERM back to their default, for a command that takes them itself (the
+// folder server, for which a signal is an unmount).
+void release_interrupts();
+
 // The exit code of a command ended by that signal: 130 for SIGINT, 143 for SIGTERM.
 int interrupted_exit_code(int signal_number);
 

@@ -8,7 +8,9 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl1-mesa-dev libftdi1
           # the window's fonts, with the Polish letters: a proportional and a fixed-pitch family
           fontconfig fonts-dejavu-core
           # the manual pages (made at build time), and the install check of the tests
-          help2man man-db desktop-file-utils)
+          help2man man-db desktop-file-utils
+          # an emulated FTDI chip for the tests of the libftdi backend
+          umockdev libumockdev-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -126,6 +126,24 @@ TEST_F(FtdiChipTest, AnUnplugIsToldAsDisconnected) {
   EXPECT_TRUE(session_->link().lost());
 }
 
+TEST_F(FtdiChipTest, AChipAnotherProgramHasClaimedIsRefusedAndItsHolderGoesOn) {
+  FtdiDriver holder(0, 300);
+  ASSERT_EQ(holder.open(), status::ok) << holder.last_error();
+  const Outcome refused = run(bin("vemctl") + " --device ftdi:0 ident");
+  EXPECT_EQ(refused.code, 1) << refused.output;
+  EXPECT_NE(refused.output.find("cannot open ftdi:0: in use by process " + std::to_string(::getpid())),
+            std::string::npos)
+      << refused.output;
+
+  std::uint32_t put = 0, got = 0;
+  ASSERT_EQ(holder.write(Pkt_ident_pcc.data(), 8, put), status::ok) << holder.last_error();
+  std::uint8_t id[512];
+  EXPECT_EQ(holder.read(id, sizeof id, got), status::ok) << holder.last_error();
+  holder.close();
+  const Outcome after = run(bin("vemctl") + " --device ftdi:0 ident");
+  EXPECT_EQ(after.code, 0) << after.output;
+}
+
 // vemctl in a program of its own, its USB calls answered by this program's chip.
 TEST_F(FtdiChipTest, VemctlIdentifiesThroughTheChipAndAnUnplugFailsItsCommandAsDisconnected) {
   const Outcome id = run(bin("vemctl") + " --device ftdi ident");

@@ -71,6 +71,7 @@ struct FtdiChip::State {
   std::deque<Urb> done;              // finished, waiting to be reaped
   bool silent = false;
   bool unplugged = false;
+  UMockdevIoctlClient* claimed_by = nullptr;  // the program that has the interface, as the kernel keeps it
 
   explicit State(emu::RecorderConfig cfg) : recorder(std::move(cfg)) {}
 
@@ -124,7 +125,21 @@ gboolean FtdiChip::State::on_ioctl(UMockdevIoctlClient* client) {
       umockdev_ioctl_client_complete(client, -1, ENODATA);
       return TRUE;
     case USBDEVFS_CLAIMINTERFACE:
+      if (claimed_by && claimed_by != client && umockdev_ioctl_client_get_connected(claimed_by)) {
+        umockdev_ioctl_client_complete(client, -1, EBUSY);
+        return TRUE;
+      }
+      if (claimed_by) g_object_unref(claimed_by);
+      claimed_by = static_cast<UMockdevIoctlClient*>(g_object_ref(client));
+      umockdev_ioctl_client_complete(client, 0, 0);
+      return TRUE;
     case USBDEVFS_RELEASEINTERFACE:
+      if (claimed_by == client) {
+        g_object_unref(claimed_by);
+        claimed_by = nullptr;
+      }
+      umockdev_ioctl_client_complete(client, 0, 0);
+      return TRUE;
     case USBDEVFS_SETINTERFACE:
     case USBDEVFS_SETCONFIGURATION:
     case USBDEVFS_CLEAR_HALT:
@@ -260,6 +275,7 @@ FtdiChip::~FtdiChip() {
     g_object_unref(s_->testbed);
   }
   if (s_->handler) g_object_unref(s_->handler);
+  if (s_->claimed_by) g_object_unref(s_->claimed_by);
   for (auto* q : {&s_->in_flight, &s_->done})
     for (Urb& u : *q) release(u);
 }

@@ -72,7 +72,8 @@ std::string lock_for_one_program(int fd, LockKind kind) {
     }
   } while (r != 0 && errno == EINTR);
   if (r == 0) return {};
-  if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES) return std::string("cannot lock: ") + std::strerror(errno);
+  if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES)
+    return std::string("cannot lock: ") + std::strerror(errno);
   if (kind == LockKind::record) return in_use_by(record_holder(fd));
   struct stat st {};
   return in_use_by(::fstat(fd, &st) == 0 ? holder_of(st) : 0);

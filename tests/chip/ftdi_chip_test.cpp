@@ -8,10 +8,10 @@
 #include <chrono>
 #include <thread>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 extern char** environ;
 

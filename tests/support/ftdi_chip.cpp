@@ -21,8 +21,8 @@ constexpr const char* kNode = "/dev/bus/usb/001/002";
 constexpr const char* kSysPath = "/sys/devices/pci0000:00/usb1/1-1";
 constexpr std::uint8_t kBulkIn = 0x81, kBulkOut = 0x02;
 constexpr std::size_t kPacket = 64;
-constexpr std::uint8_t kModemStatus[2] = {0x01, 0x60};  // CTS, DSR; transmitter empty
-constexpr auto kLatency = std::chrono::milliseconds(2);   // the timer the driver sets; a status packet's pace
+constexpr std::uint8_t kModemStatus[2] = {0x01, 0x60};   // CTS, DSR; transmitter empty
+constexpr auto kLatency = std::chrono::milliseconds(2);  // the timer the driver sets; a status packet's pace
 
 // The device as the kernel shows it in sysfs: FT232R, one configuration, one interface with a
 // bulk endpoint each way of 64 bytes.
@@ -67,8 +67,8 @@ struct FtdiChip::State {
   emu::Recorder recorder;
   std::deque<std::uint8_t> to_host;  // the recorder's bytes not yet sent
   std::vector<ControlRequest> requests;
-  std::deque<Urb> in_flight;         // bulk IN waiting for bytes
-  std::deque<Urb> done;              // finished, waiting to be reaped
+  std::deque<Urb> in_flight;  // bulk IN waiting for bytes
+  std::deque<Urb> done;       // finished, waiting to be reaped
   bool silent = false;
   bool unplugged = false;
   UMockdevIoctlClient* claimed_by = nullptr;  // the program that has the interface, as the kernel keeps it
@@ -113,8 +113,8 @@ gboolean FtdiChip::State::on_ioctl(UMockdevIoctlClient* client) {
   switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
       UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(std::uint32_t), nullptr);
-      const std::uint32_t caps = USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
-                                 USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
+      const std::uint32_t caps =
+          USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM | USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
       std::memcpy(d->data, &caps, sizeof caps);
       umockdev_ioctl_client_complete(client, 0, 0);
       umockdev_ioctl_data_unref(d);
@@ -210,8 +210,7 @@ void FtdiChip::State::fill_in(Urb& u) {
     if (room - at < 2) break;
     std::memcpy(u.data->data + at, kModemStatus, 2);
     at += 2;
-    const std::size_t n =
-        std::min({to_host.size(), kPacket - 2, static_cast<std::size_t>(room - at)});
+    const std::size_t n = std::min({to_host.size(), kPacket - 2, static_cast<std::size_t>(room - at)});
     std::copy_n(to_host.begin(), n, u.data->data + at);
     to_host.erase(to_host.begin(), to_host.begin() + static_cast<std::ptrdiff_t>(n));
     at += static_cast<int>(n);
@@ -242,7 +241,8 @@ void FtdiChip::State::reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg) 
 void FtdiChip::State::discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
   gulong addr = 0;
   std::memcpy(&addr, arg->data, sizeof addr);
-  const auto it = std::find_if(in_flight.begin(), in_flight.end(), [&](const Urb& u) { return u.block->client_addr == addr; });
+  const auto it =
+      std::find_if(in_flight.begin(), in_flight.end(), [&](const Urb& u) { return u.block->client_addr == addr; });
   if (it == in_flight.end()) {
     umockdev_ioctl_client_complete(client, -1, EINVAL);
     return;

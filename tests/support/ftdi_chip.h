@@ -18,10 +18,10 @@ namespace vem::test {
 
 // One control request as the chip saw it.
 struct ControlRequest {
-  std::uint8_t type;      // bmRequestType
-  std::uint8_t request;   // bRequest
-  std::uint16_t value;    // wValue
-  std::uint16_t index;    // wIndex
+  std::uint8_t type;     // bmRequestType
+  std::uint8_t request;  // bRequest
+  std::uint16_t value;   // wValue
+  std::uint16_t index;   // wIndex
   bool operator==(const ControlRequest&) const = default;
 };
 

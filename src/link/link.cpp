@@ -27,6 +27,7 @@ bool Link::reconnect() {
   lost_ = false;
   status_query();
   if (l.Rx_bytes != 0) Drain_queue();
+  revive();  // a cable pulled mid-transfer can leave the recorder waiting for the rest
   return true;
 }
 

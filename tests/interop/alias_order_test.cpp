@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 // Long name (or the short one where there is none) -> upper-case alias 'NAME.EXT', as mdir lists
 // a directory.
 std::map<std::string, std::string> aliases_of(const ToolVolume& vol, const std::string& path) {
-  static const std::regex line(R"(^(.{8}) (.{3}) +[0-9]+ [0-9]{4}-[0-9]{2}-[0-9]{2} +[0-9]{1,2}:[0-9]{2}(?:  (.*)| ?)$)");
+  static const std::regex line(
+      R"(^(.{8}) (.{3}) +[0-9]+ [0-9]{4}-[0-9]{2}-[0-9]{2} +[0-9]{1,2}:[0-9]{2}(?:  (.*)| ?)$)");
   std::map<std::string, std::string> out;
   std::istringstream in(vol.mdir(path).output);
   for (std::string l; std::getline(in, l);) {
@@ -75,11 +76,10 @@ TEST_F(AliasOrder, NamesSharingTheirStartCountThroughTheLastCharactersThenTakeTa
   // Each new name counts on from the alias the one before it took: position 7 from E to Z, then
   // 6, 5, 4, 3 and 2 each up to Z, and then the tails.
   const std::vector<std::pair<int, std::string>> expected = {
-      {0, "NAGRANIE.WAV"},   {1, "NAGRANIF.WAV"},   {21, "NAGRANIZ.WAV"},  {22, "NAGRANJZ.WAV"},
-      {38, "NAGRANZZ.WAV"},  {39, "NAGRAOZZ.WAV"},  {50, "NAGRAZZZ.WAV"},  {51, "NAGRBZZZ.WAV"},
-      {75, "NAGRZZZZ.WAV"},  {76, "NAGSZZZZ.WAV"},  {83, "NAGZZZZZ.WAV"},  {84, "NAHZZZZZ.WAV"},
-      {102, "NAZZZZZZ.WAV"}, {103, "NAGRAN~1.WAV"}, {111, "NAGRAN~9.WAV"}, {112, "NAGRA~10.WAV"},
-      {149, "NAGRA~47.WAV"},
+      {0, "NAGRANIE.WAV"},   {1, "NAGRANIF.WAV"},   {21, "NAGRANIZ.WAV"},  {22, "NAGRANJZ.WAV"},  {38, "NAGRANZZ.WAV"},
+      {39, "NAGRAOZZ.WAV"},  {50, "NAGRAZZZ.WAV"},  {51, "NAGRBZZZ.WAV"},  {75, "NAGRZZZZ.WAV"},  {76, "NAGSZZZZ.WAV"},
+      {83, "NAGZZZZZ.WAV"},  {84, "NAHZZZZZ.WAV"},  {102, "NAZZZZZZ.WAV"}, {103, "NAGRAN~1.WAV"}, {111, "NAGRAN~9.WAV"},
+      {112, "NAGRA~10.WAV"}, {149, "NAGRA~47.WAV"},
   };
   for (const auto& [i, alias] : expected) {
     ASSERT_TRUE(aliases.count(names[i])) << names[i];
@@ -92,8 +92,8 @@ TEST_F(AliasOrder, NamesSharingTheirStartCountThroughTheLastCharactersThenTakeTa
 }
 
 TEST_F(AliasOrder, NamesThatFit83GetTheAliasMtoolsGivesThem) {
-  const std::vector<std::string> names = {"abc.txt", "Readme.md", "UPPER.WAV", "x1-2.dat",
-                                          "a",       "Nagranie.wav", "music-2", "LIST.TXT.BAK"};
+  const std::vector<std::string> names = {"abc.txt", "Readme.md",    "UPPER.WAV", "x1-2.dat",
+                                          "a",       "Nagranie.wav", "music-2",   "LIST.TXT.BAK"};
   ToolVolume ours(dir_ + "ours.img", 20000, 4), theirs(dir_ + "theirs.img", 20000, 4);
   put_in_order(ours, names);
   ASSERT_TRUE(theirs.mkdir("NOWE"));

@@ -183,27 +183,10 @@ std::uint32_t TreeCopy::shown_cluster() const {
   return d.In_subdir ? (d.Clus_list[0] & 0xFFFF) + 2 : 0;
 }
 
-// A plain click on item `index`: focused and the only one selected.
-void TreeCopy::click(int index) {
-  FormModel& form = env_.form;
-  for (int i = 0; i < form.item_count(kList); ++i) form.set_selected(kList, i, i == index);
-  form.set_item_index(kList, index);
-  navigation_.ListBox1Click();
-}
-
-// Clicks on the item `name` until the list shows the directory whose first cluster is `cluster`
-// (0 the root): two clicks, or one when a directory item was clicked just before.
+// Enters the directory listed as `name`; true when the list then shows the one whose first
+// cluster is `cluster` (0 the root).
 bool TreeCopy::enter(const std::string& name, std::uint32_t cluster) {
-  for (int click_no = 0; click_no < 2; ++click_no) {
-    const std::vector<std::string> texts = env_.form.items(kList);
-    int index = -1;
-    for (std::size_t i = 0; i < texts.size() && index < 0; ++i)
-      if (list_item_name(texts[i]) == name) index = static_cast<int>(i);
-    if (index < 0) return false;
-    click(index);
-    if (shown_cluster() == cluster && (cluster == 0) == (env_.st.dir.In_subdir == 0)) return true;
-  }
-  return false;
+  return navigation_.enter(name) && shown_cluster() == cluster && (cluster == 0) == (env_.st.dir.In_subdir == 0);
 }
 
 bool TreeCopy::leave(std::uint32_t parent) {

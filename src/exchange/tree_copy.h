@@ -1,7 +1,7 @@
 #pragma once
-// Whole directory trees both ways, made of the moves a person makes by hand: two clicks on a
-// directory item enter it, two on ".." lead back, ">" copies the selected files of the directory
-// shown into Pc_dir, MD makes a directory, Open Files and "<" put the files of one PC folder.
+// Whole directory trees both ways, made of the operations a person uses by hand: entering a
+// directory item (Navigation::enter), ".." to lead back, ">" of the files of the directory shown
+// into Pc_dir, MD of a name (MakeDir::make_dir), Open Files and "<" for the files of one PC folder.
 //
 // ">" on a selection that holds directory items asks once, naming the number of files and their
 // size, then copies each directory into a PC folder of its name with everything under it; ABORT
@@ -76,7 +76,6 @@ class TreeCopy {
   std::vector<Item> listed(bool selected_only);
   void reselect(const std::vector<Item>& chosen);
   std::uint32_t shown_cluster() const;
-  void click(int index);
   bool enter(const std::string& name, std::uint32_t cluster);
   bool leave(std::uint32_t parent);
   void plan(RecDir& d, int depth);

@@ -17,6 +17,7 @@
 #include "fat/lookup.h"
 #include "fat/make_dir.h"
 #include "fat/names.h"
+#include "fat/name_index.h"
 #include "fat/navigation.h"
 #include "fat/new_names.h"
 #include "fat/volume.h"
@@ -153,7 +154,8 @@ void TreeCopy::register_handlers(HandlerTable& table) {
 
 std::uint64_t TreeCopy::bytes_done() const {
   std::uint64_t now = done_;
-  if (pressing_) now += press_bytes_ * static_cast<std::uint64_t>(env_.form.position(ctl::ProgressBar2)) / 100;
+  if (pressing_ != Pressing::none)
+    now += std::min(press_bytes_, pressing_ == Pressing::to_pc ? to_pc_.bytes_written() : to_rec_.bytes_written());
   return std::min(now, total_);
 }
 
@@ -278,23 +280,23 @@ void TreeCopy::plan(RecDir& d, int depth) {
   if (!report_.stopped) leave(parent);
 }
 
-// Selects these files of the directory shown (a click on the last recounts the selection) and
-// presses ">".
+// ">" of these files of the directory shown into Pc_dir. ProgressBar2 counts their kB as a
+// selection of them counts it.
 void TreeCopy::copy_files(const std::vector<std::string>& names, std::uint64_t bytes, const std::string& where) {
-  FormModel& form = env_.form;
-  int last = -1;
-  for (int i = 0; i < form.item_count(kList); ++i) {
-    const bool on = std::find(names.begin(), names.end(), list_item_name(form.item(kList, i))) != names.end();
-    form.set_selected(kList, i, on);
-    if (on) last = i;
-  }
-  if (last < 0) return;
-  form.set_item_index(kList, last);
-  navigation_.ListBox1Click();
-  pressing_ = true;
+  State& st = env_.st;
+  std::vector<std::string> items;
+  for (const std::string& text : env_.form.items(kList))
+    if (std::find(names.begin(), names.end(), list_item_name(text)) != names.end()) items.push_back(text);
+  if (items.empty()) return;
+  NameIndex index(env_);
+  std::uint64_t kib = 0;
+  for (const std::string& name : names)
+    if (index.Szukaj_Plik(name) >= 0) kib += st.dir.Ent_size / 1024;
+  st.nav.Rec_sel_kib = static_cast<std::uint32_t>(std::min<std::uint64_t>(kib, UINT32_MAX));
+  pressing_ = Pressing::to_pc;
   press_bytes_ = bytes;
-  to_pc_.Button24Click();
-  pressing_ = false;
+  to_pc_.copy_entries(items, st.pc.Pc_dir);
+  pressing_ = Pressing::none;
   done_ += bytes;
   fold(to_pc_.report(), true, where);
 }
@@ -499,10 +501,10 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
     FormModel& form = env_.form;
     for (int i = 0; i < form.item_count(ctl::ListBox2); ++i) form.set_selected(ctl::ListBox2, i, true);
     pc_list_.ListBox2Click();
-    pressing_ = true;
+    pressing_ = Pressing::to_rec;
     press_bytes_ = pc.bytes;
     to_rec_.Button25Click();
-    pressing_ = false;
+    pressing_ = Pressing::none;
     done_ += pc.bytes;
     CopyReport& r = to_rec_.report();
     const int handled = r.copied + r.skipped + r.failed;

@@ -99,7 +99,7 @@ class TreeCopy {
   TreeReport report_;
   std::vector<std::uint32_t> seen_;  // first clusters of the directories walked
   std::uint64_t total_ = 0, done_ = 0, press_bytes_ = 0;
-  bool pressing_ = false;
+  enum class Pressing { none, to_pc, to_rec } pressing_ = Pressing::none;  // the copy under way
   bool lost_ = false;  // the list shows a directory the walk cannot place
 };
 

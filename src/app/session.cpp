@@ -52,16 +52,22 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
 }
 
 bool Session::dispatch(std::string_view handler) {
+  bool found = false;
+  run(handler, [&] { found = handlers_.run(handler); });
+  return found;
+}
+
+void Session::run(std::string_view what, const std::function<void()>& operation) {
   if (dispatch_depth_ == 0) {
     outcome_ = Outcome{};
-    outcome_.handler = handler;
+    outcome_.handler = what;
   }
   ++dispatch_depth_;
   struct Leave {
     int& depth;
     ~Leave() { --depth; }
   } leave{dispatch_depth_};
-  return handlers_.run(handler);
+  operation();
 }
 
 }  // namespace vem

@@ -32,7 +32,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       pc_list_(env_),
       copy_to_pc_(env_, sectors_, lookup_, pc_list_),
       copy_to_rec_(env_, sectors_, directory_, lookup_, new_names_, deletion_, writeback_, allocation_, pc_list_),
-      tree_copy_(env_, sectors_, lookup_, navigation_, make_dir_, pc_list_, copy_to_pc_, copy_to_rec_),
+      tree_copy_(env_, sectors_, lookup_, navigation_, make_dir_, copy_to_pc_, copy_to_rec_),
       wav_files_(env_) {
   shell_.register_handlers(handlers_);
   buffers_.register_handlers(handlers_);

@@ -16,8 +16,8 @@
 #include "fat/directory.h"
 #include "fat/lookup.h"
 #include "fat/make_dir.h"
-#include "fat/names.h"
 #include "fat/name_index.h"
+#include "fat/names.h"
 #include "fat/navigation.h"
 #include "fat/new_names.h"
 #include "fat/volume.h"
@@ -137,12 +137,11 @@ struct TreeCopy::RecDir {
 };
 
 TreeCopy::TreeCopy(Env env, SectorTransfers& sectors, Lookup& lookup, Navigation& navigation, MakeDir& make_dir,
-                   PcList& pc_list, CopyToPc& to_pc, CopyToRecorder& to_rec)
+                   CopyToPc& to_pc, CopyToRecorder& to_rec)
     : env_(env),
       lookup_(lookup),
       navigation_(navigation),
       make_dir_(make_dir),
-      pc_list_(pc_list),
       to_pc_(to_pc),
       to_rec_(to_rec),
       read_back_(env, sectors) {}
@@ -430,10 +429,8 @@ void TreeCopy::put_trees(const std::vector<std::string>& pc_folders) {
     return;
   }
   for (const std::string& f : pc_folders) total_ += tree_bytes(f, 1);
-  const PcListState before = PcListState::of(st, env_.form);
   const NavView view = NavView::of(st, env_.form);
   for (const std::string& f : pc_folders) put_dir(f, "", 1);
-  before.restore(st, env_.form);
   if (!lost_) view.restore(st, env_.form);
 }
 
@@ -497,13 +494,17 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
                             ": nie jest zbiorem ani folderem (dowiazanie?), pominiety");
   }
   if (!pc.files.empty()) {
-    pc_list_.choose(pc.files);
-    FormModel& form = env_.form;
-    for (int i = 0; i < form.item_count(ctl::ListBox2); ++i) form.set_selected(ctl::ListBox2, i, true);
-    pc_list_.ListBox2Click();
+    // In the order the PC list shows them, and ProgressBar2 counting their bytes as a selection
+    // of them counts it.
+    std::vector<std::string> files = pc.files;
+    std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+      return compare_text_nocase(from_utf8(name_of(a)), from_utf8(name_of(b))) < 0;
+    });
+    st.pc.Pc_sel_count = static_cast<std::uint16_t>(files.size());
+    st.pc.Pc_sel_bytes = static_cast<std::uint32_t>(pc.bytes);  // a sum beyond 32 bits wraps, as there
     pressing_ = Pressing::to_rec;
     press_bytes_ = pc.bytes;
-    to_rec_.Button25Click();
+    to_rec_.put_files(files);
     pressing_ = Pressing::none;
     done_ += pc.bytes;
     CopyReport& r = to_rec_.report();

@@ -1,7 +1,8 @@
 #pragma once
 // Whole directory trees both ways, made of the operations a person uses by hand: entering a
 // directory item (Navigation::enter), ".." to lead back, ">" of the files of the directory shown
-// into Pc_dir, MD of a name (MakeDir::make_dir), Open Files and "<" for the files of one PC folder.
+// into Pc_dir (CopyToPc::copy_entries), MD of a name (MakeDir::make_dir), "<" of the files of one
+// PC folder (CopyToRecorder::put_files).
 //
 // ">" on a selection that holds directory items asks once, naming the number of files and their
 // size, then copies each directory into a PC folder of its name with everything under it; ABORT
@@ -28,7 +29,6 @@ class HandlerTable;
 class Lookup;
 class MakeDir;
 class Navigation;
-class PcList;
 class SectorTransfers;
 
 constexpr int kMaxTreeDepth = 64;
@@ -46,7 +46,7 @@ struct TreeReport {
 class TreeCopy {
  public:
   TreeCopy(Env env, SectorTransfers& sectors, Lookup& lookup, Navigation& navigation, MakeDir& make_dir,
-           PcList& pc_list, CopyToPc& to_pc, CopyToRecorder& to_rec);
+           CopyToPc& to_pc, CopyToRecorder& to_rec);
   // ">" and "<" with what this adds to them.
   void register_handlers(HandlerTable& table);
 
@@ -91,7 +91,6 @@ class TreeCopy {
   Lookup& lookup_;
   Navigation& navigation_;
   MakeDir& make_dir_;
-  PcList& pc_list_;
   CopyToPc& to_pc_;
   CopyToRecorder& to_rec_;
   ReadBack read_back_;

@@ -180,8 +180,8 @@ TEST(VemctlGetFaults, ALinkThatGoesDownNamesTheIncompleteFileAndTheFilesNotAttem
   card.put("Bc2.bin", 9000);  // five clusters: its first, then a run of four
   card.put("Cd3.bin", 3000);
   card.put("Late.txt", 100);
-  // The sector requests before the copy: the mount, and the one click that selects the files
-  // (which reads the clicked file's first cluster); Bc2.bin's run comes fourth in the copy.
+  // The sector requests before the copy are the mount's (the files go to the copy as listed, with
+  // no click); Bc2.bin's run comes fourth in the copy.
   std::uint32_t mount = 0;
   {
     VolumeSession vs(card.image->image());
@@ -190,7 +190,7 @@ TEST(VemctlGetFaults, ALinkThatGoesDownNamesTheIncompleteFileAndTheFilesNotAttem
   }
   const std::string pc = card.dir + "pc/";
   fs::create_directories(pc);
-  Vememu emu({"--card", card.image->image(), "--disconnect-at", std::to_string(mount + 1 + 4)});
+  Vememu emu({"--card", card.image->image(), "--disconnect-at", std::to_string(mount + 4)});
   ASSERT_FALSE(emu.path().empty());
   const Outcome r =
       run(bin("vemctl") + " --device " + q(emu.path()) + " get '*.bin' Late.txt " + q(pc) + " </dev/null");

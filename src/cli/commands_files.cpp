@@ -293,17 +293,13 @@ std::vector<Listed> items_named(Cli& c, const std::string& pattern) {
   return all;
 }
 
-// Selects exactly the items of these names in the list as it is now (a re-read moves them);
-// returns them in list order, the order a press works on them.
-std::vector<Listed> select_listed(Cli& c, const std::vector<std::string>& names) {
-  FormModel& form = c.session.form();
-  std::vector<Listed> selected;
-  for (const Listed& l : listed_items(c)) {
-    const bool on = std::find(names.begin(), names.end(), l.name) != names.end();
-    form.set_selected(ctl::ListBox1, l.index, on);
-    if (on) selected.push_back(l);
-  }
-  return selected;
+// The items of these names in the list as it is now (a re-read moves them), in list order, the
+// order DEL works on a selection in.
+std::vector<Listed> listed_named(Cli& c, const std::vector<std::string>& names) {
+  std::vector<Listed> out;
+  for (const Listed& l : listed_items(c))
+    if (std::find(names.begin(), names.end(), l.name) != names.end()) out.push_back(l);
+  return out;
 }
 
 int rm(Cli& c, std::vector<std::string>& args) {
@@ -336,8 +332,11 @@ int rm(Cli& c, std::vector<std::string>& args) {
     }
     if (!files.empty()) presses.push_back(files);
     for (const std::vector<std::string>& names : presses) {
-      const std::vector<Listed> selected = select_listed(c, names);
-      c.press(ctl::Button10Click);
+      const std::vector<Listed> selected = listed_named(c, names);
+      std::vector<std::string> entries;
+      for (const Listed& l : selected)
+        entries.push_back(list_item_name(c.session.form().item(ctl::ListBox1, l.index)));
+      c.session.run("rm", [&] { c.session.deletion().delete_entries(entries); });
       // Each item is judged by what DEL did to it, not by the list it left: its record is the
       // one of the same place among the selected items.
       const std::vector<ItemReport>& items = c.session.outcome().items;
@@ -375,8 +374,7 @@ int mkdir(Cli& c, std::vector<std::string>& args) {
   if (!mount_drive(c, rc)) return rc;
   std::string why;
   if (!enter_rec_dirs(c, dirs, why)) return c.fail(args[0] + ": " + why);
-  c.set_edit(ctl::Edit12, name);
-  c.press(ctl::Button11Click);
+  c.session.run("mkdir", [&] { c.session.make_dir().make_dir(from_utf8(name)); });
   // Judged by what MD did; "exists" has had its message box.
   const std::vector<ItemReport>& items = c.session.outcome().items;
   switch (items.empty() ? ItemResult::not_attempted : items.back().result) {

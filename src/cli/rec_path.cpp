@@ -5,8 +5,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "base/cp1250.h"
 #include "app/session.h"
+#include "base/cp1250.h"
 #include "cli/console_ui.h"
 #include "fat/directory.h"
 #include "fat/names.h"
@@ -83,15 +83,11 @@ bool enter_dir(Cli& c, const std::string& name, std::string& why) {
     why = "no directory '" + name + "'";
     return false;
   }
-  const int index = item->index;
+  const std::string listed_name = list_item_name(form.item(kList, item->index));
   const std::size_t messages = c.ui.messages.size();
-  bool read = true;
-  for (int click = 0; click < 2; ++click) {
-    for (int i = 0; i < form.item_count(kList); ++i) form.set_selected(kList, i, i == index);
-    form.set_item_index(kList, index);
-    c.press(ctl::ListBox1Click);
-    read = read && c.session.outcome().ok;
-  }
+  bool read = false;
+  c.session.run("enter", [&] { read = c.session.navigation().enter(listed_name); });
+  read = read && c.session.outcome().ok;
   if (c.ui.messages.size() > messages || !read) {
     why = "cannot read '" + name +
           "': " + (c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back()) : c.session.outcome().failure);

@@ -57,6 +57,8 @@ class CopyToPc {
   // leaves what Button24Click does, the selection aside.
   void copy_entries(const std::vector<std::string>& items, const std::string& pc_dir);
   const CopyReport& report() const { return report_; }
+  // The bytes of the press under way written to PC files so far: its progress.
+  std::uint64_t bytes_written() const { return written_; }
   CopyReport& report() { return report_; }  // a later check of the same press adds to it
 
   // The entry Szukaj_Plik found last, as a RecFile.

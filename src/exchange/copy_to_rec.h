@@ -58,6 +58,8 @@ class CopyToRecorder {
   // Pc_sel_bytes as 100 %. True when the directory was read again at the end (no transfer failed).
   bool put_files(const std::vector<std::string>& paths);
   const CopyReport& report() const { return report_; }
+  // The data bytes of the press under way written so far: its progress.
+  std::uint64_t bytes_written() const { return written_; }
   CopyReport& report() { return report_; }  // a later check of the same press adds to it
   // A front end that presses "<" once per PC folder for one command makes one run of its
   // presses: no file written by an earlier press of the run is replaced by a later one.

@@ -16,6 +16,7 @@
 #include "fat/directory.h"
 #include "fat/lookup.h"
 #include "fat/make_dir.h"
+#include "fat/name_index.h"
 #include "fat/names.h"
 #include "fat/navigation.h"
 #include "fat/new_names.h"
@@ -136,12 +137,11 @@ struct TreeCopy::RecDir {
 };
 
 TreeCopy::TreeCopy(Env env, SectorTransfers& sectors, Lookup& lookup, Navigation& navigation, MakeDir& make_dir,
-                   PcList& pc_list, CopyToPc& to_pc, CopyToRecorder& to_rec)
+                   CopyToPc& to_pc, CopyToRecorder& to_rec)
     : env_(env),
       lookup_(lookup),
       navigation_(navigation),
       make_dir_(make_dir),
-      pc_list_(pc_list),
       to_pc_(to_pc),
       to_rec_(to_rec),
       read_back_(env, sectors) {}
@@ -153,7 +153,8 @@ void TreeCopy::register_handlers(HandlerTable& table) {
 
 std::uint64_t TreeCopy::bytes_done() const {
   std::uint64_t now = done_;
-  if (pressing_) now += press_bytes_ * static_cast<std::uint64_t>(env_.form.position(ctl::ProgressBar2)) / 100;
+  if (pressing_ != Pressing::none)
+    now += std::min(press_bytes_, pressing_ == Pressing::to_pc ? to_pc_.bytes_written() : to_rec_.bytes_written());
   return std::min(now, total_);
 }
 
@@ -183,27 +184,10 @@ std::uint32_t TreeCopy::shown_cluster() const {
   return d.In_subdir ? (d.Clus_list[0] & 0xFFFF) + 2 : 0;
 }
 
-// A plain click on item `index`: focused and the only one selected.
-void TreeCopy::click(int index) {
-  FormModel& form = env_.form;
-  for (int i = 0; i < form.item_count(kList); ++i) form.set_selected(kList, i, i == index);
-  form.set_item_index(kList, index);
-  navigation_.ListBox1Click();
-}
-
-// Clicks on the item `name` until the list shows the directory whose first cluster is `cluster`
-// (0 the root): two clicks, or one when a directory item was clicked just before.
+// Enters the directory listed as `name`; true when the list then shows the one whose first
+// cluster is `cluster` (0 the root).
 bool TreeCopy::enter(const std::string& name, std::uint32_t cluster) {
-  for (int click_no = 0; click_no < 2; ++click_no) {
-    const std::vector<std::string> texts = env_.form.items(kList);
-    int index = -1;
-    for (std::size_t i = 0; i < texts.size() && index < 0; ++i)
-      if (list_item_name(texts[i]) == name) index = static_cast<int>(i);
-    if (index < 0) return false;
-    click(index);
-    if (shown_cluster() == cluster && (cluster == 0) == (env_.st.dir.In_subdir == 0)) return true;
-  }
-  return false;
+  return navigation_.enter(name) && shown_cluster() == cluster && (cluster == 0) == (env_.st.dir.In_subdir == 0);
 }
 
 bool TreeCopy::leave(std::uint32_t parent) {
@@ -295,23 +279,23 @@ void TreeCopy::plan(RecDir& d, int depth) {
   if (!report_.stopped) leave(parent);
 }
 
-// Selects these files of the directory shown (a click on the last recounts the selection) and
-// presses ">".
+// ">" of these files of the directory shown into Pc_dir. ProgressBar2 counts their kB as a
+// selection of them counts it.
 void TreeCopy::copy_files(const std::vector<std::string>& names, std::uint64_t bytes, const std::string& where) {
-  FormModel& form = env_.form;
-  int last = -1;
-  for (int i = 0; i < form.item_count(kList); ++i) {
-    const bool on = std::find(names.begin(), names.end(), list_item_name(form.item(kList, i))) != names.end();
-    form.set_selected(kList, i, on);
-    if (on) last = i;
-  }
-  if (last < 0) return;
-  form.set_item_index(kList, last);
-  navigation_.ListBox1Click();
-  pressing_ = true;
+  State& st = env_.st;
+  std::vector<std::string> items;
+  for (const std::string& text : env_.form.items(kList))
+    if (std::find(names.begin(), names.end(), list_item_name(text)) != names.end()) items.push_back(text);
+  if (items.empty()) return;
+  NameIndex index(env_);
+  std::uint64_t kib = 0;
+  for (const std::string& name : names)
+    if (index.Szukaj_Plik(name) >= 0) kib += st.dir.Ent_size / 1024;
+  st.nav.Rec_sel_kib = static_cast<std::uint32_t>(std::min<std::uint64_t>(kib, UINT32_MAX));
+  pressing_ = Pressing::to_pc;
   press_bytes_ = bytes;
-  to_pc_.Button24Click();
-  pressing_ = false;
+  to_pc_.copy_entries(items, st.pc.Pc_dir);
+  pressing_ = Pressing::none;
   done_ += bytes;
   fold(to_pc_.report(), true, where);
 }
@@ -445,10 +429,8 @@ void TreeCopy::put_trees(const std::vector<std::string>& pc_folders) {
     return;
   }
   for (const std::string& f : pc_folders) total_ += tree_bytes(f, 1);
-  const PcListState before = PcListState::of(st, env_.form);
   const NavView view = NavView::of(st, env_.form);
   for (const std::string& f : pc_folders) put_dir(f, "", 1);
-  before.restore(st, env_.form);
   if (!lost_) view.restore(st, env_.form);
 }
 
@@ -512,14 +494,18 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
                             ": nie jest zbiorem ani folderem (dowiazanie?), pominiety");
   }
   if (!pc.files.empty()) {
-    pc_list_.choose(pc.files);
-    FormModel& form = env_.form;
-    for (int i = 0; i < form.item_count(ctl::ListBox2); ++i) form.set_selected(ctl::ListBox2, i, true);
-    pc_list_.ListBox2Click();
-    pressing_ = true;
+    // In the order the PC list shows them, and ProgressBar2 counting their bytes as a selection
+    // of them counts it.
+    std::vector<std::string> files = pc.files;
+    std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+      return compare_text_nocase(from_utf8(name_of(a)), from_utf8(name_of(b))) < 0;
+    });
+    st.pc.Pc_sel_count = static_cast<std::uint16_t>(files.size());
+    st.pc.Pc_sel_bytes = static_cast<std::uint32_t>(pc.bytes);  // a sum beyond 32 bits wraps, as there
+    pressing_ = Pressing::to_rec;
     press_bytes_ = pc.bytes;
-    to_rec_.Button25Click();
-    pressing_ = false;
+    to_rec_.put_files(files);
+    pressing_ = Pressing::none;
     done_ += pc.bytes;
     CopyReport& r = to_rec_.report();
     const int handled = r.copied + r.skipped + r.failed;

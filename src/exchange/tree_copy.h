@@ -1,7 +1,8 @@
 #pragma once
-// Whole directory trees both ways, made of the moves a person makes by hand: two clicks on a
-// directory item enter it, two on ".." lead back, ">" copies the selected files of the directory
-// shown into Pc_dir, MD makes a directory, Open Files and "<" put the files of one PC folder.
+// Whole directory trees both ways, made of the operations a person uses by hand: entering a
+// directory item (Navigation::enter), ".." to lead back, ">" of the files of the directory shown
+// into Pc_dir (CopyToPc::copy_entries), MD of a name (MakeDir::make_dir), "<" of the files of one
+// PC folder (CopyToRecorder::put_files).
 //
 // ">" on a selection that holds directory items asks once, naming the number of files and their
 // size, then copies each directory into a PC folder of its name with everything under it; ABORT
@@ -28,7 +29,6 @@ class HandlerTable;
 class Lookup;
 class MakeDir;
 class Navigation;
-class PcList;
 class SectorTransfers;
 
 constexpr int kMaxTreeDepth = 64;
@@ -46,7 +46,7 @@ struct TreeReport {
 class TreeCopy {
  public:
   TreeCopy(Env env, SectorTransfers& sectors, Lookup& lookup, Navigation& navigation, MakeDir& make_dir,
-           PcList& pc_list, CopyToPc& to_pc, CopyToRecorder& to_rec);
+           CopyToPc& to_pc, CopyToRecorder& to_rec);
   // ">" and "<" with what this adds to them.
   void register_handlers(HandlerTable& table);
 
@@ -76,7 +76,6 @@ class TreeCopy {
   std::vector<Item> listed(bool selected_only);
   void reselect(const std::vector<Item>& chosen);
   std::uint32_t shown_cluster() const;
-  void click(int index);
   bool enter(const std::string& name, std::uint32_t cluster);
   bool leave(std::uint32_t parent);
   void plan(RecDir& d, int depth);
@@ -92,7 +91,6 @@ class TreeCopy {
   Lookup& lookup_;
   Navigation& navigation_;
   MakeDir& make_dir_;
-  PcList& pc_list_;
   CopyToPc& to_pc_;
   CopyToRecorder& to_rec_;
   ReadBack read_back_;
@@ -100,7 +98,7 @@ class TreeCopy {
   TreeReport report_;
   std::vector<std::uint32_t> seen_;  // first clusters of the directories walked
   std::uint64_t total_ = 0, done_ = 0, press_bytes_ = 0;
-  bool pressing_ = false;
+  enum class Pressing { none, to_pc, to_rec } pressing_ = Pressing::none;  // the copy under way
   bool lost_ = false;  // the list shows a directory the walk cannot place
 };
 

@@ -362,7 +362,14 @@ TEST_F(CopyToRecTest, PutFilesTakesPathsWithoutThePcList) {
   mount();
   data["Druga.bin"] = make_pc_file(pc + "Druga.bin", 3000, 7);
   data["Pierwsza.bin"] = make_pc_file(pc + "Pierwsza.bin", 5000, 8);
-  EXPECT_TRUE(vs->s().copy_to_rec().put_files({pc + "Druga.bin", pc + "Pierwsza.bin", pc + "Brak.bin"}));
+  bool listed_again = false;
+  vs->s().run("put", [&] {
+    listed_again = vs->s().copy_to_rec().put_files({pc + "Druga.bin", pc + "Pierwsza.bin", pc + "Brak.bin"});
+  });
+  EXPECT_TRUE(listed_again);
+  EXPECT_EQ(vs->s().outcome().handler, "put");  // a record of its own
+  EXPECT_EQ(vs->s().outcome().asked, 3u);
+  EXPECT_EQ(vs->s().outcome().done, 2u);
   const std::vector<ItemReport>& items = vs->s().outcome().items;
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].item, "Druga.bin");

@@ -249,7 +249,6 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
       break;
   }
   const std::uint16_t first = made.cluster;
-  ++report_.copied;
   out.result = ItemResult::done;
   out.stored_as = settled->name;
   run_names_.push_back(settled->name);
@@ -257,13 +256,31 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
       {settled->name, path, first, static_cast<std::uint32_t>(size), static_cast<std::size_t>(&out - items_.data())});
   finished_ += size;
   show_progress(finished_);
-  if (made.end == End::partly) return Go::stop;
+  if (made.end == End::partly) {
+    // The new entry stands, but so does the old one it was to replace: one name, two entries.
+    damaged(out, settled->name + " - stary wpis zostal",
+            "copied, but the old entry of the same name could not be removed: the directory holds both");
+    return Go::stop;
+  }
   // The old chain goes only now; should this FAT write fail, its clusters are lost, not free.
   if (settled->replaces >= 0 && old.cluster >= 2) {
     deletion_.free_chain(old.cluster, old.kind == Removal::Kind::file);
-    if (!writeback_.Zapis_FAT()) return Go::stop;
+    if (!writeback_.Zapis_FAT()) {
+      damaged(out, settled->name + " - blad zapisu FAT",
+              "copied, but the FAT write that frees the old file's clusters failed: they stay taken (lost "
+              "clusters) until the volume is checked");
+      return Go::stop;
+    }
   }
+  ++report_.copied;
   return Go::on;
+}
+
+void CopyToRecorder::damaged(ItemReport& out, const std::string& note_text, const std::string& why) {
+  note(note_text);
+  ++report_.failed;
+  out.result = ItemResult::damaged;
+  out.why = why;
 }
 
 bool CopyToRecorder::written_this_run(const std::string& name) const {

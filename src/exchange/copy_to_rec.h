@@ -90,6 +90,8 @@ class CopyToRecorder {
   bool write_piece(std::uint32_t cluster, std::uint32_t sectors, bool final);
   void release(std::uint32_t first_cluster);
   void fail_item(ItemReport& out, const std::string& note_text, const std::string& why);
+  // The item is on the volume, with damage left behind that `why` names.
+  void damaged(ItemReport& out, const std::string& note_text, const std::string& why);
   void show_progress(std::uint64_t done);
   void note(const std::string& text);
 

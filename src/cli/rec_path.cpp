@@ -58,9 +58,11 @@ std::vector<Listed> matching_items(Cli& c, const std::string& pattern, bool dire
     if (const auto l = item_found_by(c, pattern); l && l->directory == directories) out.push_back(*l);
     return out;
   }
-  // A wildcard does not take "." and "..".
+  // A wildcard takes every entry the list shows but "." and "..": on this volume no name is
+  // hidden by a leading dot.
   for (const Listed& l : listed_items(c))
-    if (l.directory == directories && fnmatch(pattern.c_str(), l.name.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0)
+    if (l.directory == directories && l.name != "." && l.name != ".." &&
+        fnmatch(pattern.c_str(), l.name.c_str(), FNM_CASEFOLD) == 0)
       out.push_back(l);
   return out;
 }

@@ -209,7 +209,7 @@ void CopyToPc::settle(const RecFile& f, const Destination& dest, const std::stri
   } else {
     item.result = ItemResult::done;
     item.stored_as = dest.path;
-    report_.files.push_back({f.pc.name, dest.path, f.cluster, f.size, env_.outcome.items.size()});
+    report_.files.push_back({f.pc.name, dest.path, f.cluster, f.size, env_.outcome.items.size(), {}});
   }
 }
 

@@ -35,6 +35,9 @@ namespace {
 
 constexpr std::string_view kList = ctl::ListBox2;
 constexpr std::uint64_t kMaxFatFile = 0xFFFFFFFFu;
+constexpr const char* kSeenInPart =
+    "the directory is read only in part (its chain is damaged or longer than the list holds): nothing is "
+    "written into it";
 
 // The PC file's local modification time, held to the years a directory entry can carry
 // (1980..2107): an older or later time would wrap into a wrong date.
@@ -116,6 +119,17 @@ bool CopyToRecorder::put(const std::vector<std::string>& paths) {
     env_.outcome.fail("the drive was not ready earlier: read it again");
     return false;
   }
+  if (st.dir.Dir_cut != 0) {
+    // A name past the cut would be taken for a new one: a second entry of it, or a second file
+    // of one long name after Yes.
+    for (ItemReport& item : items_) {
+      ++report_.failed;
+      item.result = ItemResult::unreadable;
+      item.why = kSeenInPart;
+    }
+    env_.outcome.fail(kSeenInPart);
+    return false;
+  }
   if (reload && (!load_fat(st, sectors_) || !directory_.Reread_dir())) {
     report_.stopped = true;
     env_.outcome.fail("the volume could not be read again");
@@ -143,8 +157,12 @@ bool CopyToRecorder::put(const std::vector<std::string>& paths) {
     }
     if (go == Go::end_after_item) break;
   }
-  for (std::size_t k = next; k < items_.size(); ++k)
-    items_[k].why = st.sec.Fs_error ? "not attempted: the volume is full" : "not attempted: the copy stopped";
+  // The latch is set by a directory without room as much as by a volume without clusters.
+  const bool dir_full = next > 0 && items_[next - 1].result == ItemResult::no_room;
+  const char* rest = !st.sec.Fs_error ? "not attempted: the copy stopped"
+                     : dir_full       ? "not attempted: the directory is full"
+                                      : "not attempted: the volume is full";
+  for (std::size_t k = next; k < items_.size(); ++k) items_[k].why = rest;
   for (const ItemReport& item : items_) {
     if (item.result == ItemResult::done) ++env_.outcome.done;
     if (item.result != ItemResult::done && item.result != ItemResult::skipped) env_.outcome.fail(item.why);
@@ -221,7 +239,9 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
     case End::no_room:
       // Without long-name entries the directory simply has no free entry; with them Slot_run has
       // set Fs_error and the copy ends after this item.
-      fail_item(out, settled->name + " - brak miejsca w katalogu", "no free directory entry");
+      fail_item(out, settled->name + " - brak miejsca w katalogu",
+                "the directory is full (no free entries for the name)");
+      out.result = ItemResult::no_room;
       return Go::on;
     case End::no_cluster:
       fail_item(out, settled->name + " - brak wolnych klaustrow" + kept, "the volume is full");
@@ -252,8 +272,14 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
   out.result = ItemResult::done;
   out.stored_as = settled->name;
   run_names_.push_back(settled->name);
-  report_.files.push_back(
-      {settled->name, path, first, static_cast<std::uint32_t>(size), static_cast<std::size_t>(&out - items_.data())});
+  report_.files.push_back({settled->name,
+                           path,
+                           first,
+                           static_cast<std::uint32_t>(size),
+                           static_cast<std::size_t>(&out - items_.data()),
+                           {}});
+  keep_dir_sectors(made.first_slot, made.short_slot, report_.files.back());
+  if (settled->replaces >= 0) keep_dir_sectors(old.first, old.index, report_.files.back());
   finished_ += size;
   show_progress(finished_);
   if (made.end == End::partly) {
@@ -274,6 +300,23 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
   }
   ++report_.copied;
   return Go::on;
+}
+
+// The directory sectors of slots first..last as Dir_buf holds them now they are written: what
+// the read-back expects of the drive. A later file of the press writing one of them again
+// replaces it.
+void CopyToRecorder::keep_dir_sectors(std::int32_t first, std::int32_t last, CopiedFile& file) {
+  const State& st = env_.st;
+  if (first < 0 || last < first) return;
+  for (auto s = static_cast<std::uint32_t>(first) / 16; s <= static_cast<std::uint32_t>(last) / 16; ++s) {
+    const std::uint32_t lba = st.written.Dir_lba[s];
+    if (lba == 0) continue;
+    auto kept = std::find_if(report_.dir_sectors.begin(), report_.dir_sectors.end(),
+                             [&](const WrittenSector& w) { return w.lba == lba; });
+    if (kept == report_.dir_sectors.end()) kept = report_.dir_sectors.insert(kept, WrittenSector{lba, {}});
+    std::memcpy(kept->bytes.data(), st.Dir_buf.data() + std::size_t{s} * kSector, kSector);
+    if (std::find(file.dir_lbas.begin(), file.dir_lbas.end(), lba) == file.dir_lbas.end()) file.dir_lbas.push_back(lba);
+  }
 }
 
 void CopyToRecorder::damaged(ItemReport& out, const std::string& note_text, const std::string& why) {

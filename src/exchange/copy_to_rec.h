@@ -44,9 +44,9 @@ class CopyToRecorder {
                  Deletion& deletion, Writeback& writeback, Allocation& allocation, PcList& pc_list);
 
   // Reads: Drive_secs, Vol_mounted, Sec_per_clus, Pc_sel_count, Pc_sel_bytes, ListBox2's selection,
-  // Pc_dir, Dir_buf, Dir_count, In_subdir, Clus_list, Fat_buf, the geometry, Abort_req (at each
-  // pause between files). Leaves: report(); Abort_req and Fs_error = 0 at the start, Fs_error = 1
-  // when the volume or a directory ran out of room; Item_name and Label13 of the last item; In_file
+  // Pc_dir, Dir_buf, Dir_count, In_subdir, Clus_list, Dir_cut (a directory read in part takes nothing), Fat_buf, the
+  // geometry, Abort_req (at each pause between files). Leaves: report(); Abort_req and Fs_error = 0 at the start,
+  // Fs_error = 1 when the volume or a directory ran out of room; Item_name and Label13 of the last item; In_file
   // closed; for each file copied its entries in Dir_buf, its chain in Fat_buf, the directory
   // sectors and both FATs written; Dos_time, Dos_date, Exist_idx and the new name's state of the
   // last file; the batch of Write_n_sec_B (emptied for a file given up); Sec_buf; ProgressBar2,
@@ -90,6 +90,7 @@ class CopyToRecorder {
   bool write_piece(std::uint32_t cluster, std::uint32_t sectors, bool final);
   void release(std::uint32_t first_cluster);
   void fail_item(ItemReport& out, const std::string& note_text, const std::string& why);
+  void keep_dir_sectors(std::int32_t first_slot, std::int32_t last_slot, CopiedFile& file);
   // The item is on the volume, with damage left behind that `why` names.
   void damaged(ItemReport& out, const std::string& note_text, const std::string& why);
   void show_progress(std::uint64_t done);

@@ -192,10 +192,14 @@ bool TreeCopy::leave(std::uint32_t parent) {
   if (lost_) return false;
   if (enter(kParentName, parent)) return true;
   // A ".." that leads elsewhere, or a read that failed: nothing more is done where the walk
-  // cannot tell where it is.
+  // cannot tell where it is. A read the link or the drive failed says so: the card is not
+  // damaged for it.
+  const State& st = env_.st;
   lost_ = true;
   report_.stopped = true;
-  fail("", "droga powrotna utracona (bledny katalog '..')");
+  fail("", st.sec.Sec_error     ? "droga powrotna przerwana: naped nie gotowy"
+           : st.link.Link_error ? "droga powrotna przerwana: blad lacza"
+                                : "droga powrotna utracona (bledny katalog '..')");
   return false;
 }
 

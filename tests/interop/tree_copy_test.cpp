@@ -248,6 +248,27 @@ TEST_F(TreeCopyTest, ADirectoryThatLeadsBackToItsAncestorIsNotEnteredAgain) {
   EXPECT_EQ(vs->st().dir.In_subdir, 0);
 }
 
+TEST_F(TreeCopyTest, ADriveFaultOnTheWayBackIsNeverToldAsABadParent) {
+  make_pc_tree(dir + "src", {{"Inne/A.TXT", "a"}, {"Inne/Sub/B.TXT", "b"}, {"Inne/Sub/Deeper/C.TXT", "c"}});
+  // The drive not ready at each sector request in turn, until the copy no longer meets it.
+  bool finished = false, told = false;
+  for (std::uint32_t k = 1; k < 400 && !finished; ++k) {
+    image = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);
+    emu::Faults faults;
+    faults.not_ready_at = k;
+    vs = std::make_unique<VolumeSession>(image->image(), faults);
+    if (!vs->mount()) continue;
+    tree().put_trees({dir + "src/Inne"});
+    const TreeReport& r = tree().report();
+    finished = r.failed == 0 && !r.stopped;
+    // The card is sound: no fault of the link or the drive makes its ".." bad.
+    EXPECT_FALSE(noted("bledny katalog")) << "with the fault at request " << k;
+    told = told || noted("droga powrotna przerwana: naped nie gotowy");
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(told) << "no stop on the way back said the drive was not ready";
+}
+
 TEST_F(TreeCopyTest, ReadingBackAfterLessThanFindsTheByteTheCardChanged) {
   // A sector of the card's volume as the image holds it, past the program.
   auto sector = [&](std::uint32_t lba) {

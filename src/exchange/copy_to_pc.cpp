@@ -1,6 +1,9 @@
 #include "exchange/copy_to_pc.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "base/cp1250.h"
 #include "base/pc_file.h"
@@ -76,14 +79,33 @@ void CopyToPc::copy_entries(const std::vector<std::string>& items, const std::st
     }
   }
   // The press is done when its files are on the PC's disk, not only in its cache.
-  if (report_.copied > 0)
+  if (report_.copied > 0 && sync_holds_ > 0) {
+    owed_syncs_.push_back(pc_dir);
+  } else if (report_.copied > 0) {
     if (const int err = sync_folder(pc_dir); err != 0) {
       report_.stopped = true;
       env_.outcome.fail("the PC disk could not keep the files: " + errno_text(err));
     }
+  }
   env_.outcome.done = static_cast<std::uint64_t>(report_.copied);
   if (looked_up) lookup_.Szukaj_Plik(list_item_name(st.pc.Item_name));
   index_.reset();
+}
+
+int CopyToPc::release_sync() {
+  if (sync_holds_ == 0 || --sync_holds_ > 0) return 0;
+  std::vector<std::string> owed;
+  owed.swap(owed_syncs_);
+  std::vector<dev_t> synced;  // a sync takes a whole file system
+  int first_error = 0;
+  for (const std::string& folder : owed) {
+    struct stat info {};
+    const bool known = ::stat(folder.empty() ? "." : folder.c_str(), &info) == 0;
+    if (known && std::find(synced.begin(), synced.end(), info.st_dev) != synced.end()) continue;
+    if (known) synced.push_back(info.st_dev);
+    if (const int err = sync_folder(folder); err != 0 && first_error == 0) first_error = err;
+  }
+  return first_error;
 }
 
 bool CopyToPc::copy_item(const std::string& item_text, const std::string& pc_dir) {

@@ -59,6 +59,12 @@ class CopyToPc {
   const CopyReport& report() const { return report_; }
   CopyReport& report() { return report_; }  // a later check of the same press adds to it
 
+  // While held (holds nest), presses leave the wait for the PC's disk to the last release, so
+  // that a command of many presses waits once, not once per folder.
+  void hold_sync() { ++sync_holds_; }
+  // At the last release, one sync per PC file system the held presses wrote to; 0 or its errno.
+  int release_sync();
+
   // The entry Szukaj_Plik found last, as a RecFile.
   RecFile found_file() const;
   // Copies one recorder file into the PC folder pc_dir ("" for the save dialog) and records the
@@ -103,6 +109,8 @@ class CopyToPc {
   CopyReport report_;
   std::uint64_t written_ = 0;  // bytes written in this press
   std::uint64_t kib_done_ = 0;
+  int sync_holds_ = 0;
+  std::vector<std::string> owed_syncs_;  // PC folders written while held
 };
 
 }  // namespace vem

@@ -43,8 +43,8 @@ class VemctlGetCost : public ::testing::Test {
   // a sanitized build cannot run under a tracer).
   Outcome traced(const std::string& strace_args, const std::string& args, const std::string& trace) {
     return run("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -o " + q(trace) + " " +
-               strace_args + " " + bin("vemctl") + " --device " +
-               q("emu:" + image->image()) + " " + args + " </dev/null");
+               strace_args + " " + bin("vemctl") + " --device " + q("emu:" + image->image()) + " " + args +
+               " </dev/null");
   }
   // Reads of the card image, each one sector request of the copy.
   int image_reads(const std::string& args, Outcome& r) {
@@ -94,10 +94,10 @@ TEST_F(VemctlGetCost, PathsOfSeveralDirectoriesInAnyOrderAreEachCopiedAndAMissin
   EXPECT_NE(r.output.find("SUB/NONE.BIN: no such file on the recorder"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("5 copied, 0 skipped, 1 failed"), std::string::npos) << r.output;
   for (const auto& [pc_name, rec_path] : std::map<std::string, std::string>{{"F10.BIN", "SUB/F10.BIN"},
-                                                                             {"F11.BIN", "SUB/F11.BIN"},
-                                                                             {"F12.BIN", "SUB/F12.BIN"},
-                                                                             {"ROOT.TXT", "ROOT.TXT"},
-                                                                             {"IN.BIN", "TREE/A/IN.BIN"}})
+                                                                            {"F11.BIN", "SUB/F11.BIN"},
+                                                                            {"F12.BIN", "SUB/F12.BIN"},
+                                                                            {"ROOT.TXT", "ROOT.TXT"},
+                                                                            {"IN.BIN", "TREE/A/IN.BIN"}})
     EXPECT_TRUE(same_bytes(slurp(pc + pc_name), data[rec_path])) << rec_path;
 }
 

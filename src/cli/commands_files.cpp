@@ -16,6 +16,7 @@
 #include "cli/commands_tree.h"
 #include "cli/console_ui.h"
 #include "cli/rec_path.h"
+#include "exchange/copy_to_pc.h"
 #include "exchange/copy_to_rec.h"
 #include "exchange/derived_names.h"
 #include "exchange/pc_list.h"
@@ -116,6 +117,83 @@ bool enter_parent_of(Cli& c, const std::string& path, std::string& last) {
   return false;
 }
 
+// The paths of one recorder directory, in the order given.
+struct RecGroup {
+  std::vector<std::string> dirs;  // the path's directories, from the root
+  std::vector<std::string> paths;
+  std::vector<std::string> last;  // each path's last part: a name or a pattern
+};
+
+std::vector<RecGroup> by_rec_dir(const std::vector<std::string>& paths) {
+  std::vector<RecGroup> out;
+  for (const std::string& path : paths) {
+    std::vector<std::string> dirs = split_rec_path(path);
+    const std::string last = dirs.empty() ? std::string() : dirs.back();
+    if (!dirs.empty()) dirs.pop_back();
+    auto it = std::find_if(out.begin(), out.end(), [&](const RecGroup& g) { return g.dirs == dirs; });
+    if (it == out.end()) it = out.insert(out.end(), RecGroup{dirs, {}, {}});
+    it->paths.push_back(path);
+    it->last.push_back(last);
+  }
+  return out;
+}
+
+// The files a group's paths name, each once, in the order named; a path that names none is
+// said and counted.
+std::vector<Listed> files_named(Cli& c, const RecGroup& g, GetCounts& n) {
+  std::vector<Listed> out;
+  for (std::size_t i = 0; i < g.paths.size(); ++i) {
+    const std::vector<Listed> files = matching_items(c, g.last[i], false);
+    if (files.empty()) {
+      warn(for_terminal(g.paths[i]) + ": no such file on the recorder");
+      ++n.failed;
+    }
+    for (const Listed& f : files)
+      if (std::none_of(out.begin(), out.end(), [&](const Listed& o) { return o.index == f.index; })) out.push_back(f);
+  }
+  return out;
+}
+
+// The named files, one press of ">" per recorder directory; a directory is entered only when the
+// list does not show it already.
+int get_files(Cli& c, const std::vector<std::string>& args, const std::string& pc_dir) {
+  GetCounts n;
+  std::optional<std::vector<std::string>> shown = std::vector<std::string>{};  // the mount shows the root
+  const std::vector<RecGroup> groups = by_rec_dir(args);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const RecGroup& group = groups[g];
+    std::string why;
+    if (shown != group.dirs) {
+      shown.reset();
+      if (!enter_rec_dirs(c, group.dirs, why)) {
+        for (const std::string& path : group.paths) warn(for_terminal(path + ": " + why));
+        n.failed += static_cast<int>(group.paths.size());
+        continue;
+      }
+      shown = group.dirs;
+    }
+    const std::vector<Listed> files = files_named(c, group, n);
+    if (files.empty()) continue;
+    const std::vector<std::string> texts = listed_texts(c, files);
+    c.session.run("get", [&] { c.session.tree_copy().get_entries(texts, pc_dir); });
+    const CopyReport& r = c.session.copy_to_pc().report();
+    tell_items(c, r, n);
+    n.verified += r.verified;
+    if (r.stopped) {
+      for (std::size_t rest = g + 1; rest < groups.size(); ++rest)
+        for (const std::string& path : groups[rest].paths) {
+          warn(for_terminal(path) + ": not attempted: the copy stopped");
+          ++n.not_attempted;
+        }
+      break;
+    }
+  }
+  std::cout << n.copied << " copied, " << n.skipped << " skipped, " << n.failed << " failed";
+  if (n.not_attempted > 0) std::cout << ", " << n.not_attempted << " not attempted";
+  std::cout << verified_text(c, n.verified) << "\n";
+  return n.failed == 0 && n.not_attempted == 0 ? 0 : 1;
+}
+
 int get(Cli& c, std::vector<std::string>& args) {
   const bool recursive = take_flag(args, "-r");
   if (args.size() < 2) return usage_error(kGetUsage);
@@ -127,39 +205,16 @@ int get(Cli& c, std::vector<std::string>& args) {
   answer_overwrite(c);
   c.ui.save_chooser = [&c](const SaveRequest& r) { return renamed_destination(c, r); };
   c.ui.question_context = [&c] { return c.text(ctl::Label12); };
+  // The command waits for the PC's disk once, after its last press.
   const std::string folder = (fs::path(pc_dir) / "").string();
-  if (recursive) return get_trees(c, args, folder);
-  GetCounts n;
-  for (std::size_t a = 0; a < args.size(); ++a) {
-    const std::string& path = args[a];
-    std::string pattern;
-    if (!enter_parent_of(c, path, pattern)) {
-      ++n.failed;
-      continue;
-    }
-    const std::vector<Listed> files = matching_items(c, pattern, false);
-    if (files.empty()) {
-      warn(for_terminal(path) + ": no such file on the recorder");
-      ++n.failed;
-      continue;
-    }
-    const std::vector<std::string> texts = listed_texts(c, files);
-    c.session.run("get", [&] { c.session.tree_copy().get_entries(texts, folder); });
-    const CopyReport& r = c.session.copy_to_pc().report();
-    tell_items(c, r, n);
-    n.verified += r.verified;
-    if (r.stopped) {
-      for (std::size_t rest = a + 1; rest < args.size(); ++rest) {
-        warn(for_terminal(args[rest]) + ": not attempted: the copy stopped");
-        ++n.not_attempted;
-      }
-      break;
-    }
+  CopyToPc& to_pc = c.session.copy_to_pc();
+  to_pc.hold_sync();
+  rc = recursive ? get_trees(c, args, folder) : get_files(c, args, folder);
+  if (const int err = to_pc.release_sync(); err != 0) {
+    warn("the PC disk could not keep the files: " + errno_text(err));
+    rc = 1;
   }
-  std::cout << n.copied << " copied, " << n.skipped << " skipped, " << n.failed << " failed";
-  if (n.not_attempted > 0) std::cout << ", " << n.not_attempted << " not attempted";
-  std::cout << verified_text(c, n.verified) << "\n";
-  return n.failed == 0 && n.not_attempted == 0 ? 0 : 1;
+  return rc;
 }
 
 // The PC files of one folder, in the order given.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/cp1250.h"
+#include "base/pc_file.h"
 #include "exchange/copy_to_pc.h"
 #include "exchange/copy_to_rec.h"
 #include "exchange/pc_list.h"
@@ -400,10 +401,16 @@ void TreeCopy::get_entries(const std::vector<std::string>& texts, const std::str
     return;
   }
 
+  // One wait for the PC's disk at the end, not one per folder.
+  to_pc_.hold_sync();
   if (!top_files.empty()) copy_files(top_files, top_bytes, "", pc_dir);
   // The files of the trees join the PC list as ">" adds them; the list is put back after.
   const PcListState before = PcListState::of(st, env_.form);
   for (const RecDir& d : trees) get_dir(d, pc_dir);
+  if (const int err = to_pc_.release_sync(); err != 0) {
+    report_.stopped = true;
+    fail("", "the PC disk could not keep the files: " + errno_text(err));
+  }
   before.restore(st, env_.form);
   if (!lost_) view.restore(st, env_.form);
   reselect(chosen);

@@ -1,7 +1,7 @@
 #pragma once
 // get -r and put -r: whole trees through the core's walks (the same ">" the window presses on a
 // directory item, and MD, Open Files and "<" for each PC folder), with a summary and a progress
-// bar over the whole tree on a terminal.
+// line over the whole tree on a terminal.
 
 #include <functional>
 #include <string>

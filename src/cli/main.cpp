@@ -56,7 +56,7 @@ int run(int argc, char** argv) {
   vem::cli::ConsoleUi ui;
   vem::Session session(ui, vem::make_driver(spec));
   session.link().stop_on(&interrupt);
-  ui.attach(session, opt.verbose);
+  ui.attach(session, opt.verbose, opt.quiet);
   const bool unopened = command->needs_recorder && session.state().link.Link_ok == 0;
   if (unopened) {
     const std::string why = session.driver().last_error();

@@ -116,7 +116,7 @@ bool CopyToPc::copy_file(const RecFile& f, const std::string& pc_dir) {
   State& st = env_.st;
   ItemReport item{f.name, {}, ItemResult::failed, {}};
   const bool readable = f.first_byte_ok && !f.directory && in_volume(st, f.cluster);
-  if (readable && !read_clusters(f.cluster, 1)) {
+  if (readable && !read_clusters(f.cluster, 1).ok()) {
     item.why = transfer_failure();  // no PC file has been opened for it
     record(item);
     return false;
@@ -141,20 +141,21 @@ bool CopyToPc::copy_file(const RecFile& f, const std::string& pc_dir) {
     return true;
   }
   env_.form.set_text(ctl::Label1, "Write OK");
+  PcFile& out = st.pc.Out_file;
+  const std::string temp = out.path();  // taken now: EXIT at a pause inside the file closes it
   std::uint32_t remaining = f.size;
   Data data = write_file(f, remaining);
   if (data == Data::whole && remaining != 0) data = Data::short_chain;
-  PcFile& out = st.pc.Out_file;
-  if (data != Data::pc_failed && !out.flush()) data = Data::pc_failed;
+  if (data != Data::pc_failed && data != Data::aborted && !out.flush()) data = Data::pc_failed;
   const int err = out.error();
-  const std::string temp = out.path();
   out.close();
 
-  if (data == Data::transfer_failed) {
-    item.why = transfer_failure();
+  if (data == Data::transfer_failed || data == Data::aborted) {
+    const bool aborted = data == Data::aborted;
+    item.why = aborted ? "ABORT pressed while it was copied" : transfer_failure();
     keep_incomplete(*dest, temp, item);
     record(item);
-    return false;
+    return aborted;  // the pause before the next file ends the press, as ABORT between files does
   }
   if (f.pc.changed) note("Nazwa zmieniona: " + f.pc.name);
   item.renamed = f.pc.changed;
@@ -234,15 +235,17 @@ std::optional<CopyToPc::Destination> CopyToPc::open_destination(const PcName& pc
   return dest;
 }
 
-// While a run comes in, ProgressBar2 follows its chunks, counting the bytes of the file they hold.
-// Files under 1 KiB each keep their steps per run and per file.
+// While a run comes in, ProgressBar2 follows its chunks, counting the bytes of the file they hold
+// (files under 1 KiB each keep their steps per run and per file), and ABORT ends the run at the
+// next chunk.
 class CopyToPc::ChunkProgress {
  public:
   ChunkProgress(CopyToPc& copy, const std::uint32_t& remaining) : sectors_(copy.sectors_) {
-    if (copy.env_.st.nav.Rec_sel_kib == 0) return;
     sectors_.on_chunk_read = [&copy, &remaining](std::uint32_t sectors_in) {
       const std::uint64_t in_run = std::min<std::uint64_t>(std::uint64_t{sectors_in} * kSector, remaining);
-      copy.show_progress((copy.written_ + in_run) / 1024);
+      if (copy.env_.st.nav.Rec_sel_kib != 0) copy.show_progress((copy.written_ + in_run) / 1024);
+      copy.env_.ui.process_messages();
+      return copy.env_.st.link.Abort_req == 0;
     };
   }
   ~ChunkProgress() { sectors_.on_chunk_read = nullptr; }
@@ -257,14 +260,22 @@ CopyToPc::Data CopyToPc::write_file(const RecFile& f, std::uint32_t& remaining) 
   State& st = env_.st;
   const std::uint32_t cluster_bytes = std::uint32_t{st.vol.Sec_per_clus} * kSector;
   if (!put(cluster_bytes, remaining)) return Data::pc_failed;
+  env_.ui.file_progress(f.name, f.size - remaining, f.size);
   const ChunkProgress progress(*this, remaining);
   ClusterRuns runs(st, f.cluster, kMaxTransferSectors / st.vol.Sec_per_clus);
   ClusterRuns::Run run;
   ClusterRuns::Step step = ClusterRuns::Step::end;
   while ((step = runs.next(run)) == ClusterRuns::Step::run) {
-    if (!read_clusters(run.first, run.count)) return Data::transfer_failed;
+    env_.ui.process_messages();  // ABORT and EXIT take effect inside a long file too
+    if (st.link.Abort_req) return Data::aborted;
+    if (const SectorResult r = read_clusters(run.first, run.count); !r) {
+      if (r.end != SectorResult::End::stopped) return Data::transfer_failed;
+      put(r.sectors * kSector, remaining);  // the chunks that came before ABORT are kept
+      return Data::aborted;
+    }
     if (!put(run.count * cluster_bytes, remaining)) return Data::pc_failed;
     show_progress(written_ / 1024);
+    env_.ui.file_progress(f.name, f.size - remaining, f.size);
   }
   return step == ClusterRuns::Step::damaged ? Data::damaged : Data::whole;
 }
@@ -306,10 +317,10 @@ std::string CopyToPc::transfer_failure() const {
                                : "the recorder stopped answering";
 }
 
-bool CopyToPc::read_clusters(std::uint32_t first, std::uint32_t count) {
+SectorResult CopyToPc::read_clusters(std::uint32_t first, std::uint32_t count) {
   State& st = env_.st;
   const std::uint32_t lba = cluster_lba(st, first);
-  return read_checked(st, sectors_, lba, lba + count * st.vol.Sec_per_clus - 1).ok();
+  return read_checked(st, sectors_, lba, lba + count * st.vol.Sec_per_clus - 1);
 }
 
 // Rec_sel_kib, the selection's size counted at the last click in the recorder list, is 100 %.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fat/name_index.h"
+#include "link/sector_result.h"
 #include "exchange/copy_report.h"
 #include "exchange/pc_names.h"
 #include "model/env.h"
@@ -47,10 +48,11 @@ class CopyToPc {
 
   // Reads: Drive_secs, Sec_per_clus, ListBox1's selection, Dir_buf, Dir_count, Fat_buf, the
   // geometry, the Clus_count entry of Act_drive, Pc_dir, Rec_sel_kib, Abort_req (at each pause
-  // between files). Leaves: report(); Abort_req = 0 at the start; Item_name, Label12 and what
-  // Szukaj_Plik leaves, of the last item; Sec_buf (the clusters read last), Save_name (when the
-  // save dialog chose), Out_file (closed behind each file), the new ListBox2 items, ProgressBar2,
-  // Label1; Sec_error or Link_error after a failed read.
+  // between files, and between the chunks of a file: what came of it is kept as incomplete).
+  // Leaves: report(); Abort_req = 0 at the start; Item_name, Label12 and what Szukaj_Plik leaves,
+  // of the last item; Sec_buf (the clusters read last), Save_name (when the save dialog chose),
+  // Out_file (closed behind each file), the new ListBox2 items, ProgressBar2, Label1; Sec_error or
+  // Link_error after a failed read.
   void Button24Click();
   // ">" of these recorder list items (as listed) into the PC folder pc_dir ("" for the save
   // dialog), in the order given; each item's record goes into the press's outcome. Reads and
@@ -75,12 +77,12 @@ class CopyToPc {
   };
 
   bool copy_item(const std::string& item_text, const std::string& pc_dir);
-  bool read_clusters(std::uint32_t first, std::uint32_t count);
+  SectorResult read_clusters(std::uint32_t first, std::uint32_t count);
   // The destination chosen and its temporary file opened as Out_file; nullopt when nothing was
   // opened, with the item's result and why.
   std::optional<Destination> open_destination(const PcName& pc, const std::string& pc_dir, ItemReport& item);
   // How the bytes went: all of the chain written, or why not.
-  enum class Data { whole, short_chain, damaged, pc_failed, transfer_failed };
+  enum class Data { whole, short_chain, damaged, pc_failed, transfer_failed, aborted };
   Data write_file(const RecFile& f, std::uint32_t& remaining);
   struct Written {
     Data data;

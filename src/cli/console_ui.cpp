@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include "app/session.h"
 #include "base/cp1250.h"
@@ -221,6 +222,8 @@ int ConsoleUi::show_size_dialog(SizeDialog& dialog) {
 
 void ConsoleUi::process_messages() {
   if (!session_) return;
+  if (interrupt_ && interrupt_->load() != 0 && !std::exchange(abort_pressed_, true))
+    session_->dispatch(ctl::Button20Click);
   FormModel& form = session_->form();
   const auto now = std::chrono::steady_clock::now();
   if (form.timer_restarts() != timer_restarts_seen_) {  // a new period starts its count now

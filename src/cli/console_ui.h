@@ -4,6 +4,7 @@
 // ticks by the clock and its due ticks are delivered whenever pending messages are processed;
 // progress is one line on stderr when it is a terminal.
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -37,6 +38,9 @@ class ConsoleUi : public Ui {
   // quiet: no progress line.
   void attach(Session& session, bool verbose, bool quiet = false);
   void detach();
+  // Once the flag is set (Ctrl-C), the next processing of pending messages presses ABORT, so
+  // that a copy stops at its next chunk as the window's ABORT stops it.
+  void abort_on(const std::atomic<int>& interrupt) { interrupt_ = &interrupt; }
 
   // Answers given on the command line, by the question's title ("ZAPIS SEKTOROW", "Overwrite").
   std::map<std::string, Answer, std::less<>> answers;
@@ -88,6 +92,8 @@ class ConsoleUi : public Ui {
   int observer_ = 0;
   bool verbose_ = false;
   ProgressLine progress_;
+  const std::atomic<int>* interrupt_ = nullptr;
+  bool abort_pressed_ = false;
   std::chrono::steady_clock::time_point timer_start_;
   std::uint64_t timer_restarts_seen_ = 0;
   std::uint64_t ticks_delivered_ = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -64,6 +65,35 @@ TEST(VemctlProgress, OneLineOnATerminalNamesTheFileItsBytesTheRateAndTheTimeLeft
     EXPECT_EQ(r.output.find(" of 600.0 kB"), std::string::npos);
     EXPECT_NE(r.output.find("1 copied, 0 skipped, 0 failed, 600000 bytes in"), std::string::npos);
   }
+}
+
+// Ctrl-C while a long file comes in is ABORT: the copy ends at its next chunk and keeps what came
+// as incomplete; the command says it was interrupted and ends with 130.
+TEST(VemctlProgress, CtrlCInsideAFileKeepsWhatCameAsIncomplete) {
+  const std::string dir = fresh_dir("vemctl_ctrl_c");
+  Vememu emu({"--card", dir + "card.img", "--card-sectors", "100000", "--pace", "400000"});
+  ASSERT_FALSE(emu.path().empty());
+  const std::string vemctl = "timeout 60 " + bin("vemctl") + " --device " + q(emu.path()) + " --yes ";
+  ASSERT_EQ(run(vemctl + "mkpart --size-mb 40").code, 0);
+  const std::string data = make_pc_file(dir + "Long.wav", 1200000, 4);
+  ASSERT_EQ(run(vemctl + "put " + q(dir + "Long.wav")).code, 0);
+  ASSERT_EQ(run("mkdir -p " + q(dir + "pc")).code, 0);
+  // Half a second after the PC file was begun: a sixth of it or so has come.
+  const Outcome r = run(vemctl + "get Long.wav " + q(dir + "pc") + " 2>&1 & p=$!; for i in $(seq 600); do " +
+                        "ls " + q(dir + "pc") + " | grep -q part && break; sleep 0.05; done; sleep 0.5; " +
+                        "kill -INT $p; wait $p");
+  EXPECT_EQ(r.code, 130) << r.output;
+  EXPECT_NE(r.output.find("Long.wav: incomplete, kept as"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("interrupted"), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(dir + "pc/Long.wav"));
+  const std::string kept = slurp(dir + "pc/Long.wav.incomplete");
+  EXPECT_GT(kept.size(), 0u);
+  EXPECT_LT(kept.size(), data.size());
+  EXPECT_TRUE(same_bytes(kept, data.substr(0, kept.size())));
+  // The recorder is ready for the next command at once.
+  const Outcome ls = run(vemctl + "ls");
+  EXPECT_EQ(ls.code, 0) << ls.output;
+  EXPECT_NE(ls.output.find("Long.wav"), std::string::npos) << ls.output;
 }
 
 }  // namespace

@@ -76,6 +76,9 @@ class CopyToPc {
     bool replace;      // an existing file or link of that name may be replaced
   };
 
+  // ">" of these items; ProgressBar2 counts total_kib as 100 %, or the items' own kB when none.
+  void copy(const std::vector<std::string>& items, const std::string& pc_dir, std::optional<std::uint32_t> total_kib);
+  std::uint32_t kib_of(const std::vector<std::string>& items);
   bool copy_item(const std::string& item_text, const std::string& pc_dir);
   SectorResult read_clusters(std::uint32_t first, std::uint32_t count);
   // The destination chosen and its temporary file opened as Out_file; nullopt when nothing was
@@ -107,6 +110,7 @@ class CopyToPc {
   CopyReport report_;
   std::uint64_t written_ = 0;  // bytes written in this press
   std::uint64_t kib_done_ = 0;
+  std::uint32_t total_kib_ = 0;  // the press's size: ProgressBar2's 100 %
 };
 
 }  // namespace vem

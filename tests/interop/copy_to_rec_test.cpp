@@ -17,10 +17,10 @@
 #include "base/cp1250.h"
 #include "exchange/copy_to_rec.h"
 #include "fat/volume.h"
-#include "support/tool_card_test.h"
-#include "support/volume_session.h"
 #include "support/mtools.h"
+#include "support/tool_card_test.h"
 #include "support/tools.h"
+#include "support/volume_session.h"
 
 namespace vem::test {
 namespace {
@@ -279,6 +279,14 @@ TEST_F(CopyToRecTest, AFullRootSkipsShortNamesOneByOneAndStopsAtALongName) {
   EXPECT_EQ(report().copied, 1);
   EXPECT_EQ(report().failed, 2);
   EXPECT_EQ(vs->st().sec.Fs_error, 1);  // C3.TXT is not tried
+  // The volume has room: the directory is what is full.
+  const std::vector<ItemReport>& items = vs->s().outcome().items;
+  ASSERT_EQ(items.size(), 4u);
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    EXPECT_NE(items[i].why.find("the directory is full"), std::string::npos) << items[i].item << ": " << items[i].why;
+    EXPECT_EQ(items[i].why.find("volume"), std::string::npos) << items[i].item << ": " << items[i].why;
+  }
+  EXPECT_FALSE(vs->s().outcome().ok);
   expect_file("A1.TXT", data["A1.TXT"]);
   expect_clean();
 }

@@ -60,7 +60,7 @@ _vemctl() {
     prev=${words[at]}
   fi
   local commands="status ident buf ram sectors mkpart format ls df demo wav get put rm mkdir mount"
-  local globals="--device --drive --yes --overwrite --rename --skip --verify -v --verbose -h --help --version"
+  local globals="--device --drive --yes --overwrite --rename --skip --verify -v --verbose -q --quiet -h --help --version"
 
   case $prev in
     --drive) _vemctl_words "pcc hdd1 hdd2 hdd3 hdd4" "${cur,,}" ;;

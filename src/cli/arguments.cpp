@@ -31,7 +31,8 @@ const std::map<std::string_view, std::vector<OptionSpec>, std::less<>>& command_
 const std::vector<OptionSpec> kGlobal = {{"--device", true},  {"--drive", true},    {"--yes", false},
                                          {"-v", false},       {"--verbose", false}, {"--overwrite", false},
                                          {"--rename", false}, {"--skip", false},    {"--verify", false},
-                                         {"--help", false},   {"-h", false},        {"--version", false}};
+                                         {"-q", false},       {"--quiet", false},   {"--help", false},
+                                         {"-h", false},       {"--version", false}};
 
 void usage(std::ostream& out, const CommandTable& commands) {
   out << "Usage: vemctl [OPTION]... COMMAND [ARG]...\n"
@@ -47,6 +48,7 @@ void usage(std::ostream& out, const CommandTable& commands) {
          "  --verify        get, put: read every file copied back and compare (the recorder's clusters\n"
          "                  after put, the PC file from the disk after get)\n"
          "  -v, --verbose   show the status texts as they change\n"
+         "  -q, --quiet     no progress line (there is none either when stderr is not a terminal)\n"
          "  -h, --help      show this text and end\n"
          "      --version   show the version and end\n\n"
          "Commands:\n";
@@ -95,6 +97,8 @@ bool set_global(Options& opt, std::string_view name, const std::string& value) {
     opt.overwrite = Answer::no;
   } else if (name == "--skip") {
     opt.overwrite = Answer::cancel;
+  } else if (name == "-q" || name == "--quiet") {
+    opt.quiet = true;
   } else if (name == "--verify") {
     opt.verify = true;
   }

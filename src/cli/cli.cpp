@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 
 #include "base/cp1250.h"
@@ -41,6 +42,13 @@ int Cli::fail(const std::string& why) const {
   std::cerr << "vemctl: " << why << "\n";
   said += why + "\n";
   return 1;
+}
+
+std::string bytes_and_time(std::uint64_t bytes, std::chrono::steady_clock::time_point started) {
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  char time[32];
+  std::snprintf(time, sizeof time, "%.1f s", s);
+  return ", " + std::to_string(bytes) + " bytes in " + time;
 }
 
 bool take_flag(std::vector<std::string>& args, std::string_view flag) {

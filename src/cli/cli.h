@@ -3,6 +3,8 @@
 // actions as the window: fill an edit, prepare a dialog's answer, press a button, answer a
 // question; then it judges the outcome from what the window would show.
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +26,7 @@ struct Options {
   std::string drive = "pcc";   // --drive pcc|hdd1..hdd4
   bool yes = false;            // --yes
   bool verbose = false;        // -v
+  bool quiet = false;          // --quiet: no progress line
   std::optional<Answer> overwrite;  // --overwrite / --rename / --skip
   bool verify = false;              // --verify: every file copied is read back and compared
 };
@@ -65,6 +68,9 @@ void add_wav_commands(CommandTable& table);
 void add_disk_commands(CommandTable& table);
 void add_file_commands(CommandTable& table);
 void add_mount_commands(CommandTable& table);
+
+// The end of a copy's summary: ", 131349 bytes in 1.2 s".
+std::string bytes_and_time(std::uint64_t bytes, std::chrono::steady_clock::time_point started);
 
 // Takes a flag out of args; true when it was there.
 bool take_flag(std::vector<std::string>& args, std::string_view flag);

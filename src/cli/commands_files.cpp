@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 
@@ -55,8 +56,8 @@ void answer_overwrite(Cli& c) {
 }
 
 void print_notes(Cli& c, const CopyReport& r) {
-  for (const std::string& note : r.notes) warn(shown(note));
   c.ui.end_progress();
+  for (const std::string& note : r.notes) warn(shown(note));
 }
 
 // The save dialog after No: the preset's name with the first letter "B".."S" that names no PC
@@ -82,7 +83,14 @@ std::string unwritable(const std::string& dir) {
 // Says what became of each item that was not simply copied, and counts the outcomes.
 struct GetCounts {
   int copied = 0, skipped = 0, failed = 0, not_attempted = 0, verified = 0;
+  std::uint64_t bytes = 0;
 };
+
+std::uint64_t bytes_copied(const CopyReport& r) {
+  std::uint64_t n = 0;
+  for (const CopiedFile& f : r.files) n += f.size;
+  return n;
+}
 
 void tell_items(Cli& c, const CopyReport& r, GetCounts& n) {
   print_notes(c, r);
@@ -145,7 +153,8 @@ std::vector<Listed> files_named(Cli& c, const RecGroup& g, GetCounts& n) {
   for (std::size_t i = 0; i < g.paths.size(); ++i) {
     const std::vector<Listed> files = matching_items(c, g.last[i], false);
     if (files.empty()) {
-      warn(for_terminal(g.paths[i]) + ": no such file on the recorder");
+      const bool dirs = !matching_items(c, g.last[i], true).empty();
+      warn(for_terminal(g.paths[i]) + (dirs ? ": is a directory (use -r)" : ": no such file on the recorder"));
       ++n.failed;
     }
     for (const Listed& f : files)
@@ -156,7 +165,8 @@ std::vector<Listed> files_named(Cli& c, const RecGroup& g, GetCounts& n) {
 
 // The named files, one press of ">" per recorder directory; a directory is entered only when the
 // list does not show it already.
-int get_files(Cli& c, const std::vector<std::string>& args, const std::string& pc_dir) {
+int get_files(Cli& c, const std::vector<std::string>& args, const std::string& pc_dir,
+              std::chrono::steady_clock::time_point started) {
   GetCounts n;
   std::optional<std::vector<std::string>> shown = std::vector<std::string>{};  // the mount shows the root
   const std::vector<RecGroup> groups = by_rec_dir(args);
@@ -179,6 +189,7 @@ int get_files(Cli& c, const std::vector<std::string>& args, const std::string& p
     const CopyReport& r = c.session.copy_to_pc().report();
     tell_items(c, r, n);
     n.verified += r.verified;
+    n.bytes += bytes_copied(r);
     if (r.stopped) {
       for (std::size_t rest = g + 1; rest < groups.size(); ++rest)
         for (const std::string& path : groups[rest].paths) {
@@ -190,11 +201,12 @@ int get_files(Cli& c, const std::vector<std::string>& args, const std::string& p
   }
   std::cout << n.copied << " copied, " << n.skipped << " skipped, " << n.failed << " failed";
   if (n.not_attempted > 0) std::cout << ", " << n.not_attempted << " not attempted";
-  std::cout << verified_text(c, n.verified) << "\n";
+  std::cout << verified_text(c, n.verified) << bytes_and_time(n.bytes, started) << "\n";
   return n.failed == 0 && n.not_attempted == 0 ? 0 : 1;
 }
 
 int get(Cli& c, std::vector<std::string>& args) {
+  const auto started = std::chrono::steady_clock::now();
   const bool recursive = take_flag(args, "-r");
   if (args.size() < 2) return usage_error(kGetUsage);
   const std::string pc_dir = args.back();
@@ -209,7 +221,7 @@ int get(Cli& c, std::vector<std::string>& args) {
   const std::string folder = (fs::path(pc_dir) / "").string();
   CopyToPc& to_pc = c.session.copy_to_pc();
   to_pc.hold_sync();
-  rc = recursive ? get_trees(c, args, folder) : get_files(c, args, folder);
+  rc = recursive ? get_trees(c, args, folder) : get_files(c, args, folder, started);
   if (const int err = to_pc.release_sync(); err != 0) {
     warn("the PC disk could not keep the files: " + errno_text(err));
     rc = 1;
@@ -267,8 +279,10 @@ int put(Cli& c, std::vector<std::string>& args) {
     rec_dir = args.back();
     args.pop_back();
   }
-  for (const std::string& f : args)
+  for (const std::string& f : args) {
+    if (fs::is_directory(f, ec)) return c.fail(f + ": is a directory (use -r)");
     if (!fs::is_regular_file(f, ec)) return c.fail(f + " is not a PC file");
+  }
   int rc = 0;
   if (!mount_drive(c, rc)) return rc;
   std::string why;
@@ -276,6 +290,8 @@ int put(Cli& c, std::vector<std::string>& args) {
   answer_overwrite(c);
   c.ui.question_context = [&c] { return c.text(ctl::Label13); };
   int copied = 0, skipped = 0, failed = 0, verified = 0;
+  std::uint64_t bytes = 0;
+  const auto started = std::chrono::steady_clock::now();
   // One command is one run: a file written by the press of one folder is never replaced by a
   // file of a later folder whose name becomes the same on the recorder.
   c.session.copy_to_rec().join_presses(true);
@@ -294,6 +310,7 @@ int put(Cli& c, std::vector<std::string>& args) {
     const CopyReport& r = c.session.copy_to_rec().report();
     tell_put_items(items, copied, skipped, failed);
     verified += r.verified;
+    bytes += bytes_copied(r);
     // Files the copy did not take up are failures too.
     const int taken = static_cast<int>(items.size());
     if (taken < static_cast<int>(group.paths.size())) {
@@ -304,7 +321,7 @@ int put(Cli& c, std::vector<std::string>& args) {
   }
   c.session.copy_to_rec().join_presses(false);
   std::cout << copied << " copied, " << skipped << " skipped, " << failed << " failed" << verified_text(c, verified)
-            << "\n";
+            << bytes_and_time(bytes, started) << "\n";
   return failed == 0 && copied + skipped == static_cast<int>(args.size()) ? 0 : 1;
 }
 
@@ -402,6 +419,9 @@ int mkdir(Cli& c, std::vector<std::string>& args) {
   const std::vector<ItemReport>& items = c.session.outcome().items;
   switch (items.empty() ? ItemResult::not_attempted : items.back().result) {
     case ItemResult::done:
+      if (items.back().renamed)
+        warn(for_terminal(name) + ": made as " + shown(items.back().stored_as) +
+             " (characters a recorder name cannot hold became _)");
       return 0;
     case ItemResult::exists:
     case ItemResult::no_alias:

@@ -38,11 +38,8 @@ struct Totals {
   }
   int finish(const Cli& c) const {
     c.ui.end_progress();
-    const double s = std::chrono::duration<double>(Clock::now() - started).count();
-    char time[32];
-    std::snprintf(time, sizeof time, "%.1f s", s);
     std::cout << sum.dirs_made << " directories made, " << sum.copied << " copied, " << sum.skipped << " skipped, "
-              << sum.failed << " failed" << verified_text(c, sum.verified) << ", " << sum.bytes << " bytes in " << time;
+              << sum.failed << " failed" << verified_text(c, sum.verified) << bytes_and_time(sum.bytes, started);
     if (sum.empty) std::cout << "; " << sum.empty << " empty files left out, as \">\" leaves them";
     if (sum.stopped) std::cout << "; stopped before the end";
     std::cout << "\n";
@@ -55,23 +52,10 @@ void print_notes(const TreeReport& r, Cli& c) {
   for (const std::string& note : r.notes) std::cerr << "vemctl: " << shown(note) << "\n";
 }
 
-std::string megabytes(std::uint64_t bytes) {
-  char out[32];
-  std::snprintf(out, sizeof out, "%.1f", static_cast<double>(bytes) / 1e6);
-  return out;
-}
-
-// "[#######             ]  35%  12.3 / 35.1 MB"
-void show_bar(Cli& c) {
+// The progress line counts the bytes of the whole tree.
+void count_whole_tree(Cli& c) {
   const TreeCopy& tree = c.session.tree_copy();
-  c.ui.progress_text = [&tree] {
-    constexpr int kWidth = 30;
-    const std::uint64_t total = tree.bytes_total(), done = tree.bytes_done();
-    const int filled = total ? static_cast<int>(done * kWidth / total) : 0;
-    const int percent = total ? static_cast<int>(done * 100 / total) : 0;
-    return "[" + std::string(filled, '#') + std::string(kWidth - filled, ' ') + "] " + std::to_string(percent) + "%  " +
-           megabytes(done) + " / " + megabytes(total) + " MB";
-  };
+  c.ui.progress_whole = [&tree] { return ProgressLine::Whole{tree.bytes_done(), tree.bytes_total()}; };
 }
 
 }  // namespace
@@ -84,7 +68,7 @@ int get_trees(Cli& c, std::vector<std::string>& rec_paths, const std::string& pc
   Totals totals;
   // The command itself is the answer to the window's question about the size of the trees.
   c.ui.answers["Copy tree"] = Answer::yes;
-  show_bar(c);
+  count_whole_tree(c);
   for (const std::string& path : rec_paths) {
     std::vector<std::string> dirs = split_rec_path(path);
     const std::string pattern = dirs.empty() ? std::string() : dirs.back();
@@ -111,7 +95,7 @@ int get_trees(Cli& c, std::vector<std::string>& rec_paths, const std::string& pc
     totals.add(r);
     if (r.stopped) break;
   }
-  c.ui.progress_text = nullptr;
+  c.ui.progress_whole = nullptr;
   return totals.finish(c);
 }
 
@@ -140,9 +124,9 @@ int put_trees(Cli& c, std::vector<std::string>& args) {
   if (c.opt.overwrite) c.ui.answers["Overwrite"] = *c.opt.overwrite;
   c.ui.question_context = [&c] { return c.text(ctl::Label13); };
   Totals totals;
-  show_bar(c);
+  count_whole_tree(c);
   c.session.tree_copy().put_trees(folders);
-  c.ui.progress_text = nullptr;
+  c.ui.progress_whole = nullptr;
   const TreeReport& r = c.session.tree_copy().report();
   print_notes(r, c);
   totals.add(r);

@@ -1,6 +1,6 @@
 #pragma once
 // get -r and put -r: whole trees through the core's walks (the same ">" of directory items as the
-// window's, and MD and "<" for each PC folder), with a summary and a progress bar over the whole
+// window's, and MD and "<" for each PC folder), with a summary and a progress line over the whole
 // tree on a terminal.
 
 #include <string>

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include "app/session.h"
 #include "base/cp1250.h"
@@ -117,11 +118,12 @@ std::string for_terminal(std::string_view utf8, bool lines) {
 
 std::string shown(std::string_view cp1250, bool lines) { return for_terminal(to_utf8(cp1250), lines); }
 
-ConsoleUi::ConsoleUi() : progress_tty_(isatty(STDERR_FILENO)), timer_start_(std::chrono::steady_clock::now()) {}
+ConsoleUi::ConsoleUi() : progress_(isatty(STDERR_FILENO)), timer_start_(std::chrono::steady_clock::now()) {}
 
-void ConsoleUi::attach(Session& session, bool verbose) {
+void ConsoleUi::attach(Session& session, bool verbose, bool quiet) {
   session_ = &session;
   verbose_ = verbose;
+  if (quiet) progress_ = ProgressLine(false);
   timer_start_ = std::chrono::steady_clock::now();
   timer_restarts_seen_ = session.form().timer_restarts();
   observer_ = session.form().observe([this](std::string_view control) { on_change(control); });
@@ -143,26 +145,22 @@ void ConsoleUi::on_change(std::string_view control) {
       end_progress();
       std::cerr << shown(status_texts.back()) << "\n";
     }
-  } else if (progress_text && (control == ctl::Label5 || control == ctl::ProgressBar2)) {
-    draw_progress(progress_text());
-  } else if (control == ctl::Label5) {
-    const std::string t = session_->form().text(ctl::Label5);
-    if (t.find('/') != std::string::npos) draw_progress(t + " sectors");
+  } else if (progress_.files_seen()) {
+    // The copies say how far they are themselves.
   } else if (control == ctl::ProgressBar2) {
-    draw_progress(std::to_string(session_->form().position(ctl::ProgressBar2)) + "%");
+    // Operations that count no file's bytes fill the bar; its reset at their start is no news.
+    if (const int percent = session_->form().position(ctl::ProgressBar2); percent > 0)
+      progress_.text(std::to_string(percent) + "%");
   }
 }
 
-void ConsoleUi::draw_progress(const std::string& text) {
-  if (!progress_tty_) return;
-  std::cerr << "\r\033[K" << text << std::flush;
-  progress_shown_ = true;
+void ConsoleUi::file_progress(std::string_view name, std::uint64_t done, std::uint64_t size) {
+  std::optional<ProgressLine::Whole> whole;
+  if (progress_whole) whole = progress_whole();
+  progress_.file(shown(name), done, size, whole);
 }
 
-void ConsoleUi::end_progress() {
-  if (progress_shown_) std::cerr << "\n";
-  progress_shown_ = false;
-}
+void ConsoleUi::end_progress() { progress_.clear(); }
 
 void ConsoleUi::message(std::string_view text) {
   messages.emplace_back(text);
@@ -224,6 +222,8 @@ int ConsoleUi::show_size_dialog(SizeDialog& dialog) {
 
 void ConsoleUi::process_messages() {
   if (!session_) return;
+  if (interrupt_ && interrupt_->load() != 0 && !std::exchange(abort_pressed_, true))
+    session_->dispatch(ctl::Button20Click);
   FormModel& form = session_->form();
   const auto now = std::chrono::steady_clock::now();
   if (form.timer_restarts() != timer_restarts_seen_) {  // a new period starts its count now

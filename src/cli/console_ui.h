@@ -2,8 +2,9 @@
 // The command line's Ui: questions are answered by flags, else asked on an interactive terminal,
 // else given the safe answer; dialogs are answered by what the command chose in advance; Timer1
 // ticks by the clock and its due ticks are delivered whenever pending messages are processed;
-// progress goes to stderr when it is a terminal.
+// progress is one line on stderr when it is a terminal.
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/progress_line.h"
 #include "model/ui.h"
 
 namespace vem {
@@ -33,8 +35,12 @@ class ConsoleUi : public Ui {
   ConsoleUi();
 
   // Attaches the session whose handlers the due timer ticks run, and starts observing its form.
-  void attach(Session& session, bool verbose);
+  // quiet: no progress line.
+  void attach(Session& session, bool verbose, bool quiet = false);
   void detach();
+  // Once the flag is set (Ctrl-C), the next processing of pending messages presses ABORT, so
+  // that a copy stops at its next chunk as the window's ABORT stops it.
+  void abort_on(const std::atomic<int>& interrupt) { interrupt_ = &interrupt; }
 
   // Answers given on the command line, by the question's title ("ZAPIS SEKTOROW", "Overwrite").
   std::map<std::string, Answer, std::less<>> answers;
@@ -46,9 +52,9 @@ class ConsoleUi : public Ui {
   std::function<std::optional<std::string>(const SaveRequest&)> save_chooser;
   // What a question is about, shown in front of it (the window shows it in a label nearby).
   std::function<std::string()> question_context;
-  // The text of the progress line while a long copy runs (a bar over a whole tree); unset: the
-  // percentage of ProgressBar2 and the sector count of Label5.
-  std::function<std::string()> progress_text;
+  // What the command as a whole has done of its bytes (a whole tree), for the progress line;
+  // unset: the line counts the file under way.
+  std::function<ProgressLine::Whole()> progress_whole;
   std::deque<int> size_dialog_results;
   // What the command does in the size dialog once it is shown: presses "+"/"-" and returns the
   // modal result of the button it ends with. Unset: the next of size_dialog_results.
@@ -72,6 +78,7 @@ class ConsoleUi : public Ui {
   void repaint() override {}
   void process_messages() override;
   void quit(int code) override { quit_code = code; }
+  void file_progress(std::string_view name, std::uint64_t done, std::uint64_t size) override;
 
   std::optional<int> quit_code;
   void end_progress();
@@ -80,13 +87,13 @@ class ConsoleUi : public Ui {
   Answer ask(std::string_view text, std::string_view title, bool with_cancel);
   Answer answer(std::string_view text, std::string_view title, bool with_cancel);
   void on_change(std::string_view control);
-  void draw_progress(const std::string& text);
 
   Session* session_ = nullptr;
   int observer_ = 0;
   bool verbose_ = false;
-  bool progress_tty_ = false;
-  bool progress_shown_ = false;
+  ProgressLine progress_;
+  const std::atomic<int>* interrupt_ = nullptr;
+  bool abort_pressed_ = false;
   std::chrono::steady_clock::time_point timer_start_;
   std::uint64_t timer_restarts_seen_ = 0;
   std::uint64_t ticks_delivered_ = 0;

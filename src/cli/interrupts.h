@@ -1,8 +1,8 @@
 #pragma once
-// Ctrl-C (SIGINT) and SIGTERM during a command: the handler only notes the signal; the link
-// sees the note before it starts its next exchange and ends the operation there, as ABORT would
-// between files, so the recorder is left between two requests and the volume as such a stop
-// leaves it. Further signals change nothing.
+// Ctrl-C (SIGINT) and SIGTERM during a command: the handler only notes the signal; a copy takes
+// the note as ABORT at its next chunk (ConsoleUi::abort_on), and the link sees it before it
+// starts its next exchange and ends any operation there, so the recorder is left between two
+// requests and the volume as such a stop leaves it. Further signals change nothing.
 
 #include <atomic>
 

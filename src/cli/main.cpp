@@ -56,7 +56,8 @@ int run(int argc, char** argv) {
   vem::cli::ConsoleUi ui;
   vem::Session session(ui, vem::make_driver(spec));
   session.link().stop_on(&interrupt);
-  ui.attach(session, opt.verbose);
+  ui.attach(session, opt.verbose, opt.quiet);
+  ui.abort_on(interrupt);  // a copy stops at its next chunk; the link stops whatever else runs
   const bool unopened = command->needs_recorder && session.state().link.Link_ok == 0;
   if (unopened) {
     const std::string why = session.driver().last_error();

@@ -10,6 +10,7 @@
 #include "cli/console_ui.h"
 #include "fat/directory.h"
 #include "fat/names.h"
+#include "fat/new_names.h"
 #include "model/controls.h"
 
 namespace vem::cli {
@@ -42,13 +43,33 @@ std::vector<Listed> listed_items(Cli& c) {
   return out;
 }
 
-std::optional<Listed> item_found_by(Cli& c, const std::string& name) {
-  if (c.session.lookup().Szukaj_Plik(from_utf8(name)) < 0) return std::nullopt;
+namespace {
+
+// The list item of the entry the lookup found last.
+std::optional<Listed> item_of_found(Cli& c) {
   const std::string found = c.session.state().dir.Found_name.str();
   const std::vector<std::string> items = c.session.form().items(kList);
   for (std::size_t i = 0; i < items.size(); ++i)
     if (list_item_name(items[i]) == found) return listed(static_cast<int>(i), items[i]);
   return std::nullopt;
+}
+
+// The item whose entry has `name` as its 8.3 alias ("NAGRANIE.WAV" of "Nagranie z koncertu.wav"),
+// as other systems take either name.
+std::optional<Listed> item_by_alias(Cli& c, const std::string& name) {
+  const std::int32_t owner = c.session.new_names().short_name_owner(from_utf8(name));
+  if (owner < 0) return std::nullopt;
+  for (const Listed& l : listed_items(c))
+    if (c.session.lookup().Szukaj_Plik(from_utf8(l.name)) == owner) return item_of_found(c);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Listed> item_found_by(Cli& c, const std::string& name) {
+  if (c.session.lookup().Szukaj_Plik(from_utf8(name)) >= 0)
+    if (auto item = item_of_found(c)) return item;
+  return item_by_alias(c, name);
 }
 
 std::vector<Listed> matching_items(Cli& c, const std::string& pattern, bool directories) {

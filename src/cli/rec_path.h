@@ -22,7 +22,7 @@ struct Listed {
 std::vector<std::string> split_rec_path(const std::string& path);
 std::vector<Listed> listed_items(Cli& c);
 // The item of the entry Szukaj_Plik finds for `name` (upper case, padding blanks and trailing
-// dots ignored), when the list shows it.
+// dots ignored), else of the entry whose 8.3 alias `name` is, when the list shows it.
 std::optional<Listed> item_found_by(Cli& c, const std::string& name);
 // The items a path's last part names: a plain name as item_found_by finds it, a wildcard by
 // fnmatch (case ignored); directories only or files only.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/bytes.h"
 #include "base/cp1250.h"
@@ -130,11 +131,16 @@ CopyToPc::RecFile CopyToPc::found_file() const {
 // hold. Files under 1 KiB each keep their steps per transfer and per file.
 class CopyToPc::ChunkProgress {
  public:
-  ChunkProgress(CopyToPc& copy, std::uint64_t file_bytes) : sectors_(copy.sectors_) {
-    if (copy.total_kib_ == 0) return;
-    sectors_.on_chunk_read = [&copy, file_bytes](std::uint32_t sectors_in) {
-      const std::uint64_t in_transfer = std::min<std::uint64_t>(std::uint64_t{sectors_in} * kSector, file_bytes);
-      copy.show_progress((copy.written_ + in_transfer) / 1024);
+  // `arrived` tells the file whose bytes come how far the transfer has got.
+  ChunkProgress(CopyToPc& copy, std::uint64_t file_bytes, std::function<void(std::uint64_t)> arrived)
+      : sectors_(copy.sectors_) {
+    // ABORT and EXIT take effect between the chunks of a transfer too, inside a long file.
+    sectors_.on_chunk_read = [&copy, file_bytes, arrived = std::move(arrived)](std::uint32_t sectors_in) {
+      const std::uint64_t in_transfer = std::uint64_t{sectors_in} * kSector;
+      if (copy.total_kib_ != 0) copy.show_progress((copy.written_ + std::min(in_transfer, file_bytes)) / 1024);
+      arrived(in_transfer);
+      copy.env_.ui.process_messages();
+      return copy.env_.st.link.Abort_req == 0;
     };
   }
   ~ChunkProgress() { sectors_.on_chunk_read = nullptr; }
@@ -253,12 +259,24 @@ CopyToPc::End CopyToPc::read_pieces(std::vector<Piece>& pieces) {
     for (std::size_t k = i; k < end; ++k)
       file_bytes +=
           std::min<std::uint64_t>(pieces[k].count * cluster_bytes, pieces[k].file->file.size - pieces[k].offset);
-    const ChunkProgress progress(*this, file_bytes);
+    // The file whose bytes are coming: the last piece that starts before what has arrived.
+    const auto arrived = [&, i, end, first](std::uint64_t bytes) {
+      std::size_t k = i;
+      while (k + 1 < end && (pieces[k + 1].first - first) * cluster_bytes < bytes) ++k;
+      const Piece& piece = pieces[k];
+      const std::uint64_t from = (piece.first - first) * cluster_bytes;
+      const std::uint64_t held =
+          std::min<std::uint64_t>(piece.count * cluster_bytes, piece.file->file.size - piece.offset);
+      const std::uint64_t in_piece = bytes > from ? std::min(bytes - from, held) : 0;
+      env_.ui.file_progress(piece.file->file.name, piece.file->written + in_piece, piece.file->file.size);
+    };
+    const ChunkProgress progress(*this, file_bytes, arrived);
     const std::uint32_t lba = cluster_lba(st, first);
     const SectorResult r = read_checked(env_.st, sectors_, lba, lba + count * spc - 1);
     const std::uint64_t valid = r.ok() ? count * cluster_bytes : std::uint64_t{r.sectors} * kSector;
     bool completed = false;  // a file came whole with this transfer
     for (std::size_t k = i; k < end; ++k) completed = deliver(pieces[k], first, valid) || completed;
+    if (r.end == SectorResult::End::stopped) return End::aborted;  // what came before ABORT is kept
     if (!r.ok()) {
       // The chunk that failed: every file it held part of is incomplete.
       const std::uint64_t failed_end = valid + kChunkBytes;
@@ -326,15 +344,24 @@ bool CopyToPc::deliver(const Piece& piece, std::uint32_t transfer_first, std::ui
   written_ += done;
   p.got.emplace_back(piece.offset, static_cast<std::uint32_t>(done));
   if (done != n) p.data = Data::pc_failed;
+  env_.ui.file_progress(p.file.name, p.written, p.file.size);
   return completed;
 }
 
 void CopyToPc::finish(Pending& p, End end, ItemReport& item) {
   const RecFile& f = p.file;
   Data data = p.data;
-  // ABORT leaves out what had not come whole; a failed transfer keeps what came.
-  if (p.read < p.pieces && data != Data::pc_failed)
-    data = end == End::failed && (p.hit || p.written > 0) ? Data::transfer_failed : Data::not_read;
+  // A failed transfer, or ABORT inside the file, keeps what came; a file none of which came is
+  // left out.
+  if (p.read < p.pieces && data != Data::pc_failed) {
+    if (end == End::failed && (p.hit || p.written > 0)) {
+      data = Data::transfer_failed;
+    } else if (end == End::aborted && p.written > 0) {
+      data = Data::aborted;
+    } else {
+      data = Data::not_read;
+    }
+  }
   PcFile& out = p.out;
   if (data != Data::pc_failed && !out.flush()) data = Data::pc_failed;
   const int err = out.error();
@@ -346,14 +373,14 @@ void CopyToPc::finish(Pending& p, End end, ItemReport& item) {
     item.why = end == End::aborted ? "ABORT pressed" : "the copy stopped before it";
     return;
   }
-  if (data == Data::transfer_failed) {
+  if (data == Data::transfer_failed || data == Data::aborted) {
     // What is kept is what came from the file's start on, without holes.
     std::sort(p.got.begin(), p.got.end());
     std::uint64_t prefix = 0;
     for (const auto& [offset, bytes] : p.got)
       if (offset == prefix) prefix += bytes;
     if (::truncate(temp.c_str(), static_cast<off_t>(prefix)) != 0) prefix = 0;
-    item.why = transfer_failure();
+    item.why = data == Data::aborted ? "ABORT pressed while it was copied" : transfer_failure();
     keep_incomplete(p.dest, temp, item);
     return;
   }

@@ -52,8 +52,8 @@ class CopyToPc {
 
   // Reads: Drive_secs, Sec_per_clus, ListBox1's selection, Dir_buf, Dir_count, Fat_buf, the
   // geometry, the Clus_count entry of Act_drive, Pc_dir, Rec_sel_kib, Abort_req (at each pause
-  // between files). Leaves: report(); Abort_req = 0 at the start; Item_name, Label12 and what
-  // Szukaj_Plik leaves, of the last item; Sec_buf (the clusters read last), Save_name (when the
+  // between files, and between the chunks of a file: what came of it is kept as incomplete).
+  // Leaves: report(); Abort_req = 0 at the start; Item_name, Label12 and what Szukaj_Plik leaves, of the last item; Sec_buf (the clusters read last), Save_name (when the
   // save dialog chose), the new ListBox2 items, ProgressBar2,
   // Label1; Sec_error or Link_error after a failed read.
   void Button24Click();
@@ -85,7 +85,7 @@ class CopyToPc {
   void copy(const std::vector<std::string>& items, const std::string& pc_dir, std::optional<std::uint32_t> total_kib);
   std::uint32_t kib_of(const std::vector<std::string>& items);
   // How the bytes went: all of the chain written, or why not.
-  enum class Data { whole, short_chain, damaged, pc_failed, transfer_failed, not_read };
+  enum class Data { whole, short_chain, damaged, pc_failed, transfer_failed, not_read, aborted };
   struct Pending;
   struct Piece;
   // An item of the batch under way: its record, and its open file when it has one.

@@ -224,7 +224,7 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
   DataEnd data = DataEnd::done;
   const auto payload = [&](std::uint16_t first, const std::uint8_t*) {
     set_fat_entry(st, first, 0xFFFF);
-    data = write_data(first, static_cast<std::uint32_t>(size));
+    data = write_data(first, static_cast<std::uint32_t>(size), settled->name);
     if (data != DataEnd::done) release(first);
     return data == DataEnd::done;
   };
@@ -249,6 +249,10 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
     case End::payload_failed:
       if (data == DataEnd::pc_read_failed) {  // the PC file changed since it was opened
         fail_item(out, item + " - blad odczytu", "the PC file could not be read");
+        return Go::on;
+      }
+      if (data == DataEnd::aborted) {  // its clusters stay free: the file was never listed
+        fail_item(out, "", "ABORT pressed while it was copied: not copied");
         return Go::on;
       }
       if (data == DataEnd::volume_full) {
@@ -383,12 +387,15 @@ std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::st
   return Settled{current, -1, renamed};
 }
 
-CopyToRecorder::DataEnd CopyToRecorder::write_data(std::uint32_t first, std::uint32_t size) {
+CopyToRecorder::DataEnd CopyToRecorder::write_data(std::uint32_t first, std::uint32_t size, const std::string& name) {
   State& st = env_.st;
   const std::uint32_t spc = st.vol.Sec_per_clus;
   const std::uint32_t cluster_bytes = spc * kSector;
   std::uint32_t cluster = first, remaining = size;
+  env_.ui.file_progress(name, 0, size);
   while (remaining > cluster_bytes) {
+    env_.ui.process_messages();  // ABORT and EXIT take effect inside a long file too
+    if (st.link.Abort_req) return DataEnd::aborted;
     if (st.pc.In_file.read(st.Sec_buf.data(), cluster_bytes) != cluster_bytes) return DataEnd::pc_read_failed;
     written_ += cluster_bytes;
     if (!write_piece(cluster, spc, false)) return DataEnd::write_failed;
@@ -403,6 +410,7 @@ CopyToRecorder::DataEnd CopyToRecorder::write_data(std::uint32_t first, std::uin
     cluster = next;
     remaining -= cluster_bytes;
     show_progress(written_);
+    env_.ui.file_progress(name, size - remaining, size);
   }
   if (remaining == 0) return DataEnd::done;
   if (st.pc.In_file.read(st.Sec_buf.data(), remaining) != remaining) return DataEnd::pc_read_failed;
@@ -414,6 +422,7 @@ CopyToRecorder::DataEnd CopyToRecorder::write_data(std::uint32_t first, std::uin
   std::memset(st.Sec_buf.data() + remaining, 0, std::size_t{sectors} * kSector - remaining);
   if (!write_piece(cluster, sectors, true)) return DataEnd::write_failed;
   show_progress(written_);
+  env_.ui.file_progress(name, size, size);
   return DataEnd::done;
 }
 

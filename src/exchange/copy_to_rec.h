@@ -44,13 +44,14 @@ class CopyToRecorder {
                  Deletion& deletion, Writeback& writeback, Allocation& allocation, PcList& pc_list);
 
   // Reads: Drive_secs, Vol_mounted, Sec_per_clus, Pc_sel_count, Pc_sel_bytes, ListBox2's selection,
-  // Pc_dir, Dir_buf, Dir_count, In_subdir, Clus_list, Dir_cut (a directory read in part takes nothing), Fat_buf, the
-  // geometry, Abort_req (at each pause between files). Leaves: report(); Abort_req and Fs_error = 0 at the start,
-  // Fs_error = 1 when the volume or a directory ran out of room; Item_name and Label13 of the last item; In_file
-  // closed; for each file copied its entries in Dir_buf, its chain in Fat_buf, the directory
-  // sectors and both FATs written; Dos_time, Dos_date, Exist_idx and the new name's state of the
-  // last file; the batch of Write_n_sec_B (emptied for a file given up); Sec_buf; ProgressBar2,
-  // Label1. Unless a transfer failed (Sec_error or Link_error): the directory read again and
+  // Pc_dir, Dir_buf, Dir_count, In_subdir, Clus_list, Dir_cut (a directory read in part takes
+  // nothing), Fat_buf, the geometry, Abort_req (at each pause between files, and between the
+  // clusters of a file: it is then left out unlisted). Leaves: report(); Abort_req and Fs_error = 0
+  // at the start, Fs_error = 1 when the volume or a directory ran out of room; Item_name and Label13
+  // of the last item; In_file closed; for each file copied its entries in Dir_buf, its chain in
+  // Fat_buf, the directory sectors and both FATs written; Dos_time, Dos_date, Exist_idx and the new
+  // name's state of the last file; the batch of Write_n_sec_B (emptied for a file given up);
+  // Sec_buf; ProgressBar2, Label1. Unless a transfer failed (Sec_error or Link_error): the directory read again and
   // Label21.
   void Button25Click();
   // "<" of these PC files (real paths) into the directory shown, each item's record into the
@@ -70,7 +71,7 @@ class CopyToRecorder {
   bool put(const std::vector<std::string>& paths);
   // put_files, with ProgressBar2's 100 % given.
   bool put_counted(const std::vector<std::string>& paths, std::uint64_t total_bytes);
-  enum class DataEnd { done, pc_read_failed, volume_full, write_failed };
+  enum class DataEnd { done, pc_read_failed, volume_full, write_failed, aborted };
 
   // The name settled for an item, and the entry it replaces (index -1: none).
   struct Settled {
@@ -86,7 +87,7 @@ class CopyToRecorder {
   // The entry the name meets among the shown and the short names; -1 when it is free.
   std::int32_t existing(const std::string& item, const std::string& name);
   bool written_this_run(const std::string& name) const;
-  DataEnd write_data(std::uint32_t first_cluster, std::uint32_t size);
+  DataEnd write_data(std::uint32_t first_cluster, std::uint32_t size, const std::string& name);
   bool write_piece(std::uint32_t cluster, std::uint32_t sectors, bool final);
   void release(std::uint32_t first_cluster);
   void fail_item(ItemReport& out, const std::string& note_text, const std::string& why);

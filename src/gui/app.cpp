@@ -73,9 +73,14 @@ App::App(DriverFactory make_driver)
   const std::string tick = tick_handler();
   connect(&window_, &MainWindow::handler_requested, this, [this, abort, exit](const QString& handler) {
     const std::string name = handler.toStdString();
-    if (name == abort) worker_.post_interrupt(name, false);
-    else if (name == exit) worker_.post_interrupt(name, true);
-    else worker_.post(name);
+    if (name == abort) {
+      worker_.post_interrupt(name, false);
+    } else if (name == exit) {
+      window_.show_stopping();  // seen at once; EXIT itself waits for the operation's next pause
+      worker_.post_interrupt(name, true);
+    } else {
+      worker_.post(name);
+    }
   });
   // Return on the recorder list opens the focused directory as two clicks do, or as one when an
   // earlier click has already armed it: a second click only when this one armed it.

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
+#include <utility>
 
 #include "gui/text.h"
 #include "gui/widgets.h"
@@ -301,7 +302,7 @@ void MainWindow::apply_items(Entry& e, const std::vector<std::string>& items) {
 
 void MainWindow::apply_enabled(Entry& e) {
   const Kind kind = e.spec->kind;
-  const bool held = locked_ && !shows_only(kind) && !usable_while_busy(e.spec->name);
+  const bool held = !shows_only(kind) && (stopping_ || (locked_ && !usable_while_busy(e.spec->name)));
   // A held list stays readable and can be scrolled; only its selection cannot change.
   if (kind == Kind::list_box) static_cast<ListBox*>(e.widget)->set_frozen(held);
   const bool on = e.model_enabled && (shows_only(kind) || (form_ && (!held || kind == Kind::list_box)));
@@ -318,7 +319,18 @@ void MainWindow::set_busy(bool busy) {
   } else {
     lock_delay_.stop();
     lock(false);
+    if (std::exchange(stopping_, false)) {  // the operation EXIT waited for has ended
+      unsetCursor();
+      for (auto& [name, e] : entries_) apply_enabled(e);
+    }
   }
+}
+
+void MainWindow::show_stopping() {
+  if (!busy_ || stopping_) return;  // with nothing running, EXIT runs at once
+  stopping_ = true;
+  for (auto& [name, e] : entries_) apply_enabled(e);
+  setCursor(Qt::WaitCursor);
 }
 
 void MainWindow::lock(bool on) {

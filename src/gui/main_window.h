@@ -35,6 +35,10 @@ class MainWindow : public QWidget {
   // but can still be scrolled; labels and progress bars stay as they are. Operations that end at
   // once do not make the window flicker: the controls go grey only after a short moment.
   void set_busy(bool busy);
+  // EXIT clicked while an operation runs: it ends at the operation's next pause; until the
+  // operation has ended every button is held (ABORT and EXIT too) and the wait cursor shows that
+  // the program is ending.
+  void show_stopping();
 
   QWidget* control(std::string_view name) const;  // null for the dialogs and the timer
 
@@ -87,6 +91,7 @@ class MainWindow : public QWidget {
   bool moving_focus_ = false;  // focus moved by locking, not by a person
   bool busy_ = false;
   bool locked_ = false;
+  bool stopping_ = false;
   QTimer lock_delay_;
   QWidget* focus_before_lock_ = nullptr;
   bool placed_ = false;  // moved onto the screen at its first showing

@@ -15,6 +15,7 @@ struct SectorResult {
     refused,      // nothing written: the range or the volume's state forbade it
     not_ready,    // the recorder answered NOT_RDY: the drive took nothing
     link_failed,  // the link failed or a wrong reply came; after a write, what landed is unknown
+    stopped,      // the reader ended a read between two chunks (ABORT); the sectors before came whole
   };
   End end = End::done;
   std::uint32_t sectors = 0;  // sectors the recorder confirmed before it stopped

@@ -115,7 +115,10 @@ SectorResult SectorTransfers::Read_n_sec() {
         std::memcpy(st.Sec_buf.data() + position, st.Ram_buf.data(), chunk * kSector);
         position += chunk * kSector;
         result.sectors = static_cast<std::uint32_t>(position / kSector);
-        if (on_chunk_read) on_chunk_read(result.sectors);
+        if (on_chunk_read && !on_chunk_read(result.sectors) && lba + kChunkSectors <= last) {
+          result = SectorResult::failed(SectorResult::End::stopped, "stopped by the reader", result.sectors);
+          break;
+        }
         plan.advance(chunk, done);
       }
     }

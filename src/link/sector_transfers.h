@@ -48,8 +48,9 @@ class SectorTransfers {
   const std::string& failure() const;
 
   // Told after each chunk Read_n_sec has brought into Sec_buf, with the sectors in so far, so that
-  // a long read can show its progress while it runs. Empty: nobody listens.
-  std::function<void(std::uint32_t sectors_in)> on_chunk_read;
+  // a long read can show its progress while it runs; false ends the read there (End::stopped).
+  // Empty: nobody listens.
+  std::function<bool(std::uint32_t sectors_in)> on_chunk_read;
 
   // One sector request: sends it, shows its address bytes, waits for the polled reply and sorts
   // it out (NOT_RDY sets Sec_error; any other wrong reply sets Link_error). Done on Rep_sec_ok.

@@ -188,6 +188,7 @@ std::uint32_t RawFiles::read_sectors_to_file(std::uint32_t first, std::uint32_t 
       return in_file;
     }
     in_file += g;
+    env_.ui.file_progress(from_utf8(*target), std::uint64_t{in_file} * kSector, total * kSector);
   }
   return in_file;
 }
@@ -249,6 +250,7 @@ void RawFiles::Button22Click() {
     st.sec.Last_sec = static_cast<std::uint32_t>(st.sec.First_sec + bytes / kSector - 1);
     const std::uint32_t written = sectors_.Write_n_sec().sectors;
     out.done += written;
+    env_.ui.file_progress(from_utf8(st.pc.Open_name), out.done * kSector, out.asked * kSector);
     st.written.forget();  // the FAT or the directory may lie under these sectors
     if (st.sec.Sec_error) {
       sectors_.Error_1();

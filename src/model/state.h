@@ -35,7 +35,7 @@ struct LinkState {
   std::uint32_t Rd_bytes = 0;    // bytes returned by the last driver read
   std::uint32_t Wr_bytes = 0;    // bytes taken by the last driver write
   std::uint32_t Wait_on = 0;     // 1 while a timed collection runs; Timer1 clears it
-  std::uint8_t Abort_req = 0;    // set by ABORT; copies stop before their next file
+  std::uint8_t Abort_req = 0;    // set by ABORT; copies stop at their next chunk
   bool operator==(const LinkState&) const = default;
 };
 

@@ -3,6 +3,7 @@
 // The Qt window answers with real dialogs, the command line from its flags, tests from a script.
 // Texts are Windows-1250; paths are real PC paths (bytes as the file system has them).
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ class Ui {
   virtual void process_messages() = 0;
   // The program is to end with this exit code (EXIT).
   virtual void quit(int code) = 0;
+  // How far a long transfer has come with one file (its name, bytes done of its size): once as
+  // it starts the file, then after each chunk. For a front end that draws its own progress line;
+  // the window follows ProgressBar2 instead.
+  virtual void file_progress(std::string_view /*name*/, std::uint64_t /*done*/, std::uint64_t /*size*/) {}
 };
 
 }  // namespace vem

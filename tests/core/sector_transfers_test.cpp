@@ -144,11 +144,36 @@ TEST_F(SectorTest, ProgressBar1IsScaledToTheRequestsOfATransfer) {
 // A listener of the chunks hears each one as it lands in Sec_buf, with the sectors in so far.
 TEST_F(SectorTest, ARunsChunksAreToldAsTheyComeIn) {
   std::vector<std::uint32_t> heard;
-  session->sectors().on_chunk_read = [&](std::uint32_t in) { heard.push_back(in); };
+  session->sectors().on_chunk_read = [&](std::uint32_t in) {
+    heard.push_back(in);
+    return true;
+  };
   range(0, 299);
-  session->sectors().Read_n_sec();
+  EXPECT_TRUE(session->sectors().Read_n_sec().ok());
   session->sectors().on_chunk_read = nullptr;
   EXPECT_EQ(heard, (std::vector<std::uint32_t>{96, 192, 288, 300}));
+}
+
+// A listener that says stop ends the read before the next request, with the chunks that came;
+// after the last chunk there is nothing left to stop.
+TEST_F(SectorTest, AListenerEndsTheReadBetweenTwoChunks) {
+  struct Case {
+    std::uint32_t stop_at;  // sectors in when the listener says stop
+    SectorResult::End end;
+    std::uint32_t sectors, requests;
+  };
+  for (const Case& c : {Case{192, SectorResult::End::stopped, 192, 2}, Case{300, SectorResult::End::done, 300, 4}}) {
+    SCOPED_TRACE(c.stop_at);
+    const std::size_t before = requests().size();
+    session->sectors().on_chunk_read = [&](std::uint32_t in) { return in < c.stop_at; };
+    range(0, 299);
+    const SectorResult r = session->sectors().Read_n_sec();
+    session->sectors().on_chunk_read = nullptr;
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_EQ(r.sectors, c.sectors);
+    EXPECT_EQ(requests().size() - before, c.requests);
+    EXPECT_EQ(st().link.Link_error, 0);
+  }
 }
 
 TEST_F(SectorTest, WritesSendTheBlockBeforeEachRequest) {

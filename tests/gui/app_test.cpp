@@ -335,6 +335,47 @@ class AppTest : public QObject {
     QCOMPARE(bar1->value(), bar1->maximum());
   }
 
+  // ABORT clicked while ">" copies one 3 MiB file: the copy ends at the file's next chunk, not at
+  // its end, and keeps what came as incomplete.
+  void an_abort_click_ends_a_big_file_at_its_next_chunk() {
+    const std::string big = path("Duzy.bin");
+    {
+      std::ofstream out(big, std::ios::binary);
+      for (int i = 0; i < 3 * 1024 * 1024; ++i) out.put(static_cast<char>(i * 7));
+    }
+    QVERIFY(start_demo(0, big));
+    const QString pc = dir->filePath("pc");
+    QVERIFY(QDir().mkpath(pc));
+    QVERIFY(on_worker(*app, [&](Session& s) { s.state().pc.Pc_dir = QFile::encodeName(pc + "/").toStdString(); }));
+    select_recorder_items("Duzy.bin");
+    QTRY_COMPARE(label("Label14"), QString("1/ 3072 kB"));
+    GuiCall gui;
+    std::atomic<int> waits{0}, waits_at_click{0};
+    driver->on_wait = [&](int) {
+      if (++waits != 10) return;  // some chunks into the file
+      gui.run<bool>(
+          [&] {
+            click("Button20");
+            return true;
+          },
+          false);
+      waits_at_click = waits.load();
+    };
+    click("Button24");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pc + "/Duzy.bin.incomplete"), test::kWaitMs);
+    QVERIFY(test::settle(*app));
+    driver->on_wait = nullptr;
+    gui.close();
+    QVERIFY(!QFileInfo::exists(pc + "/Duzy.bin"));
+    const qint64 kept = QFileInfo(pc + "/Duzy.bin.incomplete").size();
+    QVERIFY2(kept > 0 && kept < 1024 * 1024, qPrintable(QString::number(kept)));
+    QFile whole(QString::fromStdString(big)), part(pc + "/Duzy.bin.incomplete");
+    QVERIFY(whole.open(QIODevice::ReadOnly) && part.open(QIODevice::ReadOnly));
+    QVERIFY(whole.read(kept) == part.readAll());  // the bytes that came, as they came
+    const int after = waits.load() - waits_at_click.load();  // the chunk under way, and no more
+    QVERIFY2(after <= 2, qPrintable(QString::number(after)));
+  }
+
   // A partition button answered Yes where nothing is left (the demo disk's HDD1 and HDD2 fill it)
   // says so in a message.
   void a_partition_button_without_room_says_so() {
@@ -611,10 +652,11 @@ class AppTest : public QObject {
     QVERIFY(!failing.window().control("Button6")->isEnabled());
   }
 
-  // EXIT clicked, or the window closed, while ">" copies the first of three recordings: the copy
-  // lets it through between files; it closes the device there and the copy ends at that pause,
-  // with nothing more sent to the recorder and no question left for anybody to answer.
-  void exit_during_a_copy_ends_it_between_files() {
+  // EXIT clicked, or the window closed, while ">" copies the first of three recordings: the window
+  // shows at once that it is ending; the copy lets EXIT through at its next chunk, not after the
+  // file; it closes the device there and the copy ends at that pause, keeping what came of the
+  // file as incomplete, with nothing more sent to the recorder and no question left to answer.
+  void exit_during_a_copy_ends_it_at_the_next_chunk() {
     QFETCH(bool, by_closing);
     QVERIFY(start_demo(512));
     const QString pc = dir->filePath("pc");
@@ -628,15 +670,19 @@ class AppTest : public QObject {
       w->close();
     });
     GuiCall gui;
-    bool acted = false;
+    bool acted = false, shown_at_once = false;
     driver->on_wait = [&](int) {
       if (std::exchange(acted, true)) return;  // at the first wait of the first file
       gui.run<bool>(
           [&] {
-            if (by_closing)
+            if (by_closing) {
               app->window().close();
-            else
+            } else {
               click("Button3");
+              shown_at_once = !widget<QPushButton>("Button3")->isEnabled() &&
+                              !widget<QPushButton>("Button20")->isEnabled() &&
+                              app->window().cursor().shape() == Qt::WaitCursor;
+            }
             return true;
           },
           false);
@@ -649,14 +695,16 @@ class AppTest : public QObject {
     gui.close();
     QCOMPARE(driver->closes.load(), 1);
     QCOMPARE(driver->used_after_close.load(), 0);
+    QVERIFY(shown_at_once || by_closing);
     const QStringList copied = QDir(pc).entryList(QDir::Files);
-    QCOMPARE(copied, QStringList({"Nagranie 1 - A 440 Hz.wav"}));
-    QCOMPARE(QFileInfo(pc + "/" + copied[0]).size(), qint64{88244});
+    QCOMPARE(copied, QStringList({"Nagranie 1 - A 440 Hz.wav.incomplete"}));
+    QVERIFY(QFileInfo(pc + "/" + copied[0]).size() > 0);
+    QVERIFY(QFileInfo(pc + "/" + copied[0]).size() < qint64{88244});
     QVERIFY(!asked);
     app.reset();
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
   }
-  void exit_during_a_copy_ends_it_between_files_data() {
+  void exit_during_a_copy_ends_it_at_the_next_chunk_data() {
     QTest::addColumn<bool>("by_closing");
     QTest::newRow("EXIT") << false;
     QTest::newRow("window closed") << true;

@@ -101,7 +101,8 @@ expect "vemctl --drive=hd" hdd1 hdd2 hdd3 hdd4
 expect "vemctl --drive hdd2 -v sectors r" read
 expect "vemctl --ov" --overwrite
 expect "vemctl --ver" --verbose --verify --version
-expect "vemctl ls -" -l --device --drive --yes --overwrite --rename --skip --verify -v --verbose -h --help --version
+expect "vemctl ls -" -l --device --drive --yes --overwrite --rename --skip --verify -v --verbose -q --quiet -h --help --version
+expect "vemctl --q" --quiet
 expect_among "vemctl get -" -r
 expect_among "vemctl put --drive hdd1 -" -r
 expect_among "vemctl status --d" --drain

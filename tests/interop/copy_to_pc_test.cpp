@@ -372,6 +372,7 @@ TEST_F(CopyToPcTest, CopyEntriesTakesItemsAndAFolderWithoutASelection) {
 
 TEST_F(CopyToPcTest, AbortStopsTheCopyBeforeTheNextFile) {
   make({{"Ab1.bin", "Ab1.bin", 3000}, {"Bc2.bin", "Bc2.bin", 3000}, {"Cd3.bin", "Cd3.bin", 3000}});
+  // Pressed at the second pause: the one before the second file is taken up.
   int pumps = 0;
   vs->ui.on_process_messages = [&] {
     if (++pumps == 2) vs->s().dispatch("Button20Click");
@@ -381,6 +382,34 @@ TEST_F(CopyToPcTest, AbortStopsTheCopyBeforeTheNextFile) {
   EXPECT_TRUE(same_bytes(slurp(pc + "Ab1.bin"), data["Ab1.bin"]));
   EXPECT_FALSE(fs::exists(pc + "Bc2.bin"));
   EXPECT_FALSE(fs::exists(pc + "Cd3.bin"));
+}
+
+// ABORT pressed while a long file comes in: the copy ends at its next chunk, not after the file;
+// what came is kept as incomplete, and nothing more is asked of the recorder.
+TEST_F(CopyToPcTest, AbortInsideAFileStopsAtTheNextChunkAndKeepsWhatCameAsIncomplete) {
+  make({{"Long.bin", "Long.bin", 400000}, {"Next.bin", "Next.bin", 3000}});
+  int pumps = 0;
+  std::uint32_t requests_at_abort = 0;
+  vs->ui.on_process_messages = [&] {
+    if (++pumps != 3) return;  // the pause before Long.bin, then one inside it, then this one
+    vs->s().dispatch("Button20Click");
+    requests_at_abort = vs->recorder().sector_requests();
+  };
+  vs->select_rec({"Long.bin", "Next.bin"});
+  vs->copy_to_pc();
+  EXPECT_FALSE(fs::exists(pc + "Long.bin"));
+  EXPECT_FALSE(fs::exists(pc + "Next.bin"));
+  const std::string kept = slurp(pc + "Long.bin.incomplete");
+  EXPECT_GT(kept.size(), 0u);
+  EXPECT_LT(kept.size(), 400000u / 2);
+  EXPECT_TRUE(same_bytes(kept, data["Long.bin"].substr(0, kept.size())));
+  EXPECT_EQ(vs->recorder().sector_requests(), requests_at_abort);
+  ASSERT_EQ(items().size(), 2u);
+  EXPECT_EQ(items()[0].result, ItemResult::incomplete);
+  EXPECT_EQ(items()[0].why, "ABORT pressed while it was copied");
+  EXPECT_EQ(items()[1].result, ItemResult::not_attempted);
+  EXPECT_EQ(items()[1].why, "ABORT pressed");
+  EXPECT_EQ(names_in(pc), (std::set<std::string>{"marker.txt", "Long.bin.incomplete"}));
 }
 
 TEST_F(CopyToPcTest, ALinkFaultMarksTheFilesOfTheFailedChunkIncompleteAndNamesWhatWasNotAttempted) {

@@ -398,15 +398,40 @@ TEST_F(CopyToRecTest, AbortStopsBeforeTheNextFileAndTheListIsReadAgain) {
   make();
   mount();
   choose({{"A.bin", 3000}, {"B.bin", 3000}});
-  int pumps = 0;
+  // Pressed once the first file is whole: the pause before the second.
   vs->ui.on_process_messages = [&] {
-    if (++pumps == 2) vs->s().dispatch("Button20Click");
+    if (vs->s().copy_to_rec().report().copied == 1) vs->s().dispatch("Button20Click");
   };
   vs->copy_to_rec();
   expect_file("A.bin", data["A.bin"]);
   EXPECT_FALSE(vol->get("B.bin").has_value());
   EXPECT_GE(vs->rec_item("A.bin"), 0);  // the list shows the directory as it now is
   expect_clean();
+}
+
+// ABORT pressed while a long file goes out: the copy ends at its next cluster, the file is left
+// unlisted with its clusters free (as a link that stopped there leaves it), and the next file is
+// not begun.
+TEST_F(CopyToRecTest, AbortInsideAFileLeavesItUnlistedAndItsClustersFree) {
+  make();
+  mount();
+  const std::uint32_t free_before = vs->s().allocation().free_kib();
+  choose({{"Long.bin", 400000}, {"Next.bin", 3000}});
+  int pumps = 0;
+  vs->ui.on_process_messages = [&] {
+    if (++pumps == 4) vs->s().dispatch("Button20Click");  // inside Long.bin, two clusters in
+  };
+  vs->copy_to_rec();
+  EXPECT_FALSE(vol->get("Long.bin").has_value());
+  EXPECT_FALSE(vol->get("Next.bin").has_value());
+  ASSERT_EQ(report().files.size(), 0u);
+  const std::vector<ItemReport>& items = vs->s().outcome().items;
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].result, ItemResult::failed);
+  EXPECT_EQ(items[0].why, "ABORT pressed while it was copied: not copied");
+  EXPECT_EQ(items[1].result, ItemResult::skipped);
+  EXPECT_EQ(vs->s().allocation().free_kib(), free_before);
+  expect_clean();  // not even lost clusters
 }
 
 TEST_F(CopyToRecTest, PcTimesOutsideTheYearsAnEntryHoldsAreHeldToItsFirstAndLastDay) {

@@ -154,7 +154,7 @@ TEST(VemctlTrees, APcTreeDeeperThanTheWalkGoesIsPutToItsLimitAndTheRestNamed) {
   EXPECT_NE(card.image.mdir(deepest + "/Poziom").code, 0);
 }
 
-TEST(VemctlTrees, OnATerminalABarShowsTheBytesOfTheWholeTree) {
+TEST(VemctlTrees, OnATerminalTheProgressLineCountsTheBytesOfTheWholeTree) {
   Card card;
   make_pc_tree(card.dir + "src", music());
   ASSERT_EQ(run(card.emu() + "put -r " + q(card.dir + "src/Muzyka")).code, 0);
@@ -163,14 +163,14 @@ TEST(VemctlTrees, OnATerminalABarShowsTheBytesOfTheWholeTree) {
   // script(1) gives vemctl a terminal.
   const Outcome r = run("script -qec " + q(card.emu() + "get -r Muzyka " + q(pc)) + " /dev/null </dev/null");
   ASSERT_EQ(r.code, 0) << r.output;
-  EXPECT_NE(r.output.find("[                              ] 0%  0.0 / 0.1 MB"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("[##############################] 100%  0.1 / 0.1 MB"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("131.3 kB of 131.3 kB"), std::string::npos) << r.output;
   // It rises with the bytes as they come, not in one step at the end.
-  std::set<int> shown;
-  static const std::regex percent(R"(\] ([0-9]+)%)");
-  for (std::sregex_iterator it(r.output.begin(), r.output.end(), percent), end; it != end; ++it)
-    shown.insert(std::stoi((*it)[1]));
-  EXPECT_GE(std::count_if(shown.begin(), shown.end(), [](int p) { return p > 0 && p < 100; }), 2) << r.output;
+  std::set<std::string> shown;
+  static const std::regex done(R"(  ([0-9.]+ k?B) of 131\.3 kB)");
+  for (std::sregex_iterator it(r.output.begin(), r.output.end(), done), end; it != end; ++it) shown.insert((*it)[1]);
+  shown.erase("0 B");
+  shown.erase("131.3 kB");
+  EXPECT_GE(shown.size(), 2u) << r.output;
 }
 
 }  // namespace

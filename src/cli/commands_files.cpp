@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "base/pc_file.h"
 #include "app/session.h"
 #include "base/cp1250.h"
+#include "base/pc_file.h"
 #include "cli/cli.h"
 #include "cli/commands_tree.h"
 #include "cli/console_ui.h"
@@ -110,9 +110,15 @@ void tell_items(Cli& c, const CopyReport& r, GetCounts& n) {
   for (const ItemReport& item : c.session.outcome().items) {
     const std::string name = shown(item.item);
     switch (item.result) {
-      case ItemResult::done: ++n.copied; break;
-      case ItemResult::empty: warn(name + ": empty, no PC file made"); break;
-      case ItemResult::skipped: ++n.skipped; break;
+      case ItemResult::done:
+        ++n.copied;
+        break;
+      case ItemResult::empty:
+        warn(name + ": empty, no PC file made");
+        break;
+      case ItemResult::skipped:
+        ++n.skipped;
+        break;
       case ItemResult::incomplete:
         ++n.failed;
         warn(name + ": incomplete, kept as " + for_terminal(item.stored_as) + ": " + for_terminal(item.why));
@@ -121,7 +127,10 @@ void tell_items(Cli& c, const CopyReport& r, GetCounts& n) {
         ++n.not_attempted;
         warn(name + ": not attempted: " + for_terminal(item.why));
         break;
-      default: ++n.failed; warn(name + ": failed: " + for_terminal(item.why)); break;
+      default:
+        ++n.failed;
+        warn(name + ": failed: " + for_terminal(item.why));
+        break;
     }
   }
 }
@@ -160,17 +169,22 @@ std::vector<RecGroup> by_rec_dir(const std::vector<std::string>& paths) {
 }
 
 // The files a group's paths name, each once, in the order named; a path that names none is
-// said and counted.
+// said and counted. The list is taken once for the group, not once per path.
 std::vector<Listed> files_named(Cli& c, const RecGroup& g, GetCounts& n) {
+  const ListedItems list(c);
   std::vector<Listed> out;
+  std::vector<bool> taken(c.session.form().item_count(ctl::ListBox1), false);
   for (std::size_t i = 0; i < g.paths.size(); ++i) {
-    const std::vector<Listed> files = matching_items(c, g.last[i], false);
+    const std::vector<Listed> files = list.matching(g.last[i], false);
     if (files.empty()) {
       warn(for_terminal(g.paths[i]) + ": no such file on the recorder");
       ++n.failed;
     }
     for (const Listed& f : files)
-      if (std::none_of(out.begin(), out.end(), [&](const Listed& o) { return o.index == f.index; })) out.push_back(f);
+      if (!taken[static_cast<std::size_t>(f.index)]) {
+        taken[static_cast<std::size_t>(f.index)] = true;
+        out.push_back(f);
+      }
   }
   return out;
 }
@@ -232,11 +246,11 @@ int get(Cli& c, std::vector<std::string>& args) {
   // The command waits for the PC's disk once, after its last press.
   CopyToPc& to_pc = c.session.copy_to_pc();
   to_pc.hold_sync();
-  rc = recursive ? get_trees(c, args,
-                             [&](const std::string& first, std::string& why) {
-                               return open_pc_folder(c, pc_dir, first, why);
-                             })
-                 : get_files(c, args, pc_dir);
+  rc =
+      recursive
+          ? get_trees(c, args,
+                      [&](const std::string& first, std::string& why) { return open_pc_folder(c, pc_dir, first, why); })
+          : get_files(c, args, pc_dir);
   if (const int err = to_pc.release_sync(); err != 0) {
     warn("the PC disk could not keep the files: " + errno_text(err));
     rc = 1;

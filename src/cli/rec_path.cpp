@@ -5,8 +5,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "base/cp1250.h"
 #include "app/session.h"
+#include "base/cp1250.h"
 #include "cli/console_ui.h"
 #include "fat/directory.h"
 #include "fat/names.h"
@@ -125,6 +125,23 @@ void select_rec_items(Cli& c, const std::vector<Listed>& items) {
   // for each and read a first cluster for each.
   form.set_item_index(kList, items.back().index);
   c.press(ctl::ListBox1Click);
+}
+
+ListedItems::ListedItems(Cli& c)
+    : c_(c),
+      listed_(listed_items(c)),
+      index_(std::make_unique<NameIndex>(Env{c.session.state(), c.session.form(), c.ui, scratch_})) {
+  const std::vector<std::string> items = c.session.form().items(kList);
+  for (std::size_t i = 0; i < items.size(); ++i) by_name_.emplace(list_item_name(items[i]), i);
+}
+
+std::vector<Listed> ListedItems::matching(const std::string& pattern, bool directories) const {
+  if (is_pattern(pattern)) return matching_items(c_, pattern, directories);
+  std::vector<Listed> out;
+  if (index_->Szukaj_Plik(from_utf8(pattern)) < 0) return out;
+  const auto it = by_name_.find(c_.session.state().dir.Found_name.str());
+  if (it != by_name_.end() && listed_[it->second].directory == directories) out.push_back(listed_[it->second]);
+  return out;
 }
 
 }  // namespace vem::cli

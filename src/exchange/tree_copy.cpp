@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 #include <utility>
 
 #include "base/cp1250.h"
@@ -17,6 +18,7 @@
 #include "fat/directory.h"
 #include "fat/lookup.h"
 #include "fat/make_dir.h"
+#include "fat/name_index.h"
 #include "fat/names.h"
 #include "fat/navigation.h"
 #include "fat/new_names.h"
@@ -169,10 +171,11 @@ std::vector<TreeCopy::Item> TreeCopy::listed(bool selected_only) {
   const State& st = env_.st;
   std::vector<Item> out;
   const std::vector<std::string> texts = env_.form.items(kList);
+  NameIndex index(env_);  // a directory of many items is searched once, not once per item
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (selected_only && !env_.form.selected(kList, static_cast<int>(i))) continue;
     const std::string name = list_item_name(texts[i]);
-    if (name == kParentName || lookup_.Szukaj_Plik(name) < 0) continue;
+    if (name == kParentName || index.Szukaj_Plik(name) < 0) continue;
     if (st.dir.Ent_attr & kAttrLabel) continue;  // the volume's label is no file
     out.push_back({name, st.dir.Ent_attr == kAttrDir, st.dir.Ent_cluster, st.dir.Ent_size});
   }
@@ -300,9 +303,10 @@ void TreeCopy::plan(RecDir& d, int depth) {
 // presses ">".
 void TreeCopy::copy_files(const std::vector<std::string>& names, std::uint64_t bytes, const std::string& where) {
   FormModel& form = env_.form;
+  const std::unordered_set<std::string> wanted(names.begin(), names.end());
   int last = -1;
   for (int i = 0; i < form.item_count(kList); ++i) {
-    const bool on = std::find(names.begin(), names.end(), list_item_name(form.item(kList, i))) != names.end();
+    const bool on = wanted.count(list_item_name(form.item(kList, i))) != 0;
     form.set_selected(kList, i, on);
     if (on) last = i;
   }

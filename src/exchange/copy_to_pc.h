@@ -62,6 +62,8 @@ class CopyToPc {
   // leaves what Button24Click does, the selection aside.
   void copy_entries(const std::vector<std::string>& items, const std::string& pc_dir);
   const CopyReport& report() const { return report_; }
+  // The bytes of the press under way written to PC files so far: its progress.
+  std::uint64_t bytes_written() const { return written_; }
   CopyReport& report() { return report_; }  // a later check of the same press adds to it
 
   // While held (holds nest), presses leave the wait for the PC's disk to the last release, so
@@ -79,6 +81,10 @@ class CopyToPc {
     std::string path;  // where the file goes
     bool replace;      // an existing file or link of that name may be replaced
   };
+
+  // ">" of these items; ProgressBar2 counts total_kib as 100 %, or the items' own kB when none.
+  void copy(const std::vector<std::string>& items, const std::string& pc_dir, std::optional<std::uint32_t> total_kib);
+  std::uint32_t kib_of(const std::vector<std::string>& items);
   // How the bytes went: all of the chain written, or why not.
   enum class Data { whole, short_chain, damaged, pc_failed, transfer_failed, not_read };
   struct Pending;
@@ -137,6 +143,7 @@ class CopyToPc {
   std::size_t first_record_ = 0;  // the press's first item among the outcome's
   int sync_holds_ = 0;
   std::vector<std::string> owed_syncs_;  // PC folders written while held
+  std::uint32_t total_kib_ = 0;  // the press's size: ProgressBar2's 100 %
 };
 
 }  // namespace vem

@@ -1,7 +1,10 @@
 // Every write operation interrupted at each of its sector requests in turn, by each kind of link
 // fault; the volume is judged afterwards by fsck.fat (through either FAT) and mtools: lost
 // clusters are the only damage allowed, files nobody touched keep their bytes, a replaced file is
-// the old one or the new one, a new file is absent or whole.
+// the old one or the new one, a new file is absent or whole. What the run said is judged too:
+// an item it calls done is on the volume under its own name and whole, any other item is absent
+// (or the old one) unless the run said it cannot know, and a press that left an item undone
+// says it failed.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,9 @@
 
 #include "base/bytes.h"
 #include "base/cp1250.h"
+#include "fat/dir_listing.h"
+#include "fat/lookup.h"
+#include "fat/rename.h"
 #include "model/controls.h"
 #include "support/emu_session.h"
 #include "support/fault_judge.h"
@@ -25,11 +31,16 @@ namespace {
 
 enum class Op {
   copy_new,
+  copy_into_growing_dir,
   copy_overwrite,
   delete_in_root,
   delete_across_sectors,
   delete_in_subdir,
   make_dir,
+  make_dir_in_growing_dir,
+  rename_in_dir,
+  rename_across,
+  rename_replacing,
   new_partition,
   quick_format
 };
@@ -44,6 +55,8 @@ std::string op_name(Op op) {
   switch (op) {
     case Op::copy_new:
       return "CopyNew";
+    case Op::copy_into_growing_dir:
+      return "CopyIntoGrowingDir";
     case Op::copy_overwrite:
       return "CopyOverwrite";
     case Op::delete_in_root:
@@ -54,6 +67,14 @@ std::string op_name(Op op) {
       return "DeleteInSubdir";
     case Op::make_dir:
       return "MakeDir";
+    case Op::make_dir_in_growing_dir:
+      return "MakeDirInGrowingDir";
+    case Op::rename_in_dir:
+      return "RenameInDir";
+    case Op::rename_across:
+      return "RenameAcross";
+    case Op::rename_replacing:
+      return "RenameReplacing";
     case Op::new_partition:
       return "NewPartition";
     case Op::quick_format:
@@ -102,6 +123,10 @@ constexpr std::uint32_t kCardForPartition = 40000;
 
 const std::string kOld = "Stary plik z długą nazwą.wav";
 const std::string kSub = "NAGRANIA/ścieżka 1.pcm";
+const std::string kGrowing = "NAGRANIA/";
+
+bool into_growing_dir(Op op) { return op == Op::copy_into_growing_dir || op == Op::make_dir_in_growing_dir; }
+bool copies(Op op) { return op == Op::copy_new || op == Op::copy_into_growing_dir || op == Op::copy_overwrite; }
 
 class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterface<Case> {
  protected:
@@ -160,6 +185,12 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
     mt("mmd " + img + " ::NAGRANIA");
     file(kSub, 1500, 14);
     file("NAGRANIA/inny.txt", 100, 15);
+    // NAGRANIA's one cluster (16 slots: ".", "..", 2 for the long name, inny.txt, which mtools
+    // keeps in one slot by the case bits, and the fillers) has its last slot free when the new
+    // long name comes (for "<" after NEW.TXT): the name takes it and the first slots of the
+    // cluster the directory grows by.
+    const int fillers_in_sub = GetParam().op == Op::make_dir_in_growing_dir ? 10 : 9;
+    for (int i = 0; i < fillers_in_sub; ++i) file("NAGRANIA/C" + std::to_string(i) + ".BIN", 30 * i, 40 + i);
     mt("mmd " + img + " ::PUSTY");
     fillers('B');
     mt("mdel " + img + " ::F1.BIN");  // a hole in front of used clusters
@@ -170,13 +201,14 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
   // Runs the operation on a fresh copy of the template with these faults; the number of sector
   // requests the operation made (those before it, the mount's, are in `before_op`).
   std::uint32_t run_op(const emu::Faults& faults, std::uint32_t& before_op) {
+    said = {};
     session.reset();
     EXPECT_EQ(run("cp --sparse=always " + q(templ) + " " + q(card_image)).code, 0);
     start(card_image, "", faults);
     ui = ScriptedUi{};
     ident(0);
     const Op op = GetParam().op;
-    if (op == Op::copy_new || op == Op::copy_overwrite) {
+    if (copies(op)) {
       std::vector<std::string> chosen;
       for (const auto& [name, bytes] : new_files)
         if ((op == Op::copy_overwrite) == (name == "SONG.WAV")) chosen.push_back(pc + name);
@@ -185,10 +217,13 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
       for (int i = 0; i < form().item_count(ctl::ListBox2); ++i) form().set_selected(ctl::ListBox2, i, true);
       session->dispatch(ctl::ListBox2Click);
     }
-    if (op == Op::delete_in_subdir) enter("NAGRANIA.   ");
+    if (op == Op::delete_in_subdir || op == Op::rename_across || into_growing_dir(op)) enter("NAGRANIA.   ");
+    std::optional<EntryPlace> moved;
+    if (op == Op::rename_in_dir || op == Op::rename_across || op == Op::rename_replacing) moved = place_of(renamed());
     before_op = sector_requests();
     switch (op) {
       case Op::copy_new:
+      case Op::copy_into_growing_dir:
         session->dispatch(ctl::Button25Click);
         break;
       case Op::copy_overwrite:
@@ -207,9 +242,21 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
         break;
       }
       case Op::make_dir:
+      case Op::make_dir_in_growing_dir:
         form().set_text(ctl::Edit12, "Nowy katalog");
         session->dispatch(ctl::Button11Click);
         break;
+      case Op::rename_in_dir:
+      case Op::rename_across:
+      case Op::rename_replacing: {
+        vem::Outcome outcome;
+        Session& s = *session;
+        Rename rename(Env{s.state(), s.form(), s.ui(), outcome}, s.sectors(), s.directory(), s.lookup(), s.new_names(),
+                      s.writeback(), s.allocation(), s.deletion());
+        EXPECT_TRUE(moved);
+        if (moved) rename.move(*moved, 0, from_utf8(new_name()));
+        break;
+      }
       case Op::new_partition:
         make(0);
         break;
@@ -219,21 +266,50 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
         break;
     }
     const std::uint32_t made = sector_requests() - before_op;
+    said = session->outcome();
     session.reset();
     return made;
   }
 
+  // The entry of the directory shown listed under this name (UTF-8).
+  std::optional<EntryPlace> place_of(const std::string& path) {
+    const std::string name = path.substr(path.find('/') + 1);
+    const int i = find_item(from_utf8(name));
+    if (i < 0) return std::nullopt;
+    const std::string listed = list_item_name(form().item(ctl::ListBox1, i));
+    if (session->lookup().Szukaj_Plik(listed) < 0) return std::nullopt;
+    const std::uint16_t dir = st().dir.In_subdir ? static_cast<std::uint16_t>(st().dir.Clus_list[0] + 2) : 0;
+    return EntryPlace{dir, listed, static_cast<std::uint16_t>(st().dir.Ent_cluster)};
+  }
+  // The file a rename moves, and its new name in the root.
+  std::string renamed() const {
+    const Op op = GetParam().op;
+    return op == Op::rename_in_dir ? kOld : op == Op::rename_across ? kSub : "Nagranie 1.wav";
+  }
+  std::string new_name() const {
+    const Op op = GetParam().op;
+    return op == Op::rename_in_dir   ? "Nowa nazwa starego pliku.wav"
+           : op == Op::rename_across ? "ścieżka przeniesiona.pcm"
+                                     : "SONG.WAV";
+  }
+  bool renames() const {
+    const Op op = GetParam().op;
+    return op == Op::rename_in_dir || op == Op::rename_across || op == Op::rename_replacing;
+  }
   // The file a delete removes.
   std::string doomed() const {
     const Op op = GetParam().op;
     return op == Op::delete_in_root ? "Nagranie 1.wav" : op == Op::delete_across_sectors ? kOld : kSub;
   }
+  // Where the new entries go.
+  std::string new_dir() const { return into_growing_dir(GetParam().op) ? kGrowing : ""; }
   // What the operation may leave of each path it touches.
   Allowed allowed() const {
     Allowed a;
     switch (GetParam().op) {
       case Op::copy_new:
-        for (const char* n : {"Nowe nagranie.wav", "NEW.TXT"}) a[n] = {std::nullopt, new_files.at(n)};
+      case Op::copy_into_growing_dir:
+        for (const char* n : {"Nowe nagranie.wav", "NEW.TXT"}) a[new_dir() + n] = {std::nullopt, new_files.at(n)};
         break;
       case Op::copy_overwrite:
         a["SONG.WAV"] = {before.at("SONG.WAV"), new_files.at("SONG.WAV")};
@@ -244,7 +320,15 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
         a[doomed()] = {std::nullopt, before.at(doomed())};
         break;
       case Op::make_dir:
-        a["Nowy katalog/"] = {std::nullopt, ""};
+      case Op::make_dir_in_growing_dir:
+        a[new_dir() + "Nowy katalog/"] = {std::nullopt, ""};
+        break;
+      case Op::rename_in_dir:
+      case Op::rename_across:
+      case Op::rename_replacing:
+        a[renamed()] = {std::nullopt, before.at(renamed())};
+        a[new_name()] = {std::nullopt, before.at(renamed())};
+        if (before.contains(new_name())) a[new_name()].push_back(before.at(new_name()));
         break;
       case Op::new_partition:
       case Op::quick_format:
@@ -258,8 +342,9 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
     Tree t = before;
     switch (GetParam().op) {
       case Op::copy_new:
-        t["Nowe nagranie.wav"] = new_files.at("Nowe nagranie.wav");
-        t["NEW.TXT"] = new_files.at("NEW.TXT");
+      case Op::copy_into_growing_dir:
+        t[new_dir() + "Nowe nagranie.wav"] = new_files.at("Nowe nagranie.wav");
+        t[new_dir() + "NEW.TXT"] = new_files.at("NEW.TXT");
         break;
       case Op::copy_overwrite:
         t["SONG.WAV"] = new_files.at("SONG.WAV");
@@ -270,7 +355,14 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
         t.erase(doomed());
         break;
       case Op::make_dir:
-        t["Nowy katalog/"] = "";
+      case Op::make_dir_in_growing_dir:
+        t[new_dir() + "Nowy katalog/"] = "";
+        break;
+      case Op::rename_in_dir:
+      case Op::rename_across:
+      case Op::rename_replacing:
+        t[new_name()] = before.at(renamed());
+        t.erase(renamed());
         break;
       case Op::new_partition:
       case Op::quick_format:
@@ -286,7 +378,57 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
     return cut(card_image, ld32(mbr.data() + 454), ld32(mbr.data() + 458), path("volume.img"));
   }
 
+  // Where what the run said of its items breaks with the volume it left.
+  std::vector<std::string> report_breaches(const Tree& after) const {
+    std::vector<std::string> out;
+    const Tree goal = done();
+    const Op op = GetParam().op;
+    bool all_done = !said.items.empty();
+    for (const ItemReport& item : said.items) {
+      std::string path = new_dir() + to_utf8(item.item);
+      if (op == Op::delete_in_subdir) path = "NAGRANIA/" + path;
+      if (op == Op::make_dir || op == Op::make_dir_in_growing_dir) path += "/";
+      const auto now = after.find(path);
+      const auto wanted = goal.find(path);
+      const auto old = before.find(path);
+      const bool as_wanted =
+          wanted == goal.end() ? now == after.end() : now != after.end() && now->second == wanted->second;
+      const bool as_before =
+          old == before.end() ? now == after.end() : now != after.end() && now->second == old->second;
+      all_done = all_done && item.result == ItemResult::done;
+      if (item.result == ItemResult::done && !as_wanted) out.push_back(path + " is said done but is not");
+      const bool told = item.result == ItemResult::unknown || item.result == ItemResult::damaged;
+      if (item.result != ItemResult::done && !told && !as_before)
+        out.push_back(path + " is said not done (" + item.why + ") but was changed");
+    }
+    if (said.ok && !all_done) out.push_back("the press says ok with an item not done");
+    return out;
+  }
+
+  // Whether the remarks are what fsck.fat says of a rename stopped between its new entry and the
+  // old entry's deletion, through each FAT: the file under both names, the two entries sharing one
+  // chain (the one it meets second is cut to nothing, the first keeps the file).
+  bool both_names_remarks(const std::vector<std::string>& remarks, const Tree& after) const {
+    if (!after.contains(renamed()) || !after.contains(new_name())) return false;
+    const std::string size = std::to_string(before.at(renamed()).size());
+    const std::string old_path = "/" + renamed(), new_path = "/" + new_name();
+    for (const bool old_first : {true, false}) {
+      const std::string& first = old_first ? old_path : new_path;
+      const std::string& second = old_first ? new_path : old_path;
+      std::vector<std::string> want;
+      for (const char* fat : {"FAT 1: ", "FAT 2: "})
+        for (const std::string& line :
+             {first + "  and", second, std::string("  share clusters."), std::string("  Truncating second to 0 bytes."),
+              second, "  File size is " + size + " bytes, cluster chain length is 0 bytes.",
+              std::string("  Truncating file to 0 bytes.")})
+          want.push_back(fat + line);
+      if (remarks == want) return true;
+    }
+    return false;
+  }
+
   std::string pc, templ;
+  vem::Outcome said;  // what the run's press said
   std::map<std::string, std::string> new_files;
   Tree before;
 };
@@ -304,16 +446,28 @@ TEST_P(WriteFaultsTest, EveryRequestInTurn) {
     ASSERT_EQ(before_faulted, before_op);
     const std::string at = "with the fault at request " + std::to_string(k) + " of " + std::to_string(requests);
     const std::string vol = volume();
-    EXPECT_EQ(remarks_beyond_lost_clusters(vol), std::vector<std::string>{}) << at;
+    const Tree after = volume_tree(spec(card_image));
+    const std::vector<std::string> remarks = remarks_beyond_lost_clusters(vol);
+    if (!renames() || !both_names_remarks(remarks, after)) {
+      EXPECT_EQ(remarks, std::vector<std::string>{}) << at;
+    }
     EXPECT_EQ(entries_behind_end_mark(vol), std::vector<std::string>{}) << at;
-    EXPECT_EQ(tree_breaches(before, volume_tree(spec(card_image)), allowed()), std::vector<std::string>{}) << at;
+    EXPECT_EQ(tree_breaches(before, after, allowed()), std::vector<std::string>{}) << at;
+    if (renames()) {
+      EXPECT_TRUE(after.contains(renamed()) || after.at(new_name()) == before.at(renamed()))
+          << at << ": the file is under its old name or its new one";
+    } else if (GetParam().op != Op::new_partition && GetParam().op != Op::quick_format) {
+      EXPECT_EQ(report_breaches(after), std::vector<std::string>{}) << at;
+    }
   }
 }
 
 std::vector<Case> all_cases() {
   std::vector<Case> out;
-  for (Op op : {Op::copy_new, Op::copy_overwrite, Op::delete_in_root, Op::delete_across_sectors, Op::delete_in_subdir,
-                Op::make_dir, Op::new_partition, Op::quick_format})
+  for (Op op :
+       {Op::copy_new, Op::copy_into_growing_dir, Op::copy_overwrite, Op::delete_in_root, Op::delete_across_sectors,
+        Op::delete_in_subdir, Op::make_dir, Op::make_dir_in_growing_dir, Op::rename_in_dir, Op::rename_across,
+        Op::rename_replacing, Op::new_partition, Op::quick_format})
     for (Fault f : {Fault::not_ready, Fault::wrong_reply, Fault::missing_reply, Fault::disconnect})
       out.push_back({op, f});
   return out;

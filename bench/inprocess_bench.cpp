@@ -1,12 +1,15 @@
 // Puts and gets in process (the emulator on an image file, by the buttons) against mcopy on an
 // identical image in the same run: 1000 files of 10 KiB with long names into a subdirectory and
 // back, one file of 100 MB, and vemctl's get of the 1000 files by one wildcard against mcopy of
-// the same wildcard. Prints each time beside mcopy's and their ratio.
+// the same wildcard, then of the same files named one by one, and get -r of the directory against
+// mcopy -s and a sync. Prints each time beside mcopy's (or the wildcard's) and their ratio.
 //   inprocess_bench [DIR] [COUNT]   (default: the temp folder, 1000)
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,12 +100,14 @@ int main(int argc, char** argv) {
   const std::string big = dir + "pc_in_big/Duzy plik.bin";
   vem::test::make_pc_file(big, kBig, 7);
 
-  vem::test::VolumeSession vs(ours.image());
+  auto vs_owned = std::make_unique<vem::test::VolumeSession>(ours.image());
+  vem::test::VolumeSession& vs = *vs_owned;
   if (!vs.mount()) return 1;
   std::printf("in process on an image against mcopy on an identical one, clusters of 4 KiB\n");
   auto mcopy_synced = [&](const std::string& pattern, const std::string& folder) {
     fs::create_directories(dir + folder);
-    return mtools.sh("mcopy -n " + mtools.on(pattern) + " " + q(dir + folder) + " && sync -f " + q(dir + folder)).code == 0;
+    return mtools.sh("mcopy -n " + mtools.on(pattern) + " " + q(dir + folder) + " && sync -f " + q(dir + folder))
+               .code == 0;
   };
   bool ok = true, ok_m = true;
   char label[96];
@@ -120,14 +125,6 @@ int main(int argc, char** argv) {
   print(label, get_o, get_m, ok && ok_m);
   print_synced(get_o, timed([&] { return mcopy_synced("SMALL/*", "mcopy_synced"); }, ok_m));
 
-  const double wild_m = timed(
-      [&] { return mtools.sh("mcopy -n " + mtools.on("SMALL/*") + " " + q(dir + "mcopy_wild")).code == 0; }, ok_m);
-  const std::string vemctl = vem::test::bin("vemctl") + " --device " + q("emu:" + ours.image());
-  const double wild_o =
-      timed([&] { return vem::test::run(vemctl + " get " + q("SMALL/*") + " " + q(dir + "ours_wild")).code == 0; }, ok);
-  std::snprintf(label, sizeof label, "vemctl get SMALL/* (%d files)", count);
-  print(label, wild_o, wild_m, ok && ok_m);
-
   const double big_put_m = timed([&] { return mtools.put_file(big, "BIG/Duzy plik.bin"); }, ok_m);
   const double big_put_o = timed([&] { return vs.enter("..") && vs.enter("BIG") && put(vs, {big}); }, ok);
   print("put one file of 100 MB", big_put_o, big_put_m, ok && ok_m);
@@ -138,6 +135,48 @@ int main(int argc, char** argv) {
   const double big_get_o = timed([&] { return get_all(vs, 1); }, ok);
   print("get one file of 100 MB", big_get_o, big_get_m, ok && ok_m);
   print_synced(big_get_o, timed([&] { return mcopy_synced("BIG/*", "mcopy_synced_big"); }, ok_m));
+
+  // vemctl opens the image itself: the session in this process lets it go first.
+  vs_owned.reset();
+  const double wild_m = timed(
+      [&] { return mtools.sh("mcopy -n " + mtools.on("SMALL/*") + " " + q(dir + "mcopy_wild")).code == 0; }, ok_m);
+  const std::string vemctl = vem::test::bin("vemctl") + " --device " + q("emu:" + ours.image());
+  const double wild_o =
+      timed([&] { return vem::test::run(vemctl + " get " + q("SMALL/*") + " " + q(dir + "ours_wild")).code == 0; }, ok);
+  std::snprintf(label, sizeof label, "vemctl get SMALL/* (%d files)", count);
+  print(label, wild_o, wild_m, ok && ok_m);
+
+  // The same files named one by one cost no more than the wildcard (target: at most 1.5 times).
+  std::string named;
+  for (const std::string& f : small) named += q("SMALL/" + fs::path(f).filename().string()) + " ";
+  fs::create_directories(dir + "ours_named");
+  const double named_o =
+      timed([&] { return vem::test::run(vemctl + " get " + named + q(dir + "ours_named")).code == 0; }, ok);
+  std::snprintf(label, sizeof label, "vemctl get of %d named paths", count);
+  std::printf("%-44s %8.3f s   by wildcard %8.3f s   ratio %5.2f (target <= 1.50)%s\n", label, named_o, wild_o,
+              named_o / wild_o, ok ? "" : "  FAILED");
+
+  // A tree: one wait for the PC's disk for the command (target: at most 1.5 times mcopy -s + sync).
+  double tree_o = 1e9, tree_m = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    const std::string ours_tree = dir + "ours_tree" + std::to_string(round),
+                      m_tree = dir + "m_tree" + std::to_string(round);
+    fs::create_directories(ours_tree);
+    fs::create_directories(m_tree);
+    tree_o =
+        std::min(tree_o, timed([&] { return vem::test::run(vemctl + " get -r SMALL " + q(ours_tree)).code == 0; }, ok));
+    tree_m = std::min(
+        tree_m, timed(
+                    [&] {
+                      return mtools
+                                 .sh("mcopy -s -n " + mtools.on("SMALL") + " " + q(m_tree) + " && sync -f " + q(m_tree))
+                                 .code == 0;
+                    },
+                    ok_m));
+  }
+  std::snprintf(label, sizeof label, "vemctl get -r SMALL (%d files), best of 3", count);
+  std::printf("%-44s %8.3f s   mcopy -s + sync -f %8.3f s   ratio %5.2f (target <= 1.50)%s\n", label, tree_o, tree_m,
+              tree_o / tree_m, ok && ok_m ? "" : "  FAILED");
 
   fs::remove_all(dir);
   return ok && ok_m ? 0 : 1;

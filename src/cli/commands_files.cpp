@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "base/pc_file.h"
 #include "app/session.h"
 #include "base/cp1250.h"
+#include "base/pc_file.h"
 #include "cli/cli.h"
 #include "cli/commands_tree.h"
 #include "cli/console_ui.h"
@@ -97,9 +97,15 @@ void tell_items(Cli& c, const CopyReport& r, GetCounts& n) {
   for (const ItemReport& item : c.session.outcome().items) {
     const std::string name = shown(item.item);
     switch (item.result) {
-      case ItemResult::done: ++n.copied; break;
-      case ItemResult::empty: warn(name + ": empty, no PC file made"); break;
-      case ItemResult::skipped: ++n.skipped; break;
+      case ItemResult::done:
+        ++n.copied;
+        break;
+      case ItemResult::empty:
+        warn(name + ": empty, no PC file made");
+        break;
+      case ItemResult::skipped:
+        ++n.skipped;
+        break;
       case ItemResult::incomplete:
         ++n.failed;
         warn(name + ": incomplete, kept as " + for_terminal(item.stored_as) + ": " + for_terminal(item.why));
@@ -108,7 +114,10 @@ void tell_items(Cli& c, const CopyReport& r, GetCounts& n) {
         ++n.not_attempted;
         warn(name + ": not attempted: " + for_terminal(item.why));
         break;
-      default: ++n.failed; warn(name + ": failed: " + for_terminal(item.why)); break;
+      default:
+        ++n.failed;
+        warn(name + ": failed: " + for_terminal(item.why));
+        break;
     }
   }
 }
@@ -147,18 +156,23 @@ std::vector<RecGroup> by_rec_dir(const std::vector<std::string>& paths) {
 }
 
 // The files a group's paths name, each once, in the order named; a path that names none is
-// said and counted.
+// said and counted. The list is taken once for the group, not once per path.
 std::vector<Listed> files_named(Cli& c, const RecGroup& g, GetCounts& n) {
+  const ListedItems list(c);
   std::vector<Listed> out;
+  std::vector<bool> taken(c.session.form().item_count(ctl::ListBox1), false);
   for (std::size_t i = 0; i < g.paths.size(); ++i) {
-    const std::vector<Listed> files = matching_items(c, g.last[i], false);
+    const std::vector<Listed> files = list.matching(g.last[i], false);
     if (files.empty()) {
-      const bool dirs = !matching_items(c, g.last[i], true).empty();
+      const bool dirs = !list.matching(g.last[i], true).empty();
       warn(for_terminal(g.paths[i]) + (dirs ? ": is a directory (use -r)" : ": no such file on the recorder"));
       ++n.failed;
     }
     for (const Listed& f : files)
-      if (std::none_of(out.begin(), out.end(), [&](const Listed& o) { return o.index == f.index; })) out.push_back(f);
+      if (!taken[static_cast<std::size_t>(f.index)]) {
+        taken[static_cast<std::size_t>(f.index)] = true;
+        out.push_back(f);
+      }
   }
   return out;
 }

@@ -140,4 +140,22 @@ std::vector<std::string> listed_texts(Cli& c, const std::vector<Listed>& items) 
   return out;
 }
 
+ListedItems::ListedItems(Cli& c)
+    : c_(c),
+      listed_(listed_items(c)),
+      index_(std::make_unique<NameIndex>(Env{c.session.state(), c.session.form(), c.ui, scratch_})) {
+  const std::vector<std::string> items = c.session.form().items(kList);
+  for (std::size_t i = 0; i < items.size(); ++i) by_name_.emplace(list_item_name(items[i]), i);
+}
+
+std::vector<Listed> ListedItems::matching(const std::string& pattern, bool directories) const {
+  if (is_pattern(pattern)) return matching_items(c_, pattern, directories);
+  std::vector<Listed> out;
+  // A name the index does not know may still be an entry's 8.3 alias.
+  if (index_->Szukaj_Plik(from_utf8(pattern)) < 0) return matching_items(c_, pattern, directories);
+  const auto it = by_name_.find(c_.session.state().dir.Found_name.str());
+  if (it != by_name_.end() && listed_[it->second].directory == directories) out.push_back(listed_[it->second]);
+  return out;
+}
+
 }  // namespace vem::cli

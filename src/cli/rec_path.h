@@ -4,11 +4,15 @@
 // are matched as the recorder's lookup matches them, the last component of a path also as a
 // shell-style wildcard.
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/cli.h"
+#include "fat/name_index.h"
+#include "model/outcome.h"
 
 namespace vem::cli {
 
@@ -27,6 +31,22 @@ std::optional<Listed> item_found_by(Cli& c, const std::string& name);
 // The items a path's last part names: a plain name as item_found_by finds it, a wildcard by
 // fnmatch (case ignored); directories only or files only.
 std::vector<Listed> matching_items(Cli& c, const std::string& pattern, bool directories);
+
+// The list shown, taken once for many lookups in it: a plain name costs a lookup, not a copy of
+// the list.
+class ListedItems {
+ public:
+  explicit ListedItems(Cli& c);
+  // What matching_items gives, while the list is the one taken.
+  std::vector<Listed> matching(const std::string& pattern, bool directories) const;
+
+ private:
+  Cli& c_;
+  std::vector<Listed> listed_;
+  std::unordered_map<std::string, std::size_t> by_name_;  // as the lookup leaves a found name
+  Outcome scratch_;                                       // lookups record nothing
+  std::unique_ptr<NameIndex> index_;
+};
 
 // Identifies and mounts the --drive; false (after saying why, rc the exit code) when no volume
 // got mounted.

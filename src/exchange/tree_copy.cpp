@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 #include <utility>
 
 #include "base/cp1250.h"
@@ -169,9 +170,10 @@ void TreeCopy::start() {
 std::vector<TreeCopy::Item> TreeCopy::listed(const std::vector<std::string>& texts) {
   const State& st = env_.st;
   std::vector<Item> out;
+  NameIndex index(env_);  // a directory of many items is searched once, not once per item
   for (const std::string& text : texts) {
     const std::string name = list_item_name(text);
-    if (name == kParentName || lookup_.Szukaj_Plik(name) < 0) continue;
+    if (name == kParentName || index.Szukaj_Plik(name) < 0) continue;
     if (st.dir.Ent_attr & kAttrLabel) continue;  // the volume's label is no file
     out.push_back({name, st.dir.Ent_attr == kAttrDir, st.dir.Ent_cluster, st.dir.Ent_size});
   }
@@ -287,9 +289,10 @@ void TreeCopy::plan(RecDir& d, int depth) {
 void TreeCopy::copy_files(const std::vector<std::string>& names, std::uint64_t bytes, const std::string& where,
                           const std::string& pc_dir) {
   State& st = env_.st;
+  const std::unordered_set<std::string> wanted(names.begin(), names.end());
   std::vector<std::string> items;
   for (const std::string& text : env_.form.items(kList))
-    if (std::find(names.begin(), names.end(), list_item_name(text)) != names.end()) items.push_back(text);
+    if (wanted.count(list_item_name(text)) != 0) items.push_back(text);
   if (items.empty()) return;
   NameIndex index(env_);
   std::uint64_t kib = 0;

@@ -91,12 +91,15 @@ bool CopyToPc::copy_item(const std::string& item_text, const std::string& pc_dir
   st.pc.Item_name = item_text;
   env_.form.set_text(ctl::Label12, st.pc.Item_name);
   const std::string name = list_item_name(st.pc.Item_name);
-  if (index_->Szukaj_Plik(name) < 0) {
+  const std::int32_t at = index_->Szukaj_Plik(name);
+  if (at < 0) {
     // The list no longer shows what Dir_buf holds; the entry the search met last is another file.
     note(name + " - nie znaleziono");
     record({shown_name(st.pc.Item_name), {}, ItemResult::failed, "no longer in the directory"});
     return true;
   }
+  if (long_name_cut_off(DirView::of(st), static_cast<std::uint32_t>(at)))
+    note(long_name_cut_off_note(name, "kopiowany"));
   return copy_file(found_file(), pc_dir);
 }
 

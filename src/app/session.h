@@ -64,6 +64,11 @@ class Session {
   void run(std::string_view what, const std::function<void()>& operation);
   // What the last press from outside did.
   const Outcome& outcome() const { return outcome_; }
+  // An operation called as a function from outside (not a press) starts a record of its own.
+  void begin_outcome(std::string_view what) {
+    outcome_ = Outcome{};
+    outcome_.handler = what;
+  }
   bool has_handler(std::string_view handler) const { return handlers_.has(handler); }
 
   State& state() { return *state_; }

@@ -1,6 +1,6 @@
 // Commands of the file exchange: get (">"), put ("<"), rm (DEL), mkdir (MD). Each walks the
-// recorder list to the directory, selects, answers the questions as the flags say, and presses
-// the window's button.
+// recorder list to the directory, prepares the answers to the questions as the flags say, and
+// calls the operation with the items or paths it names, as a press of its own.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include "cli/commands_tree.h"
 #include "cli/console_ui.h"
 #include "cli/rec_path.h"
+#include "exchange/copy_to_pc.h"
 #include "exchange/copy_to_rec.h"
 #include "exchange/derived_names.h"
 #include "exchange/pc_list.h"
@@ -70,27 +71,6 @@ std::optional<std::string> renamed_destination(Cli& c, const SaveRequest& reques
   return std::nullopt;
 }
 
-// "Open Files" in the PC folder, so that Pc_dir becomes it. A person selects the folder's files
-// (the PC list then shows them); in a folder without files they type a name into the dialog's
-// name field, which takes a name that does not exist yet: the PC name of the first file to be
-// fetched, in its safe form, so that no name on the card can choose another folder. False, with
-// why, when the PC folder did not become the one given.
-bool open_pc_folder(Cli& c, const std::string& dir, const std::string& first_name, std::string& why) {
-  std::vector<std::string> paths;
-  std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
-    if (e.is_regular_file(ec)) paths.push_back(e.path().string());
-  std::sort(paths.begin(), paths.end());
-  const std::string typed = to_utf8(pc_name_for(from_utf8(first_name)).name);
-  if (paths.empty()) paths.push_back((fs::path(dir) / typed).string());
-  const std::string wanted = folder_of((fs::path(dir) / typed).string());
-  c.ui.open_answers.push_back(paths);
-  c.press(ctl::Button23Click);
-  if (c.session.state().pc.Pc_dir == wanted && !wanted.empty()) return true;
-  why = "cannot choose " + dir + " as the PC folder";
-  return false;
-}
-
 // Why files cannot be written into the PC folder dir, or "" when they can.
 std::string unwritable(const std::string& dir) {
   std::error_code ec;
@@ -137,6 +117,83 @@ bool enter_parent_of(Cli& c, const std::string& path, std::string& last) {
   return false;
 }
 
+// The paths of one recorder directory, in the order given.
+struct RecGroup {
+  std::vector<std::string> dirs;  // the path's directories, from the root
+  std::vector<std::string> paths;
+  std::vector<std::string> last;  // each path's last part: a name or a pattern
+};
+
+std::vector<RecGroup> by_rec_dir(const std::vector<std::string>& paths) {
+  std::vector<RecGroup> out;
+  for (const std::string& path : paths) {
+    std::vector<std::string> dirs = split_rec_path(path);
+    const std::string last = dirs.empty() ? std::string() : dirs.back();
+    if (!dirs.empty()) dirs.pop_back();
+    auto it = std::find_if(out.begin(), out.end(), [&](const RecGroup& g) { return g.dirs == dirs; });
+    if (it == out.end()) it = out.insert(out.end(), RecGroup{dirs, {}, {}});
+    it->paths.push_back(path);
+    it->last.push_back(last);
+  }
+  return out;
+}
+
+// The files a group's paths name, each once, in the order named; a path that names none is
+// said and counted.
+std::vector<Listed> files_named(Cli& c, const RecGroup& g, GetCounts& n) {
+  std::vector<Listed> out;
+  for (std::size_t i = 0; i < g.paths.size(); ++i) {
+    const std::vector<Listed> files = matching_items(c, g.last[i], false);
+    if (files.empty()) {
+      warn(for_terminal(g.paths[i]) + ": no such file on the recorder");
+      ++n.failed;
+    }
+    for (const Listed& f : files)
+      if (std::none_of(out.begin(), out.end(), [&](const Listed& o) { return o.index == f.index; })) out.push_back(f);
+  }
+  return out;
+}
+
+// The named files, one press of ">" per recorder directory; a directory is entered only when the
+// list does not show it already.
+int get_files(Cli& c, const std::vector<std::string>& args, const std::string& pc_dir) {
+  GetCounts n;
+  std::optional<std::vector<std::string>> shown = std::vector<std::string>{};  // the mount shows the root
+  const std::vector<RecGroup> groups = by_rec_dir(args);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const RecGroup& group = groups[g];
+    std::string why;
+    if (shown != group.dirs) {
+      shown.reset();
+      if (!enter_rec_dirs(c, group.dirs, why)) {
+        for (const std::string& path : group.paths) warn(for_terminal(path + ": " + why));
+        n.failed += static_cast<int>(group.paths.size());
+        continue;
+      }
+      shown = group.dirs;
+    }
+    const std::vector<Listed> files = files_named(c, group, n);
+    if (files.empty()) continue;
+    const std::vector<std::string> texts = listed_texts(c, files);
+    c.session.run("get", [&] { c.session.tree_copy().get_entries(texts, pc_dir); });
+    const CopyReport& r = c.session.copy_to_pc().report();
+    tell_items(c, r, n);
+    n.verified += r.verified;
+    if (r.stopped) {
+      for (std::size_t rest = g + 1; rest < groups.size(); ++rest)
+        for (const std::string& path : groups[rest].paths) {
+          warn(for_terminal(path) + ": not attempted: the copy stopped");
+          ++n.not_attempted;
+        }
+      break;
+    }
+  }
+  std::cout << n.copied << " copied, " << n.skipped << " skipped, " << n.failed << " failed";
+  if (n.not_attempted > 0) std::cout << ", " << n.not_attempted << " not attempted";
+  std::cout << verified_text(c, n.verified) << "\n";
+  return n.failed == 0 && n.not_attempted == 0 ? 0 : 1;
+}
+
 int get(Cli& c, std::vector<std::string>& args) {
   const bool recursive = take_flag(args, "-r");
   if (args.size() < 2) return usage_error(kGetUsage);
@@ -148,45 +205,16 @@ int get(Cli& c, std::vector<std::string>& args) {
   answer_overwrite(c);
   c.ui.save_chooser = [&c](const SaveRequest& r) { return renamed_destination(c, r); };
   c.ui.question_context = [&c] { return c.text(ctl::Label12); };
-  if (recursive)
-    return get_trees(c, args, [&](const std::string& first, std::string& why) {
-      return open_pc_folder(c, pc_dir, first, why);
-    });
-  GetCounts n;
-  bool folder_open = false;
-  for (std::size_t a = 0; a < args.size(); ++a) {
-    const std::string& path = args[a];
-    std::string pattern;
-    if (!enter_parent_of(c, path, pattern)) {
-      ++n.failed;
-      continue;
-    }
-    const std::vector<Listed> files = matching_items(c, pattern, false);
-    if (files.empty()) {
-      warn(for_terminal(path) + ": no such file on the recorder");
-      ++n.failed;
-      continue;
-    }
-    std::string why;
-    if (!folder_open && !open_pc_folder(c, pc_dir, files.front().name, why)) return c.fail(why);
-    folder_open = true;
-    select_rec_items(c, files);
-    c.press(ctl::Button24Click);
-    const CopyReport& r = c.session.copy_to_pc().report();
-    tell_items(c, r, n);
-    n.verified += r.verified;
-    if (r.stopped) {
-      for (std::size_t rest = a + 1; rest < args.size(); ++rest) {
-        warn(for_terminal(args[rest]) + ": not attempted: the copy stopped");
-        ++n.not_attempted;
-      }
-      break;
-    }
+  // The command waits for the PC's disk once, after its last press.
+  const std::string folder = (fs::path(pc_dir) / "").string();
+  CopyToPc& to_pc = c.session.copy_to_pc();
+  to_pc.hold_sync();
+  rc = recursive ? get_trees(c, args, folder) : get_files(c, args, folder);
+  if (const int err = to_pc.release_sync(); err != 0) {
+    warn("the PC disk could not keep the files: " + errno_text(err));
+    rc = 1;
   }
-  std::cout << n.copied << " copied, " << n.skipped << " skipped, " << n.failed << " failed";
-  if (n.not_attempted > 0) std::cout << ", " << n.not_attempted << " not attempted";
-  std::cout << verified_text(c, n.verified) << "\n";
-  return n.failed == 0 && n.not_attempted == 0 ? 0 : 1;
+  return rc;
 }
 
 // The PC files of one folder, in the order given.
@@ -253,29 +281,24 @@ int put(Cli& c, std::vector<std::string>& args) {
   c.session.copy_to_rec().join_presses(true);
   const std::vector<PcFolder> groups = by_folder(args);
   bool stopped = false;
-  // Open Files chooses files of one folder: one choice, and one press of "<", per folder.
+  // One press of "<" per PC folder, as the window makes them.
   for (const PcFolder& group : groups) {
     if (stopped) {
       for (const std::string& path : group.paths) warn(path + ": not attempted: the copy stopped before it");
       failed += static_cast<int>(group.paths.size());
       continue;
     }
-    c.ui.open_answers.push_back(group.paths);
-    c.press(ctl::Button23Click);
-    FormModel& form = c.session.form();
-    for (int i = 0; i < form.item_count(ctl::ListBox2); ++i) form.set_selected(ctl::ListBox2, i, true);
-    c.press(ctl::ListBox2Click);
-    c.press(ctl::Button25Click);
+    c.session.run("put", [&] { c.session.tree_copy().put_files(group.paths); });
     const std::vector<ItemReport>& items = c.session.outcome().items;
     c.ui.end_progress();
     const CopyReport& r = c.session.copy_to_rec().report();
     tell_put_items(items, copied, skipped, failed);
     verified += r.verified;
-    // Files Open Files did not list (gone since) are failures too.
-    const int listed = static_cast<int>(items.size());
-    if (listed < static_cast<int>(group.paths.size())) {
-      warn(group.folder + ": " + std::to_string(group.paths.size() - items.size()) + " file(s) not listed");
-      failed += static_cast<int>(group.paths.size()) - listed;
+    // Files the copy did not take up are failures too.
+    const int taken = static_cast<int>(items.size());
+    if (taken < static_cast<int>(group.paths.size())) {
+      warn(group.folder + ": " + std::to_string(group.paths.size() - items.size()) + " file(s) not taken");
+      failed += static_cast<int>(group.paths.size()) - taken;
     }
     stopped = c.session.copy_to_rec().report().stopped || c.session.state().sec.Fs_error;
   }

@@ -25,8 +25,7 @@ constexpr std::string_view kMountUsage = "[--drive D] mount [--foreground] [--re
 
 int mount(Cli& c, std::vector<std::string>& args) {
   const bool foreground = take_flag(args, "--foreground");
-  // Writing through the folder is not built yet: read-only is the mode either way.
-  take_flag(args, "--read-only");
+  const bool read_only = take_flag(args, "--read-only");
   if (args.size() != 1 || args[0].starts_with("-")) {
     std::cerr << "usage: vemctl " << kMountUsage << "\n";
     return 2;
@@ -38,12 +37,17 @@ int mount(Cli& c, std::vector<std::string>& args) {
     return c.fail(args[0] + ": not a folder to mount on");
   int rc = 0;
   if (!mount_drive(c, rc)) return rc;
-  c.ui.detach();  // no progress lines while serving
+  c.ui.detach();         // no progress lines while serving
   release_interrupts();  // the server takes the signals: one unmounts the folder
+  // A file written over through the folder replaces the card's file of that name.
+  c.ui.answers["Overwrite"] = Answer::yes;
   ServerLog log;
-  CardFolder folder(c.session, log);
+  const char* tmp = std::getenv("TMPDIR");
+  CardFolder folder(c.session, log, read_only ? CardFolder::Access::read_only : CardFolder::Access::read_write,
+                    tmp && *tmp ? tmp : "/tmp");
   std::string why;
-  if (serve_folder(folder, log, {full.get(), "vemctl:" + c.opt.drive, foreground}, why) != 0) return c.fail(why);
+  if (serve_folder(folder, log, {full.get(), "vemctl:" + c.opt.drive, foreground, read_only}, why) != 0)
+    return c.fail(why);
   // Each call that met a link failure failed on its own and said so in the log; the folder served
   // until it was unmounted, which is the command's success.
   c.session.link().set_failure({});
@@ -54,8 +58,8 @@ int mount(Cli& c, std::vector<std::string>& args) {
 
 void add_mount_commands(CommandTable& t) {
   t.push_back({"mount", kMountUsage,
-               "serves the volume as a read-only folder at MOUNTPOINT, private to you; returns once it is mounted "
-               "(--foreground: serves until unmounted); fusermount3 -u MOUNTPOINT ends it",
+               "serves the volume as a folder at MOUNTPOINT, private to you (--read-only: nothing can be changed); "
+               "returns once it is mounted (--foreground: serves until unmounted); fusermount3 -u MOUNTPOINT ends it",
                true, mount});
 }
 

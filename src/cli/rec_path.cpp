@@ -113,16 +113,10 @@ bool enter_rec_dirs(Cli& c, const std::vector<std::string>& dirs, std::string& w
   return true;
 }
 
-void select_rec_items(Cli& c, const std::vector<Listed>& items) {
-  FormModel& form = c.session.form();
-  const int n = form.item_count(kList);
-  for (int i = 0; i < n; ++i) form.set_selected(kList, i, false);
-  for (const Listed& l : items) form.set_selected(kList, l.index, true);
-  if (items.empty()) return;
-  // One click on the last recounts the whole selection: a click per item would count it again
-  // for each and read a first cluster for each.
-  form.set_item_index(kList, items.back().index);
-  c.press(ctl::ListBox1Click);
+std::vector<std::string> listed_texts(Cli& c, const std::vector<Listed>& items) {
+  std::vector<std::string> out;
+  for (const Listed& l : items) out.push_back(c.session.form().item(kList, l.index));
+  return out;
 }
 
 }  // namespace vem::cli

@@ -7,8 +7,8 @@
 #include <bitset>
 #include <cstdint>
 
-#include "model/state.h"
 #include "fat/volume.h"
+#include "model/state.h"
 
 namespace vem {
 
@@ -20,20 +20,25 @@ class ClusterRuns {
     std::uint32_t count = 0;
   };
 
-  // The walk starts behind cluster `first` (which the caller has read on its own); a run holds
-  // at most `limit` clusters.
+  // Where the walk starts: behind cluster `first` (which the caller has read on its own), or
+  // with it, so that the first run holds the file's first cluster too.
+  enum class From { behind_first, first };
+
+  // A run holds at most `limit` clusters.
   // Reads (at each step): Fat_buf, the Clus_count entry of Act_drive. Leaves nothing.
-  ClusterRuns(const State& st, std::uint32_t first, std::uint32_t limit);
+  ClusterRuns(const State& st, std::uint32_t first, std::uint32_t limit, From from = From::behind_first);
 
   // The next run, or the end of the chain (a link below 2 or above 0xFFF7), or damage.
   Step next(Run& run);
 
  private:
   bool usable(std::uint32_t c) const { return in_volume(st_, c) && !seen_.test(c); }
+  Step run_from(std::uint32_t c, Run& run);
 
   const State& st_;
   std::uint32_t current_;
   std::uint32_t limit_;
+  bool at_first_;
   std::bitset<kFatEntries> seen_;
 };
 

@@ -1,7 +1,11 @@
 #include "exchange/copy_to_pc.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "base/bytes.h"
 #include "base/cp1250.h"
 #include "base/pc_file.h"
 #include "exchange/cluster_runs.h"
@@ -24,6 +28,8 @@ namespace {
 
 constexpr std::string_view kList = ctl::ListBox1;
 constexpr const char* kIncompleteEnd = ".incomplete";
+// Files open at once while their clusters are read together.
+constexpr std::size_t kBatchFiles = 64;
 
 // A list item's name as the list shows it, padding blanks removed.
 std::string shown_name(const std::string& item_text) {
@@ -41,10 +47,15 @@ void CopyToPc::Button24Click() {
   std::vector<std::string> items;
   for (int i = 0; i < env_.form.item_count(kList); ++i)
     if (env_.form.selected(kList, i)) items.push_back(env_.form.item(kList, i));
-  copy_entries(items, env_.st.pc.Pc_dir);
+  copy(items, env_.st.pc.Pc_dir, env_.st.nav.Rec_sel_kib);
 }
 
 void CopyToPc::copy_entries(const std::vector<std::string>& items, const std::string& pc_dir) {
+  copy(items, pc_dir, std::nullopt);
+}
+
+void CopyToPc::copy(const std::vector<std::string>& items, const std::string& pc_dir,
+                    std::optional<std::uint32_t> total_kib) {
   State& st = env_.st;
   report_ = {};
   st.link.Abort_req = 0;
@@ -55,52 +66,52 @@ void CopyToPc::copy_entries(const std::vector<std::string>& items, const std::st
     return;
   }
   env_.outcome.asked += items.size();
+  first_record_ = env_.outcome.items.size();
   env_.form.set_position(ctl::ProgressBar2, 0);
   written_ = 0;
   kib_done_ = 0;
   // The items are found with one pass over the directory; the last lookup is made again by a
   // search of Dir_buf, which leaves the lookup state as a search per item leaves it.
   index_.emplace(env_);
-  bool looked_up = false;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    env_.ui.process_messages();  // ABORT takes effect here, between files
-    if (st.link.Abort_req) {
-      not_attempted(items, i, "ABORT pressed");
-      break;
-    }
-    looked_up = true;
-    if (!copy_item(items[i], pc_dir)) {
-      report_.stopped = true;
-      not_attempted(items, i + 1, "the copy stopped before it");
-      break;
-    }
+  total_kib_ = total_kib ? *total_kib : kib_of(items);
+  bool stopped = false;
+  for (std::size_t next = 0; next < items.size() && !stopped && !st.link.Abort_req;)
+    next = copy_batch(items, next, pc_dir, stopped);
+  const std::size_t tried = env_.outcome.items.size() - first_record_;
+  if (stopped) {
+    report_.stopped = true;
+    not_attempted(items, tried, "the copy stopped before it");
+  } else if (tried < items.size()) {
+    not_attempted(items, tried, "ABORT pressed");
   }
   // The press is done when its files are on the PC's disk, not only in its cache.
-  if (report_.copied > 0)
+  if (report_.copied > 0 && sync_holds_ > 0) {
+    owed_syncs_.push_back(pc_dir);
+  } else if (report_.copied > 0) {
     if (const int err = sync_folder(pc_dir); err != 0) {
       report_.stopped = true;
       env_.outcome.fail("the PC disk could not keep the files: " + errno_text(err));
     }
+  }
   env_.outcome.done = static_cast<std::uint64_t>(report_.copied);
-  if (looked_up) lookup_.Szukaj_Plik(list_item_name(st.pc.Item_name));
+  if (tried > 0) lookup_.Szukaj_Plik(list_item_name(st.pc.Item_name));
   index_.reset();
 }
 
-bool CopyToPc::copy_item(const std::string& item_text, const std::string& pc_dir) {
-  State& st = env_.st;
-  st.pc.Item_name = item_text;
-  env_.form.set_text(ctl::Label12, st.pc.Item_name);
-  const std::string name = list_item_name(st.pc.Item_name);
-  const std::int32_t at = index_->Szukaj_Plik(name);
-  if (at < 0) {
-    // The list no longer shows what Dir_buf holds; the entry the search met last is another file.
-    note(name + " - nie znaleziono");
-    record({shown_name(st.pc.Item_name), {}, ItemResult::failed, "no longer in the directory"});
-    return true;
+int CopyToPc::release_sync() {
+  if (sync_holds_ == 0 || --sync_holds_ > 0) return 0;
+  std::vector<std::string> owed;
+  owed.swap(owed_syncs_);
+  std::vector<dev_t> synced;  // a sync takes a whole file system
+  int first_error = 0;
+  for (const std::string& folder : owed) {
+    struct stat info {};
+    const bool known = ::stat(folder.empty() ? "." : folder.c_str(), &info) == 0;
+    if (known && std::find(synced.begin(), synced.end(), info.st_dev) != synced.end()) continue;
+    if (known) synced.push_back(info.st_dev);
+    if (const int err = sync_folder(folder); err != 0 && first_error == 0) first_error = err;
   }
-  if (long_name_cut_off(DirView::of(st), static_cast<std::uint32_t>(at)))
-    note(long_name_cut_off_note(name, "kopiowany"));
-  return copy_file(found_file(), pc_dir);
+  return first_error;
 }
 
 CopyToPc::RecFile CopyToPc::found_file() const {
@@ -115,58 +126,246 @@ CopyToPc::RecFile CopyToPc::found_file() const {
           pc_name_for(d.Found_name.view())};
 }
 
-bool CopyToPc::copy_file(const RecFile& f, const std::string& pc_dir) {
-  State& st = env_.st;
-  ItemReport item{f.name, {}, ItemResult::failed, {}};
-  const bool readable = f.first_byte_ok && !f.directory && in_volume(st, f.cluster);
-  if (readable && !read_clusters(f.cluster, 1)) {
-    item.why = transfer_failure();  // no PC file has been opened for it
-    record(item);
-    return false;
+// While a transfer comes in, ProgressBar2 follows its chunks, counting the bytes of the files they
+// hold. Files under 1 KiB each keep their steps per transfer and per file.
+class CopyToPc::ChunkProgress {
+ public:
+  ChunkProgress(CopyToPc& copy, std::uint64_t file_bytes) : sectors_(copy.sectors_) {
+    if (copy.total_kib_ == 0) return;
+    sectors_.on_chunk_read = [&copy, file_bytes](std::uint32_t sectors_in) {
+      const std::uint64_t in_transfer = std::min<std::uint64_t>(std::uint64_t{sectors_in} * kSector, file_bytes);
+      copy.show_progress((copy.written_ + in_transfer) / 1024);
+    };
   }
-  if (f.directory || f.size == 0) {
-    item.result = ItemResult::empty;
-    record(item);
-    return true;
-  }
-  if (!readable) {
-    // Sec_buf holds whatever was read last: none of it belongs to this file.
-    note(f.pc.name + " - bledny pierwszy klaster");
-    item.why = "its first cluster lies outside the volume";
-    record(item);
-    return true;
-  }
+  ~ChunkProgress() { sectors_.on_chunk_read = nullptr; }
+  ChunkProgress(const ChunkProgress&) = delete;
+  ChunkProgress& operator=(const ChunkProgress&) = delete;
 
-  const std::optional<Destination> dest = open_destination(f.pc, pc_dir, item);
-  if (!dest) {
-    env_.form.set_text(ctl::Label1, "Bledy  ");
-    record(item);
-    return true;
+ private:
+  SectorTransfers& sectors_;
+};
+
+// A file of the batch under way, open under its temporary name while its bytes come.
+struct CopyToPc::Pending {
+  RecFile file;
+  Destination dest;
+  PcFile out;
+  Data data = Data::whole;   // where its chain ended; pc_failed once a write failed
+  int pieces = 0, read = 0;  // its runs, and those that came whole
+  bool hit = false;          // part of the transfer that failed
+  std::uint32_t written = 0;
+  std::uint64_t at = 0;                                      // where the PC file stands
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> got;  // offset and bytes of each write
+};
+
+// A run of one file's clusters and where its bytes go in the file.
+struct CopyToPc::Piece {
+  Pending* file;
+  std::uint32_t first, count;
+  std::uint32_t offset;
+};
+
+std::size_t CopyToPc::copy_batch(const std::vector<std::string>& items, std::size_t first, const std::string& pc_dir,
+                                 bool& stopped) {
+  State& st = env_.st;
+  std::vector<Slot> slots;
+  std::vector<std::unique_ptr<Pending>> files;
+  std::size_t next = first;
+  for (; next < items.size() && files.size() < kBatchFiles; ++next) {
+    env_.ui.process_messages();  // ABORT takes effect here, between files
+    if (st.link.Abort_req) break;
+    slots.push_back(open_item(items[next], pc_dir, files));
   }
-  env_.form.set_text(ctl::Label1, "Write OK");
-  std::uint32_t remaining = f.size;
-  Data data = write_file(f, remaining);
-  if (data == Data::whole && remaining != 0) data = Data::short_chain;
-  PcFile& out = st.pc.Out_file;
+  std::vector<Piece> pieces;
+  for (const auto& p : files) plan(*p, pieces);
+  const End end = read_pieces(pieces);
+  stopped = end == End::failed;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (i > 0) env_.ui.process_messages();  // the window stays live between files
+    if (slots[i].file) finish(*slots[i].file, end, slots[i].item);
+    record(std::move(slots[i].item));
+  }
+  return next;
+}
+
+CopyToPc::Slot CopyToPc::open_item(const std::string& item_text, const std::string& pc_dir,
+                                   std::vector<std::unique_ptr<Pending>>& files) {
+  State& st = env_.st;
+  st.pc.Item_name = item_text;
+  env_.form.set_text(ctl::Label12, st.pc.Item_name);
+  const std::string name = list_item_name(st.pc.Item_name);
+  const std::int32_t at = index_->Szukaj_Plik(name);
+  if (at < 0) {
+    // The list no longer shows what Dir_buf holds; the entry the search met last is another file.
+    note(name + " - nie znaleziono");
+    return {{shown_name(st.pc.Item_name), {}, ItemResult::failed, "no longer in the directory"}, nullptr};
+  }
+  if (long_name_cut_off(DirView::of(st), static_cast<std::uint32_t>(at)))
+    note(long_name_cut_off_note(name, "kopiowany"));
+  const RecFile f = found_file();
+  Slot slot{{f.name, {}, ItemResult::failed, {}}, nullptr};
+  if (f.directory || f.size == 0) {
+    slot.item.result = ItemResult::empty;
+    return slot;
+  }
+  if (!f.first_byte_ok || !in_volume(st, f.cluster)) {
+    note(f.pc.name + " - bledny pierwszy klaster");
+    slot.item.why = "its first cluster lies outside the volume";
+    return slot;
+  }
+  auto p = std::make_unique<Pending>();
+  const std::optional<Destination> dest = open_destination(f.pc, pc_dir, p->out, slot.item);
+  env_.form.set_text(ctl::Label1, dest ? "Write OK" : "Bledy  ");
+  if (!dest) return slot;
+  p->file = f;
+  p->dest = *dest;
+  slot.file = p.get();
+  files.push_back(std::move(p));
+  return slot;
+}
+
+void CopyToPc::plan(Pending& p, std::vector<Piece>& pieces) const {
+  const State& st = env_.st;
+  const std::uint32_t cluster_bytes = std::uint32_t{st.vol.Sec_per_clus} * kSector;
+  ClusterRuns runs(st, p.file.cluster, kMaxTransferSectors / st.vol.Sec_per_clus, ClusterRuns::From::first);
+  ClusterRuns::Run run;
+  ClusterRuns::Step step = ClusterRuns::Step::end;
+  std::uint64_t covered = 0;
+  // The whole chain is walked, so that damage behind the file's last byte is still told.
+  while ((step = runs.next(run)) == ClusterRuns::Step::run) {
+    if (covered >= p.file.size) continue;
+    const auto needed = static_cast<std::uint32_t>((p.file.size - covered + cluster_bytes - 1) / cluster_bytes);
+    const std::uint32_t count = std::min(run.count, needed);
+    pieces.push_back({&p, run.first, count, static_cast<std::uint32_t>(covered)});
+    ++p.pieces;
+    covered += std::uint64_t{count} * cluster_bytes;
+  }
+  p.data = step == ClusterRuns::Step::damaged ? Data::damaged : covered < p.file.size ? Data::short_chain : Data::whole;
+}
+
+CopyToPc::End CopyToPc::read_pieces(std::vector<Piece>& pieces) {
+  const State& st = env_.st;
+  const std::uint32_t spc = st.vol.Sec_per_clus;
+  const std::uint64_t cluster_bytes = std::uint64_t{spc} * kSector;
+  std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < pieces.size();) {
+    const std::size_t end = take_transfer(pieces, i);
+    const std::uint32_t first = pieces[i].first;
+    const std::uint32_t count = pieces[end - 1].first + pieces[end - 1].count - first;
+    std::uint64_t file_bytes = 0;
+    for (std::size_t k = i; k < end; ++k)
+      file_bytes +=
+          std::min<std::uint64_t>(pieces[k].count * cluster_bytes, pieces[k].file->file.size - pieces[k].offset);
+    const ChunkProgress progress(*this, file_bytes);
+    const std::uint32_t lba = cluster_lba(st, first);
+    const SectorResult r = read_checked(env_.st, sectors_, lba, lba + count * spc - 1);
+    const std::uint64_t valid = r.ok() ? count * cluster_bytes : std::uint64_t{r.sectors} * kSector;
+    bool completed = false;  // a file came whole with this transfer
+    for (std::size_t k = i; k < end; ++k) completed = deliver(pieces[k], first, valid) || completed;
+    if (!r.ok()) {
+      // The chunk that failed: every file it held part of is incomplete.
+      const std::uint64_t failed_end = valid + kChunkBytes;
+      for (std::size_t k = i; k < end; ++k) {
+        const std::uint64_t from = (pieces[k].first - first) * cluster_bytes;
+        if (from < failed_end && from + pieces[k].count * cluster_bytes > valid) pieces[k].file->hit = true;
+      }
+      return End::failed;
+    }
+    show_progress(written_ / 1024);
+    if (completed) {
+      env_.ui.process_messages();  // ABORT takes effect here, between files
+      if (env_.st.link.Abort_req) return End::aborted;
+    }
+    i = end;
+  }
+  return End::done;
+}
+
+// The pieces from `i` on that one transfer reads: those that follow each other on the volume, up
+// to a sector transfer's limit, the last one cut to fit. Where a file ends inside the transfer, it
+// ends with that chunk, so that ABORT meets a pause soon behind each file.
+std::size_t CopyToPc::take_transfer(std::vector<Piece>& pieces, std::size_t i) const {
+  const std::uint32_t spc = env_.st.vol.Sec_per_clus;
+  const std::uint64_t cluster_bytes = std::uint64_t{spc} * kSector;
+  const std::uint32_t chunk = kChunkSectors % spc == 0 ? kChunkSectors / spc : 0;
+  std::uint32_t limit = kMaxTransferSectors / spc, count = 0;
+  std::size_t k = i;
+  for (; k < pieces.size() && count < limit; ++k) {
+    if (k > i && pieces[k].first != pieces[i].first + count) break;
+    if (pieces[k].count > limit - count) {
+      const std::uint32_t room = limit - count;
+      Piece rest = pieces[k];
+      rest.first += room;
+      rest.count -= room;
+      rest.offset += static_cast<std::uint32_t>(room * cluster_bytes);
+      pieces[k].count = room;
+      ++rest.file->pieces;
+      pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(k) + 1, rest);
+    }
+    count += pieces[k].count;
+    const bool ends_file = pieces[k].offset + pieces[k].count * cluster_bytes >= pieces[k].file->file.size;
+    if (ends_file && chunk != 0) limit = std::min(limit, (count + chunk - 1) / chunk * chunk);
+  }
+  return k;
+}
+
+// The piece's bytes of its file, as far as the transfer brought them.
+bool CopyToPc::deliver(const Piece& piece, std::uint32_t transfer_first, std::uint64_t valid_bytes) {
+  Pending& p = *piece.file;
+  const std::uint64_t cluster_bytes = std::uint64_t{env_.st.vol.Sec_per_clus} * kSector;
+  const std::uint64_t from = (piece.first - transfer_first) * cluster_bytes, whole = piece.count * cluster_bytes;
+  const std::uint64_t came = valid_bytes > from ? std::min(whole, valid_bytes - from) : 0;
+  const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(came, p.file.size - piece.offset));
+  if (came == whole) ++p.read;
+  const bool completed = came == whole && p.read == p.pieces;
+  if (n == 0 || p.data == Data::pc_failed) return completed;
+  if (p.at != piece.offset && !p.out.seek(piece.offset)) {
+    p.data = Data::pc_failed;
+    return completed;
+  }
+  const std::size_t done = p.out.write(env_.st.Sec_buf.data() + from, n);
+  p.at = piece.offset + done;
+  p.written += static_cast<std::uint32_t>(done);
+  written_ += done;
+  p.got.emplace_back(piece.offset, static_cast<std::uint32_t>(done));
+  if (done != n) p.data = Data::pc_failed;
+  return completed;
+}
+
+void CopyToPc::finish(Pending& p, End end, ItemReport& item) {
+  const RecFile& f = p.file;
+  Data data = p.data;
+  // ABORT leaves out what had not come whole; a failed transfer keeps what came.
+  if (p.read < p.pieces && data != Data::pc_failed)
+    data = end == End::failed && (p.hit || p.written > 0) ? Data::transfer_failed : Data::not_read;
+  PcFile& out = p.out;
   if (data != Data::pc_failed && !out.flush()) data = Data::pc_failed;
   const int err = out.error();
   const std::string temp = out.path();
   out.close();
-
+  if (data == Data::not_read) {
+    ::unlink(temp.c_str());
+    item.result = ItemResult::not_attempted;
+    item.why = end == End::aborted ? "ABORT pressed" : "the copy stopped before it";
+    return;
+  }
   if (data == Data::transfer_failed) {
+    // What is kept is what came from the file's start on, without holes.
+    std::sort(p.got.begin(), p.got.end());
+    std::uint64_t prefix = 0;
+    for (const auto& [offset, bytes] : p.got)
+      if (offset == prefix) prefix += bytes;
+    if (::truncate(temp.c_str(), static_cast<off_t>(prefix)) != 0) prefix = 0;
     item.why = transfer_failure();
-    keep_incomplete(*dest, temp, item);
-    record(item);
-    return false;
+    keep_incomplete(p.dest, temp, item);
+    return;
   }
   if (f.pc.changed) note("Nazwa zmieniona: " + f.pc.name);
   item.renamed = f.pc.changed;
-  settle(f, *dest, temp, Written{data, f.size - remaining, err}, item);
-  record(item);
+  settle(f, p.dest, temp, Written{data, p.written, err}, item);
   kib_done_ += f.size / 1024;
   show_progress(kib_done_);
   if (!item.stored_as.empty()) pc_list_.add(name_of(item.stored_as));
-  return true;
 }
 
 // The complete file renamed into place; an incomplete one kept under its own name; one the PC
@@ -198,7 +397,7 @@ void CopyToPc::settle(const RecFile& f, const Destination& dest, const std::stri
 }
 
 std::optional<CopyToPc::Destination> CopyToPc::open_destination(const PcName& pc, const std::string& pc_dir,
-                                                                ItemReport& item) {
+                                                                PcFile& out, ItemReport& item) {
   State& st = env_.st;
   auto choose = [&](const std::string& preset) -> std::optional<Destination> {
     auto chosen = env_.ui.save_file({env_.form.text(ctl::SaveDialog1), preset});
@@ -230,55 +429,11 @@ std::optional<CopyToPc::Destination> CopyToPc::open_destination(const PcName& pc
     item.why = dest->path + " is not a file";
     return std::nullopt;
   }
-  if (!st.pc.Out_file.create_temp_beside(dest->path)) {
-    item.why = "cannot create a file in " + folder_of(dest->path) + ": " + errno_text(st.pc.Out_file.error());
+  if (!out.create_temp_beside(dest->path)) {
+    item.why = "cannot create a file in " + folder_of(dest->path) + ": " + errno_text(out.error());
     return std::nullopt;
   }
   return dest;
-}
-
-// While a run comes in, ProgressBar2 follows its chunks, counting the bytes of the file they hold.
-// Files under 1 KiB each keep their steps per run and per file.
-class CopyToPc::ChunkProgress {
- public:
-  ChunkProgress(CopyToPc& copy, const std::uint32_t& remaining) : sectors_(copy.sectors_) {
-    if (copy.env_.st.nav.Rec_sel_kib == 0) return;
-    sectors_.on_chunk_read = [&copy, &remaining](std::uint32_t sectors_in) {
-      const std::uint64_t in_run = std::min<std::uint64_t>(std::uint64_t{sectors_in} * kSector, remaining);
-      copy.show_progress((copy.written_ + in_run) / 1024);
-    };
-  }
-  ~ChunkProgress() { sectors_.on_chunk_read = nullptr; }
-  ChunkProgress(const ChunkProgress&) = delete;
-  ChunkProgress& operator=(const ChunkProgress&) = delete;
-
- private:
-  SectorTransfers& sectors_;
-};
-
-CopyToPc::Data CopyToPc::write_file(const RecFile& f, std::uint32_t& remaining) {
-  State& st = env_.st;
-  const std::uint32_t cluster_bytes = std::uint32_t{st.vol.Sec_per_clus} * kSector;
-  if (!put(cluster_bytes, remaining)) return Data::pc_failed;
-  const ChunkProgress progress(*this, remaining);
-  ClusterRuns runs(st, f.cluster, kMaxTransferSectors / st.vol.Sec_per_clus);
-  ClusterRuns::Run run;
-  ClusterRuns::Step step = ClusterRuns::Step::end;
-  while ((step = runs.next(run)) == ClusterRuns::Step::run) {
-    if (!read_clusters(run.first, run.count)) return Data::transfer_failed;
-    if (!put(run.count * cluster_bytes, remaining)) return Data::pc_failed;
-    show_progress(written_ / 1024);
-  }
-  return step == ClusterRuns::Step::damaged ? Data::damaged : Data::whole;
-}
-
-bool CopyToPc::put(std::uint32_t bytes, std::uint32_t& remaining) {
-  const std::uint32_t n = std::min(remaining, bytes);
-  if (n == 0) return true;
-  const std::size_t done = env_.st.pc.Out_file.write(env_.st.Sec_buf.data(), n);
-  remaining -= n;
-  written_ += done;
-  return done == n;
 }
 
 void CopyToPc::keep_incomplete(const Destination& dest, const std::string& temp, ItemReport& item) {
@@ -309,15 +464,20 @@ std::string CopyToPc::transfer_failure() const {
                                : "the recorder stopped answering";
 }
 
-bool CopyToPc::read_clusters(std::uint32_t first, std::uint32_t count) {
-  State& st = env_.st;
-  const std::uint32_t lba = cluster_lba(st, first);
-  return read_checked(st, sectors_, lba, lba + count * st.vol.Sec_per_clus - 1).ok();
+// The kB of these items as a selection of them counts them: each file's size in whole kB.
+std::uint32_t CopyToPc::kib_of(const std::vector<std::string>& items) {
+  const State& st = env_.st;
+  std::uint64_t kib = 0;
+  for (const std::string& text : items)
+    if (const NameIndex::Hit hit = index_->find(list_item_name(text)); hit.index >= 0)
+      kib += ld32(st.Dir_buf.data() + std::size_t(hit.index) * kEntry + dir_entry::size) / 1024;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(kib, UINT32_MAX));
 }
 
-// Rec_sel_kib, the selection's size counted at the last click in the recorder list, is 100 %.
+// The press's size is 100 %: for the button, Rec_sel_kib, the selection's size counted at the
+// last click in the recorder list.
 void CopyToPc::show_progress(std::uint64_t kib_done) {
-  const std::uint32_t kib = env_.st.nav.Rec_sel_kib;
+  const std::uint32_t kib = total_kib_;
   if (kib != 0) {
     env_.form.set_position(ctl::ProgressBar2, percent_of(kib_done, kib));
   } else {

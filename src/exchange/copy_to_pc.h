@@ -1,27 +1,32 @@
 #pragma once
 // ">" (Button24): the recorder files selected in ListBox1 copied into PC files. Each item is
-// found again by its listed name, its chain followed in Fat_buf and read in runs of adjacent
-// clusters, and its bytes written to Pc_dir + its PC name (or where the save dialog says); the
-// name is added to the PC list.
+// found again by its listed name and its PC file opened; then the chains of a batch of files are
+// followed in Fat_buf and their clusters read in ascending order, runs of several files that lie
+// side by side in one transfer, each file's bytes written to its own file in Pc_dir + its PC name
+// (or where the save dialog says); the name is added to the PC list.
 //
 // A PC file is written under a temporary name beside its destination ("NAME.XXXXXX.part",
 // created new, never through a link) and renamed to its name only when it is complete and on
 // the disk; an existing file or link of that name is replaced only when the answer says so, and
 // then the link itself, never its target. A file the recorder could not give whole (a damaged or
 // short chain, a transfer that failed) is kept as "NAME.incomplete"; one the PC could not take
-// (a full disk) is removed. No file under the recording's own name is ever partial.
+// (a full disk) is removed. No file under the recording's own name is ever partial. A transfer
+// that fails leaves every file it held part of, and every file of the batch that had some of its
+// bytes, incomplete; files of the batch of which nothing came are not attempted.
 //
 // Reads Drive_secs, the geometry, Fat_buf, Dir_buf, Pc_dir, Rec_sel_kib; leaves Item_name,
 // Save_name (after the save dialog), the lookup state of the last item, and the PC list.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "fat/name_index.h"
+#include "base/pc_file.h"
 #include "exchange/copy_report.h"
 #include "exchange/pc_names.h"
+#include "fat/name_index.h"
 #include "model/env.h"
 #include "model/outcome.h"
 
@@ -49,7 +54,7 @@ class CopyToPc {
   // geometry, the Clus_count entry of Act_drive, Pc_dir, Rec_sel_kib, Abort_req (at each pause
   // between files). Leaves: report(); Abort_req = 0 at the start; Item_name, Label12 and what
   // Szukaj_Plik leaves, of the last item; Sec_buf (the clusters read last), Save_name (when the
-  // save dialog chose), Out_file (closed behind each file), the new ListBox2 items, ProgressBar2,
+  // save dialog chose), the new ListBox2 items, ProgressBar2,
   // Label1; Sec_error or Link_error after a failed read.
   void Button24Click();
   // ">" of these recorder list items (as listed) into the PC folder pc_dir ("" for the save
@@ -61,11 +66,14 @@ class CopyToPc {
   std::uint64_t bytes_written() const { return written_; }
   CopyReport& report() { return report_; }  // a later check of the same press adds to it
 
+  // While held (holds nest), presses leave the wait for the PC's disk to the last release, so
+  // that a command of many presses waits once, not once per folder.
+  void hold_sync() { ++sync_holds_; }
+  // At the last release, one sync per PC file system the held presses wrote to; 0 or its errno.
+  int release_sync();
+
   // The entry Szukaj_Plik found last, as a RecFile.
   RecFile found_file() const;
-  // Copies one recorder file into the PC folder pc_dir ("" for the save dialog) and records the
-  // item in the report; false when a transfer failed and the copy must stop.
-  bool copy_file(const RecFile& f, const std::string& pc_dir);
 
  private:
   class ChunkProgress;
@@ -73,22 +81,48 @@ class CopyToPc {
     std::string path;  // where the file goes
     bool replace;      // an existing file or link of that name may be replaced
   };
-
-  bool copy_item(const std::string& item_text, const std::string& pc_dir);
-  bool read_clusters(std::uint32_t first, std::uint32_t count);
-  // The destination chosen and its temporary file opened as Out_file; nullopt when nothing was
-  // opened, with the item's result and why.
-  std::optional<Destination> open_destination(const PcName& pc, const std::string& pc_dir, ItemReport& item);
+  // ">" of these items; ProgressBar2 counts total_kib as 100 %, or the items' own kB when none.
+  void copy(const std::vector<std::string>& items, const std::string& pc_dir, std::optional<std::uint32_t> total_kib);
+  std::uint32_t kib_of(const std::vector<std::string>& items);
   // How the bytes went: all of the chain written, or why not.
-  enum class Data { whole, short_chain, damaged, pc_failed, transfer_failed };
-  Data write_file(const RecFile& f, std::uint32_t& remaining);
+  enum class Data { whole, short_chain, damaged, pc_failed, transfer_failed, not_read };
+  struct Pending;
+  struct Piece;
+  // An item of the batch under way: its record, and its open file when it has one.
+  struct Slot {
+    ItemReport item;
+    Pending* file;
+  };
+
+  // The items from `first` on, up to a batch of them: each found and its file opened (questions
+  // asked in order), then the files' clusters read in ascending order, adjacent runs of several
+  // files in one transfer, and each file settled. Returns the index behind the batch; `stopped`
+  // when a transfer failed.
+  std::size_t copy_batch(const std::vector<std::string>& items, std::size_t first, const std::string& pc_dir,
+                         bool& stopped);
+  // The item found and its destination opened; its slot says what became of it.
+  Slot open_item(const std::string& item_text, const std::string& pc_dir, std::vector<std::unique_ptr<Pending>>& files);
+  // The runs of a file's chain that hold its bytes; its Data says where the chain ended.
+  void plan(Pending& p, std::vector<Piece>& pieces) const;
+  // How the reading of a batch ended.
+  enum class End { done, failed, aborted };
+  // Reads the pieces, sorted, in transfers of adjacent clusters, with a pause for ABORT behind
+  // each transfer that completes a file.
+  End read_pieces(std::vector<Piece>& pieces);
+  std::size_t take_transfer(std::vector<Piece>& pieces, std::size_t i) const;
+  // Writes what the transfer brought of the piece; true when its file is now whole.
+  bool deliver(const Piece& piece, std::uint32_t transfer_first, std::uint64_t valid_bytes);
+  void finish(Pending& p, End end, ItemReport& item);
+  // The destination chosen and its temporary file opened as `out`; nullopt when nothing was
+  // opened, with the item's result and why.
+  std::optional<Destination> open_destination(const PcName& pc, const std::string& pc_dir, PcFile& out,
+                                              ItemReport& item);
   struct Written {
     Data data;
     std::uint32_t bytes;  // of the file's own, written
     int err;              // errno of the failed PC write
   };
   void settle(const RecFile& f, const Destination& dest, const std::string& temp, Written w, ItemReport& item);
-  bool put(std::uint32_t bytes, std::uint32_t& remaining);
   void keep_incomplete(const Destination& dest, const std::string& temp, ItemReport& item);
   // The items from `first` on.
   void not_attempted(const std::vector<std::string>& items, std::size_t first, const std::string& why);
@@ -105,6 +139,10 @@ class CopyToPc {
   CopyReport report_;
   std::uint64_t written_ = 0;  // bytes written in this press
   std::uint64_t kib_done_ = 0;
+  std::uint32_t total_kib_ = 0;  // the press's size: ProgressBar2's 100 %
+  std::size_t first_record_ = 0;  // the press's first item among the outcome's
+  int sync_holds_ = 0;
+  std::vector<std::string> owed_syncs_;  // PC folders written while held
 };
 
 }  // namespace vem

@@ -69,10 +69,22 @@ void CopyToRecorder::Button25Click() {
   if (env_.st.pc.Pc_sel_count != 0)
     for (int i = 0; i < env_.form.item_count(kList); ++i)
       if (env_.form.selected(kList, i)) paths.push_back(pc_list_.path_of(i));
-  if (put_files(paths)) env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
+  // ProgressBar2 counts Pc_sel_bytes, the selection's size counted at the last click, as 100 %.
+  if (put_counted(paths, env_.st.pc.Pc_sel_bytes))
+    env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
 }
 
 bool CopyToRecorder::put_files(const std::vector<std::string>& paths) {
+  std::uint64_t bytes = 0;
+  for (const std::string& path : paths) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) bytes += static_cast<std::uint64_t>(info.st_size);
+  }
+  return put_counted(paths, bytes);
+}
+
+bool CopyToRecorder::put_counted(const std::vector<std::string>& paths, std::uint64_t total_bytes) {
+  total_bytes_ = total_bytes;
   const bool listed_again = put(paths);
   // The items join the press's record; the files copied point at theirs.
   const std::size_t base = env_.outcome.items.size();
@@ -433,10 +445,9 @@ void CopyToRecorder::release(std::uint32_t first) {
   st.sec.Batch_count = 0;
 }
 
-// Pc_sel_bytes, the selection's size counted at the last click in the PC list, is 100 %; while
-// it is 0 the bar stays.
+// The press's size is 100 %; while it is 0 the bar stays.
 void CopyToRecorder::show_progress(std::uint64_t done) {
-  const std::uint32_t total = env_.st.pc.Pc_sel_bytes;
+  const std::uint64_t total = total_bytes_;
   if (total != 0) env_.form.set_position(ctl::ProgressBar2, percent_of(done, total));
 }
 

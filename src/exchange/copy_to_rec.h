@@ -55,7 +55,7 @@ class CopyToRecorder {
   void Button25Click();
   // "<" of these PC files (real paths) into the directory shown, each item's record into the
   // press's outcome, in the order given; what Button25Click leaves but Label21. ProgressBar2 counts
-  // Pc_sel_bytes as 100 %. True when the directory was read again at the end (no transfer failed).
+  // the files' own size as 100 % (the button: Pc_sel_bytes). True when the directory was read again at the end (no transfer failed).
   bool put_files(const std::vector<std::string>& paths);
   const CopyReport& report() const { return report_; }
   // The data bytes of the press under way written so far: its progress.
@@ -68,6 +68,8 @@ class CopyToRecorder {
  private:
   enum class Go { on, end_after_item, stop };
   bool put(const std::vector<std::string>& paths);
+  // put_files, with ProgressBar2's 100 % given.
+  bool put_counted(const std::vector<std::string>& paths, std::uint64_t total_bytes);
   enum class DataEnd { done, pc_read_failed, volume_full, write_failed };
 
   // The name settled for an item, and the entry it replaces (index -1: none).
@@ -110,6 +112,7 @@ class CopyToRecorder {
   std::vector<ItemReport> items_;       // the selected items of the press under way, in list order
   std::vector<std::string> run_names_;  // names written in this run
   bool join_presses_ = false;
+  std::uint64_t total_bytes_ = 0;  // the press's size: ProgressBar2's 100 %
 };
 
 }  // namespace vem

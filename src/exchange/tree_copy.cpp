@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/cp1250.h"
+#include "base/pc_file.h"
 #include "exchange/copy_to_pc.h"
 #include "exchange/copy_to_rec.h"
 #include "exchange/pc_list.h"
@@ -36,7 +37,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kList = ctl::ListBox1;
 constexpr char kParentName[] = "..      .   ";
 
-// The PC list as it stands, to be put back after a walk has pointed Pc_dir elsewhere.
+// The PC list as it stands, to be put back after a walk whose copies added their files to it.
 struct PcListState {
   std::string pc_dir;
   std::vector<std::pair<std::string, std::string>> items;  // text, real name
@@ -165,13 +166,11 @@ void TreeCopy::start() {
   lost_ = false;
 }
 
-std::vector<TreeCopy::Item> TreeCopy::listed(bool selected_only) {
+std::vector<TreeCopy::Item> TreeCopy::listed(const std::vector<std::string>& texts) {
   const State& st = env_.st;
   std::vector<Item> out;
-  const std::vector<std::string> texts = env_.form.items(kList);
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (selected_only && !env_.form.selected(kList, static_cast<int>(i))) continue;
-    const std::string name = list_item_name(texts[i]);
+  for (const std::string& text : texts) {
+    const std::string name = list_item_name(text);
     if (name == kParentName || lookup_.Szukaj_Plik(name) < 0) continue;
     if (st.dir.Ent_attr & kAttrLabel) continue;  // the volume's label is no file
     out.push_back({name, st.dir.Ent_attr == kAttrDir, st.dir.Ent_cluster, st.dir.Ent_size});
@@ -268,7 +267,7 @@ void TreeCopy::plan(RecDir& d, int depth) {
     return;
   }
   d.cut = st.dir.Dir_cut != 0;
-  for (const Item& item : listed(false)) {
+  for (const Item& item : listed(env_.form.items(kList))) {
     if (item.directory) {
       d.subs.push_back({item.name, joined(d.where, shown_name(item.name)), item.cluster, {}, 0, 0, false, {}, {}});
     } else if (item.size == 0) {
@@ -283,9 +282,10 @@ void TreeCopy::plan(RecDir& d, int depth) {
   if (!report_.stopped) leave(parent);
 }
 
-// ">" of these files of the directory shown into Pc_dir. ProgressBar2 counts their kB as a
+// ">" of these files of the directory shown into the PC folder pc_dir. ProgressBar2 counts their kB as a
 // selection of them counts it.
-void TreeCopy::copy_files(const std::vector<std::string>& names, std::uint64_t bytes, const std::string& where) {
+void TreeCopy::copy_files(const std::vector<std::string>& names, std::uint64_t bytes, const std::string& where,
+                          const std::string& pc_dir) {
   State& st = env_.st;
   std::vector<std::string> items;
   for (const std::string& text : env_.form.items(kList))
@@ -298,14 +298,13 @@ void TreeCopy::copy_files(const std::vector<std::string>& names, std::uint64_t b
   st.nav.Rec_sel_kib = static_cast<std::uint32_t>(std::min<std::uint64_t>(kib, UINT32_MAX));
   pressing_ = Pressing::to_pc;
   press_bytes_ = bytes;
-  to_pc_.copy_entries(items, st.pc.Pc_dir);
+  to_pc_.copy_entries(items, pc_dir);
   pressing_ = Pressing::none;
   done_ += bytes;
   fold(to_pc_.report(), true, where);
 }
 
 void TreeCopy::get_dir(const RecDir& d, const std::string& pc_parent) {
-  State& st = env_.st;
   if (!go_on()) return;
   if (!d.problem.empty()) {
     fail(d.where, d.problem);
@@ -329,31 +328,34 @@ void TreeCopy::get_dir(const RecDir& d, const std::string& pc_parent) {
   }
   if (d.cut) fail(d.where, "Katalog obciety ! (nie wszystkie zbiory skopiowane)");
   report_.empty += d.empty;
-  if (!d.files.empty()) {
-    st.pc.Pc_dir = folder + "/";
-    copy_files(d.files, d.bytes, d.where);
-  }
+  if (!d.files.empty()) copy_files(d.files, d.bytes, d.where, folder + "/");
   for (const RecDir& sub : d.subs) get_dir(sub, folder + "/");
   if (!read_failed()) leave(parent);
 }
 
 void TreeCopy::Button24Click() {
+  std::vector<std::string> texts;
+  for (int i = 0; i < env_.form.item_count(kList); ++i)
+    if (env_.form.selected(kList, i)) texts.push_back(env_.form.item(kList, i));
+  get_entries(texts, env_.st.pc.Pc_dir);
+}
+
+void TreeCopy::get_entries(const std::vector<std::string>& texts, const std::string& pc_dir) {
   State& st = env_.st;
   start();
   // Files alone go by the plain ">"; the list's own size column tells, without a lookup per item.
-  bool any_directory = false;
-  for (int i = 0; i < env_.form.item_count(kList) && !any_directory; ++i)
-    any_directory = env_.form.selected(kList, i) && lists_a_directory(env_.form.item(kList, i)) &&
-                    list_item_name(env_.form.item(kList, i)) != kParentName;
+  const bool any_directory = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+    return lists_a_directory(t) && list_item_name(t) != kParentName;
+  });
   if (!any_directory) {
-    to_pc_.Button24Click();
+    to_pc_.copy_entries(texts, pc_dir);
     fold(to_pc_.report(), true, "");
     return;
   }
-  const std::vector<Item> chosen = listed(true);
+  const std::vector<Item> chosen = listed(texts);
   st.link.Abort_req = 0;
   if (st.sec.Drive_secs == 0 || !volume_usable(st)) return;
-  if (st.pc.Pc_dir.empty()) {
+  if (pc_dir.empty()) {
     // The trees need a folder to go into; the save dialog chooses single files only.
     env_.ui.message("Brak folderu PC (Open Files) !");
     return;
@@ -399,9 +401,16 @@ void TreeCopy::Button24Click() {
     return;
   }
 
-  if (!top_files.empty()) copy_files(top_files, top_bytes, "");
+  // One wait for the PC's disk at the end, not one per folder.
+  to_pc_.hold_sync();
+  if (!top_files.empty()) copy_files(top_files, top_bytes, "", pc_dir);
+  // The files of the trees join the PC list as ">" adds them; the list is put back after.
   const PcListState before = PcListState::of(st, env_.form);
-  for (const RecDir& d : trees) get_dir(d, before.pc_dir);
+  for (const RecDir& d : trees) get_dir(d, pc_dir);
+  if (const int err = to_pc_.release_sync(); err != 0) {
+    report_.stopped = true;
+    fail("", "the PC disk could not keep the files: " + errno_text(err));
+  }
   before.restore(st, env_.form);
   if (!lost_) view.restore(st, env_.form);
   reselect(chosen);
@@ -421,6 +430,12 @@ void TreeCopy::reselect(const std::vector<Item>& chosen) {
 void TreeCopy::Button25Click() {
   start();
   to_rec_.Button25Click();
+  fold(to_rec_.report(), false, "");
+}
+
+void TreeCopy::put_files(const std::vector<std::string>& paths) {
+  start();
+  to_rec_.put_files(paths);
   fold(to_rec_.report(), false, "");
 }
 

@@ -52,8 +52,13 @@ class TreeCopy {
 
   // ">": the selected files as before; selected directory items as trees into Pc_dir.
   void Button24Click();
+  // ">" of these recorder list items (as listed) into the PC folder pc_dir (ending in "/"): files
+  // as the plain ">" copies them, directories as trees; the press's adapter is Button24Click.
+  void get_entries(const std::vector<std::string>& texts, const std::string& pc_dir);
   // "<", with the read-back when verify is on.
   void Button25Click();
+  // "<" of these PC files into the directory shown, with the read-back when verify is on.
+  void put_files(const std::vector<std::string>& paths);
   // Each PC folder, with its files and subfolders (symbolic links not followed), into the
   // recorder directory shown: made with MD when missing, entered when it exists.
   void put_trees(const std::vector<std::string>& pc_folders);
@@ -73,13 +78,15 @@ class TreeCopy {
   };
 
   void start();
-  std::vector<Item> listed(bool selected_only);
+  // The items of these list texts that the lookup finds, ".." and the label left out.
+  std::vector<Item> listed(const std::vector<std::string>& texts);
   void reselect(const std::vector<Item>& chosen);
   std::uint32_t shown_cluster() const;
   bool enter(const std::string& name, std::uint32_t cluster);
   bool leave(std::uint32_t parent);
   void plan(RecDir& d, int depth);
-  void copy_files(const std::vector<std::string>& names, std::uint64_t bytes, const std::string& where);
+  void copy_files(const std::vector<std::string>& names, std::uint64_t bytes, const std::string& where,
+                  const std::string& pc_dir);
   void get_dir(const RecDir& d, const std::string& pc_parent);
   void put_dir(const std::string& pc_path, const std::string& where, int depth);
   void fold(CopyReport& r, bool to_pc, const std::string& where);

@@ -131,8 +131,21 @@ ItemResult Deletion::remove(std::string_view name) {
   if (may != ItemResult::done) return may;
   if (plan.kind == Removal::Kind::directory) plan = plan_removal(DirView::of(st), i);  // the list was read again
 
-  DirEdit edit(st);
   st.Entry_block[kDirEntryAt + dir_entry::name] = kDeleted;
+  bool whole = false;
+  const ItemResult erased = erase_entry(plan, whole);
+  if (erased != ItemResult::done) return erased;
+  if (!whole) return ItemResult::done;  // its chain stays taken (lost clusters at worst)
+  free_chain(plan.cluster, plan.kind == Removal::Kind::file);
+  if (plan.kind == Removal::Kind::directory) st.Txt_buf[0] = 0;
+  return ItemResult::done;
+}
+
+ItemResult Deletion::erase_entry(const Removal& plan, bool& whole) {
+  State& st = env_.st;
+  whole = false;
+  const std::int32_t i = plan.index;
+  DirEdit edit(st);
   for (std::int32_t j = plan.first; j <= i; ++j) edit.entry(static_cast<std::uint32_t>(j))[dir_entry::name] = kDeleted;
   // The short entry's sector first: a stop between the two writes then leaves pieces of a long
   // name that no entry owns (checkers remove them) and a chain nothing owns, never the file
@@ -144,14 +157,13 @@ ItemResult Deletion::remove(std::string_view name) {
   const std::uint32_t short_unit = dir_write_unit(st, static_cast<std::uint32_t>(i));
   if (dir_write_unit(st, static_cast<std::uint32_t>(plan.first)) != short_unit) {
     if (!writeback_.Zapis_Katalgu(plan.first)) {
-      // The file is gone from the volume; its chain stays taken (lost clusters at worst).
+      // The file is gone from the volume; its long-name pieces may stay.
       edit.commit();
       return ItemResult::done;
     }
   }
   edit.commit();
-  free_chain(plan.cluster, plan.kind == Removal::Kind::file);
-  if (plan.kind == Removal::Kind::directory) st.Txt_buf[0] = 0;
+  whole = true;
   return ItemResult::done;
 }
 

@@ -61,6 +61,11 @@ class Deletion {
   // Whether entry `index` of Dir_buf may go (done): a file, or an empty directory that could be
   // read whole (which reads it, and the current directory again).
   ItemResult removable(const Removal& plan);
+  // The planned entry and the long-name entries in front of it marked deleted in Dir_buf and
+  // written, the short entry's sector first; its chain is left as it is. done (whole: the
+  // long-name entries' sector too), or failed (nothing written: the entries stay in memory too) or
+  // unknown (the link failed during the write).
+  ItemResult erase_entry(const Removal& plan, bool& whole);
   // Sets the chain from `first` free in Fat_buf. A file's walk stops at a link below 2 and
   // leaves it; a directory's frees it.
   void free_chain(std::uint32_t first, bool stop_at_free_link);

@@ -34,6 +34,12 @@ SlotRun EntryMaker::room(const NewEntry& entry) {
 }
 
 EntryResult EntryMaker::make(const NewEntry& entry, const EntryPayload& payload) {
+  return make(entry, payload, std::nullopt);
+}
+
+EntryResult EntryMaker::make_for_chain(const NewEntry& entry, std::uint16_t chain) { return make(entry, {}, chain); }
+
+EntryResult EntryMaker::make(const NewEntry& entry, const EntryPayload& payload, std::optional<std::uint16_t> chain) {
   using End = EntryResult::End;
   State& st = env_.st;
   EntryResult result;
@@ -58,21 +64,23 @@ EntryResult EntryMaker::make(const NewEntry& entry, const EntryPayload& payload)
   st16(e + dir_entry::time, st.names.Dos_time);
   st16(e + dir_entry::date, st.names.Dos_date);
   st32(e + dir_entry::size, entry.size);
-  const std::uint16_t first = allocation_.Szukaj_wolny_klauster(2);
+  const std::uint16_t first = chain ? *chain : allocation_.Szukaj_wolny_klauster(2);
   st.dir.Ent_cluster = first;
   result.cluster = first;
-  if (first <= 1) {
+  if (!chain && first <= 1) {
     result.end = End::no_cluster;
     return result;
   }
   st16(e + dir_entry::cluster, first);
 
   // The data first: until the FAT takes its clusters, they are free space whatever they hold.
-  if (!payload(first, e)) {
-    result.end = End::payload_failed;
-    return result;
+  if (!chain) {
+    if (!payload(first, e)) {
+      result.end = End::payload_failed;
+      return result;
+    }
+    if (fat_entry(st, first) == 0) set_fat_entry(st, first, 0xFFFF);
   }
-  if (fat_entry(st, first) == 0) set_fat_entry(st, first, 0xFFFF);
   result.end = write_back(run, *alias, e, edit, entry.replaces ? entry.replaces->index : -1, result.unknown);
   return result;
 }

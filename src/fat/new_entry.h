@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "model/env.h"
@@ -71,8 +72,12 @@ class EntryMaker {
              Allocation& allocation);
 
   EntryResult make(const NewEntry& entry, const EntryPayload& payload);
+  // An entry owning a chain already on the volume (a new name of a file, 0 for an empty one): no
+  // cluster is taken and no data written.
+  EntryResult make_for_chain(const NewEntry& entry, std::uint16_t chain);
 
  private:
+  EntryResult make(const NewEntry& entry, const EntryPayload& payload, std::optional<std::uint16_t> chain);
   SlotRun room(const NewEntry& entry);
   // Both FATs, then the directory sectors the new entries changed, in the safe order.
   EntryResult::End write_back(const SlotRun& run, const std::string& alias, const std::uint8_t* short_entry,

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "fat/fat_table.h"
 #include "fat/volume.h"
+#include "folder/folder_names.h"
 
 namespace vem {
 namespace {
@@ -24,9 +27,61 @@ std::uint32_t free_clusters(State& st) {
   return free;
 }
 
+std::string last_part(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// A private folder for gathered writes, with "put" inside, where a file is named as on the card.
+std::string make_scratch(const std::string& under) {
+  std::string pattern = under + "/vemctl-folder-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (!::mkdtemp(name.data())) return {};
+  const std::string made = name.data();
+  if (::mkdir((made + "/put").c_str(), 0700) != 0) {
+    ::rmdir(made.c_str());
+    return {};
+  }
+  return made;
+}
+
 }  // namespace
 
-CardFolder::CardFolder(Session& session, ServerLog& log) : session_(session), reader_(session, log), tree_(reader_) {}
+CardFolder::CardFolder(Session& session, ServerLog& log, Access access, const std::string& scratch)
+    : session_(session),
+      reader_(session, log),
+      tree_(reader_),
+      writer_(session, reader_),
+      access_(access),
+      scratch_(access == Access::read_write ? make_scratch(scratch) : std::string()) {
+  if (access_ == Access::read_write && scratch_.empty())
+    log.line("no private folder for writes can be made in " + scratch + "; every write fails");
+}
+
+CardFolder::~CardFolder() {
+  files_.clear();
+  if (scratch_.empty()) return;
+  ::rmdir((scratch_ + "/put").c_str());
+  ::rmdir(scratch_.c_str());
+}
+
+int CardFolder::writable() const {
+  if (access_ == Access::read_only) return -EROFS;
+  if (scratch_.empty()) return -EIO;
+  return reader_.usable();
+}
+
+CardFolder::OpenFile* CardFolder::pending_at(const std::string& path) {
+  for (auto& [handle, file] : files_)
+    if (file.pending && file.path == path) return &file;
+  return nullptr;
+}
+
+int CardFolder::parent_of(const std::string& path, Node& dir, std::string& card_name) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return -EINVAL;
+  if (const int r = tree_.find(path.substr(0, slash), dir); r != 0) return r;
+  if (!dir.directory()) return -ENOTDIR;
+  return card_name_of(path.substr(slash + 1), card_name);
+}
 
 void CardFolder::fill_stat(const Node& node, struct stat& out) const {
   const State& st = reader_.state();
@@ -55,6 +110,14 @@ void CardFolder::fill_stat(const Node& node, struct stat& out) const {
 int CardFolder::getattr(const char* path, struct stat& out) {
   const std::lock_guard lock(mutex_);
   if (const int r = reader_.usable(); r != 0) return r;
+  if (const OpenFile* file = pending_at(path); file && file->dirty) {
+    // What the card gets on close: the size written so far.
+    Node node;
+    node.size = static_cast<std::uint32_t>(file->pending->size());
+    node.mtime = std::time(nullptr);
+    fill_stat(node, out);
+    return 0;
+  }
   Node node;
   if (const int r = tree_.find(path, node); r != 0) return r;
   fill_stat(node, out);
@@ -86,9 +149,53 @@ int CardFolder::open(const char* path, int flags, std::uint64_t& handle) {
   Node node;
   if (const int r = tree_.find(path, node); r != 0) return r;
   if (node.directory()) return -EISDIR;
-  if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC)) return -EROFS;
+  if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC)) {
+    if (const int r = writable(); r != 0) return r;
+    const bool empty = (flags & O_TRUNC) != 0;
+    if (const int r = open_for_writing(path, &node, empty, handle); r != 0) return r;
+    files_[handle].dirty = empty && node.size != 0;
+    return 0;
+  }
   handle = next_handle_++;
-  files_[handle] = std::make_unique<FileReader>(reader_, node);
+  files_[handle] = {path, std::make_unique<FileReader>(reader_, node), nullptr};
+  return 0;
+}
+
+int CardFolder::create(const char* path, std::uint64_t& handle) {
+  const std::lock_guard lock(mutex_);
+  if (const int r = writable(); r != 0) return r;
+  Node dir, node;
+  std::string card_name;
+  if (const int r = parent_of(path, dir, card_name); r != 0) return r;
+  const int found = tree_.find(path, node);
+  if (found == 0 && node.directory()) return -EISDIR;
+  if (const int r = open_for_writing(path, nullptr, true, handle); r != 0) return r;
+  files_[handle].dirty = true;  // even an empty file is to appear
+  return 0;
+}
+
+int CardFolder::open_for_writing(const std::string& path, const Node* existing, bool empty, std::uint64_t& handle) {
+  std::unique_ptr<PendingFile> pending = PendingFile::make(scratch_);
+  if (!pending) {
+    const int err = errno;
+    reader_.log().line("cannot gather a write in " + scratch_ + ": " + std::strerror(err));
+    return -err;
+  }
+  if (existing && !empty) {
+    // The whole file as it is, so that the put that follows keeps what was not written over.
+    FileReader old(reader_, *existing);
+    std::vector<char> piece(kWindowSectors * kSector);
+    for (std::uint64_t at = 0; at < existing->size;) {
+      const long n = old.read(at, piece.size(), piece.data());
+      if (n < 0) return static_cast<int>(n);
+      if (n == 0) return -EIO;
+      if (const long w = pending->write(piece.data(), static_cast<std::size_t>(n), at); w < 0)
+        return static_cast<int>(w);
+      at += static_cast<std::uint64_t>(n);
+    }
+  }
+  handle = next_handle_++;
+  files_[handle] = {path, nullptr, std::move(pending)};
   return 0;
 }
 
@@ -97,13 +204,187 @@ long CardFolder::read(std::uint64_t handle, char* out, std::size_t size, std::ui
   if (const int r = reader_.usable(); r != 0) return r;
   const auto it = files_.find(handle);
   if (it == files_.end()) return -EBADF;
-  return it->second->read(offset, size, out);
+  OpenFile& file = it->second;
+  if (file.pending) return file.pending->read(out, size, offset);
+  // The file was replaced or deleted since it was opened: its clusters may hold another's now.
+  if (!file.reader) return -EIO;
+  return file.reader->read(offset, size, out);
+}
+
+long CardFolder::write(std::uint64_t handle, const char* data, std::size_t size, std::uint64_t offset) {
+  const std::lock_guard lock(mutex_);
+  if (const int r = reader_.usable(); r != 0) return r;
+  const auto it = files_.find(handle);
+  if (it == files_.end() || !it->second.pending) return -EBADF;
+  const long n = it->second.pending->write(data, size, offset);
+  if (n > 0) it->second.dirty = true;
+  return n;
+}
+
+int CardFolder::put(OpenFile& file) {
+  file.dirty = false;  // a failure is reported once, by the call that met it
+  Node dir;
+  std::string card_name;
+  if (const int r = parent_of(file.path, dir, card_name); r != 0) return r;
+  if (const int r = file.pending->settle_time(); r != 0) return r;
+  const std::string staged = scratch_ + "/put/" + last_part(file.path);
+  ::unlink(staged.c_str());
+  if (::link(file.pending->path().c_str(), staged.c_str()) != 0) return -errno;
+  const int r = writer_.put(dir, staged);
+  ::unlink(staged.c_str());
+  changed(dir.cluster, file.path);
+  return r;
+}
+
+void CardFolder::changed(std::uint16_t dir_cluster, const std::string& path) {
+  tree_.forget(dir_cluster);
+  written_.insert(path);
+  for (auto& [handle, file] : files_)
+    if (file.reader && file.path == path) file.reader.reset();
+}
+
+int CardFolder::flush(std::uint64_t handle) {
+  const std::lock_guard lock(mutex_);
+  const auto it = files_.find(handle);
+  if (it == files_.end()) return -EBADF;
+  if (!it->second.dirty) return 0;
+  if (const int r = reader_.usable(); r != 0) return r;
+  return put(it->second);
 }
 
 int CardFolder::release(std::uint64_t handle) {
   const std::lock_guard lock(mutex_);
-  files_.erase(handle);
+  const auto it = files_.find(handle);
+  if (it == files_.end()) return 0;
+  // Nobody hears how a release ends: a failure goes into the log.
+  if (it->second.dirty && reader_.usable() == 0)
+    if (const int r = put(it->second); r != 0)
+      reader_.log().line(it->second.path + ": not written: " + std::strerror(-r));
+  files_.erase(it);
   return 0;
+}
+
+int CardFolder::truncate(const char* path, std::uint64_t size, const std::uint64_t* handle) {
+  const std::lock_guard lock(mutex_);
+  if (const int r = writable(); r != 0) return r;
+  if (handle) {
+    const auto it = files_.find(*handle);
+    if (it != files_.end() && it->second.pending) {
+      if (const int r = it->second.pending->resize(size); r != 0) return r;
+      it->second.dirty = true;
+      return 0;
+    }
+  }
+  Node node;
+  if (const int r = tree_.find(path, node); r != 0) return r;
+  if (node.directory()) return -EISDIR;
+  if (node.size == size) return 0;
+  std::uint64_t h = 0;
+  if (const int r = open_for_writing(path, &node, size == 0, h); r != 0) return r;
+  OpenFile& file = files_[h];
+  int r = file.pending->resize(size);
+  if (r == 0) {
+    file.pending->set_time(node.mtime);  // a size changed alone keeps the time
+    r = put(file);
+  }
+  files_.erase(h);
+  return r;
+}
+
+int CardFolder::unlink(const char* path) {
+  const std::lock_guard lock(mutex_);
+  if (const int r = writable(); r != 0) return r;
+  Node dir, node;
+  std::string card_name;
+  if (const int r = tree_.find(path, node); r != 0) return r;
+  if (node.directory()) return -EISDIR;
+  if (const int r = tree_.find(std::string_view(path).substr(0, std::string_view(path).rfind('/')), dir); r != 0)
+    return r;
+  const int r = writer_.remove(dir, node);
+  changed(dir.cluster, path);
+  return r;
+}
+
+int CardFolder::mkdir(const char* path) {
+  const std::lock_guard lock(mutex_);
+  if (const int r = writable(); r != 0) return r;
+  Node dir, node;
+  std::string card_name;
+  if (const int r = parent_of(path, dir, card_name); r != 0) return r;
+  if (tree_.find(path, node) == 0) return -EEXIST;
+  const int r = writer_.make_dir(dir, card_name);
+  changed(dir.cluster, path);
+  return r;
+}
+
+int CardFolder::rmdir(const char* path) {
+  const std::lock_guard lock(mutex_);
+  if (const int r = writable(); r != 0) return r;
+  Node dir, node;
+  if (const int r = tree_.find(path, node); r != 0) return r;
+  if (!node.directory()) return -ENOTDIR;
+  if (node.cluster == 0) return -EBUSY;
+  if (const int r = tree_.find(std::string_view(path).substr(0, std::string_view(path).rfind('/')), dir); r != 0)
+    return r;
+  const int r = writer_.remove(dir, node);
+  changed(dir.cluster, path);
+  tree_.forget(node.cluster);  // a later directory may start at its cluster
+  return r;
+}
+
+int CardFolder::rename(const char* from, const char* to, bool no_replace) {
+  const std::lock_guard lock(mutex_);
+  if (const int r = writable(); r != 0) return r;
+  Node from_dir, node, to_dir, target;
+  std::string card_name;
+  if (const int r = tree_.find(from, node); r != 0) return r;
+  if (node.directory() && node.cluster == 0) return -EBUSY;
+  if (const int r = tree_.find(std::string_view(from).substr(0, std::string_view(from).rfind('/')), from_dir); r != 0)
+    return r;
+  if (const int r = parent_of(to, to_dir, card_name); r != 0) return r;
+  const bool exists = tree_.find(to, target) == 0;
+  if (exists && no_replace) return -EEXIST;
+  if (exists && target.directory() && !node.directory()) return -EISDIR;
+  if (exists && !target.directory() && node.directory()) return -ENOTDIR;
+  // A file still being written moves once it is on the card.
+  if (OpenFile* file = pending_at(from); file && file->dirty)
+    if (const int r = put(*file); r != 0) return r;
+  const int r = writer_.rename(from_dir, node, to_dir, card_name);
+  changed(from_dir.cluster, from);
+  changed(to_dir.cluster, to);
+  for (auto& [handle, file] : files_)
+    if (file.path == from) file.path = to;  // what is written through it goes under the new name
+  return r;
+}
+
+int CardFolder::utimens(const char* path, std::time_t mtime) {
+  const std::lock_guard lock(mutex_);
+  if (const int r = writable(); r != 0) return r;
+  if (OpenFile* file = pending_at(path); file && file->dirty) {
+    file->pending->set_time(mtime);  // the put takes it
+    return 0;
+  }
+  Node dir, node;
+  if (const int r = tree_.find(path, node); r != 0) return r;
+  if (node.directory() && node.cluster == 0) return 0;  // the root has no entry
+  if (const int r = tree_.find(std::string_view(path).substr(0, std::string_view(path).rfind('/')), dir); r != 0)
+    return r;
+  const int r = writer_.set_time(dir, node, mtime);
+  tree_.forget(dir.cluster);
+  return r;
+}
+
+int CardFolder::chmod_or_chown(const char* path) {
+  const std::lock_guard lock(mutex_);
+  if (const int r = writable(); r != 0) return r;
+  if (pending_at(path)) return 0;
+  Node node;
+  return tree_.find(path, node);
+}
+
+bool CardFolder::keeps_cache(const char* path) {
+  const std::lock_guard lock(mutex_);
+  return !written_.contains(path);
 }
 
 int CardFolder::statfs(struct statvfs& out) {
@@ -116,7 +397,7 @@ int CardFolder::statfs(struct statvfs& out) {
   out.f_blocks = clus_top(st);
   out.f_bfree = out.f_bavail = free_clusters(st);
   out.f_namemax = kNameMax;
-  out.f_flag = ST_RDONLY;
+  out.f_flag = access_ == Access::read_only ? ST_RDONLY : 0;
   return 0;
 }
 

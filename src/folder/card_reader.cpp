@@ -15,8 +15,7 @@ int CardReader::read(std::uint32_t lba, std::uint32_t count, std::uint8_t* dst) 
   for (std::uint32_t done = 0; done < count;) {
     const std::uint32_t n = std::min<std::uint32_t>(count - done, kMaxTransferSectors);
     if (!read_checked(st, session_.sectors(), lba + done, lba + done + n - 1)) {
-      failed(lba + done, n);
-      return -EIO;
+      return fail("reading sectors " + std::to_string(lba + done) + ".." + std::to_string(lba + done + n - 1));
     }
     std::memcpy(dst + std::size_t{done} * kSector, st.Sec_buf.data(), std::size_t{n} * kSector);
     done += n;
@@ -24,8 +23,7 @@ int CardReader::read(std::uint32_t lba, std::uint32_t count, std::uint8_t* dst) 
   return 0;
 }
 
-void CardReader::failed(std::uint32_t lba, std::uint32_t count) {
-  const std::string where = "reading sectors " + std::to_string(lba) + ".." + std::to_string(lba + count - 1);
+int CardReader::fail(const std::string& where) {
   Link& link = session_.link();
   if (link.lost()) {
     broken_ = true;
@@ -41,6 +39,7 @@ void CardReader::failed(std::uint32_t lba, std::uint32_t count) {
     link.status_query();
     if (session_.state().link.Rx_bytes != 0) link.Drain_queue();
   }
+  return -EIO;
 }
 
 }  // namespace vem

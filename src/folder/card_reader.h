@@ -18,6 +18,9 @@ class CardReader {
 
   // `count` sectors from `lba` of the mounted drive into dst: 0, or -EIO.
   int read(std::uint32_t lba, std::uint32_t count, std::uint8_t* dst);
+  // A step on the link failed while doing `what` (a read, or one of the folder's writes): says so
+  // in the log and returns -EIO; a lost link or a drive not ready fails every later call too.
+  int fail(const std::string& what);
   // -EIO once the folder serves nothing more, else 0.
   int usable() const { return broken_ ? -EIO : 0; }
 
@@ -26,8 +29,6 @@ class CardReader {
   ServerLog& log() { return log_; }
 
  private:
-  void failed(std::uint32_t lba, std::uint32_t count);
-
   Session& session_;
   ServerLog& log_;
   bool broken_ = false;

@@ -35,10 +35,12 @@ std::vector<Node> nodes_of(const std::uint8_t* bytes, std::uint32_t entries, boo
   for (std::size_t k = 0; k < listing.items.size(); ++k) {
     const std::uint8_t* e = bytes + std::size_t{listing.entries[k]} * kEntry;
     if (dot_entry(e) || label_entry(e)) continue;
-    std::string name = list_item_name(listing.items[k]);
+    const std::string listed = list_item_name(listing.items[k]);
+    std::string name = listed;
     Pomin_biale_znaki(name);
     names.push_back(to_utf8(name));
     nodes.push_back({{},
+                     listed,
                      e[dir_entry::attr],
                      ld32(e + dir_entry::size),
                      ld16(e + dir_entry::cluster),

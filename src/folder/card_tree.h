@@ -15,7 +15,8 @@ namespace vem {
 
 // A file or directory of the volume as the folder shows it.
 struct Node {
-  std::string name;  // the folder name (UTF-8)
+  std::string name;    // the folder name (UTF-8)
+  std::string listed;  // the name the recorder list gives it (Windows-1250), which the operations take
   std::uint8_t attr = 0;
   std::uint32_t size = 0;
   std::uint16_t cluster = 0;  // first cluster; a directory's 0 is the root
@@ -34,6 +35,9 @@ class CardTree {
   int find(std::string_view path, Node& out);
   // The nodes of a directory: 0 (out then stays valid while the tree lives), or -EIO.
   int list(const Node& dir, const std::vector<Node>*& out);
+  // The directory at this first cluster changed on the card (or is gone): it is read again when
+  // next asked for.
+  void forget(std::uint16_t cluster) { dirs_.erase(cluster); }
 
  private:
   int read_dir(const Node& dir, std::vector<std::uint8_t>& bytes);

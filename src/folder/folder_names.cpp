@@ -1,6 +1,11 @@
 #include "folder/folder_names.h"
 
+#include <cerrno>
 #include <set>
+
+#include "base/cp1250.h"
+#include "fat/names.h"
+#include "fat/new_names.h"
 
 namespace vem {
 namespace {
@@ -10,6 +15,25 @@ std::string safe_form(std::string name) {
     if (ch == '/' || ch == '\0') ch = '_';
   if (name.empty() || name == "." || name == "..") name.insert(0, "_");
   return name;
+}
+
+// UTF-8 of the name other systems read in the long-name entries the card's bytes become.
+std::string as_long_name_units(const std::string& card_name) {
+  std::string out;
+  for (const char ch : card_name) {
+    const unsigned u = Trans_ASCII_Kat(static_cast<unsigned char>(ch));
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -25,6 +49,19 @@ std::vector<std::string> folder_names(const std::vector<std::string>& card_names
     out.push_back(std::move(name));
   }
   return out;
+}
+
+int card_name_of(const std::string& folder_name, std::string& card_name) {
+  bool lossy = false;
+  card_name = from_utf8(folder_name, &lossy);
+  // The long-name entries carry the Polish letters by their table and other bytes as they are:
+  // a character that would read back as another is refused.
+  if (lossy || card_name.empty() || as_long_name_units(card_name) != folder_name) return -EINVAL;
+  if (card_name.size() > kNewNameMax) return -ENAMETOOLONG;
+  std::string kept = card_name;
+  Pomin_biale_znaki(kept);
+  if (make_long_name_safe(kept) || kept != card_name) return -EINVAL;
+  return 0;
 }
 
 }  // namespace vem

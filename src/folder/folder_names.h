@@ -12,4 +12,10 @@ namespace vem {
 // name, "." and ".." get a '_' in front; a name met before gets "~2", "~3", ... behind it.
 std::vector<std::string> folder_names(const std::vector<std::string>& card_names);
 
+// The card name (Windows-1250) a new entry called `folder_name` (UTF-8) gets: 0, or -EINVAL for a
+// name the card would keep under another (a character Windows-1250 lacks or the long-name entries
+// would carry as another, one a long name may not hold, blanks or dots at its end), -ENAMETOOLONG past the 64
+// characters new entries take.
+int card_name_of(const std::string& folder_name, std::string& card_name);
+
 }  // namespace vem

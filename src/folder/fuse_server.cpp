@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace vem {
@@ -13,8 +14,8 @@ namespace {
 CardFolder& folder() { return *static_cast<CardFolder*>(fuse_get_context()->private_data); }
 
 void* on_init(fuse_conn_info* /*conn*/, fuse_config* cfg) {
-  // Nothing changes the volume behind the folder's back: the kernel may keep what it read.
-  cfg->kernel_cache = 1;
+  // Each open says whether the kernel may keep the file's data (on_open).
+  cfg->kernel_cache = 0;
   return fuse_get_context()->private_data;
 }
 
@@ -34,7 +35,16 @@ int on_open(const char* path, fuse_file_info* fi) {
   std::uint64_t handle = 0;
   const int r = folder().open(path, fi->flags, handle);
   fi->fh = handle;
-  fi->keep_cache = 1;
+  // Nothing changes the volume behind the folder's back: the kernel may keep what it read, but
+  // not of a file the folder wrote, whose pages may hold what never reached the card.
+  fi->keep_cache = folder().keeps_cache(path) ? 1 : 0;
+  return r;
+}
+
+int on_create(const char* path, mode_t /*mode*/, fuse_file_info* fi) {
+  std::uint64_t handle = 0;
+  const int r = folder().create(path, handle);
+  fi->fh = handle;
   return r;
 }
 
@@ -43,7 +53,41 @@ int on_read(const char* /*path*/, char* buf, size_t size, off_t offset, fuse_fil
   return static_cast<int>(folder().read(fi->fh, buf, size, static_cast<std::uint64_t>(offset)));
 }
 
+int on_write(const char* /*path*/, const char* buf, size_t size, off_t offset, fuse_file_info* fi) {
+  if (offset < 0) return -EINVAL;
+  return static_cast<int>(folder().write(fi->fh, buf, size, static_cast<std::uint64_t>(offset)));
+}
+
+int on_flush(const char* /*path*/, fuse_file_info* fi) { return folder().flush(fi->fh); }
+int on_fsync(const char* /*path*/, int /*datasync*/, fuse_file_info* fi) { return folder().flush(fi->fh); }
 int on_release(const char* /*path*/, fuse_file_info* fi) { return folder().release(fi->fh); }
+
+int on_truncate(const char* path, off_t size, fuse_file_info* fi) {
+  if (size < 0) return -EINVAL;
+  const std::uint64_t handle = fi ? fi->fh : 0;
+  return folder().truncate(path, static_cast<std::uint64_t>(size), fi ? &handle : nullptr);
+}
+
+int on_unlink(const char* path) { return folder().unlink(path); }
+int on_mkdir(const char* path, mode_t /*mode*/) { return folder().mkdir(path); }
+int on_rmdir(const char* path) { return folder().rmdir(path); }
+
+int on_rename(const char* from, const char* to, unsigned int flags) {
+  if (flags & RENAME_EXCHANGE) return -EINVAL;
+  return folder().rename(from, to, (flags & RENAME_NOREPLACE) != 0);
+}
+
+int on_utimens(const char* path, const timespec tv[2], fuse_file_info* /*fi*/) {
+  // Only the modification time is kept.
+  if (tv && tv[1].tv_nsec == UTIME_OMIT) return folder().chmod_or_chown(path);
+  const std::time_t mtime = !tv || tv[1].tv_nsec == UTIME_NOW ? std::time(nullptr) : tv[1].tv_sec;
+  return folder().utimens(path, mtime);
+}
+
+int on_chmod(const char* path, mode_t /*mode*/, fuse_file_info* /*fi*/) { return folder().chmod_or_chown(path); }
+int on_chown(const char* path, uid_t /*uid*/, gid_t /*gid*/, fuse_file_info* /*fi*/) {
+  return folder().chmod_or_chown(path);
+}
 
 int on_statfs(const char* /*path*/, struct statvfs* st) { return folder().statfs(*st); }
 
@@ -53,8 +97,20 @@ fuse_operations operations() {
   ops.getattr = on_getattr;
   ops.readdir = on_readdir;
   ops.open = on_open;
+  ops.create = on_create;
   ops.read = on_read;
+  ops.write = on_write;
+  ops.flush = on_flush;
+  ops.fsync = on_fsync;
   ops.release = on_release;
+  ops.truncate = on_truncate;
+  ops.unlink = on_unlink;
+  ops.mkdir = on_mkdir;
+  ops.rmdir = on_rmdir;
+  ops.rename = on_rename;
+  ops.utimens = on_utimens;
+  ops.chmod = on_chmod;
+  ops.chown = on_chown;
   ops.statfs = on_statfs;
   return ops;
 }
@@ -69,7 +125,8 @@ std::string option_safe(std::string text) {
 }  // namespace
 
 int serve_folder(CardFolder& card, ServerLog& log, const ServeOptions& options, std::string& why) {
-  const std::string mount_options = "ro,default_permissions,subtype=vemctl,fsname=" + option_safe(options.source);
+  const std::string mount_options = std::string(options.read_only ? "ro," : "") +
+                                    "default_permissions,subtype=vemctl,fsname=" + option_safe(options.source);
   std::vector<std::string> words{"vemctl", "-o", mount_options};
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());

@@ -1,6 +1,6 @@
 #pragma once
 // Serving a CardFolder at a mount point through the kernel's FUSE: mounted private to the user,
-// read-only, until `fusermount3 -u` (or a signal) takes it down.
+// read-only when asked, until `fusermount3 -u` (or a signal) takes it down.
 
 #include <string>
 
@@ -13,6 +13,7 @@ struct ServeOptions {
   std::string mountpoint;
   std::string source;  // what the mount table shows as the mounted thing ("vemctl:pcc")
   bool foreground = false;
+  bool read_only = false;
 };
 
 // Mounts and serves. Without foreground, the calling process returns once the folder is mounted

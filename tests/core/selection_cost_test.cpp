@@ -1,12 +1,17 @@
 // Selections that scale: a click that counts a selection of many recorder items reads one
-// cluster, and ">" of many one-cluster files reads each file's cluster once, as the single
-// lookups did; the figures and the copied bytes are those of the lookups one by one.
+// cluster, and ">" of many one-cluster files reads their clusters together, those side by side in
+// shared chunks, and nothing else; the figures and the copied bytes are those of the lookups one
+// by one.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <set>
 
 #include "backends/emu_driver.h"
+#include "fat/volume.h"
+#include "link/sector_transfers.h"
 #include "model/form_model.h"
 #include "model/state.h"
 #include "support/mtools.h"
@@ -25,7 +30,7 @@ std::size_t reads(const std::vector<SectorRequest>& log) {
   return n;
 }
 
-TEST(SelectionCost, ManyItemsAreCountedAndCopiedWithOneReadEach) {
+TEST(SelectionCost, ManyItemsAreCountedAndCopiedInSharedReads) {
   const std::string dir = fresh_dir("SelectionCostManyItems"), pc = dir + "pc/", out = dir + "out/";
   fs::create_directories(pc);
   fs::create_directories(out);
@@ -62,7 +67,24 @@ TEST(SelectionCost, ManyItemsAreCountedAndCopiedWithOneReadEach) {
   log.requests.clear();
   vs.copy_to_pc();
   EXPECT_EQ(vs.s().copy_to_pc().report().copied, 300);
-  EXPECT_EQ(reads(log.requests), 300u);  // each file's one cluster
+  // The files' clusters as mtools placed them, and the runs of them that lie side by side.
+  std::set<std::uint32_t> clusters;
+  for (const std::string& n : names) clusters.insert(vol.chain_of("D/" + n).at(0));
+  ASSERT_EQ(clusters.size(), 300u);
+  std::size_t runs = 0;
+  for (auto it = clusters.begin(); it != clusters.end(); ++it) runs += it == clusters.begin() || *it != *std::prev(it) + 1;
+  const std::uint32_t spc = vs.st().vol.Sec_per_clus, least = requests_for(300u * spc);
+  EXPECT_GE(reads(log.requests), least);
+  EXPECT_LE(reads(log.requests), least + runs + 1);  // a run's end may cut a chunk short
+  EXPECT_LT(reads(log.requests), 300u / 4) << "a read per file";
+  // Nothing but the files' own sectors is read.
+  for (const SectorRequest& r : log.requests) {
+    if (r.op != 'r') continue;
+    for (std::uint32_t lba = r.lba; lba < r.lba + r.count; lba += spc) {
+      const std::uint32_t c = (lba - cluster_lba(vs.st(), 2)) / spc + 2;
+      EXPECT_TRUE(clusters.count(c)) << "sector " << lba << " of cluster " << c;
+    }
+  }
   for (const std::string& n : names) EXPECT_TRUE(same_bytes(slurp(out + n), data[n])) << n;
 }
 

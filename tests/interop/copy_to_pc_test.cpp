@@ -130,13 +130,13 @@ TEST_F(CopyToPcTest, CopiesEveryFileWholeUnderItsLongNameFromTheRootAndASubdirec
 }
 
 TEST_F(CopyToPcTest, ReadsAdjacentClustersInRunsOfAtMost1024Sectors) {
-  // With one sector per cluster, a contiguous file of 3 * 1024 + 5 sectors is read as its first
-  // cluster, then runs of 1024, 1024, 1024 and 4: 1 + 3 * 11 + 1 sector requests of at most 96.
+  // With one sector per cluster, a contiguous file of 3 * 1024 + 5 sectors is read from its first
+  // cluster on in runs of 1024, 1024, 1024 and 5: 3 * 11 + 1 sector requests of at most 96.
   make({{"Run.bin", "Run.bin", (3 * 1024 + 5) * 512}}, 20000, 1);
   vs->select_rec({"Run.bin"});
   const std::uint32_t before = vs->recorder().sector_requests();
   vs->copy_to_pc();
-  EXPECT_EQ(vs->recorder().sector_requests() - before, 35u);
+  EXPECT_EQ(vs->recorder().sector_requests() - before, 34u);
   EXPECT_TRUE(same_bytes(slurp(pc + "Run.bin"), data["Run.bin"]));
 }
 
@@ -383,8 +383,11 @@ TEST_F(CopyToPcTest, AbortStopsTheCopyBeforeTheNextFile) {
   EXPECT_FALSE(fs::exists(pc + "Cd3.bin"));
 }
 
-TEST_F(CopyToPcTest, ALinkFaultStopsTheCopyKeepsThePartAsIncompleteAndNamesWhatWasNotAttempted) {
-  // Ab1.bin takes two reads (its first cluster, then one run); Bc2.bin's run read is the fault.
+TEST_F(CopyToPcTest, ALinkFaultMarksTheFilesOfTheFailedChunkIncompleteAndNamesWhatWasNotAttempted) {
+  // Five files side by side in clusters of 2 KiB, read in chunks of 24 clusters: the first chunk
+  // holds Ab1.bin (2) and the start of Bc2.bin (22 of 30), the second the rest of Bc2.bin, Cd3.bin
+  // (2) and the start of De4.bin (14 of 30), the third the rest of De4.bin and Ef5.bin. The second
+  // chunk is the fault.
   struct Case {
     const char* what;
     std::function<emu::Faults(std::uint32_t at)> fault;
@@ -396,35 +399,49 @@ TEST_F(CopyToPcTest, ALinkFaultStopsTheCopyKeepsThePartAsIncompleteAndNamesWhatW
       {"the link goes down", [](std::uint32_t at) { return emu::Faults{.disconnect_at = at}; },
        "the recorder stopped answering"},
   };
-  make({{"Ab1.bin", "Ab1.bin", 3000}, {"Bc2.bin", "Bc2.bin", 9000}, {"Cd3.bin", "Cd3.bin", 3000}});
-  vs->select_rec({"Ab1.bin", "Bc2.bin", "Cd3.bin"});
+  make({{"Ab1.bin", "Ab1.bin", 3000},
+        {"Bc2.bin", "Bc2.bin", 60000},
+        {"Cd3.bin", "Cd3.bin", 3000},
+        {"De4.bin", "De4.bin", 60000},
+        {"Ef5.bin", "Ef5.bin", 3000}});
+  const std::vector<std::string> names{"Ab1.bin", "Bc2.bin", "Cd3.bin", "De4.bin", "Ef5.bin"};
+  for (std::size_t i = 1; i < names.size(); ++i)
+    ASSERT_EQ(image->chain_of(names[i]).front(), image->chain_of(names[i - 1]).back() + 1) << "not side by side";
+  vs->select_rec(names);
   const std::uint32_t before = vs->recorder().sector_requests();
   for (const Case& c : cases) {
     fs::remove_all(pc);
     fs::create_directories(pc);
     std::ofstream(pc + "marker.txt") << "x";
     std::ofstream(pc + "Bc2.bin.incomplete") << "an older incomplete copy";
-    start(c.fault(before + 4));
-    vs->select_rec({"Ab1.bin", "Bc2.bin", "Cd3.bin"});
+    start(c.fault(before + 2));
+    vs->select_rec(names);
     vs->copy_to_pc();
     EXPECT_EQ(vs->ui.messages, std::vector<std::string>{"Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !"})
         << c.what;
     EXPECT_TRUE(report().stopped) << c.what;
     EXPECT_EQ(report().copied, 1) << c.what;
-    EXPECT_EQ(report().failed, 1) << c.what;
+    EXPECT_EQ(report().failed, 3) << c.what;
     EXPECT_TRUE(same_bytes(slurp(pc + "Ab1.bin"), data["Ab1.bin"])) << c.what;
-    // No file under Bc2.bin's own name: what came is kept under a name that says so.
-    EXPECT_FALSE(fs::exists(pc + "Bc2.bin")) << c.what;
-    EXPECT_TRUE(same_bytes(slurp(pc + "Bc2.bin.incomplete"), data["Bc2.bin"].substr(0, 2048))) << c.what;
-    EXPECT_EQ(names_in(pc), (std::set<std::string>{"marker.txt", "Ab1.bin", "Bc2.bin.incomplete"})) << c.what;
-    ASSERT_EQ(items().size(), 3u) << c.what;
+    // No file under its own name for any file of the failed chunk: what came is kept under a name
+    // that says so, from the file's start.
+    EXPECT_TRUE(same_bytes(slurp(pc + "Bc2.bin.incomplete"), data["Bc2.bin"].substr(0, 22 * 2048))) << c.what;
+    EXPECT_EQ(slurp(pc + "Cd3.bin.incomplete"), "") << c.what;
+    EXPECT_EQ(slurp(pc + "De4.bin.incomplete"), "") << c.what;
+    EXPECT_EQ(names_in(pc), (std::set<std::string>{"marker.txt", "Ab1.bin", "Bc2.bin.incomplete",
+                                                   "Cd3.bin.incomplete", "De4.bin.incomplete"}))
+        << c.what;
+    ASSERT_EQ(items().size(), 5u) << c.what;
     EXPECT_EQ(items()[0].result, ItemResult::done);
-    EXPECT_EQ(items()[1].result, ItemResult::incomplete);
-    EXPECT_EQ(items()[1].why, c.why);
-    EXPECT_EQ(items()[2].item, "Cd3.bin");
-    EXPECT_EQ(items()[2].result, ItemResult::not_attempted);
+    for (std::size_t i = 1; i <= 3; ++i) {
+      EXPECT_EQ(items()[i].item, names[i]);
+      EXPECT_EQ(items()[i].result, ItemResult::incomplete) << names[i];
+      EXPECT_EQ(items()[i].why, c.why) << names[i];
+    }
+    EXPECT_EQ(items()[4].item, "Ef5.bin");
+    EXPECT_EQ(items()[4].result, ItemResult::not_attempted);
     EXPECT_FALSE(vs->s().outcome().ok);
-    EXPECT_EQ(vs->s().outcome().asked, 3u);
+    EXPECT_EQ(vs->s().outcome().asked, 5u);
     EXPECT_EQ(vs->s().outcome().done, 1u);
     EXPECT_EQ(vs->s().outcome().failure, "Bc2.bin: " + c.why);
   }

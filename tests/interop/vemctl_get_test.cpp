@@ -240,14 +240,15 @@ struct ToolCard {
   }
 };
 
-TEST(VemctlGetFaults, ALinkThatGoesDownNamesTheIncompleteFileAndTheFilesNotAttempted) {
+TEST(VemctlGetFaults, ALinkThatGoesDownNamesTheIncompleteFilesAndTheFilesNotAttempted) {
   ToolCard card("vemctl_get_link");
-  card.put("Ab1.bin", 3000);  // two clusters: its first, then a run of one
-  card.put("Bc2.bin", 9000);  // five clusters: its first, then a run of four
-  card.put("Cd3.bin", 3000);
-  card.put("Late.txt", 100);
-  // The sector requests before the copy: the mount, and the one click that selects the files
-  // (which reads the clicked file's first cluster); Bc2.bin's run comes fourth in the copy.
+  card.put("Ab1.bin", 3000);   // clusters 1-2 of the first chunk of 24
+  card.put("Bc2.bin", 60000);  // 22 clusters in the first chunk, 8 in the second
+  card.put("Cd3.bin", 3000);   // in the second
+  ASSERT_TRUE(card.image->mkdir("SUB"));
+  card.put("SUB/Late.txt", 100);
+  // The sector requests before the copy are the mount's (the files go to the copy as listed, with
+  // no click); the copy's second chunk fails.
   std::uint32_t mount = 0;
   {
     VolumeSession vs(card.image->image());
@@ -256,20 +257,21 @@ TEST(VemctlGetFaults, ALinkThatGoesDownNamesTheIncompleteFileAndTheFilesNotAttem
   }
   const std::string pc = card.dir + "pc/";
   fs::create_directories(pc);
-  Vememu emu({"--card", card.image->image(), "--disconnect-at", std::to_string(mount + 1 + 4)});
+  Vememu emu({"--card", card.image->image(), "--disconnect-at", std::to_string(mount + 2)});
   ASSERT_FALSE(emu.path().empty());
   const Outcome r =
-      run(bin("vemctl") + " --device " + q(emu.path()) + " get '*.bin' Late.txt " + q(pc) + " </dev/null");
+      run(bin("vemctl") + " --device " + q(emu.path()) + " get '*.bin' SUB/Late.txt " + q(pc) + " </dev/null");
   EXPECT_EQ(r.code, 1) << r.output;
-  EXPECT_NE(r.output.find("Bc2.bin: incomplete, kept as " + pc + "Bc2.bin.incomplete: the recorder stopped answering"),
-            std::string::npos)
-      << r.output;
-  EXPECT_NE(r.output.find("Cd3.bin: not attempted: the copy stopped before it"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("Late.txt: not attempted: the copy stopped"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("1 copied, 0 skipped, 1 failed, 2 not attempted"), std::string::npos) << r.output;
-  EXPECT_EQ(names_in(pc), (std::set<std::string>{"Ab1.bin", "Bc2.bin.incomplete"}));
+  for (const char* name : {"Bc2.bin", "Cd3.bin"})
+    EXPECT_NE(r.output.find(std::string(name) + ": incomplete, kept as " + pc + name +
+                            ".incomplete: the recorder stopped answering"),
+              std::string::npos)
+        << r.output;
+  EXPECT_NE(r.output.find("SUB/Late.txt: not attempted: the copy stopped"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("1 copied, 0 skipped, 2 failed, 1 not attempted"), std::string::npos) << r.output;
+  EXPECT_EQ(names_in(pc), (std::set<std::string>{"Ab1.bin", "Bc2.bin.incomplete", "Cd3.bin.incomplete"}));
   EXPECT_TRUE(same_bytes(slurp(pc + "Ab1.bin"), card.data["Ab1.bin"]));
-  EXPECT_TRUE(same_bytes(slurp(pc + "Bc2.bin.incomplete"), card.data["Bc2.bin"].substr(0, 2048)));
+  EXPECT_TRUE(same_bytes(slurp(pc + "Bc2.bin.incomplete"), card.data["Bc2.bin"].substr(0, 22 * 2048)));
 }
 
 TEST(VemctlGetFaults, AFullReadOnlyOrMissingPcFolderIsNamedWithItsReason) {

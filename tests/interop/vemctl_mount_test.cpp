@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/fault_judge.h"
 #include "support/mtools.h"
 #include "support/pty_emu.h"
 #include "support/tools.h"
@@ -139,7 +140,8 @@ TEST_F(VemctlMount, EveryProgramReadsTheCardsTreeAsMtoolsReadsIt) {
       0);
   const std::string before = slurp(vol->image());
 
-  const Outcome m = run("timeout 60 " + bin("vemctl") + " --device " + q("emu:" + vol->image()) + " mount " + q(mnt));
+  const Outcome m =
+      run("timeout 60 " + bin("vemctl") + " --device " + q("emu:" + vol->image()) + " mount --read-only " + q(mnt));
   ASSERT_EQ(m.code, 0) << m.output;
   ASSERT_TRUE(mounted(mnt)) << "mounted by the time vemctl mount returns";
 
@@ -177,7 +179,7 @@ TEST_F(VemctlMount, EveryProgramReadsTheCardsTreeAsMtoolsReadsIt) {
     if (std::isdigit(static_cast<unsigned char>(mdir.output[i]))) free_digits += mdir.output[i];
   EXPECT_EQ(std::stoull(df.output), std::stoull(free_digits)) << df.output;
 
-  // Nothing can be written through it yet.
+  // Nothing can be written through a read-only folder.
   for (const std::string change : {"touch new.txt", "mkdir NEW", "rm 'Długi opis nagrań.txt'",
                                    "echo x >> 'Długi opis nagrań.txt'", "mv 'Nagrania długie' Other"}) {
     const Outcome r = in_folder(change);
@@ -188,6 +190,115 @@ TEST_F(VemctlMount, EveryProgramReadsTheCardsTreeAsMtoolsReadsIt) {
   EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
   EXPECT_TRUE(becomes_mounted(mnt, false));
   EXPECT_TRUE(slurp(vol->image()) == before) << "the folder wrote to the card";
+}
+
+// The free bytes mtools counts on the volume.
+std::uint64_t mtools_free(const ToolVolume& vol) {
+  const Outcome mdir = vol.mdir("");
+  const auto at = mdir.output.find(" bytes free");
+  if (at == std::string::npos) return 0;
+  std::string digits;
+  for (std::size_t i = mdir.output.rfind('\n', at) + 1; i < at; ++i)
+    if (std::isdigit(static_cast<unsigned char>(mdir.output[i]))) digits += mdir.output[i];
+  return std::stoull(digits);
+}
+
+TEST_F(VemctlMount, ProgramsWriteATreeThatFsckFindsCleanAndMcopyReadsBackExactly) {
+  const std::string src = dir + "src/";
+  fs::create_directories(src + "Nagrania długie/Zażółć gęślą");
+  fs::create_directories(src + "Pusty katalog");
+  ASSERT_EQ(
+      run("sox -n -r 8000 -c 1 -b 16 " + q(src + "Nagrania długie/Ton próbny 440.wav") + " synth 0.5 sine 440").code,
+      0);
+  make_pc_file(src + "Nagrania długie/Zażółć gęślą/Jaźń nagranie 1.bin", 700001, 1);
+  make_pc_file(src + "Nagrania długie/Zażółć gęślą/Pusty plik.txt", 0, 2);
+  make_pc_file(src + "Długi opis nagrań.txt", 5000, 3);
+  make_pc_file(src + "KROTKI.TXT", 10, 4);
+  const Outcome m = run("timeout 60 " + bin("vemctl") + " --device " + q("emu:" + vol->image()) + " mount " + q(mnt));
+  ASSERT_EQ(m.code, 0) << m.output;
+
+  const Outcome cp = run("cp -r " + q(src) + ". " + q(mnt));
+  ASSERT_EQ(cp.code, 0) << cp.output;
+  const Outcome same = run("diff -r " + q(src) + " " + q(mnt));
+  EXPECT_EQ(same.code, 0) << same.output;
+
+  // rsync of the same tree into another folder (each file under a temporary name, then renamed),
+  // twice: the second finds nothing to send.
+  const std::string rsync = "rsync -a --modify-window=1 --stats " + q(src) + " " + q(mnt + "/Kopia/");
+  const Outcome first = run(rsync);
+  ASSERT_EQ(first.code, 0) << first.output;
+  EXPECT_NE(first.output.find("Number of regular files transferred: 5"), std::string::npos) << first.output;
+  const Outcome second = run(rsync);
+  ASSERT_EQ(second.code, 0) << second.output;
+  EXPECT_NE(second.output.find("Number of regular files transferred: 0"), std::string::npos) << second.output;
+
+  // mv within a directory and across directories, a file replaced by one, a directory moved
+  // (copied by mv, as to another file system), each back where it was.
+  const Outcome moves = in_folder(
+      "mv 'Kopia/Długi opis nagrań.txt' 'Kopia/Opis.txt' && test ! -e 'Kopia/Długi opis nagrań.txt' && "
+      "mv Kopia/Opis.txt 'Kopia/Nagrania długie/Opis.txt' && cp KROTKI.TXT Kopia/zastąpiony.txt && "
+      "mv 'Kopia/Nagrania długie/Opis.txt' Kopia/zastąpiony.txt && "
+      "mv Kopia/zastąpiony.txt 'Kopia/Długi opis nagrań.txt' && "
+      "mv 'Kopia/Pusty katalog' 'Kopia/Nagrania długie/' && mv 'Kopia/Nagrania długie/Pusty katalog' Kopia/ && "
+      "mv 'Kopia/Nagrania długie/Zażółć gęślą' 'Kopia/Nagrania długie/Zażółć gęślą 2' && "
+      "mv 'Kopia/Nagrania długie/Zażółć gęślą 2' 'Kopia/Nagrania długie/Zażółć gęślą'");
+  EXPECT_EQ(moves.code, 0) << moves.output;
+  const Outcome moved_back = run("diff -r " + q(src) + " " + q(mnt + "/Kopia"));
+  EXPECT_EQ(moved_back.code, 0) << moved_back.output;
+
+  // Removals, and what the card refuses.
+  EXPECT_EQ(in_folder("rm Kopia/KROTKI.TXT && rmdir 'Kopia/Pusty katalog'").code, 0);
+  const Outcome full = in_folder("rmdir Kopia");
+  EXPECT_NE(full.output.find("Directory not empty"), std::string::npos) << full.output;
+  const Outcome colon = in_folder("touch 'a:b'");
+  EXPECT_NE(colon.output.find("Invalid argument"), std::string::npos) << colon.output;
+  const Outcome longer = in_folder("touch " + std::string(65, 'x'));
+  EXPECT_NE(longer.output.find("File name too long"), std::string::npos) << longer.output;
+  // Written over in place: the old bytes stay until the close.
+  EXPECT_EQ(in_folder("printf 'nowy' > KROTKI.TXT && echo ' dopisek' >> KROTKI.TXT").code, 0);
+  EXPECT_EQ(in_folder("cat KROTKI.TXT").output, "nowy dopisek\n");
+  const std::uint64_t avail = std::stoull(run("df -B1 --output=avail " + q(mnt) + " | tail -1").output);
+
+  EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
+  ASSERT_TRUE(becomes_mounted(mnt, false));
+  const Outcome fsck = vol->fsck();
+  EXPECT_TRUE(ToolVolume::clean(fsck)) << fsck.output;
+  EXPECT_EQ(avail, mtools_free(*vol));
+  std::ofstream(src + "KROTKI.TXT") << "nowy dopisek\n";
+  const std::string back = dir + "back/";
+  fs::create_directories(back);
+  ASSERT_EQ(vol->sh("mcopy -s -n " + vol->on("*") + " " + q(back)).code, 0);
+  fs::remove_all(back + "Kopia/KROTKI.TXT");
+  fs::rename(back + "Kopia", dir + "kopia");
+  const Outcome tree = run("diff -r " + q(src) + " " + q(back));
+  EXPECT_EQ(tree.code, 0) << tree.output;
+  fs::remove(src + "KROTKI.TXT");
+  fs::remove_all(src + "Pusty katalog");
+  const Outcome copy = run("diff -r " + q(src) + " " + q(dir + "kopia"));
+  EXPECT_EQ(copy.code, 0) << copy.output;
+}
+
+// The recorder goes away in the middle of a cp into the folder: the cp fails with EIO, and the
+// card holds no part of the file, nothing but lost clusters beyond what it held.
+TEST_F(VemctlMount, ALinkLostInTheMiddleOfACpFailsItWithEioAndLeavesNoHalfFile) {
+  make_pc_file(dir + "big.bin", 1 << 20, 9);
+  ASSERT_TRUE(vol->put("STARY.TXT", 3000));
+  const std::string kept = *vol->get("STARY.TXT");
+  // The root's read, the put's read of it, then a few chunks of the data.
+  Vememu emu({"--card", vol->image(), "--disconnect-at", std::to_string(mount_requests() + 1 + 1 + 4)});
+  ASSERT_FALSE(emu.path().empty());
+  ForegroundMount served(emu.path(), mnt, dir + "server.log");
+  ASSERT_TRUE(becomes_mounted(mnt, true)) << served.log();
+  const Outcome cp = run("cp " + q(dir + "big.bin") + " " + q(mnt + "/BIG.BIN"));
+  EXPECT_NE(cp.code, 0);
+  EXPECT_NE(cp.output.find("Input/output error"), std::string::npos) << cp.output;
+  EXPECT_NE(served.log().find("every call now fails with EIO"), std::string::npos) << served.log();
+  EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
+  EXPECT_EQ(served.exit_code(), 0) << served.log();
+  vol->fsck();  // cuts the volume out of the card
+  EXPECT_EQ(remarks_beyond_lost_clusters(vol->image() + ".part"), std::vector<std::string>{});
+  EXPECT_FALSE(vol->get("BIG.BIN"));
+  EXPECT_EQ(vol->get("STARY.TXT"), kept);
 }
 
 TEST_F(VemctlMount, ARefusedMountPointFailsBeforeTheRecorderIsAsked) {

@@ -17,6 +17,9 @@
 
 #include "base/bytes.h"
 #include "base/cp1250.h"
+#include "fat/dir_listing.h"
+#include "fat/lookup.h"
+#include "fat/rename.h"
 #include "model/controls.h"
 #include "support/emu_session.h"
 #include "support/fault_judge.h"
@@ -35,6 +38,9 @@ enum class Op {
   delete_in_subdir,
   make_dir,
   make_dir_in_growing_dir,
+  rename_in_dir,
+  rename_across,
+  rename_replacing,
   new_partition,
   quick_format
 };
@@ -63,6 +69,12 @@ std::string op_name(Op op) {
       return "MakeDir";
     case Op::make_dir_in_growing_dir:
       return "MakeDirInGrowingDir";
+    case Op::rename_in_dir:
+      return "RenameInDir";
+    case Op::rename_across:
+      return "RenameAcross";
+    case Op::rename_replacing:
+      return "RenameReplacing";
     case Op::new_partition:
       return "NewPartition";
     case Op::quick_format:
@@ -205,7 +217,9 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
       for (int i = 0; i < form().item_count(ctl::ListBox2); ++i) form().set_selected(ctl::ListBox2, i, true);
       session->dispatch(ctl::ListBox2Click);
     }
-    if (op == Op::delete_in_subdir || into_growing_dir(op)) enter("NAGRANIA.   ");
+    if (op == Op::delete_in_subdir || op == Op::rename_across || into_growing_dir(op)) enter("NAGRANIA.   ");
+    std::optional<EntryPlace> moved;
+    if (op == Op::rename_in_dir || op == Op::rename_across || op == Op::rename_replacing) moved = place_of(renamed());
     before_op = sector_requests();
     switch (op) {
       case Op::copy_new:
@@ -232,6 +246,17 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
         form().set_text(ctl::Edit12, "Nowy katalog");
         session->dispatch(ctl::Button11Click);
         break;
+      case Op::rename_in_dir:
+      case Op::rename_across:
+      case Op::rename_replacing: {
+        vem::Outcome outcome;
+        Session& s = *session;
+        Rename rename(Env{s.state(), s.form(), s.ui(), outcome}, s.sectors(), s.directory(), s.lookup(), s.new_names(),
+                      s.writeback(), s.allocation(), s.deletion());
+        EXPECT_TRUE(moved);
+        if (moved) rename.move(*moved, 0, from_utf8(new_name()));
+        break;
+      }
       case Op::new_partition:
         make(0);
         break;
@@ -246,6 +271,31 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
     return made;
   }
 
+  // The entry of the directory shown listed under this name (UTF-8).
+  std::optional<EntryPlace> place_of(const std::string& path) {
+    const std::string name = path.substr(path.find('/') + 1);
+    const int i = find_item(from_utf8(name));
+    if (i < 0) return std::nullopt;
+    const std::string listed = list_item_name(form().item(ctl::ListBox1, i));
+    if (session->lookup().Szukaj_Plik(listed) < 0) return std::nullopt;
+    const std::uint16_t dir = st().dir.In_subdir ? static_cast<std::uint16_t>(st().dir.Clus_list[0] + 2) : 0;
+    return EntryPlace{dir, listed, static_cast<std::uint16_t>(st().dir.Ent_cluster)};
+  }
+  // The file a rename moves, and its new name in the root.
+  std::string renamed() const {
+    const Op op = GetParam().op;
+    return op == Op::rename_in_dir ? kOld : op == Op::rename_across ? kSub : "Nagranie 1.wav";
+  }
+  std::string new_name() const {
+    const Op op = GetParam().op;
+    return op == Op::rename_in_dir   ? "Nowa nazwa starego pliku.wav"
+           : op == Op::rename_across ? "ścieżka przeniesiona.pcm"
+                                     : "SONG.WAV";
+  }
+  bool renames() const {
+    const Op op = GetParam().op;
+    return op == Op::rename_in_dir || op == Op::rename_across || op == Op::rename_replacing;
+  }
   // The file a delete removes.
   std::string doomed() const {
     const Op op = GetParam().op;
@@ -272,6 +322,13 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
       case Op::make_dir:
       case Op::make_dir_in_growing_dir:
         a[new_dir() + "Nowy katalog/"] = {std::nullopt, ""};
+        break;
+      case Op::rename_in_dir:
+      case Op::rename_across:
+      case Op::rename_replacing:
+        a[renamed()] = {std::nullopt, before.at(renamed())};
+        a[new_name()] = {std::nullopt, before.at(renamed())};
+        if (before.contains(new_name())) a[new_name()].push_back(before.at(new_name()));
         break;
       case Op::new_partition:
       case Op::quick_format:
@@ -300,6 +357,12 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
       case Op::make_dir:
       case Op::make_dir_in_growing_dir:
         t[new_dir() + "Nowy katalog/"] = "";
+        break;
+      case Op::rename_in_dir:
+      case Op::rename_across:
+      case Op::rename_replacing:
+        t[new_name()] = before.at(renamed());
+        t.erase(renamed());
         break;
       case Op::new_partition:
       case Op::quick_format:
@@ -342,6 +405,28 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
     return out;
   }
 
+  // Whether the remarks are what fsck.fat says of a rename stopped between its new entry and the
+  // old entry's deletion, through each FAT: the file under both names, the two entries sharing one
+  // chain (the one it meets second is cut to nothing, the first keeps the file).
+  bool both_names_remarks(const std::vector<std::string>& remarks, const Tree& after) const {
+    if (!after.contains(renamed()) || !after.contains(new_name())) return false;
+    const std::string size = std::to_string(before.at(renamed()).size());
+    const std::string old_path = "/" + renamed(), new_path = "/" + new_name();
+    for (const bool old_first : {true, false}) {
+      const std::string& first = old_first ? old_path : new_path;
+      const std::string& second = old_first ? new_path : old_path;
+      std::vector<std::string> want;
+      for (const char* fat : {"FAT 1: ", "FAT 2: "})
+        for (const std::string& line :
+             {first + "  and", second, std::string("  share clusters."), std::string("  Truncating second to 0 bytes."),
+              second, "  File size is " + size + " bytes, cluster chain length is 0 bytes.",
+              std::string("  Truncating file to 0 bytes.")})
+          want.push_back(fat + line);
+      if (remarks == want) return true;
+    }
+    return false;
+  }
+
   std::string pc, templ;
   vem::Outcome said;  // what the run's press said
   std::map<std::string, std::string> new_files;
@@ -361,11 +446,17 @@ TEST_P(WriteFaultsTest, EveryRequestInTurn) {
     ASSERT_EQ(before_faulted, before_op);
     const std::string at = "with the fault at request " + std::to_string(k) + " of " + std::to_string(requests);
     const std::string vol = volume();
-    EXPECT_EQ(remarks_beyond_lost_clusters(vol), std::vector<std::string>{}) << at;
-    EXPECT_EQ(entries_behind_end_mark(vol), std::vector<std::string>{}) << at;
     const Tree after = volume_tree(spec(card_image));
+    const std::vector<std::string> remarks = remarks_beyond_lost_clusters(vol);
+    if (!renames() || !both_names_remarks(remarks, after)) {
+      EXPECT_EQ(remarks, std::vector<std::string>{}) << at;
+    }
+    EXPECT_EQ(entries_behind_end_mark(vol), std::vector<std::string>{}) << at;
     EXPECT_EQ(tree_breaches(before, after, allowed()), std::vector<std::string>{}) << at;
-    if (GetParam().op != Op::new_partition && GetParam().op != Op::quick_format) {
+    if (renames()) {
+      EXPECT_TRUE(after.contains(renamed()) || after.at(new_name()) == before.at(renamed()))
+          << at << ": the file is under its old name or its new one";
+    } else if (GetParam().op != Op::new_partition && GetParam().op != Op::quick_format) {
       EXPECT_EQ(report_breaches(after), std::vector<std::string>{}) << at;
     }
   }
@@ -375,7 +466,8 @@ std::vector<Case> all_cases() {
   std::vector<Case> out;
   for (Op op :
        {Op::copy_new, Op::copy_into_growing_dir, Op::copy_overwrite, Op::delete_in_root, Op::delete_across_sectors,
-        Op::delete_in_subdir, Op::make_dir, Op::make_dir_in_growing_dir, Op::new_partition, Op::quick_format})
+        Op::delete_in_subdir, Op::make_dir, Op::make_dir_in_growing_dir, Op::rename_in_dir, Op::rename_across,
+        Op::rename_replacing, Op::new_partition, Op::quick_format})
     for (Fault f : {Fault::not_ready, Fault::wrong_reply, Fault::missing_reply, Fault::disconnect})
       out.push_back({op, f});
   return out;

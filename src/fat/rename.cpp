@@ -1,0 +1,118 @@
+#include "fat/rename.h"
+
+#include <array>
+#include <cstring>
+
+#include "base/bytes.h"
+#include "fat/deletion.h"
+#include "fat/dir_view.h"
+#include "fat/directory.h"
+#include "fat/lookup.h"
+#include "fat/new_names.h"
+#include "fat/writeback.h"
+#include "model/state.h"
+#include "records/dir_entries.h"
+
+namespace vem {
+namespace {
+
+// The local time a packed time and date stand for, as dos_stamp packs it again.
+std::tm unpacked(std::uint16_t time, std::uint16_t date) {
+  std::tm t{};
+  t.tm_year = (date >> 9) + 80;
+  t.tm_mon = ((date >> 5) & 15) - 1;
+  t.tm_mday = date & 31;
+  t.tm_hour = time >> 11;
+  t.tm_min = (time >> 5) & 63;
+  t.tm_sec = (time & 31) * 2;
+  return t;
+}
+
+ItemResult result_of(EntryResult::End end, bool unknown) {
+  using End = EntryResult::End;
+  switch (end) {
+    case End::made:
+      return ItemResult::done;
+    case End::partly:
+      return ItemResult::unknown;
+    case End::no_alias:
+      return ItemResult::no_alias;
+    case End::no_room:
+      return ItemResult::no_room;
+    default:
+      return unknown ? ItemResult::unknown : ItemResult::failed;
+  }
+}
+
+}  // namespace
+
+Rename::Rename(Env env, SectorTransfers& sectors, Directory& directory, Lookup& lookup, NewNames& new_names,
+               Writeback& writeback, Allocation& allocation, Deletion& deletion)
+    : env_(env),
+      directory_(directory),
+      lookup_(lookup),
+      new_names_(new_names),
+      writeback_(writeback),
+      deletion_(deletion),
+      entries_(env, sectors, lookup, new_names, writeback, allocation) {}
+
+bool Rename::enter(std::uint16_t dir) {
+  State& st = env_.st;
+  const bool read =
+      dir == 0 ? directory_.Read_root_DIR() : directory_.Read_dot_DIR(static_cast<std::uint16_t>(dir - 2));
+  if (!read) return false;
+  st.dir.In_subdir = dir == 0 ? 0 : 1;
+  return dir == 0 || st.dir.Dir_cut == 0;  // a directory seen in part is not changed
+}
+
+std::int32_t Rename::find(const EntryPlace& from) {
+  const std::int32_t i = lookup_.Szukaj_Plik(from.listed);
+  if (i < 0 || ld16(env_.st.Dir_buf.data() + std::size_t(i) * kEntry + dir_entry::cluster) != from.cluster) return -1;
+  return i;
+}
+
+ItemResult Rename::move(const EntryPlace& from, std::uint16_t to_dir, const std::string& name) {
+  State& st = env_.st;
+  if (st.sec.Fs_error || st.sec.Sec_error) return ItemResult::latched;
+  if (!enter(from.dir)) return ItemResult::failed;
+  const std::int32_t source = find(from);
+  if (source < 0) return ItemResult::not_found;
+  std::array<std::uint8_t, kEntry> old{};
+  std::memcpy(old.data(), st.Dir_buf.data() + std::size_t(source) * kEntry, kEntry);
+  const bool directory = (old[dir_entry::attr] & kAttrDir) != 0;
+  if (directory && to_dir != from.dir) return ItemResult::not_a_file;
+  if (to_dir != from.dir && !enter(to_dir)) return ItemResult::failed;
+
+  // A file of the new name goes; anything else of it stays and the move is refused.
+  const std::int32_t target = lookup_.Szukaj_Plik(name);
+  if (to_dir == from.dir && target == source) return ItemResult::done;  // its own name
+  // A name another entry has as its 8.3 name is taken, as other systems look names up.
+  if (target < 0 && new_names_.is_short_name_taken(name)) return ItemResult::exists;
+  Removal replaced;
+  if (target >= 0) {
+    replaced = plan_removal(DirView::of(st), target);
+    if (replaced.kind != Removal::Kind::file || directory) return ItemResult::exists;
+  }
+  NewEntry entry{name,
+                 old[dir_entry::attr],
+                 ld32(old.data() + dir_entry::size),
+                 unpacked(ld16(old.data() + dir_entry::time), ld16(old.data() + dir_entry::date)),
+                 target >= 0 ? &replaced : nullptr};
+  const EntryResult made = entries_.make_for_chain(entry, from.cluster);
+  if (made.end != EntryResult::End::made) return result_of(made.end, made.unknown);
+
+  // The old entry, found again where it was.
+  if (to_dir != from.dir && !enter(from.dir)) return ItemResult::unknown;
+  if (std::memcmp(st.Dir_buf.data() + std::size_t(source) * kEntry, old.data(), kEntry) != 0)
+    return ItemResult::unknown;
+  bool whole = false;
+  const ItemResult erased = deletion_.erase_entry(plan_removal(DirView::of(st), source), whole);
+  if (erased != ItemResult::done) return ItemResult::unknown;
+  if (target >= 0 && replaced.cluster != from.cluster) {
+    deletion_.free_chain(replaced.cluster, true);
+    if (!writeback_.Zapis_FAT()) return ItemResult::unknown;
+  }
+  return ItemResult::done;
+}
+
+}  // namespace vem

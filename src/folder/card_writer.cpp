@@ -1,0 +1,186 @@
+#include "folder/card_writer.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/bytes.h"
+#include "exchange/copy_to_rec.h"
+#include "fat/allocation.h"
+#include "fat/deletion.h"
+#include "fat/directory.h"
+#include "fat/fat_load.h"
+#include "fat/lookup.h"
+#include "fat/make_dir.h"
+#include "fat/new_names.h"
+#include "fat/writeback.h"
+#include "link/link.h"
+#include "records/dir_entries.h"
+
+namespace vem {
+namespace {
+
+int errno_of(ItemResult result, bool out_of_room) {
+  switch (result) {
+    case ItemResult::done:
+      return 0;
+    case ItemResult::exists:
+    case ItemResult::skipped:  // the name is taken and was not to be replaced
+      return -EEXIST;
+    case ItemResult::not_empty:
+      return -ENOTEMPTY;
+    case ItemResult::not_found:
+      return -ENOENT;
+    case ItemResult::not_a_file:
+      return -EPERM;
+    case ItemResult::no_alias:
+    case ItemResult::no_room:
+    case ItemResult::no_cluster:
+      return -ENOSPC;
+    case ItemResult::failed:
+      return out_of_room ? -ENOSPC : -EIO;
+    default:
+      return -EIO;
+  }
+}
+
+}  // namespace
+
+CardWriter::CardWriter(Session& session, CardReader& reader)
+    : session_(session),
+      reader_(reader),
+      renamer_(Env{session.state(), session.form(), session.ui(), rename_outcome_}, session.sectors(),
+               session.directory(), session.lookup(), session.new_names(), session.writeback(), session.allocation(),
+               session.deletion()) {}
+
+int CardWriter::link_failed(const std::string& what) {
+  const State& st = session_.state();
+  if (session_.link().lost() || st.sec.Sec_error || st.link.Link_error) return reader_.fail(what);
+  return 0;
+}
+
+int CardWriter::show(const Node& dir) {
+  if (const int r = reader_.usable(); r != 0) return r;
+  State& st = session_.state();
+  if (st.sec.Fs_error) {
+    // An earlier change ran out of room: what memory holds may differ from the card.
+    st.sec.Fs_error = 0;
+    if (!load_fat(st, session_.sectors())) return reader_.fail("reading the FAT again");
+  }
+  Directory& directory = session_.directory();
+  const bool read = dir.cluster == 0 ? directory.Read_root_DIR()
+                                     : directory.Read_dot_DIR(static_cast<std::uint16_t>(dir.cluster - 2));
+  if (!read) return reader_.fail("reading the directory at cluster " + std::to_string(dir.cluster));
+  st.dir.In_subdir = dir.cluster == 0 ? 0 : 1;
+  if (dir.cluster != 0 && st.dir.Dir_cut) {
+    reader_.log().line("the directory at cluster " + std::to_string(dir.cluster) +
+                       " could not be read whole; nothing is changed in it");
+    return -EIO;
+  }
+  return 0;
+}
+
+bool CardWriter::out_of_room() {
+  const State& st = session_.state();
+  if (st.sec.Fs_error || session_.allocation().Szukaj_wolne_klaustry() == 0) return true;
+  // The root does not grow: a full one is the end of room for names there.
+  return st.dir.In_subdir == 0 && session_.lookup().Szukaj_Zmazany(0) < 0;
+}
+
+int CardWriter::result_of(const std::string& what) {
+  const Outcome& outcome = session_.outcome();
+  if (const int r = link_failed(what); r != 0) return r;
+  if (outcome.items.empty()) return -EIO;
+  const ItemReport& item = outcome.items.front();
+  const int r = errno_of(item.result, out_of_room());
+  if (r == -EIO) reader_.log().line(what + ": " + item.why);
+  return r;
+}
+
+int CardWriter::put(const Node& dir, const std::string& pc_path) {
+  session_.begin_outcome("put");
+  if (const int r = show(dir); r != 0) return r;
+  session_.copy_to_rec().put_files({pc_path});
+  if (const int r = result_of("writing a file"); r != 0) return r;
+  if (session_.copy_to_rec().report().files.empty() || session_.copy_to_rec().report().files.front().size != 0)
+    return 0;
+  return drop_cluster_of_empty(session_.outcome().items.front().stored_as);
+}
+
+int CardWriter::drop_cluster_of_empty(const std::string& card_name) {
+  State& st = session_.state();
+  const std::int32_t index = session_.lookup().Szukaj_Plik(card_name);
+  if (index < 0) return 0;
+  std::uint8_t* e = st.Dir_buf.data() + std::size_t(index) * kEntry;
+  const std::uint16_t cluster = ld16(e + dir_entry::cluster);
+  if (cluster == 0 || ld32(e + dir_entry::size) != 0) return 0;
+  st16(e + dir_entry::cluster, 0);
+  if (!session_.writeback().Zapis_Katalgu(index).ok()) {
+    st16(e + dir_entry::cluster, cluster);
+    link_failed("writing an empty file's entry");
+    return -EIO;
+  }
+  session_.deletion().free_chain(cluster, true);
+  if (session_.writeback().Zapis_FAT().ok()) return 0;
+  link_failed("freeing an empty file's cluster");
+  return -EIO;
+}
+
+int CardWriter::remove(const Node& dir, const Node& entry) {
+  session_.begin_outcome("delete");
+  if (const int r = show(dir); r != 0) return r;
+  session_.deletion().delete_entries({entry.listed});
+  return result_of("deleting an entry");
+}
+
+int CardWriter::make_dir(const Node& dir, const std::string& card_name) {
+  session_.begin_outcome("make directory");
+  if (const int r = show(dir); r != 0) return r;
+  session_.make_dir().make_dir(card_name);
+  return result_of("making a directory");
+}
+
+int CardWriter::rename(const Node& from_dir, const Node& entry, const Node& to_dir, const std::string& card_name) {
+  if (const int r = show(from_dir); r != 0) return r;
+  if (to_dir.cluster != from_dir.cluster)
+    if (const int r = show(to_dir); r != 0) return r;
+  const ItemResult result = renamer_.move({from_dir.cluster, entry.listed, entry.cluster}, to_dir.cluster, card_name);
+  if (const int r = link_failed("renaming an entry"); r != 0) return r;
+  switch (result) {
+    case ItemResult::not_a_file:
+      return -EXDEV;  // a directory to another: mv copies it instead
+    case ItemResult::exists:
+      return entry.directory() ? -EEXIST : -EISDIR;
+    case ItemResult::latched:
+    case ItemResult::failed:
+    case ItemResult::unknown:
+      reader_.log().line("renaming " + entry.name + ": the volume was not changed as asked");
+      return -EIO;
+    default:
+      return errno_of(result, out_of_room());
+  }
+}
+
+int CardWriter::set_time(const Node& dir, const Node& entry, std::time_t mtime) {
+  if (const int r = show(dir); r != 0) return r;
+  State& st = session_.state();
+  const std::int32_t index = session_.lookup().Szukaj_Plik(entry.listed);
+  std::uint8_t* e = st.Dir_buf.data() + std::size_t(index < 0 ? 0 : index) * kEntry;
+  if (index < 0 || ld16(e + dir_entry::cluster) != entry.cluster) return -ENOENT;
+  std::tm local{};
+  localtime_r(&mtime, &local);
+  if (local.tm_year < 1980 - 1900 || local.tm_year > 2107 - 1900) return -EINVAL;  // no packed date holds it
+  std::uint32_t time = 0, date = 0;
+  dos_stamp(local, time, date);
+  std::uint8_t before[kEntry];
+  std::memcpy(before, e, kEntry);
+  st16(e + dir_entry::time, time);
+  st16(e + dir_entry::date, date);
+  if (!session_.writeback().Zapis_Katalgu(index).ok()) {
+    std::memcpy(e, before, kEntry);  // Dir_buf says what the card holds
+    if (const int r = link_failed("setting a time"); r != 0) return r;
+    return -EIO;
+  }
+  return 0;
+}
+
+}  // namespace vem

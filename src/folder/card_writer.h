@@ -1,0 +1,59 @@
+#pragma once
+// The folder's changes to the card, each made by the operation a person would use in the
+// directory it concerns, and so in that operation's write order: "<" puts a whole file (a
+// replaced one stays until the new one is whole), DEL deletes a file or an empty directory, MD
+// makes a directory; a rename makes the new name before it deletes the old (fat/rename.h); a new
+// time is one directory sector written. Each first makes the directory
+// concerned the one shown, entered by its first cluster.
+//
+// The Session's Ui is to answer the overwrite question with Yes: a file written over through
+// the folder replaces the card's file of that name.
+
+#include <ctime>
+#include <string>
+
+#include "app/session.h"
+#include "fat/rename.h"
+#include "folder/card_reader.h"
+#include "folder/card_tree.h"
+#include "model/outcome.h"
+
+namespace vem {
+
+struct ItemReport;
+
+class CardWriter {
+ public:
+  CardWriter(Session& session, CardReader& reader);
+
+  // Each returns 0 or a negated errno; a failed step on the link is EIO and is logged. `dir` is
+  // the directory that holds the entry, or is to hold it.
+  // The PC file at pc_path into dir under its own name; an empty one gets no cluster.
+  int put(const Node& dir, const std::string& pc_path);
+  // A file, or a directory when it is empty (else ENOTEMPTY).
+  int remove(const Node& dir, const Node& entry);
+  // A new directory named card_name (Windows-1250, as card_name_of gives it).
+  int make_dir(const Node& dir, const std::string& card_name);
+  // The entry in `from_dir` under `card_name` in `to_dir`, replacing a file of that name there.
+  int rename(const Node& from_dir, const Node& entry, const Node& to_dir, const std::string& card_name);
+  // The entry's modification time, kept in 2-second steps.
+  int set_time(const Node& dir, const Node& entry, std::time_t mtime);
+
+ private:
+  int show(const Node& dir);
+  // The errno of the operation's one item (the link's failure said in the log first).
+  int result_of(const std::string& what);
+  // Whether a failed change met a full volume or a full root.
+  bool out_of_room();
+  int link_failed(const std::string& what);
+  // An empty file put keeps a cluster, which checkers call damage: its entry is set to none,
+  // then the cluster free (a stop between leaves a lost cluster).
+  int drop_cluster_of_empty(const std::string& card_name);
+
+  Session& session_;
+  CardReader& reader_;
+  Outcome rename_outcome_;  // a rename's own record: it is no press
+  Rename renamer_;
+};
+
+}  // namespace vem

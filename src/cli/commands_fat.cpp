@@ -76,6 +76,7 @@ int ls(Cli& c, std::vector<std::string>& args) {
   if (!mount_drive(c, rc)) return rc;
   std::string why;
   if (!enter_rec_dirs(c, split_rec_path(args.empty() ? std::string() : args[0]), why)) return c.fail(why);
+  for (const std::string& note : c.session.directory().notes()) std::cerr << "vemctl: " << shown(note) << "\n";
   // Names come from the card: shown escaped, as ls shows such names.
   const DirView dir = DirView::of(c.session.state());
   for (const std::string& item : c.session.form().items(kList))

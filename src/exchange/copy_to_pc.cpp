@@ -200,11 +200,14 @@ CopyToPc::Slot CopyToPc::open_item(const std::string& item_text, const std::stri
   st.pc.Item_name = item_text;
   env_.form.set_text(ctl::Label12, st.pc.Item_name);
   const std::string name = list_item_name(st.pc.Item_name);
-  if (index_->Szukaj_Plik(name) < 0) {
+  const std::int32_t at = index_->Szukaj_Plik(name);
+  if (at < 0) {
     // The list no longer shows what Dir_buf holds; the entry the search met last is another file.
     note(name + " - nie znaleziono");
     return {{shown_name(st.pc.Item_name), {}, ItemResult::failed, "no longer in the directory"}, nullptr};
   }
+  if (long_name_cut_off(DirView::of(st), static_cast<std::uint32_t>(at)))
+    note(long_name_cut_off_note(name, "kopiowany"));
   const RecFile f = found_file();
   Slot slot{{f.name, {}, ItemResult::failed, {}}, nullptr};
   if (f.directory || f.size == 0) {

@@ -39,17 +39,38 @@ DirListing list_directory(const DirView& dir, bool root) {
       out.gather.take(e);
       continue;
     }
-    std::string item = out.gather.compose(e).name + " / ";
+    const ComposedName composed = out.gather.compose(e);
+    std::string item = composed.name + " / ";
     item += e[dir_entry::attr] == kAttrDir ? std::string(kDirColumn) : Rozmiar_xky(ld32(e + dir_entry::size));
     const bool dot = std::memcmp(e + dir_entry::name, ".       ", dir_entry::name_len) == 0;
     if (e[dir_entry::name] < 0x7F && (root || !dot)) {
       out.items.push_back(std::move(item));
       out.entries.push_back(i);
+      if (!composed.is_long && long_name_cut_off(dir, i))
+        out.notes.push_back(long_name_cut_off_note(composed.name, "pokazany"));
     }
   }
   return out;
 }
 
 bool lists_a_directory(std::string_view item) { return item.ends_with(kDirColumn); }
+
+bool long_name_cut_off(const DirView& dir, std::uint32_t i) {
+  constexpr std::uint32_t kMostPieces = 20;  // 255 characters
+  if (i >= dir.count()) return false;
+  const std::uint8_t sum = LFN_CRC(dir.entry(i));
+  for (std::uint32_t j = i, step = 0; j > 0 && step < kMostPieces; --j, ++step) {
+    const std::uint8_t* e = dir.entry(j - 1);
+    const std::uint8_t order = e[lfn_entry::order];
+    if (e[dir_entry::attr] != kAttrLfn || order == kDeleted || e[lfn_entry::checksum] != sum) return false;
+    // The first slot holds the last piece, flagged 0x40, numbered with the count of pieces.
+    if (order & 0x40) return (order & 0x3F) > kMaxLfnPieces && (order & 0x3F) <= kMostPieces;
+  }
+  return false;
+}
+
+std::string long_name_cut_off_note(const std::string& shown, const char* how) {
+  return shown + " - nazwa dluzsza niz 64 znaki, " + how + " pod nazwa 8.3";
+}
 
 }  // namespace vem

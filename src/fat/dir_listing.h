@@ -26,7 +26,15 @@ struct DirListing {
   std::vector<std::uint32_t> entries;  // the short entry of each item
   std::int32_t last = -1;          // the last entry examined; -1 when none
   LfnGather gather;                // the long-name pieces as the pass left them
+  std::vector<std::string> notes;  // what the items do not show (long names listed by their 8.3 form)
 };
+
+// Whether the entries in front of short entry `i` are the pieces of a long name longer than the
+// five pieces (64 characters) the program keeps: such a file is shown and copied under its 8.3
+// form, and says so.
+bool long_name_cut_off(const DirView& dir, std::uint32_t i);
+// The note of such an entry, shown as `shown` ("listed" in the list, "copied" by ">").
+std::string long_name_cut_off_note(const std::string& shown, const char* how);
 
 // The listing pass over the entries of `dir`. The root rule (root) passes over end marks; the
 // subdirectory rule stops at the first one and leaves out the "." entry. Deleted entries and

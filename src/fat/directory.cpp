@@ -117,6 +117,7 @@ void Directory::publish(const DirListing& listing) {
   form.clear_items(kList);
   form.add_items(kList, listing.items);
   names_.publish(listing.gather);
+  notes_ = listing.notes;
   if (listing.last >= 0) examine_entry(st, static_cast<std::size_t>(listing.last));
 }
 

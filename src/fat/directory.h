@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fat/dir_listing.h"
 #include "model/env.h"
@@ -43,6 +44,8 @@ class Directory {
   // last entry examined; in the long-name slots of Entry_block the last entry met for each piece,
   // Lfn_seen, Lfn_parts and Lfn_filled as the pass ended.
   void list_pass(bool root);
+  // What the last listing's items do not show, one text each (Windows-1250).
+  const std::vector<std::string>& notes() const { return notes_; }
 
  private:
   bool read_cluster(std::uint32_t cluster, std::size_t offset);
@@ -52,6 +55,7 @@ class Directory {
   Env env_;
   SectorTransfers& sectors_;
   Names& names_;
+  std::vector<std::string> notes_;
 };
 
 }  // namespace vem

@@ -180,7 +180,9 @@ TEST_F(MtoolsVolume, VemctlListsAndShowsTheFreeSpaceAsTheWindowDoes) {
                        : path == ""          ? ""
                        : path.front() == 'm' ? "Music/Rock/Deep level 3"
                                              : path;
-    std::string want;
+    // The root's one long name beyond the 64 characters kept is listed by its alias, and said so.
+    const std::string note = "vemctl: QQQQQQ~1.WAV - nazwa dluzsza niz 64 znaki, pokazany pod nazwa 8.3\n";
+    std::string want = real.empty() ? note : "";
     for (const std::string& item : expected_items(real)) want += to_utf8(item) + "\n";
     EXPECT_EQ(r.output, want) << path;
   }

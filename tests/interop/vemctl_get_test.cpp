@@ -168,6 +168,36 @@ TEST(VemctlNames, AWildcardTakesNamesThatBeginWithADotForGetGetRAndRm) {
     EXPECT_EQ(image.sh("mdir " + image.on(gone)).code == 0, false) << gone << ": mtools still finds it";
 }
 
+TEST(VemctlNames, ALongNameBeyondWhatIsKeptIsNotedWhereItIsShownAndWhereItIsCopied) {
+  const std::string dir = fresh_dir("vemctl_names_over_limit");
+  ToolVolume image(dir + "card.img", 40000, 4);
+  const std::string too_long = make_pc_file(dir + "a.bin", 700, 1);
+  make_pc_file(dir + "b.bin", 300, 2);
+  ASSERT_TRUE(image.put_file(dir + "a.bin", std::string(100, 'x') + ".wav"));  // 104 characters
+  ASSERT_TRUE(image.put_file(dir + "b.bin", std::string(60, 'y') + ".txt"));   // 64: kept whole
+  const std::string vemctl = bin("vemctl") + " --device " + q("emu:" + image.image());
+  auto count = [](const std::string& text, const std::string& word) {
+    int n = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+    return n;
+  };
+
+  Outcome r = run(vemctl + " ls");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(count(r.output, "nazwa dluzsza niz 64 znaki, pokazany pod nazwa 8.3"), 1) << r.output;
+  EXPECT_EQ(count(r.output, std::string(60, 'y') + ".txt"), 1) << r.output;
+
+  const std::string pc = dir + "pc/";
+  fs::create_directories(pc);
+  r = run(vemctl + " get '*' " + q(pc));
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(count(r.output, "nazwa dluzsza niz 64 znaki, kopiowany pod nazwa 8.3"), 1) << r.output;
+  int by_alias = 0;
+  for (const std::string& name : names_in(pc))
+    if (name.find("~1") != std::string::npos && same_bytes(slurp(pc + name), too_long)) ++by_alias;
+  EXPECT_EQ(by_alias, 1) << r.output;
+}
+
 TEST(VemctlLs, ADirectoryThatCannotBeReadOrIsListedInPartIsToldByTheRecords) {
   const std::string dir = fresh_dir("vemctl_ls_damaged");
   FatImage img(dir + "card.img", 30000);

@@ -228,6 +228,31 @@ TEST_F(WriteIntegrityTest, AfterTheLatchADeleteAndACopyNeverCrossLink) {
   EXPECT_TRUE(vol->fsck_remarks().empty());
 }
 
+// The latch holds until the volume is read again: mounted again in the same Session (as the
+// window's Ident button does), DEL and MD work on what the drive holds.
+TEST_F(WriteIntegrityTest, MountingAgainReleasesTheLatchForDeleteAndMd) {
+  make(4400, 1);
+  const std::string keep = bytes(300000, 'k');
+  std::ofstream(dir + "keep") << keep;
+  std::ofstream(dir + "victim") << bytes(400000, 'v');
+  ASSERT_TRUE(vol->put_file(dir + "keep", "keep.bin"));
+  ASSERT_TRUE(vol->put_file(dir + "victim", "victim.bin"));
+  mount();
+  choose({{"big.bin", bytes(3000000, 'b')}});
+  vs->copy_to_rec();
+  ASSERT_EQ(vs->st().sec.Fs_error, 1);
+  ASSERT_TRUE(vs->mount());
+  del({"VICTIM.BIN"});
+  ASSERT_EQ(vs->s().outcome().items.size(), 1u);
+  EXPECT_EQ(vs->s().outcome().items[0].result, ItemResult::done) << vs->s().outcome().items[0].why;
+  md("KATALOG");
+  EXPECT_EQ(md_result(), ItemResult::done);
+  EXPECT_FALSE(vol->get("victim.bin"));
+  EXPECT_EQ(vol->mdir("KATALOG").code, 0);
+  EXPECT_EQ(vol->get("keep.bin"), keep);
+  EXPECT_TRUE(vol->fsck_remarks().empty());
+}
+
 // MD at every request failing in turn: the directory is there whole, or not at all; never an
 // entry whose cluster the FAT calls free.
 TEST_F(WriteIntegrityTest, MdStoppedAtAnyRequestLeavesAtMostALostCluster) {

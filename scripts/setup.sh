@@ -12,7 +12,9 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl1-mesa-dev libftdi1
           # the window's own dialogs in Polish, and the install check's completion and package judges
           qt6-translations-l10n libqt6svg6 bash-completion lintian
           # vemctl mount: the kernel's FUSE (the library, fusermount3)
-          libfuse3-dev fuse3)
+          libfuse3-dev fuse3
+          # an emulated FTDI chip for the tests of the libftdi backend
+          umockdev libumockdev-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

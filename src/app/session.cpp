@@ -37,7 +37,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver, std::unique_ptr<State> 
       pc_list_(env_),
       copy_to_pc_(env_, sectors_, lookup_, pc_list_),
       copy_to_rec_(env_, sectors_, directory_, lookup_, new_names_, deletion_, writeback_, allocation_, pc_list_),
-      tree_copy_(env_, sectors_, lookup_, navigation_, make_dir_, pc_list_, copy_to_pc_, copy_to_rec_),
+      tree_copy_(env_, sectors_, lookup_, navigation_, make_dir_, copy_to_pc_, copy_to_rec_),
       wav_files_(env_) {
   shell_.register_handlers(handlers_);
   buffers_.register_handlers(handlers_);
@@ -70,16 +70,22 @@ void Session::reset() {
 }
 
 bool Session::dispatch(std::string_view handler) {
+  bool found = false;
+  run(handler, [&] { found = handlers_.run(handler); });
+  return found;
+}
+
+void Session::run(std::string_view what, const std::function<void()>& operation) {
   if (dispatch_depth_ == 0) {
     outcome_ = Outcome{};
-    outcome_.handler = handler;
+    outcome_.handler = what;
   }
   ++dispatch_depth_;
   struct Leave {
     int& depth;
     ~Leave() { --depth; }
   } leave{dispatch_depth_};
-  return handlers_.run(handler);
+  operation();
 }
 
 }  // namespace vem

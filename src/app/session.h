@@ -3,6 +3,7 @@
 // object per subsystem; each subsystem gets in its constructor the pieces it builds on, so the
 // dependency graph reads off the member list. Handlers are run by name through one table.
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -58,6 +59,9 @@ class Session {
   // outside starts a new outcome record; the handlers that run inside it (ABORT, Timer1 while
   // messages are processed) add to the same one.
   bool dispatch(std::string_view handler);
+  // Runs an operation called as a function (MakeDir::make_dir, CopyToRecorder::put_files, ...) as
+  // a press: from outside it starts a new outcome record under the name `what`.
+  void run(std::string_view what, const std::function<void()>& operation);
   // What the last press from outside did.
   const Outcome& outcome() const { return outcome_; }
   // An operation called as a function from outside (not a press) starts a record of its own.

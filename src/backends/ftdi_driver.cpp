@@ -170,6 +170,7 @@ std::uint32_t FtdiDriver::open() {
   libusb_device* dev = devices[index_];
   const bool denied = node_denied(dev);
   const std::string hint = permission_hint(dev);
+  const std::string node = node_of(dev);
   // Taking the chip from the kernel's serial driver would cut off a program that has its tty.
   if (const std::string tty = kernel_tty_of(dev); !tty.empty()) {
     if (std::string holder = lock_holder_text(tty); !holder.empty()) {
@@ -181,7 +182,7 @@ std::uint32_t FtdiDriver::open() {
   const int r = ftdi_usb_open_dev(ctx_, dev);
   unref_all(devices);
   if (r < 0) {
-    const std::string why = denied ? hint : r == kClaimFailed ? "in use by another program" : ftdi_get_error_string(ctx_);
+    const std::string why = denied ? hint : r == kClaimFailed ? opener_text(node) : ftdi_get_error_string(ctx_);
     close();
     return fail(status::not_opened, why);
   }

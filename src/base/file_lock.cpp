@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -71,7 +72,8 @@ std::string lock_for_one_program(int fd, LockKind kind) {
     }
   } while (r != 0 && errno == EINTR);
   if (r == 0) return {};
-  if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES) return std::string("cannot lock: ") + std::strerror(errno);
+  if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES)
+    return std::string("cannot lock: ") + std::strerror(errno);
   if (kind == LockKind::record) return in_use_by(record_holder(fd));
   struct stat st {};
   return in_use_by(::fstat(fd, &st) == 0 ? holder_of(st) : 0);
@@ -80,6 +82,26 @@ std::string lock_for_one_program(int fd, LockKind kind) {
 std::string in_use_text(const std::string& path) {
   struct stat st {};
   return in_use_by(::stat(path.c_str(), &st) == 0 ? holder_of(st) : 0);
+}
+
+std::string opener_text(const std::string& path) {
+  struct stat node {};
+  if (::stat(path.c_str(), &node) != 0) return in_use_by(0);
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string me = std::to_string(::getpid());
+  for (const auto& proc : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = proc.path().filename().string();
+    if (pid == me || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code fd_ec;  // processes we may not look into are passed over
+    for (const auto& fd : fs::directory_iterator(proc.path() / "fd", fd_ec)) {
+      struct stat open_file {};
+      if (::stat(fd.path().c_str(), &open_file) == 0 && open_file.st_dev == node.st_dev &&
+          open_file.st_ino == node.st_ino)
+        return in_use_by(std::stol(pid));
+    }
+  }
+  return in_use_by(0);
 }
 
 std::string lock_holder_text(const std::string& path) {

@@ -23,4 +23,8 @@ std::string in_use_text(const std::string& path);
 // As in_use_text when a lock is held on the file at path; empty when none is.
 std::string lock_holder_text(const std::string& path);
 
+// "in use by process N (NAME)" for another process that has the file at path open (a device
+// node whose holder takes no lock), else "in use by another program".
+std::string opener_text(const std::string& path);
+
 }  // namespace vem

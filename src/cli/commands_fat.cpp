@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <iostream>
 
-#include "base/cp1250.h"
 #include "app/session.h"
+#include "base/bytes.h"
+#include "base/cp1250.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
 #include "cli/rec_path.h"
-#include "base/bytes.h"
 #include "disk/mount.h"
 #include "fat/allocation.h"
 #include "fat/dir_listing.h"
@@ -80,7 +80,8 @@ int ls(Cli& c, std::vector<std::string>& args) {
   const DirView dir = DirView::of(c.session.state());
   for (const std::string& item : c.session.form().items(kList))
     std::cout << (long_form ? long_line(dir, item) : shown(item)) << "\n";
-  return 0;
+  // A directory read in part has been said on stderr; what is shown is not all it holds.
+  return c.session.state().dir.Dir_cut ? 1 : 0;
 }
 
 int df(Cli& c, std::vector<std::string>& args) {

@@ -1,6 +1,6 @@
 // Commands of the file exchange: get (">"), put ("<"), rm (DEL), mkdir (MD). Each walks the
-// recorder list to the directory, selects, answers the questions as the flags say, and presses
-// the window's button.
+// recorder list to the directory, prepares the answers to the questions as the flags say, and
+// calls the operation with the items or paths it names, as a press of its own.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,27 +70,6 @@ std::optional<std::string> renamed_destination(Cli& c, const SaveRequest& reques
   return std::nullopt;
 }
 
-// "Open Files" in the PC folder, so that Pc_dir becomes it. A person selects the folder's files
-// (the PC list then shows them); in a folder without files they type a name into the dialog's
-// name field, which takes a name that does not exist yet: the PC name of the first file to be
-// fetched, in its safe form, so that no name on the card can choose another folder. False, with
-// why, when the PC folder did not become the one given.
-bool open_pc_folder(Cli& c, const std::string& dir, const std::string& first_name, std::string& why) {
-  std::vector<std::string> paths;
-  std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
-    if (e.is_regular_file(ec)) paths.push_back(e.path().string());
-  std::sort(paths.begin(), paths.end());
-  const std::string typed = to_utf8(pc_name_for(from_utf8(first_name)).name);
-  if (paths.empty()) paths.push_back((fs::path(dir) / typed).string());
-  const std::string wanted = folder_of((fs::path(dir) / typed).string());
-  c.ui.open_answers.push_back(paths);
-  c.press(ctl::Button23Click);
-  if (c.session.state().pc.Pc_dir == wanted && !wanted.empty()) return true;
-  why = "cannot choose " + dir + " as the PC folder";
-  return false;
-}
-
 // Why files cannot be written into the PC folder dir, or "" when they can.
 std::string unwritable(const std::string& dir) {
   std::error_code ec;
@@ -148,12 +127,9 @@ int get(Cli& c, std::vector<std::string>& args) {
   answer_overwrite(c);
   c.ui.save_chooser = [&c](const SaveRequest& r) { return renamed_destination(c, r); };
   c.ui.question_context = [&c] { return c.text(ctl::Label12); };
-  if (recursive)
-    return get_trees(c, args, [&](const std::string& first, std::string& why) {
-      return open_pc_folder(c, pc_dir, first, why);
-    });
+  const std::string folder = (fs::path(pc_dir) / "").string();
+  if (recursive) return get_trees(c, args, folder);
   GetCounts n;
-  bool folder_open = false;
   for (std::size_t a = 0; a < args.size(); ++a) {
     const std::string& path = args[a];
     std::string pattern;
@@ -167,11 +143,8 @@ int get(Cli& c, std::vector<std::string>& args) {
       ++n.failed;
       continue;
     }
-    std::string why;
-    if (!folder_open && !open_pc_folder(c, pc_dir, files.front().name, why)) return c.fail(why);
-    folder_open = true;
-    select_rec_items(c, files);
-    c.press(ctl::Button24Click);
+    const std::vector<std::string> texts = listed_texts(c, files);
+    c.session.run("get", [&] { c.session.tree_copy().get_entries(texts, folder); });
     const CopyReport& r = c.session.copy_to_pc().report();
     tell_items(c, r, n);
     n.verified += r.verified;
@@ -253,29 +226,24 @@ int put(Cli& c, std::vector<std::string>& args) {
   c.session.copy_to_rec().join_presses(true);
   const std::vector<PcFolder> groups = by_folder(args);
   bool stopped = false;
-  // Open Files chooses files of one folder: one choice, and one press of "<", per folder.
+  // One press of "<" per PC folder, as the window makes them.
   for (const PcFolder& group : groups) {
     if (stopped) {
       for (const std::string& path : group.paths) warn(path + ": not attempted: the copy stopped before it");
       failed += static_cast<int>(group.paths.size());
       continue;
     }
-    c.ui.open_answers.push_back(group.paths);
-    c.press(ctl::Button23Click);
-    FormModel& form = c.session.form();
-    for (int i = 0; i < form.item_count(ctl::ListBox2); ++i) form.set_selected(ctl::ListBox2, i, true);
-    c.press(ctl::ListBox2Click);
-    c.press(ctl::Button25Click);
+    c.session.run("put", [&] { c.session.tree_copy().put_files(group.paths); });
     const std::vector<ItemReport>& items = c.session.outcome().items;
     c.ui.end_progress();
     const CopyReport& r = c.session.copy_to_rec().report();
     tell_put_items(items, copied, skipped, failed);
     verified += r.verified;
-    // Files Open Files did not list (gone since) are failures too.
-    const int listed = static_cast<int>(items.size());
-    if (listed < static_cast<int>(group.paths.size())) {
-      warn(group.folder + ": " + std::to_string(group.paths.size() - items.size()) + " file(s) not listed");
-      failed += static_cast<int>(group.paths.size()) - listed;
+    // Files the copy did not take up are failures too.
+    const int taken = static_cast<int>(items.size());
+    if (taken < static_cast<int>(group.paths.size())) {
+      warn(group.folder + ": " + std::to_string(group.paths.size() - items.size()) + " file(s) not taken");
+      failed += static_cast<int>(group.paths.size()) - taken;
     }
     stopped = c.session.copy_to_rec().report().stopped || c.session.state().sec.Fs_error;
   }
@@ -293,17 +261,13 @@ std::vector<Listed> items_named(Cli& c, const std::string& pattern) {
   return all;
 }
 
-// Selects exactly the items of these names in the list as it is now (a re-read moves them);
-// returns them in list order, the order a press works on them.
-std::vector<Listed> select_listed(Cli& c, const std::vector<std::string>& names) {
-  FormModel& form = c.session.form();
-  std::vector<Listed> selected;
-  for (const Listed& l : listed_items(c)) {
-    const bool on = std::find(names.begin(), names.end(), l.name) != names.end();
-    form.set_selected(ctl::ListBox1, l.index, on);
-    if (on) selected.push_back(l);
-  }
-  return selected;
+// The items of these names in the list as it is now (a re-read moves them), in list order, the
+// order DEL works on a selection in.
+std::vector<Listed> listed_named(Cli& c, const std::vector<std::string>& names) {
+  std::vector<Listed> out;
+  for (const Listed& l : listed_items(c))
+    if (std::find(names.begin(), names.end(), l.name) != names.end()) out.push_back(l);
+  return out;
 }
 
 int rm(Cli& c, std::vector<std::string>& args) {
@@ -336,8 +300,11 @@ int rm(Cli& c, std::vector<std::string>& args) {
     }
     if (!files.empty()) presses.push_back(files);
     for (const std::vector<std::string>& names : presses) {
-      const std::vector<Listed> selected = select_listed(c, names);
-      c.press(ctl::Button10Click);
+      const std::vector<Listed> selected = listed_named(c, names);
+      std::vector<std::string> entries;
+      for (const Listed& l : selected)
+        entries.push_back(list_item_name(c.session.form().item(ctl::ListBox1, l.index)));
+      c.session.run("rm", [&] { c.session.deletion().delete_entries(entries); });
       // Each item is judged by what DEL did to it, not by the list it left: its record is the
       // one of the same place among the selected items.
       const std::vector<ItemReport>& items = c.session.outcome().items;
@@ -375,8 +342,7 @@ int mkdir(Cli& c, std::vector<std::string>& args) {
   if (!mount_drive(c, rc)) return rc;
   std::string why;
   if (!enter_rec_dirs(c, dirs, why)) return c.fail(args[0] + ": " + why);
-  c.set_edit(ctl::Edit12, name);
-  c.press(ctl::Button11Click);
+  c.session.run("mkdir", [&] { c.session.make_dir().make_dir(from_utf8(name)); });
   // Judged by what MD did; "exists" has had its message box.
   const std::vector<ItemReport>& items = c.session.outcome().items;
   switch (items.empty() ? ItemResult::not_attempted : items.back().result) {

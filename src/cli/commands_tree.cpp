@@ -80,12 +80,11 @@ std::string verified_text(const Cli& c, int verified) {
   return c.opt.verify ? ", " + std::to_string(verified) + " verified" : std::string();
 }
 
-int get_trees(Cli& c, std::vector<std::string>& rec_paths, const OpenPcFolder& open_folder) {
+int get_trees(Cli& c, std::vector<std::string>& rec_paths, const std::string& pc_dir) {
   Totals totals;
   // The command itself is the answer to the window's question about the size of the trees.
   c.ui.answers["Copy tree"] = Answer::yes;
   show_bar(c);
-  bool folder_open = false;
   for (const std::string& path : rec_paths) {
     std::vector<std::string> dirs = split_rec_path(path);
     const std::string pattern = dirs.empty() ? std::string() : dirs.back();
@@ -105,16 +104,8 @@ int get_trees(Cli& c, std::vector<std::string>& rec_paths, const OpenPcFolder& o
       ++totals.sum.failed;
       continue;
     }
-    if (!folder_open && !open_folder(items.front().name, why)) {
-      std::cerr << "vemctl: " << for_terminal(why) << "\n";
-      return 1;
-    }
-    folder_open = true;
-    // Selected as they are, without clicks: a second click on a directory item enters it.
-    FormModel& form = c.session.form();
-    for (int i = 0; i < form.item_count(ctl::ListBox1); ++i) form.set_selected(ctl::ListBox1, i, false);
-    for (const Listed& l : items) form.set_selected(ctl::ListBox1, l.index, true);
-    c.press(ctl::Button24Click);
+    const std::vector<std::string> texts = listed_texts(c, items);
+    c.session.run("get", [&] { c.session.tree_copy().get_entries(texts, pc_dir); });
     const TreeReport& r = c.session.tree_copy().report();
     print_notes(r, c);
     totals.add(r);

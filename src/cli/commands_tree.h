@@ -1,9 +1,8 @@
 #pragma once
-// get -r and put -r: whole trees through the core's walks (the same ">" the window presses on a
-// directory item, and MD, Open Files and "<" for each PC folder), with a summary and a progress
-// bar over the whole tree on a terminal.
+// get -r and put -r: whole trees through the core's walks (the same ">" of directory items as the
+// window's, and MD and "<" for each PC folder), with a summary and a progress bar over the whole
+// tree on a terminal.
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,13 +10,8 @@
 
 namespace vem::cli {
 
-// get -r REC_PATH... after the PC folder was taken off args and the answers were prepared;
-// open_folder chooses the PC folder with Open Files (typed: a name to type into an empty folder's
-// dialog).
-// "Open Files" in the PC folder with the name of the first item typed; false, with why, when the
-// PC folder did not become the one given.
-using OpenPcFolder = std::function<bool(const std::string& first_name, std::string& why)>;
-int get_trees(Cli& c, std::vector<std::string>& rec_paths, const OpenPcFolder& open_folder);
+// get -r REC_PATH... into the PC folder pc_dir (ending in "/"), after the answers were prepared.
+int get_trees(Cli& c, std::vector<std::string>& rec_paths, const std::string& pc_dir);
 // put -r PC_DIR... [REC_DIR]
 int put_trees(Cli& c, std::vector<std::string>& args);
 // ", N verified" when --verify is on.

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "base/cp1250.h"
 #include "app/session.h"
+#include "base/cp1250.h"
 #include "cli/console_ui.h"
 #include "fat/directory.h"
 #include "fat/names.h"
@@ -58,9 +58,11 @@ std::vector<Listed> matching_items(Cli& c, const std::string& pattern, bool dire
     if (const auto l = item_found_by(c, pattern); l && l->directory == directories) out.push_back(*l);
     return out;
   }
-  // A wildcard does not take "." and "..".
+  // A wildcard takes every entry the list shows but "." and "..": on this volume no name is
+  // hidden by a leading dot.
   for (const Listed& l : listed_items(c))
-    if (l.directory == directories && fnmatch(pattern.c_str(), l.name.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0)
+    if (l.directory == directories && l.name != "." && l.name != ".." &&
+        fnmatch(pattern.c_str(), l.name.c_str(), FNM_CASEFOLD) == 0)
       out.push_back(l);
   return out;
 }
@@ -83,15 +85,11 @@ bool enter_dir(Cli& c, const std::string& name, std::string& why) {
     why = "no directory '" + name + "'";
     return false;
   }
-  const int index = item->index;
+  const std::string listed_name = list_item_name(form.item(kList, item->index));
   const std::size_t messages = c.ui.messages.size();
-  bool read = true;
-  for (int click = 0; click < 2; ++click) {
-    for (int i = 0; i < form.item_count(kList); ++i) form.set_selected(kList, i, i == index);
-    form.set_item_index(kList, index);
-    c.press(ctl::ListBox1Click);
-    read = read && c.session.outcome().ok;
-  }
+  bool read = false;
+  c.session.run("enter", [&] { read = c.session.navigation().enter(listed_name); });
+  read = read && c.session.outcome().ok;
   if (c.ui.messages.size() > messages || !read) {
     why = "cannot read '" + name +
           "': " + (c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back()) : c.session.outcome().failure);
@@ -115,16 +113,10 @@ bool enter_rec_dirs(Cli& c, const std::vector<std::string>& dirs, std::string& w
   return true;
 }
 
-void select_rec_items(Cli& c, const std::vector<Listed>& items) {
-  FormModel& form = c.session.form();
-  const int n = form.item_count(kList);
-  for (int i = 0; i < n; ++i) form.set_selected(kList, i, false);
-  for (const Listed& l : items) form.set_selected(kList, l.index, true);
-  if (items.empty()) return;
-  // One click on the last recounts the whole selection: a click per item would count it again
-  // for each and read a first cluster for each.
-  form.set_item_index(kList, items.back().index);
-  c.press(ctl::ListBox1Click);
+std::vector<std::string> listed_texts(Cli& c, const std::vector<Listed>& items) {
+  std::vector<std::string> out;
+  for (const Listed& l : items) out.push_back(c.session.form().item(kList, l.index));
+  return out;
 }
 
 }  // namespace vem::cli

@@ -36,8 +36,7 @@ bool mount_drive(Cli& c, int& rc);
 bool enter_dir(Cli& c, const std::string& name, std::string& why);
 // Shows the root (RD Part, when a subdirectory is shown) and enters each of `dirs`.
 bool enter_rec_dirs(Cli& c, const std::vector<std::string>& dirs, std::string& why);
-// Selects exactly these items and clicks the last, as a person selects several and clicks once
-// (the click recounts the selection's size).
-void select_rec_items(Cli& c, const std::vector<Listed>& items);
+// The list's texts of these items, the input of the operations that take recorder list items.
+std::vector<std::string> listed_texts(Cli& c, const std::vector<Listed>& items);
 
 }  // namespace vem::cli

@@ -3,8 +3,9 @@
 // The window shows the same texts in Label1 as they come; the command line judges its exit code
 // by the counts and names each item that was not copied by the item's own record.
 
-#include <cstdint>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,21 +16,29 @@ namespace vem {
 
 // A file written whole: where its bytes are on both sides, for a check that reads them back.
 struct CopiedFile {
-  std::string name;     // as the notes name it (Windows-1250)
-  std::string pc_path;  // the PC file (its real path)
+  std::string name;           // as the notes name it (Windows-1250)
+  std::string pc_path;        // the PC file (its real path)
   std::uint32_t cluster = 0;  // first cluster of the recorder file
   std::uint32_t size = 0;
-  std::size_t item = SIZE_MAX;  // its record among the press's outcome items
+  std::size_t item = SIZE_MAX;          // its record among the press's outcome items
+  std::vector<std::uint32_t> dir_lbas;  // the directory sectors written for it ("<")
+};
+
+// A directory sector as the press last wrote it, for the check that reads it back.
+struct WrittenSector {
+  std::uint32_t lba = 0;
+  std::array<std::uint8_t, 512> bytes{};
 };
 
 struct CopyReport {
-  int copied = 0;                  // items whose file was written whole
-  int skipped = 0;                 // items left out by an answer (Cancel, a cancelled save dialog)
-  int failed = 0;                  // items not copied, or copied incomplete
-  bool stopped = false;            // a transfer failed and the copy ended before its last item
-  std::vector<std::string> notes;  // the texts shown about single items (Windows-1250), in order
-  std::vector<CopiedFile> files;   // the copied items, in order
-  int verified = 0;                // copied files read back and found equal
+  int copied = 0;                          // items whose file was written whole
+  int skipped = 0;                         // items left out by an answer (Cancel, a cancelled save dialog)
+  int failed = 0;                          // items not copied, or copied incomplete
+  bool stopped = false;                    // a transfer failed and the copy ended before its last item
+  std::vector<std::string> notes;          // the texts shown about single items (Windows-1250), in order
+  std::vector<CopiedFile> files;           // the copied items, in order
+  int verified = 0;                        // copied files read back and found equal
+  std::vector<WrittenSector> dir_sectors;  // "<": each directory sector written, as last written
 };
 
 // A text about one item: shown in the status line, and kept.

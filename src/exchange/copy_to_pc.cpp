@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "base/bytes.h"
 #include "base/cp1250.h"
 #include "base/pc_file.h"
 #include "exchange/cluster_runs.h"
@@ -41,10 +44,15 @@ void CopyToPc::Button24Click() {
   std::vector<std::string> items;
   for (int i = 0; i < env_.form.item_count(kList); ++i)
     if (env_.form.selected(kList, i)) items.push_back(env_.form.item(kList, i));
-  copy_entries(items, env_.st.pc.Pc_dir);
+  copy(items, env_.st.pc.Pc_dir, env_.st.nav.Rec_sel_kib);
 }
 
 void CopyToPc::copy_entries(const std::vector<std::string>& items, const std::string& pc_dir) {
+  copy(items, pc_dir, std::nullopt);
+}
+
+void CopyToPc::copy(const std::vector<std::string>& items, const std::string& pc_dir,
+                    std::optional<std::uint32_t> total_kib) {
   State& st = env_.st;
   report_ = {};
   st.link.Abort_req = 0;
@@ -61,6 +69,7 @@ void CopyToPc::copy_entries(const std::vector<std::string>& items, const std::st
   // The items are found with one pass over the directory; the last lookup is made again by a
   // search of Dir_buf, which leaves the lookup state as a search per item leaves it.
   index_.emplace(env_);
+  total_kib_ = total_kib ? *total_kib : kib_of(items);
   bool looked_up = false;
   for (std::size_t i = 0; i < items.size(); ++i) {
     env_.ui.process_messages();  // ABORT takes effect here, between files
@@ -84,6 +93,16 @@ void CopyToPc::copy_entries(const std::vector<std::string>& items, const std::st
   env_.outcome.done = static_cast<std::uint64_t>(report_.copied);
   if (looked_up) lookup_.Szukaj_Plik(list_item_name(st.pc.Item_name));
   index_.reset();
+}
+
+// The kB of these items as a selection of them counts them: each file's size in whole kB.
+std::uint32_t CopyToPc::kib_of(const std::vector<std::string>& items) {
+  const State& st = env_.st;
+  std::uint64_t kib = 0;
+  for (const std::string& text : items)
+    if (const NameIndex::Hit hit = index_->find(list_item_name(text)); hit.index >= 0)
+      kib += ld32(st.Dir_buf.data() + std::size_t(hit.index) * kEntry + dir_entry::size) / 1024;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(kib, UINT32_MAX));
 }
 
 bool CopyToPc::copy_item(const std::string& item_text, const std::string& pc_dir) {
@@ -190,7 +209,7 @@ void CopyToPc::settle(const RecFile& f, const Destination& dest, const std::stri
   } else {
     item.result = ItemResult::done;
     item.stored_as = dest.path;
-    report_.files.push_back({f.pc.name, dest.path, f.cluster, f.size, env_.outcome.items.size()});
+    report_.files.push_back({f.pc.name, dest.path, f.cluster, f.size, env_.outcome.items.size(), {}});
   }
 }
 
@@ -239,7 +258,7 @@ std::optional<CopyToPc::Destination> CopyToPc::open_destination(const PcName& pc
 class CopyToPc::ChunkProgress {
  public:
   ChunkProgress(CopyToPc& copy, const std::uint32_t& remaining) : sectors_(copy.sectors_) {
-    if (copy.env_.st.nav.Rec_sel_kib == 0) return;
+    if (copy.total_kib_ == 0) return;
     sectors_.on_chunk_read = [&copy, &remaining](std::uint32_t sectors_in) {
       const std::uint64_t in_run = std::min<std::uint64_t>(std::uint64_t{sectors_in} * kSector, remaining);
       copy.show_progress((copy.written_ + in_run) / 1024);
@@ -312,9 +331,10 @@ bool CopyToPc::read_clusters(std::uint32_t first, std::uint32_t count) {
   return read_checked(st, sectors_, lba, lba + count * st.vol.Sec_per_clus - 1).ok();
 }
 
-// Rec_sel_kib, the selection's size counted at the last click in the recorder list, is 100 %.
+// The press's size is 100 %: for the button, Rec_sel_kib, the selection's size counted at the
+// last click in the recorder list.
 void CopyToPc::show_progress(std::uint64_t kib_done) {
-  const std::uint32_t kib = env_.st.nav.Rec_sel_kib;
+  const std::uint32_t kib = total_kib_;
   if (kib != 0) {
     env_.form.set_position(ctl::ProgressBar2, percent_of(kib_done, kib));
   } else {

@@ -57,6 +57,8 @@ class CopyToPc {
   // leaves what Button24Click does, the selection aside.
   void copy_entries(const std::vector<std::string>& items, const std::string& pc_dir);
   const CopyReport& report() const { return report_; }
+  // The bytes of the press under way written to PC files so far: its progress.
+  std::uint64_t bytes_written() const { return written_; }
   CopyReport& report() { return report_; }  // a later check of the same press adds to it
 
   // The entry Szukaj_Plik found last, as a RecFile.
@@ -72,6 +74,9 @@ class CopyToPc {
     bool replace;      // an existing file or link of that name may be replaced
   };
 
+  // ">" of these items; ProgressBar2 counts total_kib as 100 %, or the items' own kB when none.
+  void copy(const std::vector<std::string>& items, const std::string& pc_dir, std::optional<std::uint32_t> total_kib);
+  std::uint32_t kib_of(const std::vector<std::string>& items);
   bool copy_item(const std::string& item_text, const std::string& pc_dir);
   bool read_clusters(std::uint32_t first, std::uint32_t count);
   // The destination chosen and its temporary file opened as Out_file; nullopt when nothing was
@@ -103,6 +108,7 @@ class CopyToPc {
   CopyReport report_;
   std::uint64_t written_ = 0;  // bytes written in this press
   std::uint64_t kib_done_ = 0;
+  std::uint32_t total_kib_ = 0;  // the press's size: ProgressBar2's 100 %
 };
 
 }  // namespace vem

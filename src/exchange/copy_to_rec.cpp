@@ -35,6 +35,9 @@ namespace {
 
 constexpr std::string_view kList = ctl::ListBox2;
 constexpr std::uint64_t kMaxFatFile = 0xFFFFFFFFu;
+constexpr const char* kSeenInPart =
+    "the directory is read only in part (its chain is damaged or longer than the list holds): nothing is "
+    "written into it";
 
 // The PC file's local modification time, held to the years a directory entry can carry
 // (1980..2107): an older or later time would wrap into a wrong date.
@@ -66,10 +69,22 @@ void CopyToRecorder::Button25Click() {
   if (env_.st.pc.Pc_sel_count != 0)
     for (int i = 0; i < env_.form.item_count(kList); ++i)
       if (env_.form.selected(kList, i)) paths.push_back(pc_list_.path_of(i));
-  if (put_files(paths)) env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
+  // ProgressBar2 counts Pc_sel_bytes, the selection's size counted at the last click, as 100 %.
+  if (put_counted(paths, env_.st.pc.Pc_sel_bytes))
+    env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
 }
 
 bool CopyToRecorder::put_files(const std::vector<std::string>& paths) {
+  std::uint64_t bytes = 0;
+  for (const std::string& path : paths) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) bytes += static_cast<std::uint64_t>(info.st_size);
+  }
+  return put_counted(paths, bytes);
+}
+
+bool CopyToRecorder::put_counted(const std::vector<std::string>& paths, std::uint64_t total_bytes) {
+  total_bytes_ = total_bytes;
   const bool listed_again = put(paths);
   // The items join the press's record; the files copied point at theirs.
   const std::size_t base = env_.outcome.items.size();
@@ -104,6 +119,17 @@ bool CopyToRecorder::put(const std::vector<std::string>& paths) {
     env_.outcome.fail("the drive was not ready earlier: read it again");
     return false;
   }
+  if (st.dir.Dir_cut != 0) {
+    // A name past the cut would be taken for a new one: a second entry of it, or a second file
+    // of one long name after Yes.
+    for (ItemReport& item : items_) {
+      ++report_.failed;
+      item.result = ItemResult::unreadable;
+      item.why = kSeenInPart;
+    }
+    env_.outcome.fail(kSeenInPart);
+    return false;
+  }
   if (reload && (!load_fat(st, sectors_) || !directory_.Reread_dir())) {
     report_.stopped = true;
     env_.outcome.fail("the volume could not be read again");
@@ -131,8 +157,12 @@ bool CopyToRecorder::put(const std::vector<std::string>& paths) {
     }
     if (go == Go::end_after_item) break;
   }
-  for (std::size_t k = next; k < items_.size(); ++k)
-    items_[k].why = st.sec.Fs_error ? "not attempted: the volume is full" : "not attempted: the copy stopped";
+  // The latch is set by a directory without room as much as by a volume without clusters.
+  const bool dir_full = next > 0 && items_[next - 1].result == ItemResult::no_room;
+  const char* rest = !st.sec.Fs_error ? "not attempted: the copy stopped"
+                     : dir_full       ? "not attempted: the directory is full"
+                                      : "not attempted: the volume is full";
+  for (std::size_t k = next; k < items_.size(); ++k) items_[k].why = rest;
   for (const ItemReport& item : items_) {
     if (item.result == ItemResult::done) ++env_.outcome.done;
     if (item.result != ItemResult::done && item.result != ItemResult::skipped) env_.outcome.fail(item.why);
@@ -209,7 +239,9 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
     case End::no_room:
       // Without long-name entries the directory simply has no free entry; with them Slot_run has
       // set Fs_error and the copy ends after this item.
-      fail_item(out, settled->name + " - brak miejsca w katalogu", "no free directory entry");
+      fail_item(out, settled->name + " - brak miejsca w katalogu",
+                "the directory is full (no free entries for the name)");
+      out.result = ItemResult::no_room;
       return Go::on;
     case End::no_cluster:
       fail_item(out, settled->name + " - brak wolnych klaustrow" + kept, "the volume is full");
@@ -237,21 +269,61 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
       break;
   }
   const std::uint16_t first = made.cluster;
-  ++report_.copied;
   out.result = ItemResult::done;
   out.stored_as = settled->name;
   run_names_.push_back(settled->name);
-  report_.files.push_back(
-      {settled->name, path, first, static_cast<std::uint32_t>(size), static_cast<std::size_t>(&out - items_.data())});
+  report_.files.push_back({settled->name,
+                           path,
+                           first,
+                           static_cast<std::uint32_t>(size),
+                           static_cast<std::size_t>(&out - items_.data()),
+                           {}});
+  keep_dir_sectors(made.first_slot, made.short_slot, report_.files.back());
+  if (settled->replaces >= 0) keep_dir_sectors(old.first, old.index, report_.files.back());
   finished_ += size;
   show_progress(finished_);
-  if (made.end == End::partly) return Go::stop;
+  if (made.end == End::partly) {
+    // The new entry stands, but so does the old one it was to replace: one name, two entries.
+    damaged(out, settled->name + " - stary wpis zostal",
+            "copied, but the old entry of the same name could not be removed: the directory holds both");
+    return Go::stop;
+  }
   // The old chain goes only now; should this FAT write fail, its clusters are lost, not free.
   if (settled->replaces >= 0 && old.cluster >= 2) {
     deletion_.free_chain(old.cluster, old.kind == Removal::Kind::file);
-    if (!writeback_.Zapis_FAT()) return Go::stop;
+    if (!writeback_.Zapis_FAT()) {
+      damaged(out, settled->name + " - blad zapisu FAT",
+              "copied, but the FAT write that frees the old file's clusters failed: they stay taken (lost "
+              "clusters) until the volume is checked");
+      return Go::stop;
+    }
   }
+  ++report_.copied;
   return Go::on;
+}
+
+// The directory sectors of slots first..last as Dir_buf holds them now they are written: what
+// the read-back expects of the drive. A later file of the press writing one of them again
+// replaces it.
+void CopyToRecorder::keep_dir_sectors(std::int32_t first, std::int32_t last, CopiedFile& file) {
+  const State& st = env_.st;
+  if (first < 0 || last < first) return;
+  for (auto s = static_cast<std::uint32_t>(first) / 16; s <= static_cast<std::uint32_t>(last) / 16; ++s) {
+    const std::uint32_t lba = st.written.Dir_lba[s];
+    if (lba == 0) continue;
+    auto kept = std::find_if(report_.dir_sectors.begin(), report_.dir_sectors.end(),
+                             [&](const WrittenSector& w) { return w.lba == lba; });
+    if (kept == report_.dir_sectors.end()) kept = report_.dir_sectors.insert(kept, WrittenSector{lba, {}});
+    std::memcpy(kept->bytes.data(), st.Dir_buf.data() + std::size_t{s} * kSector, kSector);
+    if (std::find(file.dir_lbas.begin(), file.dir_lbas.end(), lba) == file.dir_lbas.end()) file.dir_lbas.push_back(lba);
+  }
+}
+
+void CopyToRecorder::damaged(ItemReport& out, const std::string& note_text, const std::string& why) {
+  note(note_text);
+  ++report_.failed;
+  out.result = ItemResult::damaged;
+  out.why = why;
 }
 
 bool CopyToRecorder::written_this_run(const std::string& name) const {
@@ -373,10 +445,9 @@ void CopyToRecorder::release(std::uint32_t first) {
   st.sec.Batch_count = 0;
 }
 
-// Pc_sel_bytes, the selection's size counted at the last click in the PC list, is 100 %; while
-// it is 0 the bar stays.
+// The press's size is 100 %; while it is 0 the bar stays.
 void CopyToRecorder::show_progress(std::uint64_t done) {
-  const std::uint32_t total = env_.st.pc.Pc_sel_bytes;
+  const std::uint64_t total = total_bytes_;
   if (total != 0) env_.form.set_position(ctl::ProgressBar2, percent_of(done, total));
 }
 

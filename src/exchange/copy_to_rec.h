@@ -44,9 +44,9 @@ class CopyToRecorder {
                  Deletion& deletion, Writeback& writeback, Allocation& allocation, PcList& pc_list);
 
   // Reads: Drive_secs, Vol_mounted, Sec_per_clus, Pc_sel_count, Pc_sel_bytes, ListBox2's selection,
-  // Pc_dir, Dir_buf, Dir_count, In_subdir, Clus_list, Fat_buf, the geometry, Abort_req (at each
-  // pause between files). Leaves: report(); Abort_req and Fs_error = 0 at the start, Fs_error = 1
-  // when the volume or a directory ran out of room; Item_name and Label13 of the last item; In_file
+  // Pc_dir, Dir_buf, Dir_count, In_subdir, Clus_list, Dir_cut (a directory read in part takes nothing), Fat_buf, the
+  // geometry, Abort_req (at each pause between files). Leaves: report(); Abort_req and Fs_error = 0 at the start,
+  // Fs_error = 1 when the volume or a directory ran out of room; Item_name and Label13 of the last item; In_file
   // closed; for each file copied its entries in Dir_buf, its chain in Fat_buf, the directory
   // sectors and both FATs written; Dos_time, Dos_date, Exist_idx and the new name's state of the
   // last file; the batch of Write_n_sec_B (emptied for a file given up); Sec_buf; ProgressBar2,
@@ -55,9 +55,11 @@ class CopyToRecorder {
   void Button25Click();
   // "<" of these PC files (real paths) into the directory shown, each item's record into the
   // press's outcome, in the order given; what Button25Click leaves but Label21. ProgressBar2 counts
-  // Pc_sel_bytes as 100 %. True when the directory was read again at the end (no transfer failed).
+  // the files' own size as 100 % (the button: Pc_sel_bytes). True when the directory was read again at the end (no transfer failed).
   bool put_files(const std::vector<std::string>& paths);
   const CopyReport& report() const { return report_; }
+  // The data bytes of the press under way written so far: its progress.
+  std::uint64_t bytes_written() const { return written_; }
   CopyReport& report() { return report_; }  // a later check of the same press adds to it
   // A front end that presses "<" once per PC folder for one command makes one run of its
   // presses: no file written by an earlier press of the run is replaced by a later one.
@@ -66,6 +68,8 @@ class CopyToRecorder {
  private:
   enum class Go { on, end_after_item, stop };
   bool put(const std::vector<std::string>& paths);
+  // put_files, with ProgressBar2's 100 % given.
+  bool put_counted(const std::vector<std::string>& paths, std::uint64_t total_bytes);
   enum class DataEnd { done, pc_read_failed, volume_full, write_failed };
 
   // The name settled for an item, and the entry it replaces (index -1: none).
@@ -86,6 +90,9 @@ class CopyToRecorder {
   bool write_piece(std::uint32_t cluster, std::uint32_t sectors, bool final);
   void release(std::uint32_t first_cluster);
   void fail_item(ItemReport& out, const std::string& note_text, const std::string& why);
+  void keep_dir_sectors(std::int32_t first_slot, std::int32_t last_slot, CopiedFile& file);
+  // The item is on the volume, with damage left behind that `why` names.
+  void damaged(ItemReport& out, const std::string& note_text, const std::string& why);
   void show_progress(std::uint64_t done);
   void note(const std::string& text);
 
@@ -105,6 +112,7 @@ class CopyToRecorder {
   std::vector<ItemReport> items_;       // the selected items of the press under way, in list order
   std::vector<std::string> run_names_;  // names written in this run
   bool join_presses_ = false;
+  std::uint64_t total_bytes_ = 0;  // the press's size: ProgressBar2's 100 %
 };
 
 }  // namespace vem

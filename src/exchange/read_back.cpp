@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "exchange/cluster_runs.h"
 #include "fat/volume.h"
@@ -13,6 +14,8 @@
 
 namespace vem {
 namespace {
+
+constexpr std::uint32_t kFatEntriesPerSector = kSector / 2;
 
 // The file descriptor of a check, closed on every way out.
 struct Fd {
@@ -28,7 +31,12 @@ ReadBack::ReadBack(Env env, SectorTransfers& sectors) : env_(env), sectors_(sect
 
 void ReadBack::check(CopyReport& report, bool from_disk) {
   for (const CopiedFile& f : report.files) {
-    const Verdict v = compare(f, from_disk);
+    Verdict v = compare(f, from_disk);
+    // On the recorder the file is its entry and its chain as much as its bytes.
+    if (v.equal && !from_disk) {
+      v.metadata = metadata_differs(report, f);
+      v.equal = v.metadata.empty();
+    }
     ItemReport* item = f.item < env_.outcome.items.size() ? &env_.outcome.items[f.item] : nullptr;
     if (v.equal) {
       ++report.verified;
@@ -37,18 +45,52 @@ void ReadBack::check(CopyReport& report, bool from_disk) {
     }
     --report.copied;
     ++report.failed;
-    const std::string why = v.why.empty() ? "it differs from the recorder's from byte " + std::to_string(v.offset)
-                                          : "it could not be read back: " + v.why;
+    const std::string why = !v.metadata.empty() ? "its " + v.metadata + " differs on the recorder from what was written"
+                            : v.why.empty()     ? "it differs from the recorder's from byte " + std::to_string(v.offset)
+                                                : "it could not be read back: " + v.why;
     if (item && item->result == ItemResult::done) {
       item->result = ItemResult::failed;
       item->why = why;
     }
     report_note(env_.form, report,
-                f.name + (v.why.empty() ? " - blad weryfikacji od bajtu " + std::to_string(v.offset)
-                                        : " - weryfikacja niemozliwa: " + v.why));
+                f.name + (!v.metadata.empty() ? " - blad weryfikacji: " + v.metadata
+                          : v.why.empty()     ? " - blad weryfikacji od bajtu " + std::to_string(v.offset)
+                                              : " - weryfikacja niemozliwa: " + v.why));
     // A failed read leaves Sec_error set until the next mount: no later file can be read.
     if (env_.st.sec.Sec_error || env_.st.link.Link_error) break;
   }
+}
+
+// The FAT sectors of the file's chain in both FATs against Fat_buf, and the directory sectors
+// written for it against what the press last wrote there: the first that differs, or could not
+// be read, named; empty when all are as written.
+std::string ReadBack::metadata_differs(const CopyReport& report, const CopiedFile& f) {
+  State& st = env_.st;
+  auto differs = [&](std::uint32_t lba, const std::uint8_t* expected) {
+    return !read_checked(st, sectors_, lba, lba) || std::memcmp(st.Sec_buf.data(), expected, kSector) != 0;
+  };
+  std::vector<std::uint32_t> fat_sectors;
+  if (f.size != 0 && in_volume(st, f.cluster)) {
+    fat_sectors.push_back(f.cluster / kFatEntriesPerSector);
+    ClusterRuns runs(st, f.cluster, 1);
+    ClusterRuns::Run run;
+    while (runs.next(run) == ClusterRuns::Step::run) fat_sectors.push_back(run.first / kFatEntriesPerSector);
+    // The last link, to the chain's end, is in the sector of the last cluster, counted above.
+  }
+  std::sort(fat_sectors.begin(), fat_sectors.end());
+  fat_sectors.erase(std::unique(fat_sectors.begin(), fat_sectors.end()), fat_sectors.end());
+  for (const std::uint32_t s : fat_sectors) {
+    const std::uint8_t* expected = st.Fat_buf.data() + std::size_t{s} * kSector;
+    if (differs(st.vol.Fat1_start + s, expected)) return "FAT 1 sector " + std::to_string(s);
+    if (differs(st.vol.Fat2_start + s, expected)) return "FAT 2 sector " + std::to_string(s);
+  }
+  for (const std::uint32_t lba : f.dir_lbas) {
+    const auto kept = std::find_if(report.dir_sectors.begin(), report.dir_sectors.end(),
+                                   [&](const WrittenSector& w) { return w.lba == lba; });
+    if (kept != report.dir_sectors.end() && differs(lba, kept->bytes.data()))
+      return "directory sector (LBA " + std::to_string(lba) + ")";
+  }
+  return {};
 }
 
 bool ReadBack::same(int fd, std::uint64_t at, std::uint32_t n, std::uint64_t& offset) {

@@ -16,6 +16,7 @@
 #include "fat/directory.h"
 #include "fat/lookup.h"
 #include "fat/make_dir.h"
+#include "fat/name_index.h"
 #include "fat/names.h"
 #include "fat/navigation.h"
 #include "fat/new_names.h"
@@ -35,7 +36,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kList = ctl::ListBox1;
 constexpr char kParentName[] = "..      .   ";
 
-// The PC list as it stands, to be put back after a walk has pointed Pc_dir elsewhere.
+// The PC list as it stands, to be put back after a walk whose copies added their files to it.
 struct PcListState {
   std::string pc_dir;
   std::vector<std::pair<std::string, std::string>> items;  // text, real name
@@ -136,12 +137,11 @@ struct TreeCopy::RecDir {
 };
 
 TreeCopy::TreeCopy(Env env, SectorTransfers& sectors, Lookup& lookup, Navigation& navigation, MakeDir& make_dir,
-                   PcList& pc_list, CopyToPc& to_pc, CopyToRecorder& to_rec)
+                   CopyToPc& to_pc, CopyToRecorder& to_rec)
     : env_(env),
       lookup_(lookup),
       navigation_(navigation),
       make_dir_(make_dir),
-      pc_list_(pc_list),
       to_pc_(to_pc),
       to_rec_(to_rec),
       read_back_(env, sectors) {}
@@ -153,7 +153,8 @@ void TreeCopy::register_handlers(HandlerTable& table) {
 
 std::uint64_t TreeCopy::bytes_done() const {
   std::uint64_t now = done_;
-  if (pressing_) now += press_bytes_ * static_cast<std::uint64_t>(env_.form.position(ctl::ProgressBar2)) / 100;
+  if (pressing_ != Pressing::none)
+    now += std::min(press_bytes_, pressing_ == Pressing::to_pc ? to_pc_.bytes_written() : to_rec_.bytes_written());
   return std::min(now, total_);
 }
 
@@ -164,13 +165,11 @@ void TreeCopy::start() {
   lost_ = false;
 }
 
-std::vector<TreeCopy::Item> TreeCopy::listed(bool selected_only) {
+std::vector<TreeCopy::Item> TreeCopy::listed(const std::vector<std::string>& texts) {
   const State& st = env_.st;
   std::vector<Item> out;
-  const std::vector<std::string> texts = env_.form.items(kList);
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (selected_only && !env_.form.selected(kList, static_cast<int>(i))) continue;
-    const std::string name = list_item_name(texts[i]);
+  for (const std::string& text : texts) {
+    const std::string name = list_item_name(text);
     if (name == kParentName || lookup_.Szukaj_Plik(name) < 0) continue;
     if (st.dir.Ent_attr & kAttrLabel) continue;  // the volume's label is no file
     out.push_back({name, st.dir.Ent_attr == kAttrDir, st.dir.Ent_cluster, st.dir.Ent_size});
@@ -183,37 +182,24 @@ std::uint32_t TreeCopy::shown_cluster() const {
   return d.In_subdir ? (d.Clus_list[0] & 0xFFFF) + 2 : 0;
 }
 
-// A plain click on item `index`: focused and the only one selected.
-void TreeCopy::click(int index) {
-  FormModel& form = env_.form;
-  for (int i = 0; i < form.item_count(kList); ++i) form.set_selected(kList, i, i == index);
-  form.set_item_index(kList, index);
-  navigation_.ListBox1Click();
-}
-
-// Clicks on the item `name` until the list shows the directory whose first cluster is `cluster`
-// (0 the root): two clicks, or one when a directory item was clicked just before.
+// Enters the directory listed as `name`; true when the list then shows the one whose first
+// cluster is `cluster` (0 the root).
 bool TreeCopy::enter(const std::string& name, std::uint32_t cluster) {
-  for (int click_no = 0; click_no < 2; ++click_no) {
-    const std::vector<std::string> texts = env_.form.items(kList);
-    int index = -1;
-    for (std::size_t i = 0; i < texts.size() && index < 0; ++i)
-      if (list_item_name(texts[i]) == name) index = static_cast<int>(i);
-    if (index < 0) return false;
-    click(index);
-    if (shown_cluster() == cluster && (cluster == 0) == (env_.st.dir.In_subdir == 0)) return true;
-  }
-  return false;
+  return navigation_.enter(name) && shown_cluster() == cluster && (cluster == 0) == (env_.st.dir.In_subdir == 0);
 }
 
 bool TreeCopy::leave(std::uint32_t parent) {
   if (lost_) return false;
   if (enter(kParentName, parent)) return true;
   // A ".." that leads elsewhere, or a read that failed: nothing more is done where the walk
-  // cannot tell where it is.
+  // cannot tell where it is. A read the link or the drive failed says so: the card is not
+  // damaged for it.
+  const State& st = env_.st;
   lost_ = true;
   report_.stopped = true;
-  fail("", "droga powrotna utracona (bledny katalog '..')");
+  fail("", st.sec.Sec_error     ? "droga powrotna przerwana: naped nie gotowy"
+           : st.link.Link_error ? "droga powrotna przerwana: blad lacza"
+                                : "droga powrotna utracona (bledny katalog '..')");
   return false;
 }
 
@@ -280,7 +266,7 @@ void TreeCopy::plan(RecDir& d, int depth) {
     return;
   }
   d.cut = st.dir.Dir_cut != 0;
-  for (const Item& item : listed(false)) {
+  for (const Item& item : listed(env_.form.items(kList))) {
     if (item.directory) {
       d.subs.push_back({item.name, joined(d.where, shown_name(item.name)), item.cluster, {}, 0, 0, false, {}, {}});
     } else if (item.size == 0) {
@@ -295,29 +281,29 @@ void TreeCopy::plan(RecDir& d, int depth) {
   if (!report_.stopped) leave(parent);
 }
 
-// Selects these files of the directory shown (a click on the last recounts the selection) and
-// presses ">".
-void TreeCopy::copy_files(const std::vector<std::string>& names, std::uint64_t bytes, const std::string& where) {
-  FormModel& form = env_.form;
-  int last = -1;
-  for (int i = 0; i < form.item_count(kList); ++i) {
-    const bool on = std::find(names.begin(), names.end(), list_item_name(form.item(kList, i))) != names.end();
-    form.set_selected(kList, i, on);
-    if (on) last = i;
-  }
-  if (last < 0) return;
-  form.set_item_index(kList, last);
-  navigation_.ListBox1Click();
-  pressing_ = true;
+// ">" of these files of the directory shown into the PC folder pc_dir. ProgressBar2 counts their kB as a
+// selection of them counts it.
+void TreeCopy::copy_files(const std::vector<std::string>& names, std::uint64_t bytes, const std::string& where,
+                          const std::string& pc_dir) {
+  State& st = env_.st;
+  std::vector<std::string> items;
+  for (const std::string& text : env_.form.items(kList))
+    if (std::find(names.begin(), names.end(), list_item_name(text)) != names.end()) items.push_back(text);
+  if (items.empty()) return;
+  NameIndex index(env_);
+  std::uint64_t kib = 0;
+  for (const std::string& name : names)
+    if (index.Szukaj_Plik(name) >= 0) kib += st.dir.Ent_size / 1024;
+  st.nav.Rec_sel_kib = static_cast<std::uint32_t>(std::min<std::uint64_t>(kib, UINT32_MAX));
+  pressing_ = Pressing::to_pc;
   press_bytes_ = bytes;
-  to_pc_.Button24Click();
-  pressing_ = false;
+  to_pc_.copy_entries(items, pc_dir);
+  pressing_ = Pressing::none;
   done_ += bytes;
   fold(to_pc_.report(), true, where);
 }
 
 void TreeCopy::get_dir(const RecDir& d, const std::string& pc_parent) {
-  State& st = env_.st;
   if (!go_on()) return;
   if (!d.problem.empty()) {
     fail(d.where, d.problem);
@@ -341,31 +327,34 @@ void TreeCopy::get_dir(const RecDir& d, const std::string& pc_parent) {
   }
   if (d.cut) fail(d.where, "Katalog obciety ! (nie wszystkie zbiory skopiowane)");
   report_.empty += d.empty;
-  if (!d.files.empty()) {
-    st.pc.Pc_dir = folder + "/";
-    copy_files(d.files, d.bytes, d.where);
-  }
+  if (!d.files.empty()) copy_files(d.files, d.bytes, d.where, folder + "/");
   for (const RecDir& sub : d.subs) get_dir(sub, folder + "/");
   if (!read_failed()) leave(parent);
 }
 
 void TreeCopy::Button24Click() {
+  std::vector<std::string> texts;
+  for (int i = 0; i < env_.form.item_count(kList); ++i)
+    if (env_.form.selected(kList, i)) texts.push_back(env_.form.item(kList, i));
+  get_entries(texts, env_.st.pc.Pc_dir);
+}
+
+void TreeCopy::get_entries(const std::vector<std::string>& texts, const std::string& pc_dir) {
   State& st = env_.st;
   start();
   // Files alone go by the plain ">"; the list's own size column tells, without a lookup per item.
-  bool any_directory = false;
-  for (int i = 0; i < env_.form.item_count(kList) && !any_directory; ++i)
-    any_directory = env_.form.selected(kList, i) && lists_a_directory(env_.form.item(kList, i)) &&
-                    list_item_name(env_.form.item(kList, i)) != kParentName;
+  const bool any_directory = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+    return lists_a_directory(t) && list_item_name(t) != kParentName;
+  });
   if (!any_directory) {
-    to_pc_.Button24Click();
+    to_pc_.copy_entries(texts, pc_dir);
     fold(to_pc_.report(), true, "");
     return;
   }
-  const std::vector<Item> chosen = listed(true);
+  const std::vector<Item> chosen = listed(texts);
   st.link.Abort_req = 0;
   if (st.sec.Drive_secs == 0 || !volume_usable(st)) return;
-  if (st.pc.Pc_dir.empty()) {
+  if (pc_dir.empty()) {
     // The trees need a folder to go into; the save dialog chooses single files only.
     env_.ui.message("Brak folderu PC (Open Files) !");
     return;
@@ -411,9 +400,10 @@ void TreeCopy::Button24Click() {
     return;
   }
 
-  if (!top_files.empty()) copy_files(top_files, top_bytes, "");
+  if (!top_files.empty()) copy_files(top_files, top_bytes, "", pc_dir);
+  // The files of the trees join the PC list as ">" adds them; the list is put back after.
   const PcListState before = PcListState::of(st, env_.form);
-  for (const RecDir& d : trees) get_dir(d, before.pc_dir);
+  for (const RecDir& d : trees) get_dir(d, pc_dir);
   before.restore(st, env_.form);
   if (!lost_) view.restore(st, env_.form);
   reselect(chosen);
@@ -436,6 +426,12 @@ void TreeCopy::Button25Click() {
   fold(to_rec_.report(), false, "");
 }
 
+void TreeCopy::put_files(const std::vector<std::string>& paths) {
+  start();
+  to_rec_.put_files(paths);
+  fold(to_rec_.report(), false, "");
+}
+
 void TreeCopy::put_trees(const std::vector<std::string>& pc_folders) {
   State& st = env_.st;
   start();
@@ -445,10 +441,8 @@ void TreeCopy::put_trees(const std::vector<std::string>& pc_folders) {
     return;
   }
   for (const std::string& f : pc_folders) total_ += tree_bytes(f, 1);
-  const PcListState before = PcListState::of(st, env_.form);
   const NavView view = NavView::of(st, env_.form);
   for (const std::string& f : pc_folders) put_dir(f, "", 1);
-  before.restore(st, env_.form);
   if (!lost_) view.restore(st, env_.form);
 }
 
@@ -512,14 +506,18 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
                             ": nie jest zbiorem ani folderem (dowiazanie?), pominiety");
   }
   if (!pc.files.empty()) {
-    pc_list_.choose(pc.files);
-    FormModel& form = env_.form;
-    for (int i = 0; i < form.item_count(ctl::ListBox2); ++i) form.set_selected(ctl::ListBox2, i, true);
-    pc_list_.ListBox2Click();
-    pressing_ = true;
+    // In the order the PC list shows them, and ProgressBar2 counting their bytes as a selection
+    // of them counts it.
+    std::vector<std::string> files = pc.files;
+    std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+      return compare_text_nocase(from_utf8(name_of(a)), from_utf8(name_of(b))) < 0;
+    });
+    st.pc.Pc_sel_count = static_cast<std::uint16_t>(files.size());
+    st.pc.Pc_sel_bytes = static_cast<std::uint32_t>(pc.bytes);  // a sum beyond 32 bits wraps, as there
+    pressing_ = Pressing::to_rec;
     press_bytes_ = pc.bytes;
-    to_rec_.Button25Click();
-    pressing_ = false;
+    to_rec_.put_files(files);
+    pressing_ = Pressing::none;
     done_ += pc.bytes;
     CopyReport& r = to_rec_.report();
     const int handled = r.copied + r.skipped + r.failed;

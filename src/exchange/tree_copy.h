@@ -1,7 +1,8 @@
 #pragma once
-// Whole directory trees both ways, made of the moves a person makes by hand: two clicks on a
-// directory item enter it, two on ".." lead back, ">" copies the selected files of the directory
-// shown into Pc_dir, MD makes a directory, Open Files and "<" put the files of one PC folder.
+// Whole directory trees both ways, made of the operations a person uses by hand: entering a
+// directory item (Navigation::enter), ".." to lead back, ">" of the files of the directory shown
+// into Pc_dir (CopyToPc::copy_entries), MD of a name (MakeDir::make_dir), "<" of the files of one
+// PC folder (CopyToRecorder::put_files).
 //
 // ">" on a selection that holds directory items asks once, naming the number of files and their
 // size, then copies each directory into a PC folder of its name with everything under it; ABORT
@@ -28,7 +29,6 @@ class HandlerTable;
 class Lookup;
 class MakeDir;
 class Navigation;
-class PcList;
 class SectorTransfers;
 
 constexpr int kMaxTreeDepth = 64;
@@ -46,14 +46,19 @@ struct TreeReport {
 class TreeCopy {
  public:
   TreeCopy(Env env, SectorTransfers& sectors, Lookup& lookup, Navigation& navigation, MakeDir& make_dir,
-           PcList& pc_list, CopyToPc& to_pc, CopyToRecorder& to_rec);
+           CopyToPc& to_pc, CopyToRecorder& to_rec);
   // ">" and "<" with what this adds to them.
   void register_handlers(HandlerTable& table);
 
   // ">": the selected files as before; selected directory items as trees into Pc_dir.
   void Button24Click();
+  // ">" of these recorder list items (as listed) into the PC folder pc_dir (ending in "/"): files
+  // as the plain ">" copies them, directories as trees; the press's adapter is Button24Click.
+  void get_entries(const std::vector<std::string>& texts, const std::string& pc_dir);
   // "<", with the read-back when verify is on.
   void Button25Click();
+  // "<" of these PC files into the directory shown, with the read-back when verify is on.
+  void put_files(const std::vector<std::string>& paths);
   // Each PC folder, with its files and subfolders (symbolic links not followed), into the
   // recorder directory shown: made with MD when missing, entered when it exists.
   void put_trees(const std::vector<std::string>& pc_folders);
@@ -73,14 +78,15 @@ class TreeCopy {
   };
 
   void start();
-  std::vector<Item> listed(bool selected_only);
+  // The items of these list texts that the lookup finds, ".." and the label left out.
+  std::vector<Item> listed(const std::vector<std::string>& texts);
   void reselect(const std::vector<Item>& chosen);
   std::uint32_t shown_cluster() const;
-  void click(int index);
   bool enter(const std::string& name, std::uint32_t cluster);
   bool leave(std::uint32_t parent);
   void plan(RecDir& d, int depth);
-  void copy_files(const std::vector<std::string>& names, std::uint64_t bytes, const std::string& where);
+  void copy_files(const std::vector<std::string>& names, std::uint64_t bytes, const std::string& where,
+                  const std::string& pc_dir);
   void get_dir(const RecDir& d, const std::string& pc_parent);
   void put_dir(const std::string& pc_path, const std::string& where, int depth);
   void fold(CopyReport& r, bool to_pc, const std::string& where);
@@ -92,7 +98,6 @@ class TreeCopy {
   Lookup& lookup_;
   Navigation& navigation_;
   MakeDir& make_dir_;
-  PcList& pc_list_;
   CopyToPc& to_pc_;
   CopyToRecorder& to_rec_;
   ReadBack read_back_;
@@ -100,7 +105,7 @@ class TreeCopy {
   TreeReport report_;
   std::vector<std::uint32_t> seen_;  // first clusters of the directories walked
   std::uint64_t total_ = 0, done_ = 0, press_bytes_ = 0;
-  bool pressing_ = false;
+  enum class Pressing { none, to_pc, to_rec } pressing_ = Pressing::none;  // the copy under way
   bool lost_ = false;  // the list shows a directory the walk cannot place
 };
 

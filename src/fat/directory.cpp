@@ -127,8 +127,9 @@ void Directory::directories_first() {
   for (int j = 0; j < count; ++j) {
     const std::string item = form.item(kList, j);
     if (item.empty() || item.back() != '>') continue;
+    if (j == d++) continue;  // in its place already: the window sees no item come and go
     form.delete_item(kList, j);
-    form.insert_item(kList, d++, item);
+    form.insert_item(kList, d - 1, item);
   }
 }
 

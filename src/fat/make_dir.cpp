@@ -80,6 +80,11 @@ void MakeDir::finish(ItemResult result) {
     case ItemResult::unknown:
       why = "unknown: the recorder stopped answering while the entry was written";
       break;
+    case ItemResult::unreadable:
+      why =
+          "the directory is read only in part (its chain is damaged or longer than the list holds): "
+          "nothing is written into it";
+      break;
     case ItemResult::done:
       break;
     default:
@@ -167,6 +172,9 @@ bool MakeDir::make_dir(const std::string& typed) {
   } else if (st.sec.Sec_error) {
     sectors_.Error_1();
     finish(ItemResult::not_ready);
+  } else if (st.dir.Dir_cut) {
+    // The name may live past the cut: a second entry of it would be made.
+    finish(ItemResult::unreadable);
   } else if (!make(name)) {
     return false;
   }

@@ -42,8 +42,8 @@ class MakeDir {
   // MD of `typed` in the directory shown; its item (the name it is made under, its result) goes
   // into the press's outcome. False when the directory was not read again after it (no volume, or
   // a failed write of the new cluster).
-  // Reads: Drive_secs, Vol_mounted, Sec_per_clus, Dir_buf, Dir_count, In_subdir, Clus_list,
-  // Fat_buf, Fs_error. Leaves: Item_name, Exist_idx, the new name's state (NewNames::prepare),
+  // Reads: Drive_secs, Vol_mounted, Sec_per_clus, Dir_buf, Dir_count, In_subdir, Clus_list, Dir_cut (a directory read
+  // in part takes nothing), Fat_buf, Fs_error. Leaves: Item_name, Exist_idx, the new name's state (NewNames::prepare),
   // Dos_time, Dos_date, Ent_cluster (the new cluster, 0 when none is free); Fs_error = 1 when the
   // directory has no run of free slots; then the new entries in Dir_buf, the cluster taken in
   // Fat_buf, "." and ".." in Sec_buf, each written; the directory read again, Label21, Txt_buf[0] =

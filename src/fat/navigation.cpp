@@ -4,15 +4,15 @@
 #include <limits>
 #include <string>
 
-#include "model/form_model.h"
-#include "model/handlers.h"
-#include "model/state.h"
 #include "fat/directory.h"
-#include "records/dir_entries.h"
 #include "fat/lookup.h"
 #include "fat/name_index.h"
 #include "fat/volume.h"
 #include "model/controls.h"
+#include "model/form_model.h"
+#include "model/handlers.h"
+#include "model/state.h"
+#include "records/dir_entries.h"
 
 namespace vem {
 namespace {
@@ -59,13 +59,21 @@ void Navigation::ListBox1Click() {
   st.Txt_buf[0] = 0;
 }
 
-void Navigation::enter_directory(const std::string& name) {
+bool Navigation::enter(const std::string& name) {
+  State& st = env_.st;
+  st.pc.Item_name = name;
+  if (lookup_.Szukaj_Plik(name) < 0 || st.dir.Ent_attr != kAttrDir) return false;
+  return enter_directory(name);
+}
+
+bool Navigation::enter_directory(const std::string& name) {
   State& st = env_.st;
   FormModel& form = env_.form;
   NavState& nav = st.nav;
+  bool read = false;
   if (st.dir.Ent_cluster != 0) {
     // In_subdir and the names change only when the read brought the directory in.
-    if (directory_.Read_dot_DIR(static_cast<std::uint16_t>(st.dir.Ent_cluster - 2))) {
+    if ((read = directory_.Read_dot_DIR(static_cast<std::uint16_t>(st.dir.Ent_cluster - 2)))) {
       st.dir.In_subdir = 1;
       if (name != kParentName) {
         nav.Cur_path.set(nav.Cur_dir.view());
@@ -75,7 +83,7 @@ void Navigation::enter_directory(const std::string& name) {
       }
       form.set_text(ctl::Edit12, nav.Cur_dir.view());
     }
-  } else if (directory_.Read_root_DIR()) {
+  } else if ((read = directory_.Read_root_DIR())) {
     st.dir.In_subdir = 0;
     form.set_text(ctl::Edit12, kRootName);
   }
@@ -84,6 +92,7 @@ void Navigation::enter_directory(const std::string& name) {
   nav.Rec_sel_kib = 0;
   nav.Dir_click = 0;
   form.set_text(ctl::Label3, std::to_string(lookup_.Szukaj_Pliki()));
+  return read;
 }
 
 void Navigation::count_selection() {

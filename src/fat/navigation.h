@@ -26,9 +26,13 @@ class Navigation {
   // cluster in Sec_buf (First_sec/Last_sec, or after a failed read Sec_error/Link_error);
   // Txt_buf[0] = 0 unless that read failed.
   void ListBox1Click();
+  // Enters the directory listed as `name` ("..      .   " goes up) as a second click on its item
+  // does, without the list: what that click leaves but Label11, Label12, Label14 and the
+  // selection. False when the name lists no directory or its read failed.
+  bool enter(const std::string& name);
 
  private:
-  void enter_directory(const std::string& name);
+  bool enter_directory(const std::string& name);
   void count_selection();
   bool read_first_cluster();
 

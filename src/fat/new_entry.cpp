@@ -54,6 +54,8 @@ EntryResult EntryMaker::make(const NewEntry& entry, const EntryPayload& payload,
   dos_stamp(entry.time, st.names.Dos_time, st.names.Dos_date);
   const SlotRun run = room(entry);
   if (!run.ok) return {End::no_room, false, 0, result.alias};
+  result.first_slot = run.first;
+  result.short_slot = run.short_slot;
 
   std::array<std::uint8_t, kEntry> short_entry{};
   std::uint8_t* e = short_entry.data();

@@ -56,6 +56,7 @@ struct EntryResult {
   bool unknown = false;       // fat_failed, dir_failed: the link failed, the recorder may hold the write
   std::uint16_t cluster = 0;  // the first cluster
   std::string alias;          // 'NNNNNNNN.EEE'
+  std::int32_t first_slot = -1, short_slot = -1;  // the entry's slots in Dir_buf, once found
 
   bool on_volume() const { return end == End::made || end == End::partly; }
 };

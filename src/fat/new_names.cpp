@@ -1,7 +1,10 @@
 #include "fat/new_names.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "base/bytes.h"
 #include "fat/dir_edit.h"
@@ -35,7 +38,52 @@ bool next_alias(std::string& alias) {
   return false;
 }
 
+std::uint32_t hash11(const char* b) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (std::size_t i = 0; i < 11; ++i) h = (h ^ static_cast<unsigned char>(b[i])) * 16777619u;
+  return h;
+}
+
 }  // namespace
+
+// A hash table of 11-byte names with open addressing, built in one pass without an allocation
+// per entry: it is built afresh for every new name that collides.
+class ShortForms {
+ public:
+  // Every entry before the end mark, as the exact 8.3 lookup compares them.
+  explicit ShortForms(const DirView& dir) {
+    std::uint32_t n = 0;
+    while (n < dir.count() && dir.first(n) != kEndMark) ++n;
+    names_.resize(n);
+    std::size_t size = 16;
+    while (size < 2 * std::size_t{n}) size *= 2;
+    slots_.assign(size, 0);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      std::memcpy(names_[i].data(), dir.entry(i) + dir_entry::name, 11);
+      // Held once: the long-name entries of names alike repeat their first bytes many times.
+      if (std::size_t& slot = slot_of(names_[i]); slot == 0) slot = i + 1;
+    }
+  }
+  // Whether an entry has this 12-character form ('NNNNNNNN.EEE').
+  bool contains(const std::string& form) const {
+    std::array<char, 11> key;
+    std::memcpy(key.data(), form.data(), 8);
+    std::memcpy(key.data() + 8, form.data() + 9, 3);
+    return slots_[slot_at(key)] != 0;
+  }
+
+ private:
+  // The slot holding this name, or the empty one where it would go.
+  std::size_t slot_at(const std::array<char, 11>& key) const {
+    std::size_t at = hash11(key.data()) & (slots_.size() - 1);
+    while (slots_[at] != 0 && names_[slots_[at] - 1] != key) at = (at + 1) & (slots_.size() - 1);
+    return at;
+  }
+  std::size_t& slot_of(const std::array<char, 11>& key) { return slots_[slot_at(key)]; }
+
+  std::vector<std::array<char, 11>> names_;
+  std::vector<std::size_t> slots_;  // 1 + an index of names_; 0 for an empty slot
+};
 
 void dos_stamp(const std::tm& t, std::uint32_t& time, std::uint32_t& date) {
   time = static_cast<std::uint32_t>(t.tm_hour * 2048 + t.tm_min * 32 + t.tm_sec / 2);
@@ -93,29 +141,37 @@ bool NewNames::Zamiana_nazwy_na_83(std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i)
     if (text[i] == '.' && i != 8) text[i] = '_';
   st.names.Alias_first.set(text);
-  for (;;) {
-    st.pc.Item_name = text;
-    st.names.Exist_idx = lookup_.Szukaj_Plik_83(text);
-    if (st.names.Exist_idx < 0) return true;
-    if (!next_alias(text)) return numeric_tail(text);
-  }
+  if (settle(text)) return true;  // most names: the first alias is free
+  // Further candidates are checked against the directory's short names gathered once, not by a
+  // scan each; only the alias taken (or the last one tried) is looked up again.
+  const ShortForms taken(DirView::of(st));
+  bool free = false;
+  while (!free && next_alias(text)) free = !taken.contains(text);
+  if (!free) free = numeric_tail(text, taken);
+  return settle(text);
 }
 
-bool NewNames::numeric_tail(std::string& text) {
+bool NewNames::settle(const std::string& text) {
   State& st = env_.st;
+  st.pc.Item_name = text;
+  st.names.Exist_idx = lookup_.Szukaj_Plik_83(text);
+  return st.names.Exist_idx < 0;
+}
+
+bool NewNames::numeric_tail(std::string& text, const ShortForms& taken) {
   // When the counting has run out: the start of the first alias and "~N", as other FAT
   // implementations make them; a directory holds fewer entries than there are tails.
-  const std::string first = st.names.Alias_first.str();
-  std::string base = first.substr(0, 8);
-  base.erase(base.find_last_not_of(' ') + 1);
+  const std::string first = env_.st.names.Alias_first.str();
+  const std::size_t base = first.find_last_not_of(' ', 7) + 1;  // the start without its blanks
+  text = first;
   for (std::uint32_t n = 1; n <= 999999; ++n) {
-    const std::string tail = "~" + std::to_string(n);
-    std::string name = base.substr(0, std::min(base.size(), 8 - tail.size())) + tail;
-    name.resize(8, ' ');
-    text = name + first.substr(8, 4);
-    st.pc.Item_name = text;
-    st.names.Exist_idx = lookup_.Szukaj_Plik_83(text);
-    if (st.names.Exist_idx < 0) return true;
+    char tail[8] = {'~'};
+    const std::size_t len = static_cast<std::size_t>(std::to_chars(tail + 1, tail + sizeof tail, n).ptr - tail);
+    const std::size_t keep = std::min(base, 8 - len);
+    std::copy_n(first.begin(), keep, text.begin());
+    std::copy_n(tail, len, text.begin() + static_cast<std::ptrdiff_t>(keep));
+    std::fill(text.begin() + static_cast<std::ptrdiff_t>(keep + len), text.begin() + 8, ' ');
+    if (!taken.contains(text)) return true;
   }
   return false;
 }

@@ -17,6 +17,7 @@ namespace vem {
 
 class DirEdit;
 class Lookup;
+class ShortForms;
 struct SlotRun;
 
 // Longest name new entries take: five long-name pieces.
@@ -67,8 +68,11 @@ class NewNames {
   bool is_short_name_taken(std::string_view name) const { return short_name_owner(name) >= 0; }
 
  private:
-  // The first free alias of Alias_first's start and a "~N" tail into text; false when none.
-  bool numeric_tail(std::string& text);
+  // Item_name = text and Exist_idx = its lookup; true when no short entry has it.
+  bool settle(const std::string& text);
+  // The first alias of Alias_first's start and a "~N" tail not in `taken`, into text; false
+  // when none.
+  bool numeric_tail(std::string& text, const ShortForms& taken);
 
   Env env_;
   Lookup& lookup_;

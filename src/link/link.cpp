@@ -27,6 +27,7 @@ bool Link::reconnect() {
   lost_ = false;
   status_query();
   if (l.Rx_bytes != 0) Drain_queue();
+  revive();  // a cable pulled mid-transfer can leave the recorder waiting for the rest
   return true;
 }
 
@@ -124,9 +125,12 @@ std::uint32_t Link::Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t cou
   auto last_data = std::chrono::steady_clock::now();
   while (total < count && l.Link_error == 0) {
     std::uint64_t made = 0;
+    // Waiting for more than the bytes still missing saves no read: a short tail is read as soon
+    // as it is there, not after the poll limit.
+    const std::uint32_t enough = std::min(threshold, count - total);
     // A device that failed its status query (unplugged) sends nothing more: end the wait now
     // rather than spend the silence budget on it.
-    if (!await_queued(threshold, poll_limit, made)) {
+    if (!await_queued(enough, poll_limit, made)) {
       l.Link_error = 1;
       break;
     }

@@ -40,8 +40,9 @@ class Link {
   // Leaves: Ft_status, Rx_bytes, Tx_bytes, Event_st.
   void status_query();  // Rx_bytes, Tx_bytes, Event_st
   void close();
-  // Closes and opens the device again (a recorder plugged back in); on success Link_ok = 1 and
-  // whatever it had queued is drained. True when it opened.
+  // Closes and opens the device again (a recorder plugged back in); on success Link_ok = 1,
+  // whatever it had queued is drained and a recorder left mid-exchange brought back (revive()).
+  // True when it opened.
   bool reconnect();
   // True once a driver call found the device gone; reconnect() clears it.
   bool lost() const { return lost_; }

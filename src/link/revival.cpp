@@ -28,8 +28,8 @@ namespace vem {
 
 namespace {
 
-constexpr int kProbeMs = 300;   // an identification takes a few milliseconds
-constexpr int kSettleMs = 50;   // quiet this long: nothing more on its way
+constexpr int kProbeMs = 300;  // an identification takes a few milliseconds
+constexpr int kSettleMs = 50;  // quiet this long: nothing more on its way
 constexpr auto kSettleLimit = std::chrono::seconds(3);
 constexpr std::uint32_t kIdentBytes = 512;
 

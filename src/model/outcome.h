@@ -14,6 +14,7 @@ namespace vem {
 // DEL, MD).
 enum class ItemResult {
   done,           // copied whole, deleted, made
+  damaged,        // done, but with damage left behind; `why` says what the volume now holds
   empty,          // ">": a directory or an empty file, nothing to write
   skipped,        // left out by an answer (Cancel, No, a cancelled save dialog) or by ABORT
   exists,         // MD: the name (shown or short) is taken

@@ -93,6 +93,19 @@ TEST_F(LinkTest, CollectionInAnyPiecesFillsExactlyTheCountAndDropsTheRest) {
   }
 }
 
+// Pieces of 5000 bytes, one a query: the last 1072 of the 131072 are all that is missing, so
+// the pass that waits for them ends when they are there rather than after its 32767 queries.
+TEST_F(LinkTest, AShortTailIsReadAsSoonAsItIsThere) {
+  start();
+  const Bytes data = pattern(131072);
+  fake->send(data, 0, 5000);
+  const std::uint64_t before = fake->status_queries;
+  session->buffers().Read_RAM();
+  EXPECT_EQ(std::memcmp(st().Ram_buf.data(), data.data(), data.size()), 0);
+  EXPECT_EQ(st().link.Link_error, 0u);
+  EXPECT_LT(fake->status_queries - before, 100u);
+}
+
 TEST_F(LinkTest, AQueueLargerThanUsbBufIsReadInPieces) {
   start();
   const Bytes data = pattern(131072);

@@ -94,6 +94,26 @@ TEST_F(NavigationTest, TwoClicksEnterADirectoryAndItsParentItemLeadsBack) {
   EXPECT_EQ(items(), root_items);
 }
 
+// Entering by the listed name, without clicks: the same directory and names as two clicks give,
+// the selection untouched; a file, a name not listed or an unreadable directory is not entered.
+TEST_F(NavigationTest, EnterByNameIsWhatTwoClicksDoWithoutTheList) {
+  Navigation& nav = session->navigation();
+  EXPECT_TRUE(nav.enter("Music"));
+  EXPECT_EQ(items(), (std::vector<std::string>{"..      .    / <D>", "song.mp3 /   7"}));
+  EXPECT_EQ(form().text("Edit12"), "Music");
+  EXPECT_EQ(st().dir.In_subdir, 1);
+  for (int i = 0; i < form().item_count("ListBox1"); ++i) EXPECT_FALSE(form().selected("ListBox1", i));
+  EXPECT_FALSE(nav.enter("song.mp3"));
+  EXPECT_FALSE(nav.enter("nothing here"));
+  EXPECT_EQ(st().dir.In_subdir, 1);
+  EXPECT_TRUE(nav.enter(kParent));
+  EXPECT_EQ(items(), root_items);
+  EXPECT_EQ(form().text("Edit12"), " R O O T ");
+  EXPECT_FALSE(nav.enter("BADCLUS .   "));  // its first cluster lies off the volume
+  EXPECT_EQ(st().dir.In_subdir, 0);
+  EXPECT_EQ(items(), root_items);
+}
+
 TEST_F(NavigationTest, OneLevelOfPathIsRemembered) {
   std::vector<std::string> shown;
   for (const std::string& name : {std::string("A"), std::string("B"), std::string("C"), kParent, kParent, kParent}) {

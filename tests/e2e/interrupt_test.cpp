@@ -58,10 +58,8 @@ TEST(Interrupt, ACopyInterruptedAtAnyPointEndsBetweenRequestsAndLeavesTheRecorde
     int code;
   };
   const Case cases[] = {
-      {"put", {SIGINT}, 130},
-      {"get", {SIGINT}, 130},
-      {"put", {SIGTERM}, 143},
-      {"get", {SIGINT, SIGINT}, 130},  // a second Ctrl-C changes nothing
+      {"put", {SIGINT}, 130},         {"get", {SIGINT}, 130},
+      {"put", {SIGTERM}, 143},        {"get", {SIGINT, SIGINT}, 130},  // a second Ctrl-C changes nothing
       {"put", {SIGINT, SIGINT}, 130},
   };
   for (const Case& c : cases) {

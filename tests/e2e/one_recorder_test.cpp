@@ -81,7 +81,8 @@ TEST(OneRecorder, ALinkThatDiesAtAnyStepFailsTheCommandWithTheLinksReason) {
   };
   for (const Case& c : cases) {
     std::string command = c.command;
-    if (const auto at = command.find("PC"); at != std::string::npos) command.replace(at, 2, q(fresh_dir("one_recorder_pc")));
+    if (const auto at = command.find("PC"); at != std::string::npos)
+      command.replace(at, 2, q(fresh_dir("one_recorder_pc")));
     if (const auto at = command.find("IN"); at != std::string::npos) command.replace(at, 2, q(dir + "nowy.bin"));
     SCOPED_TRACE(command + " " + c.fault + " " + std::to_string(c.at));
     Vememu emu({"--card", card.image(), c.fault, std::to_string(c.at)});

@@ -110,9 +110,8 @@ TEST(Revival, AClientKilledDuringAPutOrAGetLeavesARecorderTheNextCommandFindsRea
         Vememu emu({"--card", card.image(), "--pace", "400000"});
         ASSERT_FALSE(emu.path().empty());
         const std::string vemctl = "exec " + bin("vemctl") + " --device " + q(emu.path()) + " --overwrite ";
-        killed_after(vemctl + (std::string(command) == "put" ? "put " + q(dir + "nowy.bin")
-                                                             : "get Nagranie.wav " + q(pc)),
-                     ms);
+        killed_after(
+            vemctl + (std::string(command) == "put" ? "put " + q(dir + "nowy.bin") : "get Nagranie.wav " + q(pc)), ms);
         const Outcome r = run("timeout 60 " + bin("vemctl") + " --device " + q(emu.path()) + " ls");
         EXPECT_EQ(r.code, 0) << r.output;
         EXPECT_NE(r.output.find("Nagranie.wav"), std::string::npos) << r.output;

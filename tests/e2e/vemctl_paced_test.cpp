@@ -27,12 +27,9 @@ TEST(VemctlPaced, MkpartPutGetAndLsOneAfterAnotherOnOnePacedEmulator) {
       std::string args;
       std::string says;
     } steps[] = {
-        {"mkpart --size-mb 40", "volume: DYSK_A"},
-        {"put " + q(dir + "Nagranie.wav"), "1 copied"},
-        {"get Nagranie.wav " + q(out), "1 copied"},
-        {"ls", "Nagranie.wav"},
-        {"put " + q(dir + "Nagranie.wav"), "1 copied"},
-        {"ls", "Nagranie.wav"},
+        {"mkpart --size-mb 40", "volume: DYSK_A"},      {"put " + q(dir + "Nagranie.wav"), "1 copied"},
+        {"get Nagranie.wav " + q(out), "1 copied"},     {"ls", "Nagranie.wav"},
+        {"put " + q(dir + "Nagranie.wav"), "1 copied"}, {"ls", "Nagranie.wav"},
     };
     for (const auto& s : steps) {
       const Outcome o = run("timeout 60 " + vemctl + s.args);

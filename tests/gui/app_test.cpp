@@ -252,7 +252,7 @@ class AppTest : public QObject {
     // Delete is DEL on the selected file.
     const QString doomed = QString::fromUtf8("Nagranie 1 - A 440 Hz.wav / 88k");
     act([&] { click_item(doomed); });
-    QCOMPARE(label("Label12"), doomed);
+    QTRY_COMPARE_WITH_TIMEOUT(label("Label12"), doomed, test::kWaitMs);  // the label follows through the queued observer
     const test::BoxAnswers answers;
     act([&] { QTest::keyClick(list, Qt::Key_Delete); });
     QTRY_COMPARE_WITH_TIMEOUT(list->count(), 5, test::kWaitMs);

@@ -17,10 +17,10 @@
 #include "base/cp1250.h"
 #include "exchange/copy_to_rec.h"
 #include "fat/volume.h"
-#include "support/tool_card_test.h"
-#include "support/volume_session.h"
 #include "support/mtools.h"
+#include "support/tool_card_test.h"
 #include "support/tools.h"
+#include "support/volume_session.h"
 
 namespace vem::test {
 namespace {
@@ -279,6 +279,14 @@ TEST_F(CopyToRecTest, AFullRootSkipsShortNamesOneByOneAndStopsAtALongName) {
   EXPECT_EQ(report().copied, 1);
   EXPECT_EQ(report().failed, 2);
   EXPECT_EQ(vs->st().sec.Fs_error, 1);  // C3.TXT is not tried
+  // The volume has room: the directory is what is full.
+  const std::vector<ItemReport>& items = vs->s().outcome().items;
+  ASSERT_EQ(items.size(), 4u);
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    EXPECT_NE(items[i].why.find("the directory is full"), std::string::npos) << items[i].item << ": " << items[i].why;
+    EXPECT_EQ(items[i].why.find("volume"), std::string::npos) << items[i].item << ": " << items[i].why;
+  }
+  EXPECT_FALSE(vs->s().outcome().ok);
   expect_file("A1.TXT", data["A1.TXT"]);
   expect_clean();
 }
@@ -362,7 +370,14 @@ TEST_F(CopyToRecTest, PutFilesTakesPathsWithoutThePcList) {
   mount();
   data["Druga.bin"] = make_pc_file(pc + "Druga.bin", 3000, 7);
   data["Pierwsza.bin"] = make_pc_file(pc + "Pierwsza.bin", 5000, 8);
-  EXPECT_TRUE(vs->s().copy_to_rec().put_files({pc + "Druga.bin", pc + "Pierwsza.bin", pc + "Brak.bin"}));
+  bool listed_again = false;
+  vs->s().run("put", [&] {
+    listed_again = vs->s().copy_to_rec().put_files({pc + "Druga.bin", pc + "Pierwsza.bin", pc + "Brak.bin"});
+  });
+  EXPECT_TRUE(listed_again);
+  EXPECT_EQ(vs->s().outcome().handler, "put");  // a record of its own
+  EXPECT_EQ(vs->s().outcome().asked, 3u);
+  EXPECT_EQ(vs->s().outcome().done, 2u);
   const std::vector<ItemReport>& items = vs->s().outcome().items;
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].item, "Druga.bin");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/bytes.h"
 #include "base/cp1250.h"
 #include "exchange/tree_copy.h"
 #include "support/dir_entries.h"
@@ -247,16 +248,55 @@ TEST_F(TreeCopyTest, ADirectoryThatLeadsBackToItsAncestorIsNotEnteredAgain) {
   EXPECT_EQ(vs->st().dir.In_subdir, 0);
 }
 
+TEST_F(TreeCopyTest, ADriveFaultOnTheWayBackIsNeverToldAsABadParent) {
+  make_pc_tree(dir + "src", {{"Inne/A.TXT", "a"}, {"Inne/Sub/B.TXT", "b"}, {"Inne/Sub/Deeper/C.TXT", "c"}});
+  // The drive not ready at each sector request in turn, until the copy no longer meets it.
+  bool finished = false, told = false;
+  for (std::uint32_t k = 1; k < 400 && !finished; ++k) {
+    image = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);
+    emu::Faults faults;
+    faults.not_ready_at = k;
+    vs = std::make_unique<VolumeSession>(image->image(), faults);
+    if (!vs->mount()) continue;
+    tree().put_trees({dir + "src/Inne"});
+    const TreeReport& r = tree().report();
+    finished = r.failed == 0 && !r.stopped;
+    // The card is sound: no fault of the link or the drive makes its ".." bad.
+    EXPECT_FALSE(noted("bledny katalog")) << "with the fault at request " << k;
+    told = told || noted("droga powrotna przerwana: naped nie gotowy");
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(told) << "no stop on the way back said the drive was not ready";
+}
+
 TEST_F(TreeCopyTest, ReadingBackAfterLessThanFindsTheByteTheCardChanged) {
-  struct Case {
-    std::uint32_t corrupt_at;  // the sector of the data written (one cluster is four)
-    bool equal;
-    std::string note;
+  // A sector of the card's volume as the image holds it, past the program.
+  auto sector = [&](std::uint32_t lba) {
+    std::ifstream in(image->image(), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(ToolVolume::kPartStart + lba) * 512);
+    std::string out(512, '\0');
+    in.read(out.data(), 512);
+    return out;
   };
-  const std::vector<Case> cases = {{0, true, ""},
-                                   {1, false, "song.wav - blad weryfikacji od bajtu 100"},
-                                   {3, false, "song.wav - blad weryfikacji od bajtu 1124"},
-                                   {6, false, "song.wav - blad weryfikacji od bajtu 2660"}};
+  image = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);
+  const std::string boot = sector(0);
+  const std::uint32_t reserved = ld16(reinterpret_cast<const std::uint8_t*>(boot.data()) + 14);
+  const std::uint32_t fat_secs = ld16(reinterpret_cast<const std::uint8_t*>(boot.data()) + 22);
+  enum class Hit { nothing, data, fat1, fat2, root };
+  struct Case {
+    std::uint32_t corrupt_at;  // the sector written, counted from the first
+    Hit hit;
+    std::string note;  // its beginning
+  };
+  // The writes: the data (sectors 1..6, one cluster is four), FAT 1's sector, FAT 2 whole (what
+  // it held was never read), the root's sector.
+  const std::vector<Case> cases = {{0, Hit::nothing, ""},
+                                   {1, Hit::data, "song.wav - blad weryfikacji od bajtu 100"},
+                                   {3, Hit::data, "song.wav - blad weryfikacji od bajtu 1124"},
+                                   {6, Hit::data, "song.wav - blad weryfikacji od bajtu 2660"},
+                                   {7, Hit::fat1, "song.wav - blad weryfikacji: FAT 1 sector 0"},
+                                   {8, Hit::fat2, "song.wav - blad weryfikacji: FAT 2 sector 0"},
+                                   {8 + fat_secs, Hit::root, "song.wav - blad weryfikacji: directory sector (LBA "}};
   const std::string song = make_pc_file(dir + "song.wav", 3000, 7);
   for (const Case& c : cases) {
     image = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);
@@ -268,15 +308,22 @@ TEST_F(TreeCopyTest, ReadingBackAfterLessThanFindsTheByteTheCardChanged) {
     vs->select_pc();
     vs->copy_to_rec();
     const CopyReport& r = vs->s().copy_to_rec().report();
-    EXPECT_EQ(r.verified, c.equal ? 1 : 0) << c.corrupt_at;
-    EXPECT_EQ(r.copied, c.equal ? 1 : 0) << c.corrupt_at;
-    EXPECT_EQ(r.failed, c.equal ? 0 : 1) << c.corrupt_at;
-    if (!c.equal) {
+    const bool equal = c.hit == Hit::nothing;
+    EXPECT_EQ(r.verified, equal ? 1 : 0) << c.corrupt_at;
+    EXPECT_EQ(r.copied, equal ? 1 : 0) << c.corrupt_at;
+    EXPECT_EQ(r.failed, equal ? 0 : 1) << c.corrupt_at;
+    if (!equal) {
       ASSERT_EQ(r.notes.size(), 1u) << c.corrupt_at;
-      EXPECT_EQ(r.notes[0], c.note);
+      EXPECT_EQ(r.notes[0].substr(0, c.note.size()), c.note);
     }
-    // The card really holds what the check said.
-    EXPECT_EQ(image->get("song.wav") == song, c.equal) << c.corrupt_at;
+    // The card really holds what the check said: the bytes changed, or the two FATs, written
+    // from one table, differ, or the root holds bytes in the free slots behind the file's two.
+    vs.reset();
+    EXPECT_EQ(image->get("song.wav") == song, c.hit != Hit::data) << c.corrupt_at;
+    EXPECT_EQ(sector(reserved) != sector(reserved + fat_secs), c.hit == Hit::fat1 || c.hit == Hit::fat2)
+        << c.corrupt_at;
+    const std::string root = sector(reserved + 2 * fat_secs);
+    EXPECT_EQ(root.find_first_not_of('\0', 64) != std::string::npos, c.hit == Hit::root) << c.corrupt_at;
   }
 }
 

@@ -105,7 +105,9 @@ TEST_F(VemctlHostileCard, TheListingAndTheMessagesShowControlCharactersEscaped) 
 }
 
 TEST_F(VemctlHostileCard, WhatTheDriveSaysOfItselfIsShownEscapedToo) {
-  Vememu emu({"--card", card, "--model", "\x1b]0;owned\a" "CARD"});
+  Vememu emu({"--card", card, "--model",
+              "\x1b]0;owned\a"
+              "CARD"});
   ASSERT_FALSE(emu.path().empty());
   const Outcome r = run(bin("vemctl") + " --device " + q(emu.path()) + " ident");
   EXPECT_EQ(r.code, 0) << r.output;
@@ -132,6 +134,40 @@ TEST(VemctlNames, APlainNameFindsWhatTheWindowsLookupFindsForGetAndRm) {
   EXPECT_FALSE(image.get("README.TXT")) << "mtools still finds it";
 }
 
+TEST(VemctlNames, AWildcardTakesNamesThatBeginWithADotForGetGetRAndRm) {
+  const std::string dir = fresh_dir("vemctl_get_dot_names");
+  ToolVolume image(dir + "card.img", 40000, 4);
+  const std::string hidden = make_pc_file(dir + "a.bin", 700, 1);
+  const std::string plain = make_pc_file(dir + "b.bin", 300, 2);
+  const std::string inner = make_pc_file(dir + "c.bin", 900, 3);
+  ASSERT_TRUE(image.put_file(dir + "a.bin", ".hidden.txt"));
+  ASSERT_TRUE(image.put_file(dir + "b.bin", "Plain file.txt"));
+  ASSERT_TRUE(image.mkdir(".config"));
+  ASSERT_TRUE(image.put_file(dir + "c.bin", ".config/.inner"));
+  const std::string vemctl = bin("vemctl") + " --device " + q("emu:" + image.image());
+
+  const std::string pc = dir + "pc/";
+  fs::create_directories(pc);
+  Outcome r = run(vemctl + " get '*' " + q(pc));
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_TRUE(same_bytes(slurp(pc + ".hidden.txt"), hidden)) << r.output;
+  EXPECT_TRUE(same_bytes(slurp(pc + "Plain file.txt"), plain)) << r.output;
+
+  const std::string tree = dir + "tree/";
+  fs::create_directories(tree);
+  r = run(vemctl + " get -r '*' " + q(tree));
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_TRUE(same_bytes(slurp(tree + ".config/.inner"), inner)) << r.output;
+
+  r = run(vemctl + " rm '.config/*'");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(image.get(".config/.inner")) << "mtools still finds it";
+  r = run(vemctl + " rm '*'");
+  EXPECT_EQ(r.code, 0) << r.output;
+  for (const char* gone : {".hidden.txt", "Plain file.txt", ".config"})
+    EXPECT_EQ(image.sh("mdir " + image.on(gone)).code == 0, false) << gone << ": mtools still finds it";
+}
+
 TEST(VemctlLs, ADirectoryThatCannotBeReadOrIsListedInPartIsToldByTheRecords) {
   const std::string dir = fresh_dir("vemctl_ls_damaged");
   FatImage img(dir + "card.img", 30000);
@@ -143,9 +179,9 @@ TEST(VemctlLs, ADirectoryThatCannotBeReadOrIsListedInPartIsToldByTheRecords) {
   img.chain({10, 11});
   img.set_fat(11, 10);  // 10 -> 11 -> 10
   img.cluster_entries(10, entries([](DirWriter& w) {
-    w.put(short_entry(".          ", 0x10, 10)).put(short_entry("..         ", 0x10, 0));
-    w.put(short_entry("INSIDE  TXT", 0x20, 0, 1));
-  }));
+                        w.put(short_entry(".          ", 0x10, 10)).put(short_entry("..         ", 0x10, 0));
+                        w.put(short_entry("INSIDE  TXT", 0x20, 0, 1));
+                      }));
   const std::string vemctl = bin("vemctl") + " --device " + q("emu:" + img.path()) + " ";
   Outcome r = run(vemctl + "ls BADCLUS");
   EXPECT_EQ(r.code, 1) << r.output;
@@ -153,7 +189,7 @@ TEST(VemctlLs, ADirectoryThatCannotBeReadOrIsListedInPartIsToldByTheRecords) {
             std::string::npos)
       << r.output;
   r = run(vemctl + "ls LOOP");
-  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.code, 1) << r.output;  // shown as far as it could be read, and failed
   EXPECT_NE(r.output.find("vemctl: LOOP: Bledny lancuch katalogu !"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("INSIDE  .TXT /   1"), std::string::npos) << r.output;
 }
@@ -180,8 +216,8 @@ TEST(VemctlGetFaults, ALinkThatGoesDownNamesTheIncompleteFileAndTheFilesNotAttem
   card.put("Bc2.bin", 9000);  // five clusters: its first, then a run of four
   card.put("Cd3.bin", 3000);
   card.put("Late.txt", 100);
-  // The sector requests before the copy: the mount, and the one click that selects the files
-  // (which reads the clicked file's first cluster); Bc2.bin's run comes fourth in the copy.
+  // The sector requests before the copy are the mount's (the files go to the copy as listed, with
+  // no click); Bc2.bin's run comes fourth in the copy.
   std::uint32_t mount = 0;
   {
     VolumeSession vs(card.image->image());
@@ -190,7 +226,7 @@ TEST(VemctlGetFaults, ALinkThatGoesDownNamesTheIncompleteFileAndTheFilesNotAttem
   }
   const std::string pc = card.dir + "pc/";
   fs::create_directories(pc);
-  Vememu emu({"--card", card.image->image(), "--disconnect-at", std::to_string(mount + 1 + 4)});
+  Vememu emu({"--card", card.image->image(), "--disconnect-at", std::to_string(mount + 4)});
   ASSERT_FALSE(emu.path().empty());
   const Outcome r =
       run(bin("vemctl") + " --device " + q(emu.path()) + " get '*.bin' Late.txt " + q(pc) + " </dev/null");

@@ -1,7 +1,10 @@
 // Every write operation interrupted at each of its sector requests in turn, by each kind of link
 // fault; the volume is judged afterwards by fsck.fat (through either FAT) and mtools: lost
 // clusters are the only damage allowed, files nobody touched keep their bytes, a replaced file is
-// the old one or the new one, a new file is absent or whole.
+// the old one or the new one, a new file is absent or whole. What the run said is judged too:
+// an item it calls done is on the volume under its own name and whole, any other item is absent
+// (or the old one) unless the run said it cannot know, and a press that left an item undone
+// says it failed.
 
 #include <gtest/gtest.h>
 
@@ -28,11 +31,13 @@ namespace {
 
 enum class Op {
   copy_new,
+  copy_into_growing_dir,
   copy_overwrite,
   delete_in_root,
   delete_across_sectors,
   delete_in_subdir,
   make_dir,
+  make_dir_in_growing_dir,
   rename_in_dir,
   rename_across,
   rename_replacing,
@@ -50,6 +55,8 @@ std::string op_name(Op op) {
   switch (op) {
     case Op::copy_new:
       return "CopyNew";
+    case Op::copy_into_growing_dir:
+      return "CopyIntoGrowingDir";
     case Op::copy_overwrite:
       return "CopyOverwrite";
     case Op::delete_in_root:
@@ -60,6 +67,8 @@ std::string op_name(Op op) {
       return "DeleteInSubdir";
     case Op::make_dir:
       return "MakeDir";
+    case Op::make_dir_in_growing_dir:
+      return "MakeDirInGrowingDir";
     case Op::rename_in_dir:
       return "RenameInDir";
     case Op::rename_across:
@@ -114,6 +123,10 @@ constexpr std::uint32_t kCardForPartition = 40000;
 
 const std::string kOld = "Stary plik z długą nazwą.wav";
 const std::string kSub = "NAGRANIA/ścieżka 1.pcm";
+const std::string kGrowing = "NAGRANIA/";
+
+bool into_growing_dir(Op op) { return op == Op::copy_into_growing_dir || op == Op::make_dir_in_growing_dir; }
+bool copies(Op op) { return op == Op::copy_new || op == Op::copy_into_growing_dir || op == Op::copy_overwrite; }
 
 class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterface<Case> {
  protected:
@@ -172,6 +185,12 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
     mt("mmd " + img + " ::NAGRANIA");
     file(kSub, 1500, 14);
     file("NAGRANIA/inny.txt", 100, 15);
+    // NAGRANIA's one cluster (16 slots: ".", "..", 2 for the long name, inny.txt, which mtools
+    // keeps in one slot by the case bits, and the fillers) has its last slot free when the new
+    // long name comes (for "<" after NEW.TXT): the name takes it and the first slots of the
+    // cluster the directory grows by.
+    const int fillers_in_sub = GetParam().op == Op::make_dir_in_growing_dir ? 10 : 9;
+    for (int i = 0; i < fillers_in_sub; ++i) file("NAGRANIA/C" + std::to_string(i) + ".BIN", 30 * i, 40 + i);
     mt("mmd " + img + " ::PUSTY");
     fillers('B');
     mt("mdel " + img + " ::F1.BIN");  // a hole in front of used clusters
@@ -182,13 +201,14 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
   // Runs the operation on a fresh copy of the template with these faults; the number of sector
   // requests the operation made (those before it, the mount's, are in `before_op`).
   std::uint32_t run_op(const emu::Faults& faults, std::uint32_t& before_op) {
+    said = {};
     session.reset();
     EXPECT_EQ(run("cp --sparse=always " + q(templ) + " " + q(card_image)).code, 0);
     start(card_image, "", faults);
     ui = ScriptedUi{};
     ident(0);
     const Op op = GetParam().op;
-    if (op == Op::copy_new || op == Op::copy_overwrite) {
+    if (copies(op)) {
       std::vector<std::string> chosen;
       for (const auto& [name, bytes] : new_files)
         if ((op == Op::copy_overwrite) == (name == "SONG.WAV")) chosen.push_back(pc + name);
@@ -197,12 +217,13 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
       for (int i = 0; i < form().item_count(ctl::ListBox2); ++i) form().set_selected(ctl::ListBox2, i, true);
       session->dispatch(ctl::ListBox2Click);
     }
-    if (op == Op::delete_in_subdir || op == Op::rename_across) enter("NAGRANIA.   ");
+    if (op == Op::delete_in_subdir || op == Op::rename_across || into_growing_dir(op)) enter("NAGRANIA.   ");
     std::optional<EntryPlace> moved;
     if (op == Op::rename_in_dir || op == Op::rename_across || op == Op::rename_replacing) moved = place_of(renamed());
     before_op = sector_requests();
     switch (op) {
       case Op::copy_new:
+      case Op::copy_into_growing_dir:
         session->dispatch(ctl::Button25Click);
         break;
       case Op::copy_overwrite:
@@ -221,6 +242,7 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
         break;
       }
       case Op::make_dir:
+      case Op::make_dir_in_growing_dir:
         form().set_text(ctl::Edit12, "Nowy katalog");
         session->dispatch(ctl::Button11Click);
         break;
@@ -244,6 +266,7 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
         break;
     }
     const std::uint32_t made = sector_requests() - before_op;
+    said = session->outcome();
     session.reset();
     return made;
   }
@@ -278,12 +301,15 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
     const Op op = GetParam().op;
     return op == Op::delete_in_root ? "Nagranie 1.wav" : op == Op::delete_across_sectors ? kOld : kSub;
   }
+  // Where the new entries go.
+  std::string new_dir() const { return into_growing_dir(GetParam().op) ? kGrowing : ""; }
   // What the operation may leave of each path it touches.
   Allowed allowed() const {
     Allowed a;
     switch (GetParam().op) {
       case Op::copy_new:
-        for (const char* n : {"Nowe nagranie.wav", "NEW.TXT"}) a[n] = {std::nullopt, new_files.at(n)};
+      case Op::copy_into_growing_dir:
+        for (const char* n : {"Nowe nagranie.wav", "NEW.TXT"}) a[new_dir() + n] = {std::nullopt, new_files.at(n)};
         break;
       case Op::copy_overwrite:
         a["SONG.WAV"] = {before.at("SONG.WAV"), new_files.at("SONG.WAV")};
@@ -294,7 +320,8 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
         a[doomed()] = {std::nullopt, before.at(doomed())};
         break;
       case Op::make_dir:
-        a["Nowy katalog/"] = {std::nullopt, ""};
+      case Op::make_dir_in_growing_dir:
+        a[new_dir() + "Nowy katalog/"] = {std::nullopt, ""};
         break;
       case Op::rename_in_dir:
       case Op::rename_across:
@@ -315,8 +342,9 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
     Tree t = before;
     switch (GetParam().op) {
       case Op::copy_new:
-        t["Nowe nagranie.wav"] = new_files.at("Nowe nagranie.wav");
-        t["NEW.TXT"] = new_files.at("NEW.TXT");
+      case Op::copy_into_growing_dir:
+        t[new_dir() + "Nowe nagranie.wav"] = new_files.at("Nowe nagranie.wav");
+        t[new_dir() + "NEW.TXT"] = new_files.at("NEW.TXT");
         break;
       case Op::copy_overwrite:
         t["SONG.WAV"] = new_files.at("SONG.WAV");
@@ -327,7 +355,8 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
         t.erase(doomed());
         break;
       case Op::make_dir:
-        t["Nowy katalog/"] = "";
+      case Op::make_dir_in_growing_dir:
+        t[new_dir() + "Nowy katalog/"] = "";
         break;
       case Op::rename_in_dir:
       case Op::rename_across:
@@ -347,6 +376,33 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
   std::string volume() {
     const auto mbr = image(false, 0);
     return cut(card_image, ld32(mbr.data() + 454), ld32(mbr.data() + 458), path("volume.img"));
+  }
+
+  // Where what the run said of its items breaks with the volume it left.
+  std::vector<std::string> report_breaches(const Tree& after) const {
+    std::vector<std::string> out;
+    const Tree goal = done();
+    const Op op = GetParam().op;
+    bool all_done = !said.items.empty();
+    for (const ItemReport& item : said.items) {
+      std::string path = new_dir() + to_utf8(item.item);
+      if (op == Op::delete_in_subdir) path = "NAGRANIA/" + path;
+      if (op == Op::make_dir || op == Op::make_dir_in_growing_dir) path += "/";
+      const auto now = after.find(path);
+      const auto wanted = goal.find(path);
+      const auto old = before.find(path);
+      const bool as_wanted =
+          wanted == goal.end() ? now == after.end() : now != after.end() && now->second == wanted->second;
+      const bool as_before =
+          old == before.end() ? now == after.end() : now != after.end() && now->second == old->second;
+      all_done = all_done && item.result == ItemResult::done;
+      if (item.result == ItemResult::done && !as_wanted) out.push_back(path + " is said done but is not");
+      const bool told = item.result == ItemResult::unknown || item.result == ItemResult::damaged;
+      if (item.result != ItemResult::done && !told && !as_before)
+        out.push_back(path + " is said not done (" + item.why + ") but was changed");
+    }
+    if (said.ok && !all_done) out.push_back("the press says ok with an item not done");
+    return out;
   }
 
   // Whether the remarks are what fsck.fat says of a rename stopped between its new entry and the
@@ -372,6 +428,7 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
   }
 
   std::string pc, templ;
+  vem::Outcome said;  // what the run's press said
   std::map<std::string, std::string> new_files;
   Tree before;
 };
@@ -399,6 +456,8 @@ TEST_P(WriteFaultsTest, EveryRequestInTurn) {
     if (renames()) {
       EXPECT_TRUE(after.contains(renamed()) || after.at(new_name()) == before.at(renamed()))
           << at << ": the file is under its old name or its new one";
+    } else if (GetParam().op != Op::new_partition && GetParam().op != Op::quick_format) {
+      EXPECT_EQ(report_breaches(after), std::vector<std::string>{}) << at;
     }
   }
 }
@@ -406,8 +465,9 @@ TEST_P(WriteFaultsTest, EveryRequestInTurn) {
 std::vector<Case> all_cases() {
   std::vector<Case> out;
   for (Op op :
-       {Op::copy_new, Op::copy_overwrite, Op::delete_in_root, Op::delete_across_sectors, Op::delete_in_subdir,
-        Op::make_dir, Op::rename_in_dir, Op::rename_across, Op::rename_replacing, Op::new_partition, Op::quick_format})
+       {Op::copy_new, Op::copy_into_growing_dir, Op::copy_overwrite, Op::delete_in_root, Op::delete_across_sectors,
+        Op::delete_in_subdir, Op::make_dir, Op::make_dir_in_growing_dir, Op::rename_in_dir, Op::rename_across,
+        Op::rename_replacing, Op::new_partition, Op::quick_format})
     for (Fault f : {Fault::not_ready, Fault::wrong_reply, Fault::missing_reply, Fault::disconnect})
       out.push_back({op, f});
   return out;

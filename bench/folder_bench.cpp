@@ -1,6 +1,7 @@
-// cp of a 10 MiB file out of the folder of vemctl mount, against vemctl get of the same file, in
-// the same run over vememu on a pseudo-terminal paced at 1 MB/s with 2 ms latency. Prints both
-// times and the folder's speed as a fraction of get's (target 0.9 or more).
+// cp of a 10 MiB file out of the folder of vemctl mount, against vemctl get of the same file, and
+// cp -r of 100 files of 64 KiB into the folder, against vemctl put -r of them, in the same run over
+// vememu on a pseudo-terminal paced at 1 MB/s with 2 ms latency. Prints the times and the folder's
+// speed as a fraction of get's and of put's (target 0.9 or more).
 //   folder_bench [DIR] [PACE_BYTES_PER_S] [LATENCY_MS]
 
 #include <fcntl.h>
@@ -30,6 +31,8 @@ using namespace vem::bench;
 using vem::test::q;
 
 constexpr std::size_t kSize = 10 << 20;
+constexpr int kSmallFiles = 100;
+constexpr std::size_t kSmallSize = 64 << 10;
 constexpr double kTarget = 0.9;
 
 bool mounted(const std::string& mountpoint) {
@@ -107,6 +110,43 @@ int main(int argc, char** argv) {
   std::printf("cp from folder  %7.3f s  (the mount's identification and listing not counted)\n", t_cp);
   std::printf("folder's speed / get's speed %5.2f (target >= %.1f)%s\n", fraction, kTarget,
               same ? "" : "  FAILED: the copies differ");
+
+  // The other way: many small files in.
+  const std::string many = dir + "many/";
+  fs::create_directories(many);
+  for (int i = 0; i < kSmallFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "plik %03d.bin", i);
+    vem::test::make_pc_file(many + name, kSmallSize, 10 + i);
+  }
+  t0 = Clock::now();
+  const vem::test::Outcome put =
+      vem::test::run(vem::test::bin("vemctl") + " --device " + q(emu.path()) + " put -r " + q(dir + "many"));
+  const double t_put = seconds_since(t0);
+  if (put.code != 0) {
+    std::fprintf(stderr, "folder_bench: vemctl put failed: %s\n", put.output.c_str());
+    return 1;
+  }
+  const pid_t writer = serve(emu.path(), mnt);
+  if (writer < 0 || !wait_mounted(mnt)) {
+    std::fprintf(stderr, "folder_bench: the folder was not mounted again\n");
+    return 1;
+  }
+  t0 = Clock::now();
+  const vem::test::Outcome cp_in = vem::test::run("cp -r " + q(dir + "many") + " " + q(mnt + "/kopia"));
+  const double t_cp_in = seconds_since(t0);
+  vem::test::run("fusermount3 -u " + q(mnt));
+  waitpid(writer, nullptr, 0);
+  fs::create_directories(dir + "back");
+  const bool same_in = cp_in.code == 0 &&
+                       image.sh("mcopy -s -n " + image.on("kopia") + " " + q(dir + "back/")).code == 0 &&
+                       vem::test::run("diff -r " + q(dir + "many") + " " + q(dir + "back/kopia")).code == 0;
+  const double fraction_in = t_put / t_cp_in;
+  std::printf("\n%d files of 64 KiB into the card\n", kSmallFiles);
+  std::printf("vemctl put -r   %7.3f s\n", t_put);
+  std::printf("cp -r to folder %7.3f s  (the mount's identification and listing not counted)\n", t_cp_in);
+  std::printf("folder's speed / put's speed %5.2f (target >= %.1f)%s\n", fraction_in, kTarget,
+              same_in ? "" : "  FAILED: the copy differs");
   fs::remove_all(dir);
-  return same ? 0 : 1;
+  return same && same_in ? 0 : 1;
 }

@@ -236,8 +236,16 @@ int CardFolder::put(OpenFile& file) {
   return r;
 }
 
+void CardFolder::refresh(std::uint16_t dir_cluster) {
+  const State& st = session_.state();
+  if (writer_.holds(dir_cluster))
+    tree_.take(dir_cluster, st.Dir_buf.data(), st.dir.Dir_count);  // read again by the change itself
+  else
+    tree_.forget(dir_cluster);
+}
+
 void CardFolder::changed(std::uint16_t dir_cluster, const std::string& path) {
-  tree_.forget(dir_cluster);
+  refresh(dir_cluster);
   written_.insert(path);
   for (auto& [handle, file] : files_)
     if (file.reader && file.path == path) file.reader.reset();
@@ -370,7 +378,7 @@ int CardFolder::utimens(const char* path, std::time_t mtime) {
   if (const int r = tree_.find(std::string_view(path).substr(0, std::string_view(path).rfind('/')), dir); r != 0)
     return r;
   const int r = writer_.set_time(dir, node, mtime);
-  tree_.forget(dir.cluster);
+  refresh(dir.cluster);
   return r;
 }
 

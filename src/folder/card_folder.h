@@ -83,6 +83,8 @@ class CardFolder {
   // After a change in that directory at that path: the directory read again when next asked for,
   // no data of the path kept by the kernel, no reader of what the path held before.
   void changed(std::uint16_t dir_cluster, const std::string& path);
+  // That directory as the last change left it in Dir_buf, or read again when next asked for.
+  void refresh(std::uint16_t dir_cluster);
   OpenFile* pending_at(const std::string& path);
 
   std::mutex mutex_;

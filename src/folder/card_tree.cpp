@@ -79,6 +79,10 @@ int CardTree::find(std::string_view path, Node& out) {
   return 0;
 }
 
+void CardTree::take(std::uint16_t cluster, const std::uint8_t* bytes, std::uint32_t entries) {
+  dirs_[cluster] = nodes_of(bytes, entries, cluster == 0);
+}
+
 int CardTree::list(const Node& dir, const std::vector<Node>*& out) {
   if (const int r = reader_.usable(); r != 0) return r;
   if (const auto it = dirs_.find(dir.cluster); it != dirs_.end()) {

@@ -38,6 +38,8 @@ class CardTree {
   // The directory at this first cluster changed on the card (or is gone): it is read again when
   // next asked for.
   void forget(std::uint16_t cluster) { dirs_.erase(cluster); }
+  // The directory at this first cluster as these bytes hold it (read already, whole).
+  void take(std::uint16_t cluster, const std::uint8_t* bytes, std::uint32_t entries);
 
  private:
   int read_dir(const Node& dir, std::vector<std::uint8_t>& bytes);

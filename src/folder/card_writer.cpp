@@ -58,9 +58,17 @@ int CardWriter::link_failed(const std::string& what) {
   return 0;
 }
 
+int CardWriter::settled(int result, std::uint16_t dir) {
+  if (result == 0) shown_ = dir;
+  return result;
+}
+
 int CardWriter::show(const Node& dir) {
   if (const int r = reader_.usable(); r != 0) return r;
   State& st = session_.state();
+  const bool in_memory = shown_ == dir.cluster && !st.sec.Fs_error;
+  shown_.reset();  // until the change under way has ended well
+  if (in_memory) return 0;
   if (st.sec.Fs_error) {
     // An earlier change ran out of room: what memory holds may differ from the card.
     st.sec.Fs_error = 0;
@@ -102,8 +110,8 @@ int CardWriter::put(const Node& dir, const std::string& pc_path) {
   session_.copy_to_rec().put_files({pc_path});
   if (const int r = result_of("writing a file"); r != 0) return r;
   if (session_.copy_to_rec().report().files.empty() || session_.copy_to_rec().report().files.front().size != 0)
-    return 0;
-  return drop_cluster_of_empty(session_.outcome().items.front().stored_as);
+    return settled(0, dir.cluster);
+  return settled(drop_cluster_of_empty(session_.outcome().items.front().stored_as), dir.cluster);
 }
 
 int CardWriter::drop_cluster_of_empty(const std::string& card_name) {
@@ -129,14 +137,14 @@ int CardWriter::remove(const Node& dir, const Node& entry) {
   session_.begin_outcome("delete");
   if (const int r = show(dir); r != 0) return r;
   session_.deletion().delete_entries({entry.listed});
-  return result_of("deleting an entry");
+  return settled(result_of("deleting an entry"), dir.cluster);
 }
 
 int CardWriter::make_dir(const Node& dir, const std::string& card_name) {
   session_.begin_outcome("make directory");
   if (const int r = show(dir); r != 0) return r;
   session_.make_dir().make_dir(card_name);
-  return result_of("making a directory");
+  return settled(result_of("making a directory"), dir.cluster);
 }
 
 int CardWriter::rename(const Node& from_dir, const Node& entry, const Node& to_dir, const std::string& card_name) {
@@ -156,7 +164,7 @@ int CardWriter::rename(const Node& from_dir, const Node& entry, const Node& to_d
       reader_.log().line("renaming " + entry.name + ": the volume was not changed as asked");
       return -EIO;
     default:
-      return errno_of(result, out_of_room());
+      return settled(errno_of(result, out_of_room()), from_dir.cluster);
   }
 }
 
@@ -180,7 +188,7 @@ int CardWriter::set_time(const Node& dir, const Node& entry, std::time_t mtime) 
     if (const int r = link_failed("setting a time"); r != 0) return r;
     return -EIO;
   }
-  return 0;
+  return settled(0, dir.cluster);
 }
 
 }  // namespace vem

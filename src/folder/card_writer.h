@@ -9,7 +9,9 @@
 // The Session's Ui is to answer the overwrite question with Yes: a file written over through
 // the folder replaces the card's file of that name.
 
+#include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "app/session.h"
@@ -39,8 +41,14 @@ class CardWriter {
   // The entry's modification time, kept in 2-second steps.
   int set_time(const Node& dir, const Node& entry, std::time_t mtime);
 
+  // Whether Dir_buf holds this directory as the card does, after the last change made in it.
+  bool holds(std::uint16_t dir) const { return shown_ == dir; }
+
  private:
+  // Makes dir the directory shown, unless the last change left it so.
   int show(const Node& dir);
+  // A change that ended well (0) leaves its directory shown, as the card holds it.
+  int settled(int result, std::uint16_t dir);
   // The errno of the operation's one item (the link's failure said in the log first).
   int result_of(const std::string& what);
   // Whether a failed change met a full volume or a full root.
@@ -52,7 +60,8 @@ class CardWriter {
 
   Session& session_;
   CardReader& reader_;
-  Outcome rename_outcome_;  // a rename's own record: it is no press
+  std::optional<std::uint16_t> shown_;  // the directory Dir_buf holds as the card does
+  Outcome rename_outcome_;              // a rename's own record: it is no press
   Rename renamer_;
 };
 

@@ -6,6 +6,9 @@
 # fails when anything was found. VEM_FUZZ_BUILD names another build folder (a long run in the
 # background keeps its own binary while the short one of the tests is rebuilt).
 set -euo pipefail
+# Read whole before it runs (a brace group), so that editing this file during an hour's run does
+# not make bash go on with whatever now stands at its old place in the file.
+{
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: fuzz.sh SECONDS [JOBS]}
 jobs=${2:-1}
@@ -39,3 +42,5 @@ if [ "$found" -gt 0 ] || [ "$status" -ne 0 ] || grep -q -E "^==[0-9]+==ERROR|run
   exit 1
 fi
 echo "fuzz: nothing found in $seconds s on $jobs core(s)"
+exit 0
+}

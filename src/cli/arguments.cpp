@@ -27,6 +27,13 @@ const std::map<std::string_view, std::vector<OptionSpec>, std::less<>>& command_
   return table;
 }
 
+// Commands that take no words: one given is refused before the recorder is opened ("ident hdd1"
+// would otherwise identify the card).
+bool takes_no_words(std::string_view command) {
+  static constexpr std::string_view kNone[] = {"status", "ident", "df", "format", "mkpart"};
+  return std::find(std::begin(kNone), std::end(kNone), command) != std::end(kNone);
+}
+
 const std::vector<OptionSpec> kGlobal = {{"--device", true},  {"--drive", true},    {"--yes", false},
                                          {"-v", false},       {"--verbose", false}, {"--overwrite", false},
                                          {"--rename", false}, {"--skip", false},    {"--verify", false},
@@ -189,6 +196,12 @@ std::optional<int> read_command_line(int argc, char** argv, const CommandTable& 
     if (c.name == words.front()) line.command = &c;
   if (!line.command) return refuse("unknown command '" + words.front() + "'");
   words.erase(words.begin());
+  if (!words.empty() && takes_no_words(line.command->name)) {
+    const std::string& word = words.front();
+    const bool a_drive = lower(word) == "pcc" || lower(word).rfind("hdd", 0) == 0;
+    return refuse(std::string(line.command->name) + " takes no argument: '" + word + "'" +
+                  (a_drive ? " (a drive is --drive " + word + ")" : ""));
+  }
   // A word after "--" that spells one of the command's options would be taken for it.
   if (command_specs)
     for (const std::string& w : words)

@@ -28,6 +28,13 @@ const std::map<std::string_view, std::vector<OptionSpec>, std::less<>>& command_
   return table;
 }
 
+// Commands that take no words: one given is refused before the recorder is opened ("ident hdd1"
+// would otherwise identify the card).
+bool takes_no_words(std::string_view command) {
+  static constexpr std::string_view kNone[] = {"status", "ident", "df", "format", "mkpart"};
+  return std::find(std::begin(kNone), std::end(kNone), command) != std::end(kNone);
+}
+
 const std::vector<OptionSpec> kGlobal = {{"--device", true},  {"--drive", true},    {"--yes", false},
                                          {"-v", false},       {"--verbose", false}, {"--overwrite", false},
                                          {"--rename", false}, {"--skip", false},    {"--verify", false},
@@ -43,8 +50,9 @@ void usage(std::ostream& out, const CommandTable& commands) {
          "                  (/dev/ttyUSB0, a pseudo-terminal), ftdi[:INDEX]; default $VEM_DEVICE, else ftdi:0\n"
          "  --drive D       pcc|hdd1|hdd2|hdd3|hdd4, in any case (default pcc): identified as its button does\n"
          "  --yes           answer Yes to the sector-write, partition and format questions\n"
-         "  --overwrite | --rename | --skip   answer to every \"file exists\" question; without one a\n"
-         "                  terminal is asked, else the file is skipped\n"
+         "  --overwrite, --rename, --skip\n"
+         "                  the answer to every \"file exists\" question; without one a terminal is\n"
+         "                  asked, else the file is skipped\n"
          "  --verify        get, put: read every file copied back and compare (the recorder's clusters\n"
          "                  after put, the PC file from the disk after get)\n"
          "  -v, --verbose   show the status texts as they change\n"
@@ -194,6 +202,12 @@ std::optional<int> read_command_line(int argc, char** argv, const CommandTable& 
     if (c.name == words.front()) line.command = &c;
   if (!line.command) return refuse("unknown command '" + words.front() + "'");
   words.erase(words.begin());
+  if (!words.empty() && takes_no_words(line.command->name)) {
+    const std::string& word = words.front();
+    const bool a_drive = lower(word) == "pcc" || lower(word).rfind("hdd", 0) == 0;
+    return refuse(std::string(line.command->name) + " takes no argument: '" + word + "'" +
+                  (a_drive ? " (a drive is --drive " + word + ")" : ""));
+  }
   // A word after "--" that spells one of the command's options would be taken for it.
   if (command_specs)
     for (const std::string& w : words)

@@ -23,19 +23,24 @@ bool no_display_named() {
 
 QString no_recorder_text(const std::string& device, const std::string& why) {
   const QString reason = why.empty() ? QStringLiteral("(sterownik nie podał przyczyny)") : QString::fromStdString(why);
+  // The emulator has no cable and no udev rule: only its images can be wrong.
+  const QString todo = device.rfind("emu:", 0) == 0
+                           ? QStringLiteral("- sprawdź ścieżki obrazów: --device emu:KARTA.img[,DYSK.img];\n")
+                           : QStringLiteral(
+                                 "- podłącz rejestrator kablem USB i włącz go;\n"
+                                 "- bez uprawnień do urządzenia: reguła udev 60-vemlink.rules (z pakietu w\n"
+                                 "  /usr/lib/udev/rules.d/, inaczej skopiuj ją do /etc/udev/rules.d/), potem\n"
+                                 "  odłącz i podłącz rejestrator ponownie;\n");
   return QStringLiteral(
              "Brak połączenia z rejestratorem.\n\n"
              "Urządzenie: %1\n"
              "Przyczyna: %2\n\n"
              "Co zrobić:\n"
-             "- podłącz rejestrator kablem USB i włącz go;\n"
-             "- bez uprawnień do urządzenia: reguła udev 60-vemlink.rules (z pakietu w\n"
-             "  /usr/lib/udev/rules.d/, inaczej skopiuj ją do /etc/udev/rules.d/), potem\n"
-             "  odłącz i podłącz rejestrator ponownie;\n"
+             "%3"
              "- inne urządzenie: vemlink --device /dev/ttyUSB0 albo --device ftdi:1\n"
              "  (widoczne urządzenia FTDI pokazuje: vemctl status).\n\n"
              "Okno zostaje otwarte, ale operacje na rejestratorze się nie powiodą.")
-      .arg(QString::fromStdString(device), reason);
+      .arg(QString::fromStdString(device), reason, todo);
 }
 
 }  // namespace vem::gui

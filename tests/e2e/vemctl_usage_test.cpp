@@ -30,6 +30,9 @@ TEST(VemctlUsage, RefusesWhatItCannotUseWithAMessageAndAnExitCode) {
       {"ls --device", 2, "option '--device' needs a value"},
       {"nosuch", 2, "unknown command 'nosuch'"},
       {"get -- -r pc", 2, "'-r' reads as an option of get"},
+      {"ident hdd1", 2, "ident takes no argument: 'hdd1' (a drive is --drive hdd1)"},
+      {"df extra", 2, "df takes no argument: 'extra'"},
+      {"status --drain x", 2, "status takes no argument: 'x'"},
       // Options after the command, in any case, with '=': the device is what is tried.
       {"ls --drive=HDD2 --device=/no/such/tty", 1, "cannot open /no/such/tty"},
       {"--drive Hdd1 ls -- --device /no/such/tty", 1, "cannot open ftdi:"},

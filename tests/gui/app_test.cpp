@@ -271,6 +271,10 @@ class AppTest : public QObject {
     const QString text = no_recorder_text(tty, why.toStdString());
     for (const QString& part : {QString::fromStdString(tty), why, QString("60-vemlink.rules"), QString("--device")})
       QVERIFY2(text.contains(part), qPrintable(part));
+    // For the emulator the hint is its images, not a cable or a udev rule.
+    const QString emu = no_recorder_text("emu:/no/card.img", "no such image");
+    QVERIFY(emu.contains("emu:/no/card.img") && emu.contains("no such image") && emu.contains("KARTA.img"));
+    QVERIFY(!emu.contains("60-vemlink.rules"));
   }
 
   // A recorder that opened is no reason for a message.

@@ -3,37 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
-#include <map>
 #include <string_view>
 
 namespace vem::cli {
 namespace {
-
-struct OptionSpec {
-  std::string_view name;
-  bool takes_value;
-};
-
-// The options of the commands that have their own; the commands take them out of their words.
-const std::map<std::string_view, std::vector<OptionSpec>, std::less<>>& command_options() {
-  static const std::map<std::string_view, std::vector<OptionSpec>, std::less<>> table = {
-      {"status", {{"--drain", false}}},
-      {"ls", {{"-l", false}}},
-      {"get", {{"-r", false}}},
-      {"put", {{"-r", false}}},
-      {"mkpart", {{"--size-mb", true}}},
-      {"mount", {{"--foreground", false}, {"--read-only", false}}},
-      {"wav", {{"--channels", true}, {"--rate", true}, {"--bits", true}, {"--length", true}}},
-  };
-  return table;
-}
-
-// Commands that take no words: one given is refused before the recorder is opened ("ident hdd1"
-// would otherwise identify the card).
-bool takes_no_words(std::string_view command) {
-  static constexpr std::string_view kNone[] = {"status", "ident", "df", "format", "mkpart"};
-  return std::find(std::begin(kNone), std::end(kNone), command) != std::end(kNone);
-}
 
 const std::vector<OptionSpec> kGlobal = {{"--device", true},  {"--drive", true},    {"--yes", false},
                                          {"-v", false},       {"--verbose", false}, {"--overwrite", false},
@@ -138,7 +111,7 @@ std::optional<int> read_command_line(int argc, char** argv, const CommandTable& 
   std::vector<std::string> own;    // the command's options, taken out of the line
   bool options_end = false, help = false, version = false;
   std::vector<OptionSpec> known = kGlobal;
-  const std::vector<OptionSpec>* command_specs = nullptr;
+  const Command* named = nullptr;  // the command, once its name is read
 
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
@@ -146,10 +119,9 @@ std::optional<int> read_command_line(int argc, char** argv, const CommandTable& 
       words.push_back(word);
       // The command's own options become known once it is named.
       if (words.size() == 1) {
-        if (auto it = command_options().find(words.front()); it != command_options().end()) {
-          command_specs = &it->second;
-          known.insert(known.end(), it->second.begin(), it->second.end());
-        }
+        for (const Command& c : commands)
+          if (c.name == words.front()) named = &c;
+        if (named) known.insert(known.end(), named->options.begin(), named->options.end());
       }
       continue;
     }
@@ -163,8 +135,9 @@ std::optional<int> read_command_line(int argc, char** argv, const CommandTable& 
         t = {piece.substr(0, eq), piece.substr(eq + 1)};
       const OptionSpec* spec = find_option(known, t.name);
       if (!spec) {
-        const bool later = words.empty() && std::any_of(command_options().begin(), command_options().end(),
-                                                        [&](const auto& c) { return find_option(c.second, t.name); });
+        const bool later = words.empty() && std::any_of(commands.begin(), commands.end(), [&](const Command& c) {
+                             return find_option(c.options, t.name);
+                           });
         return refuse("unknown option '" + t.name + "'" +
                       (later ? " (an option of a command: put it after the command)" : ""));
       }
@@ -198,22 +171,20 @@ std::optional<int> read_command_line(int argc, char** argv, const CommandTable& 
     usage(std::cerr, commands);
     return 2;
   }
-  for (const auto& c : commands)
-    if (c.name == words.front()) line.command = &c;
+  line.command = named;
   if (!line.command) return refuse("unknown command '" + words.front() + "'");
   words.erase(words.begin());
-  if (!words.empty() && takes_no_words(line.command->name)) {
+  if (!words.empty() && !line.command->takes_words) {
     const std::string& word = words.front();
     const bool a_drive = lower(word) == "pcc" || lower(word).rfind("hdd", 0) == 0;
     return refuse(std::string(line.command->name) + " takes no argument: '" + word + "'" +
                   (a_drive ? " (a drive is --drive " + word + ")" : ""));
   }
   // A word after "--" that spells one of the command's options would be taken for it.
-  if (command_specs)
-    for (const std::string& w : words)
-      if (find_option(*command_specs, w))
-        return refuse("'" + w + "' reads as an option of " + std::string(line.command->name) + "; write ./" + w +
-                      " for a file of that name");
+  for (const std::string& w : words)
+    if (find_option(line.command->options, w))
+      return refuse("'" + w + "' reads as an option of " + std::string(line.command->name) + "; write ./" + w +
+                    " for a file of that name");
   line.args = std::move(words);
   line.args.insert(line.args.end(), own.begin(), own.end());
   return std::nullopt;

@@ -51,12 +51,20 @@ class Cli {
   mutable std::string said;                // every failure fail() printed, a line each
 };
 
+// An option of a command of its own, which the command takes out of its words.
+struct OptionSpec {
+  std::string_view name;
+  bool takes_value;
+};
+
 struct Command {
   std::string_view name;
   std::string_view usage;
   std::string_view help;
   bool needs_recorder;
   std::function<int(Cli&, std::vector<std::string>&)> run;
+  std::vector<OptionSpec> options = {};  // the line knows them once the command is named
+  bool takes_words = true;               // false: a word given is refused before the recorder is opened
 };
 using CommandTable = std::vector<Command>;
 

@@ -111,9 +111,9 @@ void add_disk_commands(CommandTable& t) {
   t.push_back({"mkpart", kMkpartUsage,
                "make a new partition with an empty volume (--yes): the card's, or HDD1..HDD4 behind the one before; "
                "--size-mb steps the size dialog to the nearest size not above N MiB (default: the largest offered)",
-               true, mkpart});
+               true, mkpart, {{"--size-mb", true}}, false});
   t.push_back({"format", kFormatUsage, "quick-format the drive's volume: empty root with its label, empty FATs (--yes)",
-               true, format});
+               true, format, {}, false});
 }
 
 }  // namespace vem::cli

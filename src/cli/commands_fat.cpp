@@ -102,8 +102,8 @@ void add_fat_commands(CommandTable& t) {
   t.push_back({"ls", "[--drive D] ls [-l] [PATH]",
                "the recorder list of a directory (PATH: directory names separated by /), one item per line; -l: "
                "attributes, exact bytes, date and time of the last write, the 8.3 name and the long name",
-               true, ls});
-  t.push_back({"df", "[--drive D] df", "free space of the volume, as the window shows it", true, df});
+               true, ls, {{"-l", false}}});
+  t.push_back({"df", "[--drive D] df", "free space of the volume, as the window shows it", true, df, {}, false});
 }
 
 }  // namespace vem::cli

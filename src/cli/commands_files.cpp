@@ -452,12 +452,12 @@ void add_file_commands(CommandTable& t) {
                "copy recorder files into a PC folder (\">\"); the last part of a path may be a wildcard: "
                "'NAGRANIA/*'. Existing PC files: --overwrite, --rename (a free name with a letter B..S), "
                "--skip (default). -r: directories too, each with everything under it, into a PC folder of its name",
-               true, get});
+               true, get, {{"-r", false}}});
   t.push_back({"put", kPutUsage,
                "copy PC files into a recorder directory (\"<\"; the root when REC_DIR is left out). Existing names: "
                "--overwrite, --rename (a new name with a letter B..S), --skip (default). -r: PC folders, each with "
                "its files and subfolders (links not followed), into a recorder directory of its name (MD)",
-               true, put});
+               true, put, {{"-r", false}}});
   t.push_back(
       {"rm", kRmUsage, "delete recorder files and empty directories (DEL); the last part may be a wildcard", true, rm});
   t.push_back({"mkdir", kMkdirUsage, "make a recorder directory (MD)", true, mkdir});

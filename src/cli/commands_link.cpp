@@ -145,8 +145,8 @@ int sectors(Cli& c, std::vector<std::string>& args) {
 void add_link_commands(CommandTable& t) {
   t.push_back({"status", "status [--drain]",
                "open the recorder, show what it had queued (--drain empties the queue) and the FTDI devices seen",
-               true, status});
-  t.push_back({"ident", "[--drive D] ident", "identify the drive: model, serial number, size", true, ident});
+               true, status, {{"--drain", false}}, false});
+  t.push_back({"ident", "[--drive D] ident", "identify the drive: model, serial number, size", true, ident, {}, false});
   t.push_back({"buf", "buf read|write FILE", "the recorder's 48 KiB transfer buffer to or from a PC file", true,
                [](Cli& c, std::vector<std::string>& a) { return buffer_command(c, a, false); }});
   t.push_back({"ram", "ram read|write FILE", "the recorder's 128 KiB RAM to or from a PC file", true,

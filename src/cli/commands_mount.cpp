@@ -60,7 +60,7 @@ void add_mount_commands(CommandTable& t) {
   t.push_back({"mount", kMountUsage,
                "serves the volume as a folder at MOUNTPOINT, private to you (--read-only: nothing can be changed); "
                "returns once it is mounted (--foreground: serves until unmounted); fusermount3 -u MOUNTPOINT ends it",
-               true, mount});
+               true, mount, {{"--foreground", false}, {"--read-only", false}}});
 }
 
 }  // namespace vem::cli

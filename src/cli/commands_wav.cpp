@@ -92,7 +92,7 @@ void add_wav_commands(CommandTable& t) {
   t.push_back({"wav", kUsage,
                "wrap a raw PCM file into a WAV file (--channels picks a channel-list item: 3 is 4 channels, 4 is "
                "6), or show a WAV file's parameters as the window shows them",
-               false, wav});
+               false, wav, {{"--channels", true}, {"--rate", true}, {"--bits", true}, {"--length", true}}});
 }
 
 }  // namespace vem::cli

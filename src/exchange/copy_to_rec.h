@@ -5,7 +5,7 @@
 // the batched sector write, and the changed directory sectors and both FATs written back before
 // the next file starts. At the end the recorder list is read again and the free space shown.
 //
-// Write order: data, then both FATs, then the directory sectors (the short entry's first). A
+// Write order: data, then both FATs, then the directory sectors (fat/new_entry.h says which first). A
 // file that replaces another is written whole into free clusters before the old entry goes; the
 // old chain is set free after the directory switch. A stop at any request leaves the old state or
 // the new one, plus at most lost clusters.

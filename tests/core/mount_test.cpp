@@ -17,17 +17,7 @@ class MountTest : public EmuSessionTest {
  protected:
   // A card with one volume holding a file and a directory.
   FatImage card_image(const std::string& name = "card.img") {
-    FatImage img(path(name), 40000);
-    img.add(0, {});
-    img.root_entries(entries([](DirWriter& w) {
-      w.named("Nagranie 1.wav", "NAGRAN~1WAV", 0x20, 3, 5000).put(short_entry("MUSIC      ", 0x10, 4));
-    }));
-    img.chain({3, 5});
-    img.chain({4});
-    img.cluster_entries(4, entries([](DirWriter& w) {
-                          w.put(short_entry(".          ", 0x10, 4)).put(short_entry("..         ", 0x10, 0));
-                        }));
-    return img;
+    return file_and_directory_card(path(name));
   }
 };
 

@@ -60,17 +60,7 @@ void expect_same(Session& reset, Session& fresh) {
 class SessionResetTest : public EmuSessionTest {
  protected:
   FatImage card() {
-    FatImage img(path("card.img"), 40000);
-    img.add(0, {});
-    img.root_entries(entries([](DirWriter& w) {
-      w.named("Nagranie 1.wav", "NAGRAN~1WAV", 0x20, 3, 5000).put(short_entry("MUSIC      ", 0x10, 4));
-    }));
-    img.chain({3, 5});
-    img.chain({4});
-    img.cluster_entries(4, entries([](DirWriter& w) {
-                          w.put(short_entry(".          ", 0x10, 4)).put(short_entry("..         ", 0x10, 0));
-                        }));
-    return img;
+    return file_and_directory_card(path("card.img"));
   }
   // A Session of its own on the same card, as the program starts.
   std::unique_ptr<Session> fresh_session(const FatImage& img) {

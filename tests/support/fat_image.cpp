@@ -122,4 +122,18 @@ std::vector<Entry> entries(const std::function<void(DirWriter&)>& fill) {
   return out;
 }
 
+FatImage file_and_directory_card(const std::string& path) {
+  FatImage img(path, 40000);
+  img.add(0, {});
+  img.root_entries(entries([](DirWriter& w) {
+    w.named("Nagranie 1.wav", "NAGRAN~1WAV", 0x20, 3, 5000).put(short_entry("MUSIC      ", 0x10, 4));
+  }));
+  img.chain({3, 5});
+  img.chain({4});
+  img.cluster_entries(4, entries([](DirWriter& w) {
+                        w.put(short_entry(".          ", 0x10, 4)).put(short_entry("..         ", 0x10, 0));
+                      }));
+  return img;
+}
+
 }  // namespace vem::test

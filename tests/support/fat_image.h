@@ -58,4 +58,8 @@ class FatImage {
 // Collects the entries of a directory as DirWriter puts them.
 std::vector<Entry> entries(const std::function<void(DirWriter&)>& fill);
 
+// A card of 40000 sectors with one volume: "Nagranie 1.wav" (5000 bytes, clusters 3 and 5) and
+// the empty directory MUSIC (cluster 4) in its root.
+FatImage file_and_directory_card(const std::string& path);
+
 }  // namespace vem::test

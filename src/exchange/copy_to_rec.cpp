@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -35,6 +36,10 @@ namespace {
 
 constexpr std::string_view kList = ctl::ListBox2;
 constexpr std::uint64_t kMaxFatFile = 0xFFFFFFFFu;
+// How far a group of files runs before its FAT and directory sectors go out: what a stop can
+// leave unlisted.
+constexpr std::uint64_t kCommitBytes = 4u << 20;
+constexpr std::chrono::seconds kCommitTime{2};
 constexpr const char* kSeenInPart =
     "the directory is read only in part (its chain is damaged or longer than the list holds): nothing is "
     "written into it";
@@ -138,6 +143,9 @@ bool CopyToRecorder::put(const std::vector<std::string>& paths) {
   // The names of the directory, kept up to date as entries are added and deleted, so that each
   // item's existence checks do not search the whole directory.
   index_.emplace(env_);
+  entries_.open_group();
+  group_.clear();
+  since_commit_ = {0, std::chrono::steady_clock::now()};
   std::size_t next = 0;  // the next entry of items_
   while (next < items_.size() && st.sec.Fs_error == 0) {
     env_.ui.process_messages();  // ABORT takes effect here, between files
@@ -156,7 +164,15 @@ bool CopyToRecorder::put(const std::vector<std::string>& paths) {
       break;
     }
     if (go == Go::end_after_item) break;
+    if (commit_due() && !commit_group()) break;
   }
+  // What is whole goes on the volume at the end, after ABORT too; after a failed transfer the
+  // files of the group stay unlisted.
+  if (report_.stopped)
+    abandon_group();
+  else
+    commit_group();
+  entries_.close_group();
   // The latch is set by a directory without room as much as by a volume without clusters.
   const bool dir_full = next > 0 && items_[next - 1].result == ItemResult::no_room;
   const char* rest = !st.sec.Fs_error ? "not attempted: the copy stopped"
@@ -217,20 +233,34 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
   if (!settled) return Go::on;
   out.renamed = out.renamed || settled->renamed;
 
+  // A replacement is written at once, in the order of its own: what the group holds goes first.
+  if (settled->replaces >= 0 && !commit_group()) {
+    fail_item(out, "", "not copied: the files before it could not be listed");
+    return Go::stop;
+  }
   Removal old;
   if (settled->replaces >= 0) old = plan_removal(DirView::of(st), settled->replaces);
+  const bool grouped = settled->replaces < 0;
   const char* kept = settled->replaces >= 0 ? ", stary plik zostaje" : "";
   // The data goes into the first cluster and the ones taken behind it, one by one.
   DataEnd data = DataEnd::done;
   const auto payload = [&](std::uint16_t first, const std::uint8_t*) {
     set_fat_entry(st, first, 0xFFFF);
-    data = write_data(first, static_cast<std::uint32_t>(size), settled->name);
+    data = write_data(first, static_cast<std::uint32_t>(size), settled->name, grouped);
     if (data != DataEnd::done) release(first);
     return data == DataEnd::done;
   };
-  const EntryResult made = entries_.make({settled->name, 0x00, static_cast<std::uint32_t>(size),
-                                          fat_time_of(info.st_mtime), settled->replaces >= 0 ? &old : nullptr},
-                                         payload);
+  const NewEntry entry{settled->name, 0x00, static_cast<std::uint32_t>(size), fat_time_of(info.st_mtime),
+                       settled->replaces >= 0 ? &old : nullptr};
+  EntryResult made = entries_.make(entry, payload);
+  if (made.commit_first) {
+    // The directory grows for this file only once the group before it is on the volume.
+    if (!commit_group()) {
+      fail_item(out, "", "not copied: the files before it could not be listed");
+      return Go::stop;
+    }
+    made = entries_.make(entry, payload);
+  }
   using End = EntryResult::End;
   switch (made.end) {
     case End::no_alias:
@@ -272,20 +302,23 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
     case End::partly:
       break;
   }
-  const std::uint16_t first = made.cluster;
-  out.result = ItemResult::done;
-  out.stored_as = settled->name;
   run_names_.push_back(settled->name);
-  report_.files.push_back({settled->name,
-                           path,
-                           first,
-                           static_cast<std::uint32_t>(size),
-                           static_cast<std::size_t>(&out - items_.data()),
-                           {}});
-  keep_dir_sectors(made.first_slot, made.short_slot, report_.files.back());
-  if (settled->replaces >= 0) keep_dir_sectors(old.first, old.index, report_.files.back());
   finished_ += size;
   show_progress(finished_);
+  Waiting file{static_cast<std::size_t>(&out - items_.data()),
+               path,
+               settled->name,
+               static_cast<std::uint32_t>(size),
+               made.cluster,
+               made.first_slot,
+               made.short_slot};
+  if (made.pending) {
+    group_.push_back(std::move(file));
+    since_commit_.bytes += size;
+    return Go::on;
+  }
+  listed(file);
+  keep_dir_sectors(old.first, old.index, report_.files.back());
   if (made.end == End::partly) {
     // The new entry stands, but so does the old one it was to replace: one name, two entries.
     damaged(out, settled->name + " - stary wpis zostal",
@@ -304,6 +337,67 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
   }
   ++report_.copied;
   return Go::on;
+}
+
+void CopyToRecorder::listed(const Waiting& file) {
+  ItemReport& out = items_[file.item];
+  out.result = ItemResult::done;
+  out.stored_as = file.name;
+  report_.files.push_back({file.name, file.path, file.cluster, file.size, file.item, {}});
+  keep_dir_sectors(file.first_slot, file.short_slot, report_.files.back());
+}
+
+bool CopyToRecorder::commit_due() const {
+  return entries_.group_pending() &&
+         (since_commit_.bytes >= kCommitBytes || std::chrono::steady_clock::now() - since_commit_.start >= kCommitTime);
+}
+
+bool CopyToRecorder::commit_group() {
+  State& st = env_.st;
+  since_commit_ = {0, std::chrono::steady_clock::now()};
+  if (!entries_.group_pending()) return true;
+  // A shortage of room met by a later item holds back nothing of what is whole already.
+  const std::uint8_t latch = st.sec.Fs_error;
+  st.sec.Fs_error = 0;
+  const GroupCommit done = entries_.commit();
+  st.sec.Fs_error = static_cast<std::uint8_t>(st.sec.Fs_error | latch);
+  for (std::size_t k = 0; k < group_.size() && k < done.entries.size(); ++k) {
+    const GroupCommit::Entry& e = done.entries[k];
+    if (e.listed) {
+      listed(group_[k]);
+      ++report_.copied;
+    } else {
+      not_listed(group_[k], e.unknown,
+                 e.unknown ? "unknown: the recorder stopped answering while the directory was written"
+                           : "not listed: the directory or FAT write failed before its entry");
+    }
+  }
+  group_.clear();
+  if (!done.result) {
+    if (done.result.end == SectorResult::End::link_failed) sectors_.Error_1();
+    report_.stopped = true;
+  }
+  return static_cast<bool>(done.result);
+}
+
+void CopyToRecorder::abandon_group() {
+  for (const Waiting& file : group_)
+    not_listed(file, false, "not listed: the copy stopped before the directory was written");
+  group_.clear();
+  entries_.close_group();
+  // Nothing held for the files given up is written later.
+  env_.st.sec.Batch_open = 0;
+  env_.st.sec.Batch_count = 0;
+}
+
+// A file whose data went out but whose entry did not: its clusters are free again unless the
+// entry may be on the volume after all.
+void CopyToRecorder::not_listed(const Waiting& file, bool unknown, const std::string& why) {
+  ItemReport& out = items_[file.item];
+  ++report_.failed;
+  out.result = unknown ? ItemResult::unknown : ItemResult::failed;
+  out.why = why;
+  if (!unknown) free_chain(file.cluster);
 }
 
 // The directory sectors of slots first..last as Dir_buf holds them now they are written: what
@@ -387,7 +481,8 @@ std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::st
   return Settled{current, -1, renamed};
 }
 
-CopyToRecorder::DataEnd CopyToRecorder::write_data(std::uint32_t first, std::uint32_t size, const std::string& name) {
+CopyToRecorder::DataEnd CopyToRecorder::write_data(std::uint32_t first, std::uint32_t size, const std::string& name,
+                                                   bool hold) {
   State& st = env_.st;
   const std::uint32_t spc = st.vol.Sec_per_clus;
   const std::uint32_t cluster_bytes = spc * kSector;
@@ -415,12 +510,11 @@ CopyToRecorder::DataEnd CopyToRecorder::write_data(std::uint32_t first, std::uin
   if (remaining == 0) return DataEnd::done;
   if (st.pc.In_file.read(st.Sec_buf.data(), remaining) != remaining) return DataEnd::pc_read_failed;
   written_ += remaining;
-  // The sector holding the last bytes is written whole; a remainder of whole sectors short of
-  // the cluster takes one sector more. What lies behind the file's end in them is zero.
-  const std::uint32_t r = remaining / kSector;
-  const std::uint32_t sectors = r == spc ? spc : r + 1;
-  std::memset(st.Sec_buf.data() + remaining, 0, std::size_t{sectors} * kSector - remaining);
-  if (!write_piece(cluster, sectors, true)) return DataEnd::write_failed;
+  // The last cluster is written whole, zeros behind the file's end: the next file's first
+  // cluster follows it in the same chunk. Held for the group, or flushed for a file written on
+  // its own.
+  std::memset(st.Sec_buf.data() + remaining, 0, std::size_t{cluster_bytes} - remaining);
+  if (!write_piece(cluster, spc, !hold)) return DataEnd::write_failed;
   show_progress(written_);
   env_.ui.file_progress(name, size, size);
   return DataEnd::done;
@@ -440,8 +534,26 @@ bool CopyToRecorder::write_piece(std::uint32_t cluster, std::uint32_t sectors, b
 }
 
 // The clusters taken for a file that is not finished are free again, and what the batched
-// write still holds of it is dropped: nothing is written into them later.
+// write still holds of it is dropped: nothing is written into them later. What it holds of the
+// files before it stays.
 void CopyToRecorder::release(std::uint32_t first) {
+  State& st = env_.st;
+  free_chain(first);
+  // The batch is one run of sectors and the file's are its end: from its first cluster on, or
+  // all of it when the file's data started it again.
+  SectorState& b = st.sec;
+  const std::uint32_t from = cluster_lba(st, first);
+  if (!b.Batch_open || from > b.Batch_last) return;
+  if (from <= b.Batch_first) {
+    b.Batch_open = 0;
+    b.Batch_count = 0;
+    return;
+  }
+  b.Batch_last = from - 1;
+  b.Batch_count = b.Batch_last - b.Batch_first + 1;
+}
+
+void CopyToRecorder::free_chain(std::uint32_t first) {
   State& st = env_.st;
   std::uint32_t c = first;
   for (std::size_t step = 0; step < kFatEntries && in_volume(st, c); ++step) {
@@ -450,8 +562,6 @@ void CopyToRecorder::release(std::uint32_t first) {
     if (next < 2 || next >= kChainEnd) break;
     c = next;
   }
-  st.sec.Batch_open = 0;
-  st.sec.Batch_count = 0;
 }
 
 // The press's size is 100 %; while it is 0 the bar stays.

@@ -1,14 +1,17 @@
 #pragma once
 // "<" (Button25): the PC files selected in ListBox2 written into the directory the recorder list
 // shows. Each gets a name (asking before an existing entry is replaced, or deriving a new one),
-// its long-name entries and short entry, clusters taken one by one from Fat_buf, its data through
-// the batched sector write, and the changed directory sectors and both FATs written back before
-// the next file starts. At the end the recorder list is read again and the free space shown.
+// its long-name entries and short entry, clusters taken one by one from Fat_buf, and its data
+// through the batched sector write, the files one after another in the same chunks. Both FATs and
+// the changed directory sectors go out once for the group (EntryMaker's commit): at the end, and
+// after a file once 4 MiB or 2 s have passed since the last commit. At the end the recorder list
+// is read again and the free space shown.
 //
-// Write order: data, then both FATs, then the directory sectors (fat/new_entry.h says which first). A
-// file that replaces another is written whole into free clusters before the old entry goes; the
-// old chain is set free after the directory switch. A stop at any request leaves the old state or
-// the new one, plus at most lost clusters.
+// Write order: data, then both FATs, then the directory sectors in ascending order. A file that
+// replaces another goes on its own, the group committed before it: written whole into free
+// clusters before the old entry goes, the old chain set free after the directory switch. A stop
+// at any request leaves the files of the last commit listed and whole, the rest unlisted (named
+// in the items' records), plus at most lost clusters.
 //
 // Reads ListBox2 and its selection, Pc_dir (through the PC list), Pc_sel_count, Pc_sel_bytes,
 // Dir_buf, Fat_buf and the volume geometry; leaves Item_name, Label13, the lookup and name state
@@ -16,6 +19,7 @@
 // room), ProgressBar2, the per-item records of items() and report(), and the press's outcome.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,14 +53,16 @@ class CopyToRecorder {
   // clusters of a file: it is then left out unlisted). Leaves: report(); Abort_req and Fs_error = 0
   // at the start, Fs_error = 1 when the volume or a directory ran out of room; Item_name and Label13
   // of the last item; In_file closed; for each file copied its entries in Dir_buf, its chain in
-  // Fat_buf, the directory sectors and both FATs written; Dos_time, Dos_date, Exist_idx and the new
-  // name's state of the last file; the batch of Write_n_sec_B (emptied for a file given up);
+  // Fat_buf, the directory sectors and both FATs written (for a file not listed neither); Dos_time,
+  // Dos_date, Exist_idx and the new name's state of the last file; the batch of Write_n_sec_B
+  // (emptied at a commit, and of a file given up);
   // Sec_buf; ProgressBar2, Label1. Unless a transfer failed (Sec_error or Link_error): the directory read again and
   // Label21.
   void Button25Click();
   // "<" of these PC files (real paths) into the directory shown, each item's record into the
   // press's outcome, in the order given; what Button25Click leaves but Label21. ProgressBar2 counts
-  // the files' own size as 100 % (the button: Pc_sel_bytes). True when the directory was read again at the end (no transfer failed).
+  // the files' own size as 100 % (the button: Pc_sel_bytes). True when the directory was read again at the end (no
+  // transfer failed).
   bool put_files(const std::vector<std::string>& paths);
   const CopyReport& report() const { return report_; }
   // The data bytes of the press under way written so far: its progress.
@@ -87,9 +93,28 @@ class CopyToRecorder {
   // The entry the name meets among the shown and the short names; -1 when it is free.
   std::int32_t existing(const std::string& item, const std::string& name);
   bool written_this_run(const std::string& name) const;
-  DataEnd write_data(std::uint32_t first_cluster, std::uint32_t size, const std::string& name);
+  // `hold`: the last cluster stays in the batch for the next file of the group.
+  DataEnd write_data(std::uint32_t first_cluster, std::uint32_t size, const std::string& name, bool hold);
   bool write_piece(std::uint32_t cluster, std::uint32_t sectors, bool final);
   void release(std::uint32_t first_cluster);
+  void free_chain(std::uint32_t first_cluster);
+
+  // A file of the group whose data is out and whose entry waits for the commit.
+  struct Waiting {
+    std::size_t item;  // in items_
+    std::string path, name;
+    std::uint32_t size;
+    std::uint16_t cluster;
+    std::int32_t first_slot, short_slot;
+  };
+  void listed(const Waiting& file);
+  void not_listed(const Waiting& file, bool unknown, const std::string& why);
+  // A bound of the group has passed since the last commit.
+  bool commit_due() const;
+  // The group's FAT and directory writes; false when they failed (the copy stops).
+  bool commit_group();
+  // After a failed transfer: the group's files stay unlisted, their clusters free.
+  void abandon_group();
   void fail_item(ItemReport& out, const std::string& note_text, const std::string& why);
   void keep_dir_sectors(std::int32_t first_slot, std::int32_t last_slot, CopiedFile& file);
   // The item is on the volume, with damage left behind that `why` names.
@@ -114,6 +139,11 @@ class CopyToRecorder {
   std::vector<std::string> run_names_;  // names written in this run
   bool join_presses_ = false;
   std::uint64_t total_bytes_ = 0;  // the press's size: ProgressBar2's 100 %
+  std::vector<Waiting> group_;     // since the last commit, in the order made
+  struct {
+    std::uint64_t bytes;
+    std::chrono::steady_clock::time_point start;
+  } since_commit_{};
 };
 
 }  // namespace vem

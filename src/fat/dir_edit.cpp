@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fat/writeback.h"
+
 namespace vem {
 
 std::uint32_t dir_write_unit(const State& st, std::uint32_t i) {
@@ -29,6 +31,16 @@ void DirEdit::undo_except(const std::vector<std::uint32_t>& written) {
   for (const auto& [i, bytes] : kept_)
     if (std::find(written.begin(), written.end(), dir_write_unit(st_, i)) == written.end())
       std::memcpy(st_.Dir_buf.data() + std::size_t{i} * kEntry, bytes.data(), kEntry);
+  kept_.clear();
+}
+
+void DirEdit::undo_unwritten() {
+  // Judged before anything is put back: a sector holds the changes of several entries.
+  std::vector<bool> written;
+  for (const auto& k : kept_) written.push_back(dir_sector_on_drive(st_, k.first / 16));
+  for (std::size_t j = 0; j < kept_.size(); ++j)
+    if (!written[j])
+      std::memcpy(st_.Dir_buf.data() + std::size_t{kept_[j].first} * kEntry, kept_[j].second.data(), kEntry);
   kept_.clear();
 }
 

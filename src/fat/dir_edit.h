@@ -32,6 +32,9 @@ class DirEdit {
   // Puts back the entries outside the write units whose writes went out.
   void undo_except(const std::vector<std::uint32_t>& written_units);
   void undo_except(std::uint32_t unit) { undo_except(std::vector<std::uint32_t>{unit}); }
+  // Puts back the entries of the sectors the drive does not hold as Dir_buf does (a group's
+  // write that stopped part-way); the rest are on the volume.
+  void undo_unwritten();
   // One entry of each write unit that holds a change, in the order of the units' first changes.
   std::vector<std::uint32_t> units() const;
 

@@ -52,6 +52,18 @@ EntryResult EntryMaker::make(const NewEntry& entry, const EntryPayload& payload,
   if (!alias) return {End::no_alias, false, 0, {}};
   result.alias = *alias;
   dos_stamp(entry.time, st.names.Dos_time, st.names.Dos_date);
+  const bool grouped = group_ && !entry.replaces;
+  if (grouped && !group_->short_slots.empty()) {
+    // Growing the directory writes the FAT and a cluster: the group goes out before that.
+    const std::uint8_t fs_error = st.sec.Fs_error;
+    const bool fits = lookup_.Slot_run(st.names.Lfn_count).ok;
+    st.sec.Fs_error = fs_error;
+    if (!fits && st.dir.In_subdir == 1) {
+      result.end = End::no_room;
+      result.commit_first = true;
+      return result;
+    }
+  }
   const SlotRun run = room(entry);
   if (!run.ok) return {End::no_room, false, 0, result.alias};
   result.first_slot = run.first;
@@ -80,6 +92,12 @@ EntryResult EntryMaker::make(const NewEntry& entry, const EntryPayload& payload,
       return result;
     }
     if (fat_entry(st, first) == 0) set_fat_entry(st, first, 0xFFFF);
+  }
+  if (grouped) {
+    place(run, *alias, e, group_->edit);
+    group_->short_slots.push_back(run.short_slot);
+    result.pending = true;
+    return result;
   }
   result.end = write_back(run, *alias, e, edit, entry.replaces ? entry.replaces->index : -1, result.unknown);
   return result;

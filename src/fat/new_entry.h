@@ -7,23 +7,31 @@
 // orphaned long-name pieces; the changes a failed write leaves in Dir_buf are taken back.
 // MD and "<" make their entries with it; it asks nothing and shows nothing, its caller does.
 //
+// In a group (open_group), new entries are made in Dir_buf and Fat_buf at once, so that the
+// names, slots and clusters of the group settle against one another, but the writes wait for
+// commit(): the data still held, FAT 1, FAT 2, then every changed directory sector in ascending
+// order. A stop leaves the entries of the last commit listed and the rest as lost clusters.
+//
 // Reads: Dir_buf, Dir_count, In_subdir, Clus_list, Dir_cut, Fat_buf, the geometry, Fs_error.
 // Leaves: the new name's state (NewNames::prepare), Dos_time, Dos_date, Ent_cluster (the first
 // cluster, 0 when none is free); Fs_error = 1 when the directory has no room for long-name
-// entries; the new entries in Dir_buf and the cluster in Fat_buf, each written.
+// entries; the new entries in Dir_buf and the cluster in Fat_buf, each written (in a group: at
+// the next commit).
 
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "fat/dir_edit.h"
+#include "link/sector_result.h"
 #include "model/env.h"
 
 namespace vem {
 
 class Allocation;
-class DirEdit;
 class Lookup;
 class NewNames;
 class SectorTransfers;
@@ -57,8 +65,20 @@ struct EntryResult {
   std::uint16_t cluster = 0;  // the first cluster
   std::string alias;          // 'NNNNNNNN.EEE'
   std::int32_t first_slot = -1, short_slot = -1;  // the entry's slots in Dir_buf, once found
+  bool pending = false;                           // made in a group: on the volume once the group's next commit is
+  bool commit_first = false;  // no_room in a group: the directory grows only once the group is committed
 
-  bool on_volume() const { return end == End::made || end == End::partly; }
+  bool on_volume() const { return !pending && (end == End::made || end == End::partly); }
+};
+
+// How a group's commit ended for each entry made since the commit before, in the order made.
+struct GroupCommit {
+  struct Entry {
+    bool listed = false;   // its short entry's sector is on the volume
+    bool unknown = false;  // not known to be: the link failed on the request that carried it
+  };
+  std::vector<Entry> entries;
+  SectorResult result;  // the first write that failed; done when everything went out
 };
 
 // Writes the new entry's data into its first cluster `first` (and further clusters it takes in
@@ -76,6 +96,17 @@ class EntryMaker {
   // cluster is taken and no data written.
   EntryResult make_for_chain(const NewEntry& entry, std::uint16_t chain);
 
+  // The group: entries made from now on wait for commit(). An entry that replaces another is
+  // written at once, as outside a group: commit the group before making one.
+  void open_group();
+  // Writes what the group's entries since the last commit need. Entries whose short entry's
+  // sector did not go out are taken back out of Dir_buf; their chains stay in Fat_buf for the
+  // caller, which knows whether anything else holds them.
+  GroupCommit commit();
+  // Ends the group without writing: the entries not committed are taken back out of Dir_buf.
+  void close_group();
+  bool group_pending() const;
+
  private:
   EntryResult make(const NewEntry& entry, const EntryPayload& payload, std::optional<std::uint16_t> chain);
   SlotRun room(const NewEntry& entry);
@@ -83,7 +114,17 @@ class EntryMaker {
   EntryResult::End write_back(const SlotRun& run, const std::string& alias, const std::uint8_t* short_entry,
                               DirEdit& edit, std::int32_t replaced_short, bool& unknown);
 
+  // The new entries in their slots of Dir_buf.
+  void place(const SlotRun& run, const std::string& alias, const std::uint8_t* short_entry, DirEdit& edit);
+
+  // The open group: the changes of its entries to Dir_buf since the last commit, and the entries.
+  struct Group {
+    explicit Group(State& st) : edit(st) {}
+    DirEdit edit;
+    std::vector<std::int32_t> short_slots;  // of its entries, in the order made
+  };
   Env env_;
+  std::optional<Group> group_;
   SectorTransfers& sectors_;
   Lookup& lookup_;
   NewNames& new_names_;

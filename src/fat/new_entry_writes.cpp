@@ -10,10 +10,54 @@
 #include "fat/new_entry.h"
 #include "fat/new_names.h"
 #include "fat/writeback.h"
+#include "link/sector_transfers.h"
 #include "model/state.h"
 #include "records/dir_entries.h"
 
 namespace vem {
+
+void EntryMaker::place(const SlotRun& run, const std::string& alias, const std::uint8_t* short_entry, DirEdit& edit) {
+  new_names_.place_long_entries(run, alias, edit);
+  std::memcpy(edit.entry(static_cast<std::uint32_t>(run.short_slot)), short_entry, kEntry);
+}
+
+void EntryMaker::open_group() { group_.emplace(env_.st); }
+
+bool EntryMaker::group_pending() const { return group_ && !group_->short_slots.empty(); }
+
+void EntryMaker::close_group() { group_.reset(); }  // the edit puts back what it did not commit
+
+GroupCommit EntryMaker::commit() {
+  GroupCommit out;
+  if (!group_pending()) return out;
+  State& st = env_.st;
+  // The data first, then FAT 1 and FAT 2: until the directory names them, the group's chains are
+  // lost clusters at worst. The directory sectors last, in ascending order: each new name's first
+  // long-name slot lies below its short entry, and no live entry lands behind a slot the drive
+  // still holds free.
+  Writeback::DirWrite dir;
+  out.result = sectors_.Flush_batch();
+  if (out.result) out.result = writeback_.Zapis_FAT();
+  if (out.result) {
+    dir = writeback_.write_dir_changes();
+    out.result = dir.result;
+  }
+  for (const std::int32_t short_slot : group_->short_slots) {
+    const auto sector = static_cast<std::uint32_t>(short_slot) / 16;
+    GroupCommit::Entry e;
+    e.listed = out.result || dir_sector_on_drive(st, sector);
+    e.unknown = !e.listed && !out.result.nothing_written() && sector >= dir.failed_first &&
+                sector < dir.failed_first + dir.failed_count;
+    out.entries.push_back(e);
+  }
+  if (out.result) {
+    group_->edit.commit();
+  } else {
+    group_->edit.undo_unwritten();
+  }
+  group_->short_slots.clear();
+  return out;
+}
 
 EntryResult::End EntryMaker::write_back(const SlotRun& run, const std::string& alias, const std::uint8_t* short_entry,
                                         DirEdit& edit, std::int32_t replaced_short, bool& unknown) {
@@ -25,8 +69,7 @@ EntryResult::End EntryMaker::write_back(const SlotRun& run, const std::string& a
     unknown = !r.nothing_written();
     return End::fat_failed;
   }
-  new_names_.place_long_entries(run, alias, edit);
-  std::memcpy(edit.entry(static_cast<std::uint32_t>(run.short_slot)), short_entry, kEntry);
+  place(run, alias, short_entry, edit);
   // A new name: the sector of its first long-name slot before the short entry's, so that a stop
   // between them leaves orphaned long-name pieces (which checkers remove), never a live entry
   // behind a 0x00 slot, where readers stop, nor the entry under its alias alone. A replacement in
@@ -34,8 +77,8 @@ EntryResult::End EntryMaker::write_back(const SlotRun& run, const std::string& a
   // file. Then what is left of the old entry.
   const bool in_old_slots = replaced_short >= 0 && replaced_short == run.short_slot;
   std::vector<std::uint32_t> order, written;
-  const std::array<std::int32_t, 3> first_writes = in_old_slots ? std::array{run.short_slot, run.first, -1}
-                                                                 : std::array{run.first, run.short_slot, replaced_short};
+  const std::array<std::int32_t, 3> first_writes =
+      in_old_slots ? std::array{run.short_slot, run.first, -1} : std::array{run.first, run.short_slot, replaced_short};
   for (const std::int32_t i : first_writes)
     if (i >= 0) order.push_back(static_cast<std::uint32_t>(i));
   for (const std::uint32_t i : edit.units()) order.push_back(i);

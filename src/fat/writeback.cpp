@@ -1,5 +1,6 @@
 #include "fat/writeback.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/bytes.h"
@@ -44,6 +45,12 @@ void dir_sector_known(State& st, std::uint32_t sector, std::uint32_t lba) {
   st.written.Dir_lba[sector] = lba;
 }
 
+bool dir_sector_on_drive(const State& st, std::uint32_t sector) {
+  if (sector >= st.written.Dir_lba.size() || st.written.Dir_lba[sector] == 0) return false;
+  const std::size_t at = std::size_t{sector} * kSector;
+  return std::memcmp(st.Dir_disk.data() + at, st.Dir_buf.data() + at, kSector) == 0;
+}
+
 void dir_sectors_forgotten(State& st) { st.written.Dir_lba.fill(0); }
 
 Writeback::Writeback(Env env, SectorTransfers& sectors) : env_(env), sectors_(sectors) {}
@@ -84,6 +91,53 @@ SectorResult Writeback::Zapis_Katalgu(std::int32_t index) {
     return write_dir_sectors(k * spc, spc, cluster_lba(st, c));
   }
   return write_dir_sectors(s, 1, st.vol.Root_start + s);
+}
+
+Writeback::DirWrite Writeback::write_dir_changes() {
+  State& st = env_.st;
+  if (SectorResult no = not_writable(st); !no) return {no};
+  const std::uint32_t spc = st.vol.Sec_per_clus;
+  const std::uint32_t sectors = std::min<std::uint32_t>(st.dir.Dir_count / 16, kDirBufSectors);
+  // The drive sector of directory sector s; 0 for a cluster outside the volume.
+  auto lba_of = [&](std::uint32_t s) -> std::uint32_t {
+    if (st.dir.In_subdir != 1) return st.vol.Root_start + s;
+    const std::uint32_t c = (st.dir.Clus_list[s / spc] & 0xFFFF) + 2;
+    return in_volume(st, c) ? cluster_lba(st, c) + s % spc : 0;
+  };
+  auto differs = [&](std::uint32_t s) {
+    const std::size_t at = std::size_t{s} * kSector;
+    return st.written.Dir_lba[s] != lba_of(s) ||
+           std::memcmp(st.Dir_disk.data() + at, st.Dir_buf.data() + at, kSector) != 0;
+  };
+  // The whole write-back takes the whole sector or cluster of every change.
+  const std::uint32_t unit = st.dir.In_subdir == 1 ? spc : 1;
+  auto changed = [&](std::uint32_t s) {
+    if (!whole_) return differs(s);
+    const std::uint32_t from = s / unit * unit;
+    for (std::uint32_t j = from; j < from + unit && j < sectors; ++j)
+      if (differs(j)) return true;
+    return false;
+  };
+  if (st.dir.In_subdir == 1 && spc == 0)
+    return {SectorResult::failed(SectorResult::End::refused, "no volume is mounted")};
+  for (std::uint32_t s = 0; s < sectors;) {
+    if (!changed(s)) {
+      ++s;
+      continue;
+    }
+    const std::uint32_t lba = lba_of(s);
+    if (lba == 0)  // Dir_count never passes the chain read, but stay on the volume
+      return {SectorResult::failed(SectorResult::End::refused, "the directory's cluster lies outside the volume"), s,
+              1};
+    std::uint32_t n = 1;
+    while (s + n < sectors && n < kChunkSectors && lba_of(s + n) == lba + n && changed(s + n)) ++n;
+    std::memcpy(st.Sec_buf.data(), st.Dir_buf.data() + std::size_t{s} * kSector, std::size_t{n} * kSector);
+    for (std::uint32_t j = s; j < s + n; ++j) st.written.Dir_lba[j] = 0;
+    if (SectorResult r = write_checked(st, sectors_, lba, lba + n - 1); !r) return {r, s, n};
+    for (std::uint32_t j = 0; j < n; ++j) dir_sector_known(st, s + j, lba + j);
+    s += n;
+  }
+  return {};
 }
 
 SectorResult Writeback::Zapis_FAT() {

@@ -33,6 +33,18 @@ class Writeback {
   // is not written after a failed FAT 1. Returns how the writes ended.
   SectorResult Zapis_FAT();
 
+  // How a write of every changed directory sector ended; on a failure, the sectors of Dir_buf
+  // the failed request carried (what the drive holds of them is unknown).
+  struct DirWrite {
+    SectorResult result;
+    std::uint32_t failed_first = 0, failed_count = 0;
+  };
+  // Every sector of Dir_buf the drive may not hold as Dir_buf does, in ascending order, those
+  // adjacent on the drive in one request of up to a chunk: a stop leaves a prefix of the changes,
+  // so no live entry stands behind a slot still free on the drive. Reads and leaves what
+  // Zapis_Katalgu does.
+  DirWrite write_dir_changes();
+
   // Writes the whole sector or cluster and both whole FATs every time, changed or not: the
   // behaviour the write-back of changes is checked against.
   void write_whole(bool whole) { whole_ = whole; }
@@ -50,6 +62,8 @@ class Writeback {
 // A directory sector of Dir_buf has just been read from (or written to) drive sector lba:
 // Dir_disk holds it as the drive does.
 void dir_sector_known(State& st, std::uint32_t sector, std::uint32_t lba);
+// Whether the drive holds sector `sector` of Dir_buf as Dir_buf holds it now.
+bool dir_sector_on_drive(const State& st, std::uint32_t sector);
 // Dir_disk no longer says anything about what the drive holds (a new read begins).
 void dir_sectors_forgotten(State& st);
 

@@ -241,6 +241,17 @@ SectorResult SectorTransfers::Write_n_sec_B(bool final) {
   return {};
 }
 
+SectorResult SectorTransfers::Flush_batch() {
+  SectorState& s = env_.st.sec;
+  if (!s.Batch_open || s.Batch_count == 0) return {};
+  SectorResult r = flush_batch();
+  if (s.Sec_error == 0) {
+    s.Batch_open = 0;
+    s.Batch_count = 0;
+  }
+  return r;
+}
+
 const std::string& SectorTransfers::failure() const { return link_.failure(); }
 
 void SectorTransfers::Error_1() { env_.ui.message("Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !"); }

@@ -42,6 +42,9 @@ class SectorTransfers {
   // (with Error_1's message) and Link_error as Write_n_sec does. Returns how the flushes of this
   // call ended (done when the range was only held).
   SectorResult Write_n_sec_B(bool final);  // the same, gathering follow-on ranges into batches
+  // Writes what the batch holds, as Write_n_sec_B(1) flushes it (done when it holds nothing): the
+  // end of a group of files whose data went out in a row.
+  SectorResult Flush_batch();
   // Reads and leaves nothing: shows the message.
   void Error_1();                    // "the drive changed, read it again"
   // Why the last transfer step failed (the link's words, or the reply that stopped it).

@@ -136,6 +136,10 @@ class WritebackTest : public ::testing::Test {
     vs.open_pc_files(paths);
     vs.select_pc();
     vs.copy_to_rec();
+    if (&vs != changes->vs.get()) return;
+    // The files' data, the same in both runs: each cluster written whole.
+    const std::uint32_t cluster = vs.st().vol.Sec_per_clus * 512u;
+    for (const auto& [name, size] : files) data_sectors += (size + cluster - 1) / cluster * vs.st().vol.Sec_per_clus;
   }
   // Write Sectors of a PC file at lba, answering its question with Yes.
   void raw(VolumeSession& vs, const std::string& file, std::uint32_t lba) {
@@ -145,6 +149,7 @@ class WritebackTest : public ::testing::Test {
     std::snprintf(hex, sizeof hex, "%X", lba);
     vs.form().set_text("Edit3", hex);
     vs.s().dispatch("Button22Click");
+    if (&vs == changes->vs.get()) data_sectors += (fs::file_size(file) + 511) / 512;
   }
   void del(VolumeSession& vs, const std::vector<std::string>& names) {
     vs.select_rec(names);
@@ -154,6 +159,7 @@ class WritebackTest : public ::testing::Test {
   std::string dir, pc, image_changes;
   std::unique_ptr<LoggedRun> changes, whole;
   std::uint64_t sent_changes = 0, sent_whole = 0;
+  std::uint64_t data_sectors = 0;  // of files and raw sectors, which both runs write alike
 };
 
 TEST_F(WritebackTest, EveryOperationLeavesTheBytesOfTheWholeWriteBack) {
@@ -185,8 +191,9 @@ TEST_F(WritebackTest, EveryOperationLeavesTheBytesOfTheWholeWriteBack) {
   both("MD after the raw sectors", [&](VolumeSession& vs) { md(vs, "po surowych"); });
 
   EXPECT_TRUE(ToolVolume::clean(vol.fsck())) << vol.fsck().output;
-  // Far less goes to the drive.
-  EXPECT_LT(sent_changes * 3, sent_whole * 2);
+  // Far less of the FATs and the directories goes to the drive.
+  ASSERT_LT(data_sectors, sent_changes);
+  EXPECT_LT((sent_changes - data_sectors) * 3, (sent_whole - data_sectors) * 2);
 }
 
 }  // namespace

@@ -398,9 +398,9 @@ TEST_F(CopyToRecTest, AbortStopsBeforeTheNextFileAndTheListIsReadAgain) {
   make();
   mount();
   choose({{"A.bin", 3000}, {"B.bin", 3000}});
-  // Pressed once the first file is whole: the pause before the second.
+  // Pressed once the first file's data is out: the pause before the second.
   vs->ui.on_process_messages = [&] {
-    if (vs->s().copy_to_rec().report().copied == 1) vs->s().dispatch("Button20Click");
+    if (vs->s().copy_to_rec().bytes_written() == 3000) vs->s().dispatch("Button20Click");
   };
   vs->copy_to_rec();
   expect_file("A.bin", data["A.bin"]);

@@ -40,6 +40,7 @@ constexpr std::uint64_t kMaxFatFile = 0xFFFFFFFFu;
 // leave unlisted.
 constexpr std::uint64_t kCommitBytes = 4u << 20;
 constexpr std::chrono::seconds kCommitTime{2};
+constexpr const char* kNotListed = "not listed: the copy stopped before its directory entry was written";
 constexpr const char* kSeenInPart =
     "the directory is read only in part (its chain is damaged or longer than the list holds): nothing is "
     "written into it";
@@ -368,8 +369,7 @@ bool CopyToRecorder::commit_group() {
       ++report_.copied;
     } else {
       not_listed(group_[k], e.unknown,
-                 e.unknown ? "unknown: the recorder stopped answering while the directory was written"
-                           : "not listed: the directory or FAT write failed before its entry");
+                 e.unknown ? "unknown: the recorder stopped answering while the directory was written" : kNotListed);
     }
   }
   group_.clear();
@@ -381,8 +381,7 @@ bool CopyToRecorder::commit_group() {
 }
 
 void CopyToRecorder::abandon_group() {
-  for (const Waiting& file : group_)
-    not_listed(file, false, "not listed: the copy stopped before the directory was written");
+  for (const Waiting& file : group_) not_listed(file, false, kNotListed);
   group_.clear();
   entries_.close_group();
   // Nothing held for the files given up is written later.

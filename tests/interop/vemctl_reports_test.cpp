@@ -54,6 +54,7 @@ TEST_F(VemctlReports, PutSaysOfEachFileWhatTheVolumeHolds) {
   const std::string a = make_pc_file(dir + "a.bin", 5000, 1), b = make_pc_file(dir + "b.bin", 3000, 2);
   keep();
   const std::string command = "put " + q(dir + "a.bin") + " " + q(dir + "b.bin");
+  bool a_unlisted = false;  // a stop in the files' data left a out of the directory
   for (std::uint32_t n = 1;; ++n) {
     ASSERT_LT(n, 200u) << "the put never ran through";
     restore();
@@ -80,9 +81,13 @@ TEST_F(VemctlReports, PutSaysOfEachFileWhatTheVolumeHolds) {
           says(r, std::string(name) + ": a data write failed")) {
         EXPECT_FALSE(got.has_value()) << what;
       }
-      if (says(r, std::string(name) + ": not attempted")) {
+      if (says(r, std::string(name) + ": not attempted") || says(r, std::string(name) + ": not listed")) {
         EXPECT_FALSE(got.has_value()) << what;
       }
+    }
+    if (says(r, "a.bin: not listed")) {
+      a_unlisted = true;
+      EXPECT_NE(r.code, 0) << what;
     }
     // Counted as copied only when whole on the volume; whole on the volume only when counted
     // as copied or said to be unknown.
@@ -99,6 +104,8 @@ TEST_F(VemctlReports, PutSaysOfEachFileWhatTheVolumeHolds) {
         EXPECT_TRUE(says(r, std::string(name) + ": ") || says(r, "failed: ")) << what;
       }
   }
+  // The two files go out as one group: their directory entries follow the data of both.
+  EXPECT_TRUE(a_unlisted);
 }
 
 TEST_F(VemctlReports, RmSaysOfEachFileWhetherItIsGone) {

@@ -4,7 +4,9 @@
 // the old one or the new one, a new file is absent or whole. What the run said is judged too:
 // an item it calls done is on the volume under its own name and whole, any other item is absent
 // (or the old one) unless the run said it cannot know, and a press that left an item undone
-// says it failed.
+// says it failed. The files of one "<" go out as a group (their data, then the FATs, then the
+// directory sectors once): a stop leaves those of the last commit listed and whole, and names
+// every other one with the reason it is not listed.
 
 #include <gtest/gtest.h>
 
@@ -400,6 +402,8 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
       const bool told = item.result == ItemResult::unknown || item.result == ItemResult::damaged;
       if (item.result != ItemResult::done && !told && !as_before)
         out.push_back(path + " is said not done (" + item.why + ") but was changed");
+      if (item.result != ItemResult::done && item.why.empty())
+        out.push_back(path + " is not done, for no reason given");
     }
     if (said.ok && !all_done) out.push_back("the press says ok with an item not done");
     return out;

@@ -179,8 +179,9 @@ std::optional<int> read_command_line(int argc, char** argv, const CommandTable& 
   if (!words.empty() && !line.command->takes_words) {
     const std::string& word = words.front();
     const bool a_drive = lower(word) == "pcc" || lower(word).rfind("hdd", 0) == 0;
-    return refuse(a_drive ? subst(_("%s takes no argument: '%s' (a drive is --drive %s)"), {line.command->name, word, word})
-                          : subst(_("%s takes no argument: '%s'"), {line.command->name, word}));
+    return refuse(a_drive
+                      ? subst(_("%s takes no argument: '%s' (a drive is --drive %s)"), {line.command->name, word, word})
+                      : subst(_("%s takes no argument: '%s'"), {line.command->name, word}));
   }
   // A word after "--" that spells one of the command's options would be taken for it.
   for (const std::string& w : words)

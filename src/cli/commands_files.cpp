@@ -319,7 +319,8 @@ int put(Cli& c, std::vector<std::string>& args) {
   // One press of "<" per PC folder, as the window makes them.
   for (const PcFolder& group : groups) {
     if (stopped) {
-      for (const std::string& path : group.paths) warn(subst(_("%s: not attempted: the copy stopped before it"), {path}));
+      for (const std::string& path : group.paths)
+        warn(subst(_("%s: not attempted: the copy stopped before it"), {path}));
       failed += static_cast<int>(group.paths.size());
       continue;
     }

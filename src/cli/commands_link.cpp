@@ -30,7 +30,8 @@ void list_ftdi() {
   std::string error;
   const auto devices = list_ftdi_devices(error);
   if (devices.empty()) {
-    std::cout << (error.empty() ? std::string(_("FTDI devices: none seen")) : subst(_("FTDI devices: none seen (%s)"), {error}))
+    std::cout << (error.empty() ? std::string(_("FTDI devices: none seen"))
+                                : subst(_("FTDI devices: none seen (%s)"), {error}))
               << "\n";
     return;
   }
@@ -80,8 +81,7 @@ int judge(Cli& c, const std::string& what, bool in_bytes = false) {
   const Outcome& o = c.session.outcome();
   if (o.ok) return 0;
   std::string counts;
-  if (in_bytes && o.asked)
-    counts = subst(_(" (%s of %s bytes)"), {std::to_string(o.done), std::to_string(o.asked)});
+  if (in_bytes && o.asked) counts = subst(_(" (%s of %s bytes)"), {std::to_string(o.done), std::to_string(o.asked)});
   return c.fail(subst(_("%s failed: %s"), {what, told(o.failure)}) + counts);
 }
 

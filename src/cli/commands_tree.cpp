@@ -44,7 +44,8 @@ struct Totals {
                        {std::to_string(sum.dirs_made), std::to_string(sum.copied), std::to_string(sum.skipped),
                         std::to_string(sum.failed)})
               << verified_text(c, sum.verified) << bytes_and_time(sum.bytes, started);
-    if (sum.empty) std::cout << subst(_("; %s empty files left out, as \">\" leaves them"), {std::to_string(sum.empty)});
+    if (sum.empty)
+      std::cout << subst(_("; %s empty files left out, as \">\" leaves them"), {std::to_string(sum.empty)});
     if (sum.stopped) std::cout << _("; stopped before the end");
     std::cout << "\n";
     return sum.failed == 0 && !sum.stopped ? 0 : 1;
@@ -88,7 +89,8 @@ int get_trees(Cli& c, std::vector<std::string>& rec_paths, const std::string& pc
     items.insert(items.end(), files.begin(), files.end());
     std::erase_if(items, [](const Listed& l) { return l.name == ".."; });
     if (items.empty()) {
-      std::cerr << "vemctl: " << subst(_("%s: no such directory or file on the recorder"), {for_terminal(path)}) << "\n";
+      std::cerr << "vemctl: " << subst(_("%s: no such directory or file on the recorder"), {for_terminal(path)})
+                << "\n";
       ++totals.sum.failed;
       continue;
     }

@@ -71,7 +71,8 @@ int info(Cli& c, std::vector<std::string>& args) {
   c.ui.open_answers.push_back({args[0]});
   c.press(ctl::Button1Click);
   if (!c.session.outcome().ok) return failed(c);
-  if (c.session.wav_files().extra_format_bytes() > wav::kMaxFmtExtra) std::cerr << "vemctl: " << _("more than 255 extra format bytes skipped") << "\n";
+  if (c.session.wav_files().extra_format_bytes() > wav::kMaxFmtExtra)
+    std::cerr << "vemctl: " << _("more than 255 extra format bytes skipped") << "\n";
   std::cout << _("channels: ") << c.text(ctl::ComboBox1) << "\n"
             << _("length: ") << c.text(ctl::Edit1) << "\n"
             << _("rate: ") << c.text(ctl::Edit2) << "\n"

@@ -49,7 +49,8 @@ constexpr ExistsChoice kExistsChoices[] = {
 // One key, then Return; Return alone (or the end of input) skips.
 ExistsChoice read_exists_choice() {
   for (;;) {
-    std::cerr << "\n" << _("  [o]verwrite, [r]ename, [s]kip (default); O, R, S: the same for all the rest; [c]ancel: ")
+    std::cerr << "\n"
+              << _("  [o]verwrite, [r]ename, [s]kip (default); O, R, S: the same for all the rest; [c]ancel: ")
               << std::flush;
     std::string line;
     if (!std::getline(std::cin, line)) return {'S', Answer::cancel, true, false};

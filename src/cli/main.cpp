@@ -11,8 +11,8 @@
 #include "link/link.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
-#include "cli/core_texts.h"
 #include "cli/interrupts.h"
+#include "cli/core_texts.h"
 #include "cli/messages.h"
 
 namespace {
@@ -65,7 +65,9 @@ int run(int argc, char** argv) {
   const bool unopened = command->needs_recorder && session.state().link.Link_ok == 0;
   if (unopened) {
     const std::string why = session.driver().last_error();
-    std::cerr << "vemctl: " << (why.empty() ? subst(_("cannot open %s"), {spec}) : subst(_("cannot open %s: %s"), {spec, vem::cli::told(why)}))
+    std::cerr << "vemctl: "
+              << (why.empty() ? subst(_("cannot open %s"), {spec})
+                              : subst(_("cannot open %s: %s"), {spec, vem::cli::told(why)}))
               << "\n";
     // status still says what it can see, so that a person can choose another device.
     if (command->name != "status") return 1;

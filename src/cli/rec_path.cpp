@@ -114,8 +114,8 @@ bool enter_dir(Cli& c, const std::string& name, std::string& why) {
   c.session.run("enter", [&] { read = c.session.navigation().enter(listed_name); });
   read = read && c.session.outcome().ok;
   if (c.ui.messages.size() > messages || !read) {
-    why = subst(_("cannot read '%s': %s"),
-                {name, told(c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back()) : c.session.outcome().failure)});
+    why = subst(_("cannot read '%s': %s"), {name, told(c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back())
+                                                                                       : c.session.outcome().failure)});
     return false;
   }
   // Listed only in part (a damaged chain, or more than the directory buffer holds): said, not fatal.

@@ -42,8 +42,8 @@ TEST(VemctlLanguage, TheLocaleChoosesTheLanguageOfEveryMessage) {
   };
   for (const char* locale : {kPolish, kEnglish, kScript}) {
     for (const Case& c : cases) {
-      const Outcome o = run(std::string("env ") + locale + " VEM_LOCALEDIR=" + q(VEM_LOCALE_DIR) + " " +
-                            bin("vemctl") + " " + c.args + " 2>&1");
+      const Outcome o = run(std::string("env ") + locale + " VEM_LOCALEDIR=" + q(VEM_LOCALE_DIR) + " " + bin("vemctl") +
+                            " " + c.args + " 2>&1");
       const std::string& want = locale == kPolish ? c.polish : c.english;
       EXPECT_NE(o.output.find(want), std::string::npos) << c.what << " (" << locale << ")\n" << o.output;
     }

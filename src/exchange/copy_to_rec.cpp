@@ -253,15 +253,7 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
   };
   const NewEntry entry{settled->name, 0x00, static_cast<std::uint32_t>(size), fat_time_of(info.st_mtime),
                        settled->replaces >= 0 ? &old : nullptr};
-  EntryResult made = entries_.make(entry, payload);
-  if (made.commit_first) {
-    // The directory grows for this file only once the group before it is on the volume.
-    if (!commit_group()) {
-      fail_item(out, "", "not copied: the files before it could not be listed");
-      return Go::stop;
-    }
-    made = entries_.make(entry, payload);
-  }
+  const EntryResult made = entries_.make(entry, payload);
   using End = EntryResult::End;
   switch (made.end) {
     case End::no_alias:

@@ -1,6 +1,7 @@
 #include "fat/dir_growth.h"
 
 #include <cstring>
+#include <optional>
 
 #include "fat/fat_table.h"
 #include "fat/lookup.h"
@@ -9,34 +10,48 @@
 #include "model/state.h"
 
 namespace vem {
+
+std::optional<Growth> next_growth(State& st) {
+  DirState& d = st.dir;
+  const std::uint32_t spc = st.vol.Sec_per_clus;
+  if (d.In_subdir != 1 || d.Dir_cut != 0 || spc == 0) return std::nullopt;  // a cut chain's end is unknown
+  const std::uint32_t held = d.Dir_count / 16;                              // sectors
+  const std::uint32_t k = held / spc;                                       // clusters held
+  if (k == 0 || held % spc != 0 || held + spc > kDirBufSectors || k >= d.Clus_list.size()) return std::nullopt;
+  const std::uint32_t last = (d.Clus_list[k - 1] & 0xFFFF) + 2;
+  FatTable fat = fat_table(st);
+  const std::uint16_t c = fat.first_free(2);
+  if (c <= 1 || !in_volume(st, last) || fat.get(last) < kChainEnd) return std::nullopt;
+  return Growth{held, k, c, last, fat.get(last)};
+}
+
+void extend_dir_buf(State& st, const Growth& g) {
+  DirState& d = st.dir;
+  const std::uint32_t spc = st.vol.Sec_per_clus;
+  std::memset(st.Dir_buf.data() + std::size_t{g.held} * kSector, 0, std::size_t{spc} * kSector);
+  d.Clus_list[g.index] = g.cluster - 2u;
+  d.Dir_count += spc * 16;
+}
+
 namespace {
 
 // Adds a cleared cluster to the end of the subdirectory's chain. False, with nothing linked,
 // when the directory cannot grow or a write failed.
 bool grow(State& st, Writeback& writeback, SectorTransfers& sectors) {
-  DirState& d = st.dir;
+  const std::optional<Growth> g = next_growth(st);
+  if (!g) return false;
   const std::uint32_t spc = st.vol.Sec_per_clus;
-  if (d.In_subdir != 1 || d.Dir_cut != 0 || spc == 0) return false;  // a cut chain's end is unknown
-  const std::uint32_t held = d.Dir_count / 16;                       // sectors
-  const std::uint32_t k = held / spc;                                // clusters held
-  if (k == 0 || held % spc != 0 || held + spc > kDirBufSectors || k >= d.Clus_list.size()) return false;
-  const std::uint32_t last = (d.Clus_list[k - 1] & 0xFFFF) + 2;
   FatTable fat = fat_table(st);
-  const std::uint16_t c = fat.first_free(2);
-  if (c <= 1 || !in_volume(st, last) || fat.get(last) < kChainEnd) return false;
-
-  fat.set(c, 0xFFFF);
+  fat.set(g->cluster, 0xFFFF);
   if (!writeback.Zapis_FAT()) return false;
   std::memset(st.Sec_buf.data(), 0, std::size_t{spc} * kSector);
-  const std::uint32_t first = cluster_lba(st, c);
+  const std::uint32_t first = cluster_lba(st, g->cluster);
   if (!write_checked(st, sectors, first, first + spc - 1)) return false;
-  fat.set(last, c);
+  fat.set(g->last, g->cluster);
   if (!writeback.Zapis_FAT()) return false;
 
-  std::memset(st.Dir_buf.data() + std::size_t{held} * kSector, 0, std::size_t{spc} * kSector);
-  for (std::uint32_t j = 0; j < spc; ++j) dir_sector_known(st, held + j, first + j);
-  d.Clus_list[k] = c - 2u;
-  d.Dir_count += spc * 16;
+  extend_dir_buf(st, *g);
+  for (std::uint32_t j = 0; j < spc; ++j) dir_sector_known(st, g->held + j, first + j);
   return true;
 }
 

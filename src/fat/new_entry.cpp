@@ -27,9 +27,9 @@ EntryMaker::EntryMaker(Env env, SectorTransfers& sectors, Lookup& lookup, NewNam
 
 // A replacing entry takes the old one's slots when it needs as many: the switch is then one
 // write of the short entry's sector.
-SlotRun EntryMaker::room(const NewEntry& entry) {
+std::optional<SlotRun> EntryMaker::room(const NewEntry& entry) {
   const Removal* old = entry.replaces;
-  if (old && old->index - old->first + 1 == env_.st.names.Lfn_count + 1) return {true, old->first, old->index};
+  if (old && old->index - old->first + 1 == env_.st.names.Lfn_count + 1) return SlotRun{true, old->first, old->index};
   return room_for_name(env_, lookup_, writeback_, sectors_, env_.st.names.Lfn_count);
 }
 
@@ -53,18 +53,9 @@ EntryResult EntryMaker::make(const NewEntry& entry, const EntryPayload& payload,
   result.alias = *alias;
   dos_stamp(entry.time, st.names.Dos_time, st.names.Dos_date);
   const bool grouped = group_ && !entry.replaces;
-  if (grouped && !group_->short_slots.empty()) {
-    // Growing the directory writes the FAT and a cluster: the group goes out before that.
-    const std::uint8_t fs_error = st.sec.Fs_error;
-    const bool fits = lookup_.Slot_run(st.names.Lfn_count).ok;
-    st.sec.Fs_error = fs_error;
-    if (!fits && st.dir.In_subdir == 1) {
-      result.end = End::no_room;
-      result.commit_first = true;
-      return result;
-    }
-  }
-  const SlotRun run = room(entry);
+  const std::optional<SlotRun> found = grouped ? room_in_group() : room(entry);
+  if (!found) return {End::dir_failed, false, 0, result.alias};  // the cleared cluster was not written
+  const SlotRun run = *found;
   if (!run.ok) return {End::no_room, false, 0, result.alias};
   result.first_slot = run.first;
   result.short_slot = run.short_slot;

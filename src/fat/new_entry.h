@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "fat/dir_edit.h"
+#include "fat/dir_growth.h"
 #include "link/sector_result.h"
 #include "model/env.h"
 
@@ -58,7 +59,7 @@ struct EntryResult {
     no_cluster,      // no free cluster
     payload_failed,  // the caller's payload said so; nothing else written
     fat_failed,      // the FAT write failed: the entry is not on the volume
-    dir_failed,      // the short entry's sector was not written: the entry is not on the volume
+    dir_failed,      // the short entry's sector (in a group: the cleared cluster of a growth) was not written
   };
   End end = End::made;
   bool unknown = false;       // fat_failed, dir_failed: the link failed, the recorder may hold the write
@@ -105,11 +106,16 @@ class EntryMaker {
   GroupCommit commit();
   // Ends the group without writing: the entries not committed are taken back out of Dir_buf.
   void close_group();
-  bool group_pending() const;
+  bool group_pending() const;  // entries or growths wait for a commit
 
  private:
   EntryResult make(const NewEntry& entry, const EntryPayload& payload, std::optional<std::uint16_t> chain);
-  SlotRun room(const NewEntry& entry);
+  std::optional<SlotRun> room(const NewEntry& entry);
+  // Room in a group: a subdirectory grows in memory, its cleared cluster going out with the
+  // group's data, before the commit's FAT links it; nullopt when that write failed.
+  std::optional<SlotRun> room_in_group();
+  // The group's growths taken back in memory: their cleared clusters are not known written.
+  void undo_growths();
   // Both FATs, then the directory sectors the new entries changed, in the safe order.
   EntryResult::End write_back(const SlotRun& run, const std::string& alias, const std::uint8_t* short_entry,
                               DirEdit& edit, std::int32_t replaced_short, bool& unknown);
@@ -122,6 +128,7 @@ class EntryMaker {
     explicit Group(State& st) : edit(st) {}
     DirEdit edit;
     std::vector<std::int32_t> short_slots;  // of its entries, in the order made
+    std::vector<Growth> growths;            // of the directory, not yet linked on the volume
   };
   Env env_;
   std::optional<Group> group_;

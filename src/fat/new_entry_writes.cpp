@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "fat/dir_edit.h"
+#include "fat/fat_table.h"
 #include "fat/lookup.h"
 #include "fat/new_entry.h"
 #include "fat/new_names.h"
+#include "fat/volume.h"
 #include "fat/writeback.h"
 #include "link/sector_transfers.h"
 #include "model/state.h"
@@ -23,9 +25,54 @@ void EntryMaker::place(const SlotRun& run, const std::string& alias, const std::
 
 void EntryMaker::open_group() { group_.emplace(env_.st); }
 
-bool EntryMaker::group_pending() const { return group_ && !group_->short_slots.empty(); }
+bool EntryMaker::group_pending() const { return group_ && (!group_->short_slots.empty() || !group_->growths.empty()); }
 
-void EntryMaker::close_group() { group_.reset(); }  // the edit puts back what it did not commit
+void EntryMaker::close_group() {
+  if (!group_) return;
+  undo_growths();
+  group_.reset();  // the edit puts back what it did not commit
+}
+
+std::optional<SlotRun> EntryMaker::room_in_group() {
+  State& st = env_.st;
+  const int n = st.names.Lfn_count;
+  const std::uint8_t fs_error = st.sec.Fs_error;
+  const SlotRun run = lookup_.Slot_run(n);
+  if (run.ok || fs_error != 0) return run;
+  // Without room the search's verdict stands; with growth it is taken back.
+  const std::uint8_t verdict = st.sec.Fs_error;
+  st.sec.Fs_error = fs_error;
+  const std::optional<Growth> g = next_growth(st);
+  if (!g) {
+    st.sec.Fs_error = static_cast<std::uint8_t>(st.sec.Fs_error | verdict);
+    return run;
+  }
+  FatTable fat = fat_table(st);
+  fat.set(g->cluster, 0xFFFF);
+  fat.set(g->last, g->cluster);
+  extend_dir_buf(st, *g);
+  group_->growths.push_back(*g);
+  const std::uint32_t spc = st.vol.Sec_per_clus;
+  std::memset(st.Sec_buf.data(), 0, std::size_t{spc} * kSector);
+  st.sec.First_sec = cluster_lba(st, g->cluster);
+  st.sec.Last_sec = st.sec.First_sec + spc - 1;
+  st.link.Link_error = 0;
+  if (!sectors_.Write_n_sec_B(false)) return std::nullopt;
+  return lookup_.Slot_run(n);
+}
+
+void EntryMaker::undo_growths() {
+  State& st = env_.st;
+  FatTable fat = fat_table(st);
+  for (auto g = group_->growths.rbegin(); g != group_->growths.rend(); ++g) {
+    fat.set(g->cluster, 0);
+    fat.set(g->last, g->last_link);
+    st.dir.Dir_count = g->held * 16;
+    for (std::uint32_t j = 0; j < st.vol.Sec_per_clus && g->held + j < kDirBufSectors; ++j)
+      st.written.Dir_lba[g->held + j] = 0;
+  }
+  group_->growths.clear();
+}
 
 GroupCommit EntryMaker::commit() {
   GroupCommit out;
@@ -37,6 +84,11 @@ GroupCommit EntryMaker::commit() {
   // still holds free.
   Writeback::DirWrite dir;
   out.result = sectors_.Flush_batch();
+  // Once the cleared clusters are out, a FAT that links them is sound whatever comes after.
+  if (out.result)
+    group_->growths.clear();
+  else
+    undo_growths();
   if (out.result) out.result = writeback_.Zapis_FAT();
   if (out.result) {
     dir = writeback_.write_dir_changes();

@@ -185,7 +185,7 @@ TEST_F(PutGroupTest, AbortInsideAFileCommitsTheFilesWholeBeforeIt) {
   EXPECT_EQ(vol->fsck_remarks(), std::vector<std::string>{});  // not even lost clusters
 }
 
-TEST_F(PutGroupTest, ASubdirectoryGrowsOnlyOnceTheGroupBeforeItIsOnTheVolume) {
+TEST_F(PutGroupTest, ASubdirectoryGrowsWithinTheGroupItsClearedClustersOutBeforeTheFatLinksThem) {
   make(40000, 4);  // a cluster of the directory holds 64 entries
   ASSERT_TRUE(vol->mkdir("NAGRANIA"));
   mount_logged();
@@ -194,10 +194,18 @@ TEST_F(PutGroupTest, ASubdirectoryGrowsOnlyOnceTheGroupBeforeItIsOnTheVolume) {
   // 3 entries each: 50 files fill three clusters of the directory.
   const std::vector<std::string> names = put(50, 1000);
   EXPECT_EQ(vs->s().copy_to_rec().report().copied, 50);
-  // The group is committed before each growth, which writes the FAT twice (the new cluster
-  // taken, then linked), and at the end.
   const std::vector<SectorRequest> all = writes();
-  EXPECT_EQ(std::count_if(all.begin(), all.end(), [&](auto& r) { return area_of(r) == Area::fat1; }), 2 * 3 + 1);
+  const auto fat1 = std::find_if(all.begin(), all.end(), [&](auto& r) { return area_of(r) == Area::fat1; });
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [&](auto& r) { return area_of(r) == Area::fat1; }), 1);
+  const std::vector<std::uint32_t> chain = vol->chain_of("NAGRANIA");
+  ASSERT_EQ(chain.size(), 3u);
+  const VolumeState& v = vs->st().vol;
+  for (std::size_t i = 1; i < chain.size(); ++i) {
+    const std::uint32_t lba = v.Data_start + (chain[i] - 2) * v.Sec_per_clus;
+    const auto covers = [&](const SectorRequest& r) { return r.lba <= lba && lba + v.Sec_per_clus <= r.lba + r.count; };
+    EXPECT_TRUE(std::any_of(all.begin(), fat1, covers)) << "cluster " << chain[i] << " cleared before the FAT";
+    EXPECT_TRUE(std::any_of(fat1, all.end(), covers)) << "cluster " << chain[i] << " given its entries after";
+  }
   expect_whole(names, "NAGRANIA/");
   EXPECT_EQ(vol->fsck_remarks(), std::vector<std::string>{});
 }

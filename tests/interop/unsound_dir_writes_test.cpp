@@ -51,8 +51,8 @@ TEST_F(UnsoundDirWritesTest, PutAndMkdirAreRefusedWithTheReasonAndWriteNothing) 
     std::string where, reason;
   };
   for (const Case& c : {Case{"ZERO", "cluster 0"}, Case{"ONE", "outside the volume"},
-                        Case{"PAST", "outside the volume"}, Case{"FREE", "Bledny lancuch katalogu"},
-                        Case{"DOT", "Bledne wpisy . i .."}, Case{"SUB/INNER", "Bledny wpis .."}}) {
+                        Case{"PAST", "outside the volume"}, Case{"FREE", "Bad directory chain!"},
+                        Case{"DOT", "Bad '.' and '..' entries"}, Case{"SUB/INNER", "Bad '..' entry"}}) {
     for (const std::string& args :
          {"put " + q(pc) + " " + c.where, "put --overwrite " + q(pc) + " " + c.where + "/A.TXT",
           "mkdir " + c.where + "/NEUDIR"}) {

@@ -116,6 +116,8 @@ class EntryMaker {
   std::optional<SlotRun> room_in_group();
   // The group's growths taken back in memory: their cleared clusters are not known written.
   void undo_growths();
+  // Both FATs for a commit, each growth's link after the chain end it links to.
+  SectorResult write_fat();
   // Both FATs, then the directory sectors the new entries changed, in the safe order.
   EntryResult::End write_back(const SlotRun& run, const std::string& alias, const std::uint8_t* short_entry,
                               DirEdit& edit, std::int32_t replaced_short, bool& unknown);

@@ -61,6 +61,22 @@ std::optional<SlotRun> EntryMaker::room_in_group() {
   return lookup_.Slot_run(n);
 }
 
+SectorResult EntryMaker::write_fat() {
+  // Each FAT is written in ascending sector order. A growth whose new cluster's entry lies in a
+  // later sector than the link to it would be linked to a free cluster by a stop between the
+  // two: the links then go out in a second write, after the chain ends.
+  constexpr std::uint32_t kPerSector = kSector / 2;
+  const std::vector<Growth>& growths = group_->growths;
+  const bool split = std::any_of(growths.begin(), growths.end(),
+                                 [](const Growth& g) { return g.last / kPerSector < g.cluster / kPerSector; });
+  if (!split) return writeback_.Zapis_FAT();
+  FatTable fat = fat_table(env_.st);
+  for (auto g = growths.rbegin(); g != growths.rend(); ++g) fat.set(g->last, g->last_link);
+  const SectorResult ends = writeback_.Zapis_FAT();
+  for (const Growth& g : growths) fat.set(g.last, g.cluster);
+  return ends ? writeback_.Zapis_FAT() : ends;
+}
+
 void EntryMaker::undo_growths() {
   State& st = env_.st;
   FatTable fat = fat_table(st);
@@ -84,12 +100,13 @@ GroupCommit EntryMaker::commit() {
   // still holds free.
   Writeback::DirWrite dir;
   out.result = sectors_.Flush_batch();
-  // Once the cleared clusters are out, a FAT that links them is sound whatever comes after.
-  if (out.result)
+  if (out.result) {
+    out.result = write_fat();
+    // The cleared clusters are out: a FAT that links them is sound whatever comes after.
     group_->growths.clear();
-  else
+  } else {
     undo_growths();
-  if (out.result) out.result = writeback_.Zapis_FAT();
+  }
   if (out.result) {
     dir = writeback_.write_dir_changes();
     out.result = dir.result;

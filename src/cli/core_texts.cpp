@@ -45,6 +45,8 @@ constexpr CoreText kCoreTexts[] = {
     {"%s istnieje !", N_("%s exists!")},
     {"Bledny klaster katalogu !", N_("Bad directory cluster!")},
     {"Bledny lancuch katalogu !", N_("Bad directory chain!")},
+    {"Bledne wpisy . i .. katalogu !", N_("Bad . and .. entries of the directory!")},
+    {"Bledny wpis .. katalogu !", N_("Bad .. entry of the directory!")},
     {"Katalog obciety !", N_("Directory cut short!")},
     // Questions: titles and texts.
     {"Zerowanie bufora odczytu", N_("Emptying the read buffer")},
@@ -158,6 +160,8 @@ constexpr CoreText kCoreTexts[] = {
     {"its cluster chain holds %s of %s bytes", N_("its cluster chain holds %s of %s bytes")},
     {"its first cluster lies outside the volume", N_("its first cluster lies outside the volume")},
     {"the directory's first cluster lies outside the volume", N_("the directory's first cluster lies outside the volume")},
+    {"the directory's entry names cluster 0: it has no directory of its own",
+     N_("the directory's entry names cluster 0: it has no directory of its own")},
     {"it could not be read back: %t", N_("it could not be read back: %s")},
     {"it differs from the recorder's from byte %s", N_("it differs from the recorder's from byte %s")},
     {"not found", N_("not found")},

@@ -45,9 +45,9 @@ constexpr CoreText kCoreTexts[] = {
     {"%s istnieje !", N_("%s exists!")},
     {"Bledny klaster katalogu !", N_("Bad directory cluster!")},
     {"Bledny lancuch katalogu !", N_("Bad directory chain!")},
-    {"Bledne wpisy . i .. katalogu !", N_("Bad . and .. entries of the directory!")},
-    {"Bledny wpis .. katalogu !", N_("Bad .. entry of the directory!")},
     {"Katalog obciety !", N_("Directory cut short!")},
+    {"Bledne wpisy . i .. katalogu !", N_("Bad '.' and '..' entries of the directory!")},
+    {"Bledny wpis .. katalogu !", N_("Bad '..' entry of the directory!")},
     // Questions: titles and texts.
     {"Zerowanie bufora odczytu", N_("Emptying the read buffer")},
     {"Opróżnic bufor odczytu ?", N_("Empty the read buffer?")},

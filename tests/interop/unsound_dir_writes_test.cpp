@@ -50,10 +50,9 @@ TEST_F(UnsoundDirWritesTest, PutAndMkdirAreRefusedWithTheReasonAndWriteNothing) 
   struct Case {
     std::string where, reason;
   };
-  for (const Case& c :
-       {Case{"ZERO", "cluster 0"}, Case{"ONE", "outside the volume"}, Case{"PAST", "outside the volume"},
-        Case{"FREE", "Bad directory chain!"}, Case{"DOT", "Bad . and .. entries of the directory!"},
-        Case{"SUB/INNER", "Bad .. entry of the directory!"}}) {
+  for (const Case& c : {Case{"ZERO", "cluster 0"}, Case{"ONE", "outside the volume"},
+                        Case{"PAST", "outside the volume"}, Case{"FREE", "Bad directory chain!"},
+                        Case{"DOT", "Bad '.' and '..' entries"}, Case{"SUB/INNER", "Bad '..' entry"}}) {
     for (const std::string& args :
          {"put " + q(pc) + " " + c.where, "put --overwrite " + q(pc) + " " + c.where + "/A.TXT",
           "mkdir " + c.where + "/NEUDIR"}) {

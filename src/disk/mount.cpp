@@ -187,6 +187,13 @@ void Mount::Odczyt_Partycji() {
     invalidate("Partycja poza dyskiem !");
     return;
   }
+  // A volume reaching past what a request can address would fail the link at its far clusters,
+  // not the volume: it is refused here.
+  if (std::uint64_t{part_lba} + part_secs > kLbaLimit) {
+    env_.ui.message("Partycja poza zasiegiem LBA28 !");
+    invalidate("Partycja poza zasiegiem LBA28 !");
+    return;
+  }
   if (!read_checked(st, sectors_, part_lba, part_lba + kBootAreaSecs - 1)) {
     invalidate(unread("the boot sector"));
     return;

@@ -1,13 +1,14 @@
 #pragma once
 // A file's cluster chain in Fat_buf as runs of adjacent clusters, each read with one sector
-// transfer. A link that leaves the volume or comes back to a cluster already met ends the walk
-// as damaged, so a broken FAT never leads a copy into the sectors of other files; and since every
+// transfer. A link that leaves the volume (or what a request can address) or comes back to a
+// cluster already met ends the walk as damaged, so a broken FAT never leads a copy into the sectors of other files; and since every
 // run takes clusters not met before, the walk always ends.
 
 #include <bitset>
 #include <cstdint>
 
 #include "fat/volume.h"
+#include "link/sector_transfers.h"
 #include "model/state.h"
 
 namespace vem {
@@ -32,7 +33,12 @@ class ClusterRuns {
   Step next(Run& run);
 
  private:
-  bool usable(std::uint32_t c) const { return in_volume(st_, c) && !seen_.test(c); }
+  // On the volume, not met before, and with its last sector inside what a request can address
+  // (a geometry that reaches past it would otherwise fail the link, not the file).
+  bool usable(std::uint32_t c) const {
+    return in_volume(st_, c) && !seen_.test(c) &&
+           std::uint64_t{st_.vol.Data_start} + std::uint64_t{c - 2 + 1} * st_.vol.Sec_per_clus <= kLbaLimit;
+  }
   Step run_from(std::uint32_t c, Run& run);
 
   const State& st_;

@@ -487,14 +487,21 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
     // otherwise write a cluster nothing refers to.
     st.sec.Fs_error = 0;
     if (make_dir_.make_dir(name)) make_dir_.show(env_.outcome.items.back());
+    // MD's own record tells its write from the read that follows it, and a shortage of room from
+    // a write the link failed.
+    const ItemReport& md = env_.outcome.items.back();
     if (st.sec.Sec_error || st.link.Link_error) {
       report_.stopped = true;
-      fail(where, "blad zapisu katalogu");
+      fail(where, std::string(md.result == ItemResult::done ? "katalog zrobiony, odczyt przerwany: "
+                                                            : "blad zapisu katalogu: ") +
+                      (st.sec.Sec_error ? "naped nie gotowy" : "blad lacza"));
       return;
     }
     if (lookup_.Szukaj_Plik(name) < 0 || st.dir.Ent_attr != kAttrDir) {
       st.sec.Fs_error = 0;  // nothing was written
-      fail(where, "nie mozna zrobic katalogu (brak miejsca w katalogu lub na woluminie)");
+      fail(where, md.result == ItemResult::no_room || md.result == ItemResult::no_cluster
+                      ? "nie mozna zrobic katalogu (brak miejsca w katalogu lub na woluminie)"
+                      : "nie mozna zrobic katalogu: " + md.why);
       return;
     }
     ++report_.dirs_made;

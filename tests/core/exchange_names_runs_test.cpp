@@ -85,6 +85,18 @@ TEST_F(ClusterRunsTest, EveryLinkBelowTwoOrAboveFFF7EndsTheChain) {
   }
 }
 
+// Clusters of 4 sectors from sector 2^28 - 203: cluster 51 ends at 2^28 - 4, cluster 52 at
+// exactly 2^28, the first sector no request can address.
+TEST_F(ClusterRunsTest, AClusterEndingPastWhatARequestAddressesIsDamage) {
+  st->vol.Sec_per_clus = 4;
+  st->vol.Data_start = (1u << 28) - 203;
+  chain({50, 51, 52});
+  EXPECT_EQ(walk(50, 1024), "51+1 damaged");
+  ClusterRuns from_52(*st, 52, 1024, ClusterRuns::From::first);
+  ClusterRuns::Run r;
+  EXPECT_EQ(from_52.next(r), ClusterRuns::Step::damaged);
+}
+
 TEST_F(ClusterRunsTest, LinksOutOfTheVolumeOrBackwardsAreDamage) {
   chain({40, 41}, 102);  // one past the last cluster
   EXPECT_EQ(walk(40, 1024), "41+1 damaged");

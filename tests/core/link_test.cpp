@@ -149,6 +149,21 @@ TEST_F(LinkTest, PolledReplyGivesUpAfterItsQueryLimitAndMarksTheNotReadyReply) {
   EXPECT_EQ(st().link.Link_error, 0u);
 }
 
+// A reply cut short after 5 of its 8 bytes, behind a whole reply of the same kind: the bytes
+// missing are not taken from the one before. The queue says 8 bytes where 5 came (as a
+// driver's count may run ahead of a read that then times out with what came); the link fails
+// with the driver's reason.
+TEST_F(LinkTest, AReplyCutAfterFiveBytesIsNoReplyEvenBehindAWholeOneOfTheSameKind) {
+  start();
+  fake->send({Rep_sec_ok.begin(), Rep_sec_ok.end()});
+  ASSERT_EQ(session->link().Check_reply(Rep_sec_ok, ReplyMode::polled), Reply::match);
+  fake->send({Rep_sec_ok.begin(), Rep_sec_ok.begin() + 5});
+  fake->report_rx_extra = 3;
+  EXPECT_EQ(session->link().Check_reply(Rep_sec_ok, ReplyMode::polled), Reply::none);
+  EXPECT_EQ(st().link.Link_error, 1u);
+  EXPECT_FALSE(session->link().failure().empty());
+}
+
 TEST_F(LinkTest, WriteBufResendsTheRestOfAShortWriteFromUsbBuf) {
   start();
   answer_like_recorder();

@@ -295,6 +295,30 @@ TEST_F(MountTest, AnEntryPastTheDriveIsNotRead) {
   EXPECT_EQ(form().text("Edit13"), "Error");
 }
 
+// Requests address 2^28 sectors: a volume whose last sector is 2^28 - 1 mounts, one whose last
+// sector is 2^28 is refused before anything of it is read.
+TEST_F(MountTest, AVolumeReachingPastWhatARequestAddressesIsRefused) {
+  constexpr std::uint32_t kLimit = 1u << 28;
+  for (const std::uint32_t last : {kLimit - 1, kLimit}) {
+    SCOPED_TRACE(last);
+    FatImage disk(path("disk.img"), kLimit + 100);
+    disk.add(0, {.lba = kLimit - 40000, .sectors = last - (kLimit - 40000) + 1});
+    ui.messages.clear();
+    start({}, disk.path());
+    ident(1);
+    if (last < kLimit) {
+      EXPECT_EQ(st().vol.Vol_mounted, 1);
+      EXPECT_TRUE(ui.messages.empty());
+    } else {
+      EXPECT_EQ(st().vol.Vol_mounted, 0);
+      ASSERT_EQ(ui.messages.size(), 1u);
+      EXPECT_EQ(ui.messages[0], "Partycja poza zasiegiem LBA28 !");
+      EXPECT_EQ(session->mount().report().failure, "Partycja poza zasiegiem LBA28 !");
+      EXPECT_EQ(st().link.Link_error, 0);  // refused by the mount, not by the link
+    }
+  }
+}
+
 class MountWithoutDriveTest : public FakeSessionTest {};
 
 TEST_F(MountWithoutDriveTest, ShowsOnlyTheDriveLetter) {

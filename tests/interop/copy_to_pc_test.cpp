@@ -2,6 +2,7 @@
 // files' bytes under their long names, whatever the FAT or the names on the volume say.
 
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -496,6 +497,29 @@ TEST_F(CopyToPcTest, AFullPcDiskLeavesNoFileUnderTheRecordingsNameAndNamesTheCau
   EXPECT_EQ(report().failed, 1);
   EXPECT_EQ(report().copied, 1);
   EXPECT_EQ(vs->pc_items(), (std::vector<std::string>{"marker.txt", "Small.bin"}));  // Big.bin is not there
+}
+
+// Every write of the file but the last fits: its tail stays in the file's buffer until the flush
+// that ends the file, and only that flush finds the disk full. The truncated file never gets the
+// recording's name and is not counted as copied.
+TEST_F(CopyToPcTest, APcDiskFullOnlyAtTheFinalFlushLeavesNoTruncatedFileUnderTheName) {
+  SmallFs disk("copy_to_pc_flush_full", 128 * 1024);
+  fs::create_directories(disk.dir() + "pc");
+  std::ofstream(disk.dir() + "pc/marker.txt") << "x";
+  struct statvfs room {};
+  ASSERT_EQ(::statvfs((disk.dir() + "pc").c_str(), &room), 0);
+  const std::size_t fits = disk.mounted() ? room.f_bavail * room.f_bsize : 128 * 1024;
+  make({{"Tail.bin", "Tail.bin", static_cast<std::uint32_t>(fits + 100)}});
+  disk.limit_this_process();  // only where no file system of its own could be mounted
+  vs->open_pc_files({disk.dir() + "pc/marker.txt"});
+  vs->select_rec({"Tail.bin"});
+  vs->copy_to_pc();
+  EXPECT_EQ(names_in(disk.dir() + "pc"), std::set<std::string>{"marker.txt"});
+  ASSERT_EQ(items().size(), 1u);
+  EXPECT_EQ(items()[0].result, ItemResult::failed);
+  EXPECT_NE(items()[0].why.find("cannot write the PC file"), std::string::npos) << items()[0].why;
+  EXPECT_EQ(report().copied, 0);
+  EXPECT_FALSE(vs->s().outcome().ok);
 }
 
 TEST_F(CopyToPcTest, ADestinationThatIsNoFileOrInAFolderThatTakesNoFileIsRefusedWithItsReason) {

@@ -82,6 +82,46 @@ TEST_F(DirGrowthTest, TheRootKeepsItsSizeAndItsRefusal) {
   EXPECT_EQ(vs->st().dir.Dir_count, 1024u);
 }
 
+// The list holds 256 sectors of a directory: 64 clusters of 4 sectors. A directory of 63 full
+// clusters grows into the 64th, and once that is full too the next name is refused as a full
+// directory, with the volume left as it was.
+TEST_F(DirGrowthTest, ADirectoryOneClusterBelowTheListsLimitGrowsIntoItsLastClusterAndNoFurther) {
+  vol = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);  // 64 entries a cluster
+  ASSERT_TRUE(vol->mkdir("BIG"));
+  const std::string fillers = dir + "fillers/";
+  fs::create_directories(fillers);
+  for (int i = 0; i < 63 * 64 - 2; ++i) {  // "." and ".." take two entries
+    char name[16];
+    std::snprintf(name, sizeof name, "F%04d.TXT", i);
+    make_pc_file(fillers + name, 0, 0);
+  }
+  // By a pattern: the names of four thousand paths exceed what one shell word may hold.
+  ASSERT_EQ(vol->sh("cd " + q(fillers) + " && mcopy -o F*.TXT " + vol->on("BIG/")).code, 0);
+  ASSERT_EQ(clusters_of("BIG"), 63u);
+
+  mount();
+  ASSERT_TRUE(vs->enter("BIG"));
+  put({{"X.TXT", 100}});
+  EXPECT_EQ(vs->s().copy_to_rec().report().copied, 1);
+  EXPECT_EQ(clusters_of("BIG"), 64u);
+  EXPECT_EQ(vs->st().dir.Dir_cut, 0);
+  std::vector<std::pair<std::string, std::size_t>> last_cluster;
+  for (int i = 0; i < 63; ++i) last_cluster.push_back({"L" + std::to_string(i) + ".TXT", 10});
+  put(last_cluster);
+  EXPECT_EQ(vs->s().copy_to_rec().report().copied, 63);
+  const std::string before = slurp(vol->image());
+  put({{"OVER.TXT", 10}});
+  EXPECT_EQ(vs->s().copy_to_rec().report().copied, 0);
+  ASSERT_EQ(vs->s().outcome().items.size(), 1u);
+  EXPECT_NE(vs->s().outcome().items[0].why.find("the directory is full"), std::string::npos)
+      << vs->s().outcome().items[0].why;
+  EXPECT_TRUE(slurp(vol->image()) == before);
+  EXPECT_EQ(clusters_of("BIG"), 64u);
+  EXPECT_TRUE(ToolVolume::clean(vol->fsck())) << vol->fsck().output;
+  EXPECT_TRUE(same_bytes(vol->get("BIG/X.TXT").value_or(""), data["X.TXT"]));
+  EXPECT_TRUE(same_bytes(vol->get("BIG/L62.TXT").value_or(""), data["L62.TXT"]));
+}
+
 // What fsck.fat may say of a volume whose last operation stopped half way: lost clusters, and
 // FATs that differ when the stop fell between the two copies.
 bool at_most_lost_clusters(const std::vector<std::string>& remarks) {
@@ -94,32 +134,43 @@ bool at_most_lost_clusters(const std::vector<std::string>& remarks) {
   return true;
 }
 
+// The directory's last cluster and the one it grows by have their FAT entries in one FAT sector,
+// or (a file of 600 clusters between them) in two that are not adjacent, so that no single
+// request writes both: the new cluster's end mark is written before the link to it.
 TEST_F(DirGrowthTest, AStopAtAnyRequestOfTheGrowthLeavesAtMostALostCluster) {
-  vol = std::make_unique<ToolVolume>(dir + "card.img", 20000, 1);  // 16 entries a cluster
-  ASSERT_TRUE(vol->mkdir("FULL"));
-  for (int i = 0; i < 14; ++i) ASSERT_TRUE(vol->put("FULL/F" + std::to_string(i) + ".TXT", 100));
-  ASSERT_EQ(clusters_of("FULL"), 1u);
-  const std::string image = vol->image(), pristine = dir + "pristine.img";
-  fs::copy_file(image, pristine);
+  for (const bool two_fat_sectors : {false, true}) {
+    SCOPED_TRACE(two_fat_sectors ? "FAT entries in two sectors" : "FAT entries in one sector");
+    vol = std::make_unique<ToolVolume>(dir + "card.img", 20000, 1);  // 16 entries a cluster
+    ASSERT_TRUE(vol->mkdir("FULL"));
+    for (int i = 0; i < 14; ++i) ASSERT_TRUE(vol->put("FULL/F" + std::to_string(i) + ".TXT", 100));
+    if (two_fat_sectors) {
+      ASSERT_TRUE(vol->put("BETWEEN.BIN", 600 * 512));
+    }
+    ASSERT_EQ(clusters_of("FULL"), 1u);
+    const std::string image = vol->image(), pristine = dir + "pristine.img";
+    fs::copy_file(image, pristine, fs::copy_options::overwrite_existing);
 
-  mount();
-  ASSERT_TRUE(vs->enter("FULL"));
-  const std::uint32_t before = vs->recorder().sector_requests();
-  put({{"X.TXT", 100}});
-  ASSERT_EQ(vs->s().copy_to_rec().report().copied, 1);
-  const std::uint32_t requests = vs->recorder().sector_requests() - before;
-  ASSERT_EQ(clusters_of("FULL"), 2u);
-  ASSERT_TRUE(ToolVolume::clean(vol->fsck())) << vol->fsck().output;
-
-  for (std::uint32_t n = 1; n <= requests; ++n) {
-    fs::copy_file(pristine, image, fs::copy_options::overwrite_existing);
-    // A fresh session takes the same requests for its mount and the entry as the first one.
-    mount({.not_ready_at = before + n});
+    mount();
     ASSERT_TRUE(vs->enter("FULL"));
+    const std::uint32_t before = vs->recorder().sector_requests();
     put({{"X.TXT", 100}});
-    const std::vector<std::string> remarks = vol->fsck_remarks();
-    EXPECT_TRUE(at_most_lost_clusters(remarks)) << "stop at request " << n << ":\n"
-                                                << ::testing::PrintToString(remarks);
+    ASSERT_EQ(vs->s().copy_to_rec().report().copied, 1);
+    const std::uint32_t requests = vs->recorder().sector_requests() - before;
+    const std::vector<std::uint32_t> chain = vol->chain_of("FULL");
+    ASSERT_EQ(chain.size(), 2u);
+    ASSERT_EQ(chain[0] / 256 + 1 < chain[1] / 256, two_fat_sectors) << chain[0] << " " << chain[1];
+    ASSERT_TRUE(ToolVolume::clean(vol->fsck())) << vol->fsck().output;
+
+    for (std::uint32_t n = 1; n <= requests; ++n) {
+      fs::copy_file(pristine, image, fs::copy_options::overwrite_existing);
+      // A fresh session takes the same requests for its mount and the entry as the first one.
+      mount({.not_ready_at = before + n});
+      ASSERT_TRUE(vs->enter("FULL"));
+      put({{"X.TXT", 100}});
+      const std::vector<std::string> remarks = vol->fsck_remarks();
+      EXPECT_TRUE(at_most_lost_clusters(remarks)) << "stop at request " << n << ":\n"
+                                                  << ::testing::PrintToString(remarks);
+    }
   }
 }
 

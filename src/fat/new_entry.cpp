@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/bytes.h"
 #include "fat/allocation.h"
@@ -26,11 +28,22 @@ EntryMaker::EntryMaker(Env env, SectorTransfers& sectors, Lookup& lookup, NewNam
       allocation_(allocation) {}
 
 // A replacing entry takes the old one's slots when it needs as many: the switch is then one
-// write of the short entry's sector.
-SlotRun EntryMaker::room(const NewEntry& entry) {
+// write of the short entry's sector. Otherwise it takes none of them: its new slots are written
+// before the old entry is removed, and a slot shared by both would be overwritten first, leaving
+// neither entry after a stop between the two writes.
+SlotRun EntryMaker::room(const NewEntry& entry, const std::vector<std::uint8_t>& live_marks) {
   const Removal* old = entry.replaces;
-  if (old && old->index - old->first + 1 == env_.st.names.Lfn_count + 1) return {true, old->first, old->index};
-  return room_for_name(env_, lookup_, writeback_, sectors_, env_.st.names.Lfn_count);
+  if (!old) return room_for_name(env_, lookup_, writeback_, sectors_, env_.st.names.Lfn_count);
+  if (old->index - old->first + 1 == env_.st.names.Lfn_count + 1) return {true, old->first, old->index};
+  auto mark_old = [&](bool live) {
+    for (std::int32_t j = old->first; j <= old->index; ++j)
+      env_.st.Dir_buf[static_cast<std::size_t>(j) * kEntry] =
+          live ? live_marks[static_cast<std::size_t>(j - old->first)] : kDeleted;
+  };
+  mark_old(true);
+  const SlotRun run = room_for_name(env_, lookup_, writeback_, sectors_, env_.st.names.Lfn_count);
+  mark_old(false);
+  return run;
 }
 
 EntryResult EntryMaker::make(const NewEntry& entry, const EntryPayload& payload) {
@@ -46,13 +59,15 @@ EntryResult EntryMaker::make(const NewEntry& entry, const EntryPayload& payload,
   // A replaced entry is gone from the directory only in memory until the new one is on the
   // volume: the new name's alias and slots are found as if it were deleted.
   DirEdit edit(st);
+  std::vector<std::uint8_t> live_marks;
   if (const Removal* old = entry.replaces)
-    for (std::int32_t j = old->first; j <= old->index; ++j) edit.entry(static_cast<std::uint32_t>(j))[0] = kDeleted;
+    for (std::int32_t j = old->first; j <= old->index; ++j)
+      live_marks.push_back(std::exchange(edit.entry(static_cast<std::uint32_t>(j))[0], kDeleted));
   const std::optional<std::string> alias = new_names_.prepare(entry.name);
   if (!alias) return {End::no_alias, false, 0, {}};
   result.alias = *alias;
   dos_stamp(entry.time, st.names.Dos_time, st.names.Dos_date);
-  const SlotRun run = room(entry);
+  const SlotRun run = room(entry, live_marks);
   if (!run.ok) return {End::no_room, false, 0, result.alias};
   result.first_slot = run.first;
   result.short_slot = run.short_slot;

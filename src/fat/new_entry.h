@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/env.h"
 
@@ -78,7 +79,7 @@ class EntryMaker {
 
  private:
   EntryResult make(const NewEntry& entry, const EntryPayload& payload, std::optional<std::uint16_t> chain);
-  SlotRun room(const NewEntry& entry);
+  SlotRun room(const NewEntry& entry, const std::vector<std::uint8_t>& live_marks);
   // Both FATs, then the directory sectors the new entries changed, in the safe order.
   EntryResult::End write_back(const SlotRun& run, const std::string& alias, const std::uint8_t* short_entry,
                               DirEdit& edit, std::int32_t replaced_short, bool& unknown);

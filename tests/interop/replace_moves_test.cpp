@@ -1,14 +1,15 @@
 // A replacement whose new name takes more entries than the old one: "song.wav" over the short
-// entry SONG.WAV needs a long-name entry, so the new entries go into fresh slots (here in the
-// directory sector before the old one's) and the old one is removed after them. The drive not ready at each request in
-// turn: what the report says of the file is what the volume holds; an old entry left beside the new one, or an old
-// chain whose FAT write failed, is told as damage, never as copied.
+// entry SONG.WAV needs a long-name entry, so the new entries go into fresh slots (in the directory
+// sector before the old one's, or after it) and the old one is removed after them. The drive not
+// ready at each request in turn: what the report says of the file is what the volume holds; an old entry left beside
+// the new one, or an old chain whose FAT write failed, is told as damage, never as copied.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <vector>
 
 #include "model/outcome.h"
 #include "support/entry_patch.h"
@@ -43,14 +44,25 @@ class ReplaceMovesTest : public ToolCardTest {
   const ItemReport& item() { return vs->s().outcome().items.at(0); }
 };
 
-TEST_F(ReplaceMovesTest, EveryStopIsToldAsTheVolumeHoldsIt) {
+// Where the old entry lies against the fresh slots the new name takes.
+struct Layout {
+  const char* what;
+  int fillers;              // 8.3 files put before SONG.WAV
+  std::vector<int> freed;   // fillers deleted afterwards, leaving free slots
+  std::uint32_t song_slot;  // SONG.WAV's slot in the root
+};
+
+class ReplaceMovesLayout : public ReplaceMovesTest, public ::testing::WithParamInterface<Layout> {};
+
+// Never neither: the old file or the new one is listed after every stop, since the new entries
+// are written before the old one is removed, whichever sector each lies in.
+TEST_P(ReplaceMovesLayout, EveryStopIsToldAsTheVolumeHoldsIt) {
+  const Layout& layout = GetParam();
   make();
-  // SONG.WAV in the first slot of the root's second sector, two free slots in its first: the new
-  // entries go there, and the old entry is removed by a write of its own after them.
-  for (int i = 0; i < 16; ++i) ASSERT_TRUE(vol->put("F" + std::to_string(i) + ".BIN", 100));
+  for (int i = 0; i < layout.fillers; ++i) ASSERT_TRUE(vol->put("F" + std::to_string(i) + ".BIN", 100));
   ASSERT_TRUE(vol->put("SONG.WAV", 3000));
-  ASSERT_EQ(vol->sh("mdel " + vol->on("F3.BIN") + " && mdel " + vol->on("F4.BIN")).code, 0);
-  ASSERT_EQ((entry_offset(*vol, "", "SONG    WAV") - places_of(*vol).root * 512) / 32, 16u);
+  for (const int i : layout.freed) ASSERT_EQ(vol->sh("mdel " + vol->on("F" + std::to_string(i) + ".BIN")).code, 0);
+  ASSERT_EQ((entry_offset(*vol, "", "SONG    WAV") - places_of(*vol).root * 512) / 32, layout.song_slot);
   const std::string fresh = make_pc_file(pc + "song.wav", 5000, 4);
   const std::string pristine = dir + "pristine.img";
   fs::copy_file(vol->image(), pristine);
@@ -72,6 +84,7 @@ TEST_F(ReplaceMovesTest, EveryStopIsToldAsTheVolumeHoldsIt) {
     const std::string what = "stop at request " + std::to_string(n) + ": " + item().why;
     const int listed = songs_listed(*vol);
     const bool clean = vol->fsck_remarks().empty();
+    EXPECT_GE(listed, 1) << what << ": neither the old file nor the new one is listed";
     if (item().result == ItemResult::done) {
       EXPECT_EQ(listed, 1) << what;
       EXPECT_TRUE(clean) << what;
@@ -92,6 +105,14 @@ TEST_F(ReplaceMovesTest, EveryStopIsToldAsTheVolumeHoldsIt) {
   EXPECT_GT(both, 0) << "no stop left the old entry beside the new one";
   EXPECT_GT(fat, 0) << "no stop fell on the FAT write that frees the old chain";
 }
+
+INSTANTIATE_TEST_SUITE_P(OldEntry, ReplaceMovesLayout,
+                         ::testing::Values(
+                             // SONG.WAV in the first slot of the root's second sector, two free slots in its first.
+                             Layout{"AfterTheFreshSlots", 16, {3, 4}, 16},
+                             // SONG.WAV in the last slot of the root's first sector, the fresh slots in its second.
+                             Layout{"BeforeTheFreshSlots", 15, {}, 15}),
+                         [](const ::testing::TestParamInfo<Layout>& p) { return std::string(p.param.what); });
 
 }  // namespace
 }  // namespace vem::test

@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMaxDirsEntered = 3;  // per directory level walked
+constexpr int kMaxDirsEntered = 2;  // per directory level walked
 constexpr int kMaxFilesCopied = 3;  // per directory copied to the PC
 
 // The card's image, in memory for the life of the process.
@@ -293,11 +293,12 @@ void PcSide::clear_out() const {
 
 namespace {
 
-// What a run does after the mount: two steps and perhaps a second mount, named by byte 435 of
-// the first sector (which nothing that reads the table looks at either): bits 0..2 the first
-// step, bits 3..5 the second, bit 6 the mount again. The byte is taken XOR kDefaultPlan, so that
-// the kept inputs (a zero there) make directories and delete; a change to that one byte reaches
-// any other pair. A run does a few steps rather than all, so that many more inputs are tried.
+// What a run does after the mount: one or two steps and perhaps a second mount, named by byte
+// 435 of the first sector (which nothing that reads the table looks at either): bits 0..2 the
+// first step, bit 6 a second step, named by bits 3..5, and bits 6 and 7 together the mount again
+// (it costs as much as two steps). The byte is taken XOR kDefaultPlan, so that the kept inputs (a
+// zero there) make directories and delete; a change to that one byte reaches any other plan. A
+// run takes a few steps rather than all, so that many more inputs are tried.
 enum class Step : std::uint8_t {
   none,
   walk,         // enter the root's directories, ">" of a few files in each
@@ -308,9 +309,9 @@ enum class Step : std::uint8_t {
   inside_new,   // in the long-named new directory: "<", MD, DEL
   delete_some,  // DEL in the root and in its first directory
 };
-constexpr std::uint8_t kMountAgain = 0x40;
+constexpr std::uint8_t kSecondStep = 0x40, kMountAgain = 0xC0;
 constexpr std::uint8_t kDefaultPlan =
-    static_cast<std::uint8_t>(Step::make_dirs) | static_cast<std::uint8_t>(Step::delete_some) << 3;
+    static_cast<std::uint8_t>(Step::make_dirs) | static_cast<std::uint8_t>(Step::delete_some) << 3 | kSecondStep;
 
 std::uint8_t plan_of(const std::uint8_t* data, std::size_t size) {
   return static_cast<std::uint8_t>((size > 435 ? data[435] : 0) ^ kDefaultPlan);
@@ -358,14 +359,14 @@ void take(Moves& m, Step step) {
   }
 }
 
-// The user's session on the card: mount, the two steps, and the mount again if asked.
+// The user's session on the card: mount, the steps, and the mount again if asked.
 void play(Session& s, ScriptedUi& ui, const PcSide& pc, std::uint8_t plan) {
   Moves m(s, ui, pc);
   s.dispatch(ctl::Button18Click);  // Ident PCC: identifies and mounts
   if (s.state().vol.Vol_mounted != 1) return;
   take(m, static_cast<Step>(plan & 7));
-  take(m, static_cast<Step>(plan >> 3 & 7));
-  if (plan & kMountAgain) s.dispatch(ctl::Button21Click);  // RD Part: mounts again
+  if (plan & kSecondStep) take(m, static_cast<Step>(plan >> 3 & 7));
+  if ((plan & kMountAgain) == kMountAgain) s.dispatch(ctl::Button21Click);  // RD Part: mounts again
 }
 
 // The card the runs share: in memory, kDriveSectors long, holding the run's image.

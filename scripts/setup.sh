@@ -13,6 +13,8 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl1-mesa-dev libftdi1
           help2man man-db desktop-file-utils
           # the window's own dialogs in Polish, and the install check's completion and package judges
           qt6-translations-l10n libqt6svg6 bash-completion lintian
+          # vemctl's messages in other languages: xgettext, msgfmt and the catalogue check
+          gettext
           # vemctl mount: the kernel's FUSE (the library, fusermount3)
           libfuse3-dev fuse3
           # an emulated FTDI chip for the tests of the libftdi backend

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <string_view>
 
+#include "cli/messages.h"
+
 namespace vem::cli {
 namespace {
 
@@ -38,8 +40,7 @@ void usage(std::ostream& out, const CommandTable& commands) {
 }
 
 int refuse(const std::string& why) {
-  std::cerr << "vemctl: " << why << "\n"
-            << "Try 'vemctl --help' for more information.\n";
+  std::cerr << "vemctl: " << why << "\n" << _("Try 'vemctl --help' for more information.") << "\n";
   return 2;
 }
 
@@ -65,7 +66,7 @@ bool set_global(Options& opt, std::string_view name, const std::string& value) {
     opt.drive = lower(value);
     static constexpr std::string_view kDrives[] = {"pcc", "hdd1", "hdd2", "hdd3", "hdd4"};
     if (std::find(std::begin(kDrives), std::end(kDrives), opt.drive) == std::end(kDrives)) {
-      refuse("--drive takes pcc, hdd1, hdd2, hdd3 or hdd4, not '" + value + "'");
+      refuse(subst(_("--drive takes pcc, hdd1, hdd2, hdd3 or hdd4, not '%s'"), {value}));
       return false;
     }
   } else if (name == "--yes") {
@@ -138,12 +139,13 @@ std::optional<int> read_command_line(int argc, char** argv, const CommandTable& 
         const bool later = words.empty() && std::any_of(commands.begin(), commands.end(), [&](const Command& c) {
                              return find_option(c.options, t.name);
                            });
-        return refuse("unknown option '" + t.name + "'" +
-                      (later ? " (an option of a command: put it after the command)" : ""));
+        return refuse(subst(later ? _("unknown option '%s' (an option of a command: put it after the command)")
+                                  : _("unknown option '%s'"),
+                            {t.name}));
       }
-      if (!spec->takes_value && t.value) return refuse("option '" + t.name + "' takes no value");
+      if (!spec->takes_value && t.value) return refuse(subst(_("option '%s' takes no value"), {t.name}));
       if (spec->takes_value && !t.value) {
-        if (i + 1 >= argc) return refuse("option '" + t.name + "' needs a value");
+        if (i + 1 >= argc) return refuse(subst(_("option '%s' needs a value"), {t.name}));
         t.value = argv[++i];
       }
       if (t.name == "--help" || t.name == "-h") {
@@ -172,19 +174,20 @@ std::optional<int> read_command_line(int argc, char** argv, const CommandTable& 
     return 2;
   }
   line.command = named;
-  if (!line.command) return refuse("unknown command '" + words.front() + "'");
+  if (!line.command) return refuse(subst(_("unknown command '%s'"), {words.front()}));
   words.erase(words.begin());
   if (!words.empty() && !line.command->takes_words) {
     const std::string& word = words.front();
     const bool a_drive = lower(word) == "pcc" || lower(word).rfind("hdd", 0) == 0;
-    return refuse(std::string(line.command->name) + " takes no argument: '" + word + "'" +
-                  (a_drive ? " (a drive is --drive " + word + ")" : ""));
+    return refuse(a_drive
+                      ? subst(_("%s takes no argument: '%s' (a drive is --drive %s)"), {line.command->name, word, word})
+                      : subst(_("%s takes no argument: '%s'"), {line.command->name, word}));
   }
   // A word after "--" that spells one of the command's options would be taken for it.
   for (const std::string& w : words)
     if (find_option(line.command->options, w))
-      return refuse("'" + w + "' reads as an option of " + std::string(line.command->name) + "; write ./" + w +
-                    " for a file of that name");
+      return refuse(
+          subst(_("'%s' reads as an option of %s; write ./%s for a file of that name"), {w, line.command->name, w}));
   line.args = std::move(words);
   line.args.insert(line.args.end(), own.begin(), own.end());
   return std::nullopt;

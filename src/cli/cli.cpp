@@ -7,6 +7,8 @@
 #include "base/cp1250.h"
 #include "app/session.h"
 #include "cli/console_ui.h"
+#include "cli/core_texts.h"
+#include "cli/messages.h"
 #include "model/controls.h"
 
 namespace vem::cli {
@@ -34,7 +36,7 @@ bool Cli::identify_drive() {
 }
 
 int Cli::ident_failed() const {
-  return fail("identification of " + opt.drive + " failed: " + session.ident().report().failure);
+  return fail(subst(_("identification of %s failed: %s"), {opt.drive, told(session.ident().report().failure)}));
 }
 
 int Cli::fail(const std::string& why) const {
@@ -47,8 +49,8 @@ int Cli::fail(const std::string& why) const {
 std::string bytes_and_time(std::uint64_t bytes, std::chrono::steady_clock::time_point started) {
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   char time[32];
-  std::snprintf(time, sizeof time, "%.1f s", s);
-  return ", " + std::to_string(bytes) + " bytes in " + time;
+  std::snprintf(time, sizeof time, "%.1f", s);
+  return subst(_(", %s bytes in %s s"), {std::to_string(bytes), time});
 }
 
 bool take_flag(std::vector<std::string>& args, std::string_view flag) {

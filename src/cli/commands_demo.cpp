@@ -13,6 +13,7 @@
 #include "app/session.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
+#include "cli/messages.h"
 #include "backends/emu_driver.h"
 
 namespace vem::cli {
@@ -130,7 +131,7 @@ bool make_images(const Cli& c, const fs::path& card, const fs::path& disk, const
 
 int demo(Cli& c, std::vector<std::string>& args) {
   if (args.size() != 1) {
-    std::cerr << "usage: vemctl demo DIR\n";
+    std::cerr << _("usage: vemctl ") << "demo DIR\n";
     return 2;
   }
   const fs::path dir = args[0];
@@ -138,10 +139,11 @@ int demo(Cli& c, std::vector<std::string>& args) {
   fs::create_directories(dir, ec);
   const fs::path card = dir / "card.img", disk = dir / "disk.img";
   const fs::path wav_dir = dir / "recordings";
-  if (!make_recordings(c, wav_dir)) return c.fail("cannot make the demo recordings in " + dir.string());
-  if (!make_images(c, card, disk, recordings(wav_dir))) return c.fail("cannot make the demo images in " + dir.string());
-  std::cout << "demo images: " << card.string() << ", " << disk.string() << "\n"
-            << "recordings: " << (dir / "recordings").string() << "\n";
+  if (!make_recordings(c, wav_dir)) return c.fail(subst(_("cannot make the demo recordings in %s"), {dir.string()}));
+  if (!make_images(c, card, disk, recordings(wav_dir)))
+    return c.fail(subst(_("cannot make the demo images in %s"), {dir.string()}));
+  std::cout << _("demo images: ") << card.string() << ", " << disk.string() << "\n"
+            << _("recordings: ") << (dir / "recordings").string() << "\n";
   return 0;
 }
 

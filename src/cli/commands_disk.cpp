@@ -9,6 +9,8 @@
 #include "app/session.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
+#include "cli/core_texts.h"
+#include "cli/messages.h"
 #include "cli/disk_actions.h"
 #include "disk/disk_stop.h"
 #include "disk/mount.h"
@@ -26,7 +28,7 @@ constexpr std::string_view kMkpartUsage = "[--drive D] mkpart [--size-mb N]";
 constexpr std::string_view kFormatUsage = "[--drive D] format";
 
 int usage_error(std::string_view usage) {
-  std::cerr << "usage: vemctl " << usage << "\n";
+  std::cerr << _("usage: vemctl ") << usage << "\n";
   return 2;
 }
 
@@ -47,7 +49,7 @@ int mkpart(Cli& c, std::vector<std::string>& args) {
   const auto size_text = take_value(args, "--size-mb");
   if (!args.empty()) return usage_error(kMkpartUsage);
   std::optional<std::uint32_t> size_mb;
-  if (size_text && !(size_mb = parse_mib(*size_text))) return c.fail("--size-mb takes a whole number of MiB");
+  if (size_text && !(size_mb = parse_mib(*size_text))) return c.fail(_("--size-mb takes a whole number of MiB"));
   const int drive = drive_number(c.opt.drive);
   if (drive < 0) return usage_error(kMkpartUsage);
   // A person identifies the drive first: the disk's button also chooses the partition that is
@@ -62,22 +64,23 @@ int mkpart(Cli& c, std::vector<std::string>& args) {
   const Outcome& o = c.session.outcome();
   if (!o.ok) switch (c.session.new_partition().stop()) {
       case DiskStop::not_confirmed:
-        return c.fail("the new partition was not confirmed (answer Yes, or give --yes)");
+        return c.fail(_("the new partition was not confirmed (answer Yes, or give --yes)"));
       case DiskStop::no_room:
-        return c.fail("no room for a new partition on " + c.opt.drive + ": " + o.failure);
+        return c.fail(subst(_("no room for a new partition on %s: %s"), {c.opt.drive, told(o.failure)}));
       case DiskStop::size_stop:
-        if (!dialog.fits) return c.fail("the smallest size offered is " + std::to_string(dialog.smallest_mib) + " MiB");
-        return c.fail("no new partition: " + to_utf8(o.failure));
+        if (!dialog.fits)
+          return c.fail(subst(_("the smallest size offered is %s MiB"), {std::to_string(dialog.smallest_mib)}));
+        return c.fail(subst(_("no new partition: %s"), {told(to_utf8(o.failure))}));
       case DiskStop::incomplete:
-        return c.fail("the new partition is incomplete: " + to_utf8(o.failure));
+        return c.fail(subst(_("the new partition is incomplete: %s"), {told(to_utf8(o.failure))}));
       default:
-        return c.fail("no new partition: " + to_utf8(o.failure));
+        return c.fail(subst(_("no new partition: %s"), {told(to_utf8(o.failure))}));
     }
   const MountReport& m = c.session.mount().report();
-  if (!mounted(c, drive)) return c.fail("the new partition did not mount: " + to_utf8(m.failure));
+  if (!mounted(c, drive)) return c.fail(subst(_("the new partition did not mount: %s"), {told(to_utf8(m.failure))}));
   c.ui.end_progress();
-  std::cout << "partition: " << m.letter << " " << m.start << " " << m.size << "\n"
-            << "volume: " << shown(m.label) << " free " << free_kb_text(m.free_kib) << "\n";
+  std::cout << _("partition: ") << m.letter << " " << m.start << " " << m.size << "\n"
+            << _("volume: ") << shown(m.label) << subst(_(" free %s"), {free_kb_text(m.free_kib)}) << "\n";
   return 0;
 }
 
@@ -91,17 +94,17 @@ int format(Cli& c, std::vector<std::string>& args) {
   const Outcome& o = c.session.outcome();
   if (!o.ok) switch (c.session.quick_format().stop()) {
       case DiskStop::not_confirmed:
-        return c.fail("the format was not confirmed (answer Yes, or give --yes)");
+        return c.fail(_("the format was not confirmed (answer Yes, or give --yes)"));
       case DiskStop::incomplete:
-        return c.fail("the format is incomplete: " + to_utf8(o.failure));
+        return c.fail(subst(_("the format is incomplete: %s"), {told(to_utf8(o.failure))}));
       default:
-        return c.fail("not formatted: " + to_utf8(o.failure));
+        return c.fail(subst(_("not formatted: %s"), {told(to_utf8(o.failure))}));
     }
-  if (!mounted(c, drive)) return c.fail("the formatted volume did not mount");
+  if (!mounted(c, drive)) return c.fail(_("the formatted volume did not mount"));
   c.ui.end_progress();
   const MountReport& m = c.session.mount().report();
-  std::cout << "formatted: " << m.letter << " " << shown(m.label.substr(0, 8)) << " free " << free_kb_text(m.free_kib)
-            << "\n";
+  std::cout << _("formatted: ") << m.letter << " " << shown(m.label.substr(0, 8))
+            << subst(_(" free %s"), {free_kb_text(m.free_kib)}) << "\n";
   return 0;
 }
 

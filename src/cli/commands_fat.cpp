@@ -9,6 +9,8 @@
 #include "base/cp1250.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
+#include "cli/core_texts.h"
+#include "cli/messages.h"
 #include "cli/rec_path.h"
 #include "disk/mount.h"
 #include "fat/allocation.h"
@@ -69,14 +71,14 @@ std::string long_line(const DirView& dir, const std::string& item) {
 int ls(Cli& c, std::vector<std::string>& args) {
   const bool long_form = take_flag(args, "-l");
   if (args.size() > 1) {
-    std::cerr << "usage: vemctl [--drive D] ls [-l] [PATH]\n";
+    std::cerr << _("usage: vemctl ") << "[--drive D] ls [-l] [PATH]\n";
     return 2;
   }
   int rc = 0;
   if (!mount_drive(c, rc)) return rc;
   std::string why;
   if (!enter_rec_dirs(c, split_rec_path(args.empty() ? std::string() : args[0]), why)) return c.fail(why);
-  for (const std::string& note : c.session.directory().notes()) std::cerr << "vemctl: " << shown(note) << "\n";
+  for (const std::string& note : c.session.directory().notes()) std::cerr << "vemctl: " << shown_core(note) << "\n";
   // Names come from the card: shown escaped, as ls shows such names.
   const DirView dir = DirView::of(c.session.state());
   for (const std::string& item : c.session.form().items(kList))
@@ -87,7 +89,7 @@ int ls(Cli& c, std::vector<std::string>& args) {
 
 int df(Cli& c, std::vector<std::string>& args) {
   if (!args.empty()) {
-    std::cerr << "usage: vemctl [--drive D] df\n";
+    std::cerr << _("usage: vemctl ") << "[--drive D] df\n";
     return 2;
   }
   int rc = 0;

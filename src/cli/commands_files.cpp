@@ -16,6 +16,8 @@
 #include "cli/cli.h"
 #include "cli/commands_tree.h"
 #include "cli/console_ui.h"
+#include "cli/core_texts.h"
+#include "cli/messages.h"
 #include "cli/rec_path.h"
 #include "exchange/copy_to_pc.h"
 #include "exchange/copy_to_rec.h"
@@ -38,7 +40,7 @@ constexpr std::string_view kRmUsage = "[--drive D] rm REC_PATH...";
 constexpr std::string_view kMkdirUsage = "[--drive D] mkdir REC_PATH";
 
 int usage_error(std::string_view usage) {
-  std::cerr << "usage: vemctl " << usage << "\n";
+  std::cerr << _("usage: vemctl ") << usage << "\n";
   return 2;
 }
 
@@ -57,7 +59,7 @@ void answer_overwrite(Cli& c) {
 
 void print_notes(Cli& c, const CopyReport& r) {
   c.ui.end_progress();
-  for (const std::string& note : r.notes) warn(shown(note));
+  for (const std::string& note : r.notes) warn(shown_core(note));
 }
 
 // The save dialog after No: the preset's name with the first letter "B".."S" that names no PC
@@ -75,7 +77,7 @@ std::optional<std::string> renamed_destination(Cli& c, const SaveRequest& reques
 // Why files cannot be written into the PC folder dir, or "" when they can.
 std::string unwritable(const std::string& dir) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return dir + (ec ? ": " + ec.message() : std::string(" is not a folder"));
+  if (!fs::is_directory(dir, ec)) return ec ? dir + ": " + ec.message() : subst(_("%s is not a folder"), {dir});
   if (::access(dir.c_str(), W_OK | X_OK) != 0) return dir + ": " + errno_text(errno);
   return {};
 }
@@ -101,22 +103,23 @@ void tell_items(Cli& c, const CopyReport& r, GetCounts& n) {
         ++n.copied;
         break;
       case ItemResult::empty:
-        warn(name + ": empty, no PC file made");
+        warn(subst(_("%s: empty, no PC file made"), {name}));
         break;
       case ItemResult::skipped:
         ++n.skipped;
         break;
       case ItemResult::incomplete:
         ++n.failed;
-        warn(name + ": incomplete, kept as " + for_terminal(item.stored_as) + ": " + for_terminal(item.why));
+        warn(subst(_("%s: incomplete, kept as %s: %s"),
+                   {name, for_terminal(item.stored_as), for_terminal(told(item.why))}));
         break;
       case ItemResult::not_attempted:
         ++n.not_attempted;
-        warn(name + ": not attempted: " + for_terminal(item.why));
+        warn(subst(_("%s: not attempted: %s"), {name, for_terminal(told(item.why))}));
         break;
       default:
         ++n.failed;
-        warn(name + ": failed: " + for_terminal(item.why));
+        warn(subst(_("%s: failed: %s"), {name, for_terminal(told(item.why))}));
         break;
     }
   }
@@ -165,7 +168,8 @@ std::vector<Listed> files_named(Cli& c, const RecGroup& g, GetCounts& n) {
     const std::vector<Listed> files = list.matching(g.last[i], false);
     if (files.empty()) {
       const bool dirs = !list.matching(g.last[i], true).empty();
-      warn(for_terminal(g.paths[i]) + (dirs ? ": is a directory (use -r)" : ": no such file on the recorder"));
+      warn(subst(dirs ? _("%s: is a directory (use -r)") : _("%s: no such file on the recorder"),
+                 {for_terminal(g.paths[i])}));
       ++n.failed;
     }
     for (const Listed& f : files)
@@ -207,14 +211,15 @@ int get_files(Cli& c, const std::vector<std::string>& args, const std::string& p
     if (r.stopped) {
       for (std::size_t rest = g + 1; rest < groups.size(); ++rest)
         for (const std::string& path : groups[rest].paths) {
-          warn(for_terminal(path) + ": not attempted: the copy stopped");
+          warn(subst(_("%s: not attempted: the copy stopped"), {for_terminal(path)}));
           ++n.not_attempted;
         }
       break;
     }
   }
-  std::cout << n.copied << " copied, " << n.skipped << " skipped, " << n.failed << " failed";
-  if (n.not_attempted > 0) std::cout << ", " << n.not_attempted << " not attempted";
+  std::cout << subst(_("%s copied, %s skipped, %s failed"),
+                     {std::to_string(n.copied), std::to_string(n.skipped), std::to_string(n.failed)});
+  if (n.not_attempted > 0) std::cout << subst(_(", %s not attempted"), {std::to_string(n.not_attempted)});
   std::cout << verified_text(c, n.verified) << bytes_and_time(n.bytes, started) << "\n";
   return n.failed == 0 && n.not_attempted == 0 ? 0 : 1;
 }
@@ -237,7 +242,7 @@ int get(Cli& c, std::vector<std::string>& args) {
   to_pc.hold_sync();
   rc = recursive ? get_trees(c, args, folder) : get_files(c, args, folder, started);
   if (const int err = to_pc.release_sync(); err != 0) {
-    warn("the PC disk could not keep the files: " + errno_text(err));
+    warn(subst(_("the PC disk could not keep the files: %s"), {errno_text(err)}));
     rc = 1;
   }
   return rc;
@@ -270,14 +275,14 @@ void tell_put_items(const std::vector<ItemReport>& items, int& copied, int& skip
     switch (item.result) {
       case ItemResult::done:
         ++copied;
-        if (item.renamed) warn(name + ": stored as " + shown(item.stored_as));
+        if (item.renamed) warn(subst(_("%s: stored as %s"), {name, shown(item.stored_as)}));
         break;
       case ItemResult::skipped:
         ++skipped;
         break;
       default:
         ++failed;
-        warn(name + ": " + for_terminal(item.why));
+        warn(name + ": " + for_terminal(told(item.why)));
         break;
     }
   }
@@ -294,8 +299,8 @@ int put(Cli& c, std::vector<std::string>& args) {
     args.pop_back();
   }
   for (const std::string& f : args) {
-    if (fs::is_directory(f, ec)) return c.fail(f + ": is a directory (use -r)");
-    if (!fs::is_regular_file(f, ec)) return c.fail(f + " is not a PC file");
+    if (fs::is_directory(f, ec)) return c.fail(subst(_("%s: is a directory (use -r)"), {f}));
+    if (!fs::is_regular_file(f, ec)) return c.fail(subst(_("%s is not a PC file"), {f}));
   }
   int rc = 0;
   if (!mount_drive(c, rc)) return rc;
@@ -314,7 +319,8 @@ int put(Cli& c, std::vector<std::string>& args) {
   // One press of "<" per PC folder, as the window makes them.
   for (const PcFolder& group : groups) {
     if (stopped) {
-      for (const std::string& path : group.paths) warn(path + ": not attempted: the copy stopped before it");
+      for (const std::string& path : group.paths)
+        warn(subst(_("%s: not attempted: the copy stopped before it"), {path}));
       failed += static_cast<int>(group.paths.size());
       continue;
     }
@@ -328,14 +334,17 @@ int put(Cli& c, std::vector<std::string>& args) {
     // Files the copy did not take up are failures too.
     const int taken = static_cast<int>(items.size());
     if (taken < static_cast<int>(group.paths.size())) {
-      warn(group.folder + ": " + std::to_string(group.paths.size() - items.size()) + " file(s) not taken");
+      const std::size_t left = group.paths.size() - items.size();
+      warn(subst(::ngettext("%s: %s file not taken", "%s: %s files not taken", left),
+                 {group.folder, std::to_string(left)}));
       failed += static_cast<int>(group.paths.size()) - taken;
     }
     stopped = c.session.copy_to_rec().report().stopped || c.session.state().sec.Fs_error;
   }
   c.session.copy_to_rec().join_presses(false);
-  std::cout << copied << " copied, " << skipped << " skipped, " << failed << " failed" << verified_text(c, verified)
-            << bytes_and_time(bytes, started) << "\n";
+  std::cout << subst(_("%s copied, %s skipped, %s failed"),
+                     {std::to_string(copied), std::to_string(skipped), std::to_string(failed)})
+            << verified_text(c, verified) << bytes_and_time(bytes, started) << "\n";
   return failed == 0 && copied + skipped == static_cast<int>(args.size()) ? 0 : 1;
 }
 
@@ -369,7 +378,7 @@ int rm(Cli& c, std::vector<std::string>& args) {
     }
     const std::vector<Listed> found = items_named(c, pattern);
     if (found.empty()) {
-      warn(path + ": no such file or directory on the recorder");
+      warn(subst(_("%s: no such file or directory on the recorder"), {path}));
       ++failed;
       continue;
     }
@@ -397,20 +406,20 @@ int rm(Cli& c, std::vector<std::string>& args) {
       for (std::size_t i = 0; i < selected.size(); ++i) {
         const std::string& n = selected[i].name;
         if (i >= items.size()) {
-          warn(for_terminal(n) + ": not deleted (not examined)");
+          warn(subst(_("%s: not deleted (not examined)"), {for_terminal(n)}));
           ++failed;
         } else if (items[i].result != ItemResult::done) {
-          warn(for_terminal(n) + ": " + items[i].why);
+          warn(for_terminal(n) + ": " + told(items[i].why));
           ++failed;
         }
       }
       for (const std::string& n : names)
         if (std::none_of(selected.begin(), selected.end(), [&](const Listed& l) { return l.name == n; })) {
-          warn(for_terminal(n) + ": not deleted (not examined)");
+          warn(subst(_("%s: not deleted (not examined)"), {for_terminal(n)}));
           ++failed;
         }
       if (!c.session.deletion().fat_written()) {
-        warn("the FAT write failed: the space of the deleted files stays taken until the volume is read again");
+        warn(_("the FAT write failed: the space of the deleted files stays taken until the volume is read again"));
         ++failed;
       }
     }
@@ -434,14 +443,14 @@ int mkdir(Cli& c, std::vector<std::string>& args) {
   switch (items.empty() ? ItemResult::not_attempted : items.back().result) {
     case ItemResult::done:
       if (items.back().renamed)
-        warn(for_terminal(name) + ": made as " + shown(items.back().stored_as) +
-             " (characters a recorder name cannot hold became _)");
+        warn(subst(_("%s: made as %s (characters a recorder name cannot hold became _)"),
+                   {for_terminal(name), shown(items.back().stored_as)}));
       return 0;
     case ItemResult::exists:
     case ItemResult::no_alias:
       return 1;
     default:
-      return c.fail(args[0] + ": not made (" + c.session.outcome().failure + ")");
+      return c.fail(subst(_("%s: not made (%s)"), {args[0], told(c.session.outcome().failure)}));
   }
 }
 

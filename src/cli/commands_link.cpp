@@ -9,6 +9,8 @@
 #include "model/state.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
+#include "cli/core_texts.h"
+#include "cli/messages.h"
 #include "disk/ident.h"
 #include "disk/mount.h"
 #include "fat/allocation.h"
@@ -19,7 +21,7 @@ namespace vem::cli {
 namespace {
 
 int usage_error(std::string_view usage) {
-  std::cerr << "usage: vemctl " << usage << "\n";
+  std::cerr << _("usage: vemctl ") << usage << "\n";
   return 2;
 }
 
@@ -28,14 +30,16 @@ void list_ftdi() {
   std::string error;
   const auto devices = list_ftdi_devices(error);
   if (devices.empty()) {
-    std::cout << "FTDI devices: none seen" << (error.empty() ? "" : " (" + error + ")") << "\n";
+    std::cout << (error.empty() ? std::string(_("FTDI devices: none seen"))
+                                : subst(_("FTDI devices: none seen (%s)"), {error}))
+              << "\n";
     return;
   }
-  std::cout << "FTDI devices (--device ftdi:INDEX):\n";
+  std::cout << _("FTDI devices (--device ftdi:INDEX):") << "\n";
   for (const auto& d : devices) {
     std::cout << "  " << d.index << "  ";
     if (d.problem.empty())
-      std::cout << "serial " << (d.serial.empty() ? "-" : d.serial) << "  \"" << d.description << "\"\n";
+      std::cout << subst(_("serial %s"), {d.serial.empty() ? "-" : d.serial}) << "  \"" << d.description << "\"\n";
     else
       std::cout << d.problem << "\n";
   }
@@ -43,12 +47,12 @@ void list_ftdi() {
 
 int status(Cli& c, std::vector<std::string>& args) {
   const bool drain = take_flag(args, "--drain");
-  std::cout << "link: " << c.text(ctl::Label1) << "\n";
-  std::cout << "queued at start-up (drained): " << c.text(ctl::Label4) << "\n";
+  std::cout << _("link: ") << shown_core(c.session.form().text(ctl::Label1)) << "\n";
+  std::cout << _("queued at start-up (drained): ") << c.text(ctl::Label4) << "\n";
   if (drain) {
     c.ui.answers["Zerowanie bufora odczytu"] = Answer::yes;
     c.press(ctl::Button4Click);
-    std::cout << "queued: " << c.text(ctl::Label4) << " (drained)\n";
+    std::cout << subst(_("queued: %s (drained)"), {c.text(ctl::Label4)}) << "\n";
   }
   list_ftdi();
   return 0;
@@ -58,57 +62,57 @@ int ident(Cli& c, std::vector<std::string>&) {
   if (!c.identify_drive()) return c.ident_failed();
   const IdentReport& id = c.session.ident().report();
   // What the drive says of itself is shown escaped, as names from the card are.
-  std::cout << "model: " << shown(id.model) << "\n"
-            << "serial: " << shown(id.serial) << "\n"
-            << "sectors: " << sectors_text(id.sectors) << "\n"
-            << "capacity: " << capacity_text(id.sectors) << "\n";
+  std::cout << _("model: ") << shown(id.model) << "\n"
+            << _("serial: ") << shown(id.serial) << "\n"
+            << _("sectors: ") << sectors_text(id.sectors) << "\n"
+            << _("capacity: ") << capacity_text(id.sectors) << "\n";
   // The button goes on to mount the drive's partition.
   const MountReport& m = c.session.mount().report();
-  if (m.entry_read) std::cout << "partition: " << m.size << " " << m.start << " " << m.system_id << "\n";
+  if (m.entry_read) std::cout << _("partition: ") << m.size << " " << m.start << " " << m.system_id << "\n";
   if (m.mounted)
-    std::cout << "volume: " << m.letter << " " << m.sec_per_clus << " " << m.fat_size << ", free "
-              << free_kb_text(m.free_kib) << "\n";
+    std::cout << _("volume: ") << m.letter << " " << m.sec_per_clus << " " << m.fat_size
+              << subst(_(", free %s"), {free_kb_text(m.free_kib)}) << "\n";
   return 0;
 }
 
 // The last press's outcome: 0 when it did all it was asked, else says what and how much (in
 // `unit`; the sector tools say it themselves, with the sectors' numbers).
-int judge(Cli& c, const std::string& what, const char* unit = nullptr) {
+int judge(Cli& c, const std::string& what, bool in_bytes = false) {
   const Outcome& o = c.session.outcome();
   if (o.ok) return 0;
   std::string counts;
-  if (unit && o.asked) counts = " (" + std::to_string(o.done) + " of " + std::to_string(o.asked) + " " + unit + ")";
-  return c.fail(what + " failed: " + o.failure + counts);
+  if (in_bytes && o.asked) counts = subst(_(" (%s of %s bytes)"), {std::to_string(o.done), std::to_string(o.asked)});
+  return c.fail(subst(_("%s failed: %s"), {what, told(o.failure)}) + counts);
 }
 
 // Saves Ram_buf into path with WR BUF -> *.*.
 int save_buffer(Cli& c, const std::string& path) {
   c.ui.save_answers.push_back(path);
   c.press(ctl::Button8Click);
-  return judge(c, "saving the buffer image to " + path, "bytes");
+  return judge(c, subst(_("saving the buffer image to %s"), {path}), true);
 }
 
 // Loads path into Ram_buf with RD *.* -> BUF.
 int load_buffer(Cli& c, const std::string& path) {
   c.ui.open_answers.push_back({path});
   c.press(ctl::Button9Click);
-  return judge(c, "loading " + path, "bytes");
+  return judge(c, subst(_("loading %s"), {path}), true);
 }
 
 int buffer_command(Cli& c, std::vector<std::string>& args, bool ram) {
   const std::string_view usage = ram ? "ram read|write FILE" : "buf read|write FILE";
   if (args.size() != 2) return usage_error(usage);
   const std::string& path = args[1];
-  const std::string what = ram ? "the recorder's RAM" : "the recorder's buffer";
   if (args[0] == "read") {
     c.press(ram ? ctl::Button12Click : ctl::Button6Click);
-    if (const int rc = judge(c, "reading " + what, "bytes")) return rc;
+    if (const int rc = judge(c, ram ? _("reading the recorder's RAM") : _("reading the recorder's buffer"), true))
+      return rc;
     return save_buffer(c, path);
   }
   if (args[0] == "write") {
     if (const int rc = load_buffer(c, path)) return rc;
     c.press(ram ? ctl::Button13Click : ctl::Button7Click);
-    return judge(c, "writing " + what, "bytes");
+    return judge(c, ram ? _("writing the recorder's RAM") : _("writing the recorder's buffer"), true);
   }
   return usage_error(usage);
 }
@@ -120,8 +124,8 @@ int sectors(Cli& c, std::vector<std::string>& args) {
   if (!read && !write) return usage_error(usage);
   const auto first = parse_hex_lba(args[1]);
   const auto last = read ? parse_hex_lba(args[2]) : first;
-  if (!first || !last) return c.fail("sector numbers are hexadecimal LBAs of at most 8 digits");
-  if (read && *last < *first) return c.fail("the last sector is below the first");
+  if (!first || !last) return c.fail(_("sector numbers are hexadecimal LBAs of at most 8 digits"));
+  if (read && *last < *first) return c.fail(_("the last sector is below the first"));
   if (!c.identify_drive()) return c.ident_failed();
   c.set_edit(ctl::Edit3, args[1]);
   const std::string& path = args.back();
@@ -129,15 +133,15 @@ int sectors(Cli& c, std::vector<std::string>& args) {
     c.set_edit(ctl::Edit4, args[2]);
     c.ui.save_answers.push_back(path);
     c.press(ctl::Button19Click);
-    return judge(c, "reading sectors into " + path);
+    return judge(c, subst(_("reading sectors into %s"), {path}));
   }
   if (c.opt.yes) c.ui.answers["ZAPIS SEKTOROW"] = Answer::yes;
   c.ui.open_answers.push_back({path});
   c.press(ctl::Button22Click);
   const auto& asked = c.ui.questions;
   if (asked.empty() || asked.back().title != "ZAPIS SEKTOROW" || asked.back().answer != Answer::yes)
-    return c.fail("the sector write was not confirmed (give --yes)");
-  return judge(c, "writing sectors from " + path);
+    return c.fail(_("the sector write was not confirmed (give --yes)"));
+  return judge(c, subst(_("writing sectors from %s"), {path}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "cli/cli.h"
 #include "cli/console_ui.h"
 #include "cli/interrupts.h"
+#include "cli/messages.h"
 #include "cli/rec_path.h"
 #include "folder/card_folder.h"
 #include "folder/fuse_server.h"
@@ -27,14 +28,14 @@ int mount(Cli& c, std::vector<std::string>& args) {
   const bool foreground = take_flag(args, "--foreground");
   const bool read_only = take_flag(args, "--read-only");
   if (args.size() != 1 || args[0].starts_with("-")) {
-    std::cerr << "usage: vemctl " << kMountUsage << "\n";
+    std::cerr << _("usage: vemctl ") << kMountUsage << "\n";
     return 2;
   }
   // The folder is unmounted by its full path after the server has left the working directory.
   std::unique_ptr<char, decltype(&::free)> full(::realpath(args[0].c_str(), nullptr), &::free);
   struct stat st {};
   if (!full || ::stat(full.get(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return c.fail(args[0] + ": not a folder to mount on");
+    return c.fail(subst(_("%s: not a folder to mount on"), {args[0]}));
   int rc = 0;
   if (!mount_drive(c, rc)) return rc;
   c.ui.detach();         // no progress lines while serving

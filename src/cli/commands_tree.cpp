@@ -8,6 +8,8 @@
 #include "app/session.h"
 #include "base/cp1250.h"
 #include "cli/console_ui.h"
+#include "cli/core_texts.h"
+#include "cli/messages.h"
 #include "cli/rec_path.h"
 #include "exchange/tree_copy.h"
 #include "model/controls.h"
@@ -38,10 +40,13 @@ struct Totals {
   }
   int finish(const Cli& c) const {
     c.ui.end_progress();
-    std::cout << sum.dirs_made << " directories made, " << sum.copied << " copied, " << sum.skipped << " skipped, "
-              << sum.failed << " failed" << verified_text(c, sum.verified) << bytes_and_time(sum.bytes, started);
-    if (sum.empty) std::cout << "; " << sum.empty << " empty files left out, as \">\" leaves them";
-    if (sum.stopped) std::cout << "; stopped before the end";
+    std::cout << subst(_("%s directories made, %s copied, %s skipped, %s failed"),
+                       {std::to_string(sum.dirs_made), std::to_string(sum.copied), std::to_string(sum.skipped),
+                        std::to_string(sum.failed)})
+              << verified_text(c, sum.verified) << bytes_and_time(sum.bytes, started);
+    if (sum.empty)
+      std::cout << subst(_("; %s empty files left out, as \">\" leaves them"), {std::to_string(sum.empty)});
+    if (sum.stopped) std::cout << _("; stopped before the end");
     std::cout << "\n";
     return sum.failed == 0 && !sum.stopped ? 0 : 1;
   }
@@ -49,7 +54,7 @@ struct Totals {
 
 void print_notes(const TreeReport& r, Cli& c) {
   c.ui.end_progress();
-  for (const std::string& note : r.notes) std::cerr << "vemctl: " << shown(note) << "\n";
+  for (const std::string& note : r.notes) std::cerr << "vemctl: " << shown_core(note) << "\n";
 }
 
 // The progress line counts the bytes of the whole tree.
@@ -61,7 +66,7 @@ void count_whole_tree(Cli& c) {
 }  // namespace
 
 std::string verified_text(const Cli& c, int verified) {
-  return c.opt.verify ? ", " + std::to_string(verified) + " verified" : std::string();
+  return c.opt.verify ? subst(_(", %s verified"), {std::to_string(verified)}) : std::string();
 }
 
 int get_trees(Cli& c, std::vector<std::string>& rec_paths, const std::string& pc_dir) {
@@ -84,7 +89,8 @@ int get_trees(Cli& c, std::vector<std::string>& rec_paths, const std::string& pc
     items.insert(items.end(), files.begin(), files.end());
     std::erase_if(items, [](const Listed& l) { return l.name == ".."; });
     if (items.empty()) {
-      std::cerr << "vemctl: " << for_terminal(path) << ": no such directory or file on the recorder\n";
+      std::cerr << "vemctl: " << subst(_("%s: no such directory or file on the recorder"), {for_terminal(path)})
+                << "\n";
       ++totals.sum.failed;
       continue;
     }
@@ -101,7 +107,7 @@ int get_trees(Cli& c, std::vector<std::string>& rec_paths, const std::string& pc
 
 int put_trees(Cli& c, std::vector<std::string>& args) {
   if (args.empty()) {
-    std::cerr << "usage: vemctl " << kPutTreeUsage << "\n";
+    std::cerr << _("usage: vemctl ") << kPutTreeUsage << "\n";
     return 2;
   }
   // The last argument is the recorder directory unless it names a PC folder.
@@ -113,7 +119,7 @@ int put_trees(Cli& c, std::vector<std::string>& args) {
   }
   std::vector<std::string> folders;
   for (const std::string& f : args) {
-    if (!fs::is_directory(f, ec)) return c.fail(f + " is not a PC folder");
+    if (!fs::is_directory(f, ec)) return c.fail(subst(_("%s is not a PC folder"), {f}));
     const fs::path absolute = fs::absolute(f, ec);
     folders.push_back((ec ? fs::path(f) : absolute).lexically_normal().string());
   }

@@ -7,6 +7,8 @@
 #include "app/session.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
+#include "cli/core_texts.h"
+#include "cli/messages.h"
 #include "model/controls.h"
 #include "records/wav_header.h"
 
@@ -17,7 +19,7 @@ constexpr std::string_view kUsage =
     "wav make PCM_FILE WAV_FILE [--channels ITEM] [--rate N] [--bits 16|8] [--length N] | wav info WAV_FILE";
 
 int usage_error() {
-  std::cerr << "usage: vemctl " << kUsage << "\n";
+  std::cerr << _("usage: vemctl ") << kUsage << "\n";
   return 2;
 }
 
@@ -40,7 +42,7 @@ bool type(Cli& c, std::string_view edit, const std::string& text) {
 }
 
 // Why the last press failed, as its outcome record says.
-int failed(Cli& c) { return c.fail(c.session.outcome().failure); }
+int failed(Cli& c) { return c.fail(told(c.session.outcome().failure)); }
 
 int make(Cli& c, std::vector<std::string>& args) {
   const auto channels = take_value(args, "--channels");
@@ -53,14 +55,14 @@ int make(Cli& c, std::vector<std::string>& args) {
   c.press(ctl::Button5Click);
   if (!c.session.outcome().ok) return failed(c);
   if (channels && !pick(c, ctl::ComboBox1, *channels))
-    return c.fail("--channels takes an item of the channel list: 1 2 3 (4 channels) 4 (6 channels) 5 6 7 8");
-  if (length && !type(c, ctl::Edit1, *length)) return c.fail("--length " + *length + " was refused");
-  if (rate && !type(c, ctl::Edit2, *rate)) return c.fail("--rate " + *rate + " was refused");
-  if (bits && !pick(c, ctl::ComboBox2, *bits)) return c.fail("--bits takes 16 or 8");
+    return c.fail(_("--channels takes an item of the channel list: 1 2 3 (4 channels) 4 (6 channels) 5 6 7 8"));
+  if (length && !type(c, ctl::Edit1, *length)) return c.fail(subst(_("--length %s was refused"), {*length}));
+  if (rate && !type(c, ctl::Edit2, *rate)) return c.fail(subst(_("--rate %s was refused"), {*rate}));
+  if (bits && !pick(c, ctl::ComboBox2, *bits)) return c.fail(_("--bits takes 16 or 8"));
   c.ui.save_answers.push_back(wav);
   c.press(ctl::Button2Click);
   if (!c.session.outcome().ok) return failed(c);
-  std::cout << c.session.outcome().done << " bytes written to " << wav << "\n";
+  std::cout << subst(_("%s bytes written to %s"), {std::to_string(c.session.outcome().done), wav}) << "\n";
   return 0;
 }
 
@@ -69,11 +71,12 @@ int info(Cli& c, std::vector<std::string>& args) {
   c.ui.open_answers.push_back({args[0]});
   c.press(ctl::Button1Click);
   if (!c.session.outcome().ok) return failed(c);
-  if (c.session.wav_files().extra_format_bytes() > wav::kMaxFmtExtra) std::cerr << "vemctl: more than 255 extra format bytes skipped\n";
-  std::cout << "channels: " << c.text(ctl::ComboBox1) << "\n"
-            << "length: " << c.text(ctl::Edit1) << "\n"
-            << "rate: " << c.text(ctl::Edit2) << "\n"
-            << "bits: " << c.text(ctl::ComboBox2) << "\n";
+  if (c.session.wav_files().extra_format_bytes() > wav::kMaxFmtExtra)
+    std::cerr << "vemctl: " << _("more than 255 extra format bytes skipped") << "\n";
+  std::cout << _("channels: ") << c.text(ctl::ComboBox1) << "\n"
+            << _("length: ") << c.text(ctl::Edit1) << "\n"
+            << _("rate: ") << c.text(ctl::Edit2) << "\n"
+            << _("bits: ") << c.text(ctl::ComboBox2) << "\n";
   return 0;
 }
 

@@ -8,6 +8,8 @@
 
 #include "app/session.h"
 #include "base/cp1250.h"
+#include "cli/core_texts.h"
+#include "cli/messages.h"
 #include "disk/size_dialog.h"
 #include "model/answer_queue.h"
 #include "model/controls.h"
@@ -20,7 +22,7 @@ bool interactive() { return isatty(STDIN_FILENO) && isatty(STDERR_FILENO); }
 // "Yes"/"No"/"Cancel" typed at the terminal; anything else asks again, end of input cancels.
 Answer read_answer(bool with_cancel) {
   for (;;) {
-    std::cerr << (with_cancel ? " [y]es / [n]o / [c]ancel: " : " [y]es / [n]o: ") << std::flush;
+    std::cerr << (with_cancel ? _(" [y]es / [n]o / [c]ancel: ") : _(" [y]es / [n]o: ")) << std::flush;
     std::string line;
     if (!std::getline(std::cin, line)) return with_cancel ? Answer::cancel : Answer::no;
     if (line == "y" || line == "yes") return Answer::yes;
@@ -47,7 +49,8 @@ constexpr ExistsChoice kExistsChoices[] = {
 // One key, then Return; Return alone (or the end of input) skips.
 ExistsChoice read_exists_choice() {
   for (;;) {
-    std::cerr << "\n  [o]verwrite, [r]ename, [s]kip (default); O, R, S: the same for all the rest; [c]ancel: "
+    std::cerr << "\n"
+              << _("  [o]verwrite, [r]ename, [s]kip (default); O, R, S: the same for all the rest; [c]ancel: ")
               << std::flush;
     std::string line;
     if (!std::getline(std::cin, line)) return {'S', Answer::cancel, true, false};
@@ -118,6 +121,8 @@ std::string for_terminal(std::string_view utf8, bool lines) {
 
 std::string shown(std::string_view cp1250, bool lines) { return for_terminal(to_utf8(cp1250), lines); }
 
+std::string shown_core(std::string_view cp1250, bool lines) { return for_terminal(told(to_utf8(cp1250)), lines); }
+
 ConsoleUi::ConsoleUi() : progress_(isatty(STDERR_FILENO)), timer_start_(std::chrono::steady_clock::now()) {}
 
 void ConsoleUi::attach(Session& session, bool verbose, bool quiet) {
@@ -165,7 +170,7 @@ void ConsoleUi::end_progress() { progress_.clear(); }
 void ConsoleUi::message(std::string_view text) {
   messages.emplace_back(text);
   end_progress();
-  std::cerr << "vemctl: " << shown(text, true) << "\n";
+  std::cerr << "vemctl: " << shown_core(text, true) << "\n";
 }
 
 Answer ConsoleUi::ask(std::string_view text, std::string_view title, bool with_cancel) {
@@ -180,13 +185,14 @@ Answer ConsoleUi::answer(std::string_view text, std::string_view title, bool wit
   const std::string about = question_context ? for_terminal(question_context()) + ": " : std::string();
   const bool exists = with_cancel && title == kExistsTitle;
   if (!interactive()) {
-    std::cerr << "vemctl: " << shown(title) << ": " << about << shown(text, true) << " -> "
-              << (exists ? "skipped" : with_cancel ? "Cancel" : "No")
-              << (exists ? " (not a terminal; answer with --overwrite, --rename or --skip)\n"
-                         : " (not a terminal; answer with a flag)\n");
+    std::cerr << "vemctl: " << shown_core(title) << ": " << about << shown_core(text, true) << " -> "
+              << (exists        ? _("skipped (not a terminal; answer with --overwrite, --rename or --skip)")
+                  : with_cancel ? _("Cancel (not a terminal; answer with a flag)")
+                                : _("No (not a terminal; answer with a flag)"))
+              << "\n";
     return with_cancel ? Answer::cancel : Answer::no;
   }
-  std::cerr << shown(title) << ": " << about << shown(text, true);
+  std::cerr << shown_core(title) << ": " << about << shown_core(text, true);
   if (!exists) return read_answer(with_cancel);
   const ExistsChoice choice = read_exists_choice();
   if (choice.for_all) answers[std::string(title)] = choice.answer;
@@ -214,7 +220,7 @@ int ConsoleUi::show_size_dialog(SizeDialog& dialog) {
   const int result = size_dialog_action ? size_dialog_action(dialog) : take_answer(size_dialog_results, 2);
   if (verbose_) {
     end_progress();
-    std::cerr << shown(dialog.label(), true) << " -> " << (result == SizeDialog::kAccept ? "FORMATOWANIE !" : "STOP")
+    std::cerr << shown(dialog.label(), true) << " -> " << (result == SizeDialog::kAccept ? _("FORMAT") : _("STOP"))
               << "\n";
   }
   return result;

@@ -29,6 +29,9 @@ namespace vem::cli {
 std::string for_terminal(std::string_view utf8, bool lines = false);
 // The same for a Windows-1250 text of the core.
 std::string shown(std::string_view cp1250, bool lines = false);
+// A text the core shows a person (a message, a question, a note, a reason), in the command
+// line's language (core_texts.h), escaped as above.
+std::string shown_core(std::string_view cp1250, bool lines = false);
 
 class ConsoleUi : public Ui {
  public:

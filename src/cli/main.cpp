@@ -12,10 +12,13 @@
 #include "cli/cli.h"
 #include "cli/console_ui.h"
 #include "cli/interrupts.h"
+#include "cli/core_texts.h"
+#include "cli/messages.h"
 
 namespace {
 
 using vem::cli::CommandTable;
+using vem::cli::subst;
 
 CommandTable all_commands() {
   CommandTable t;
@@ -33,12 +36,13 @@ CommandTable all_commands() {
 // is said (once).
 int judged_by_link(const vem::cli::Cli& cli, int rc, int interrupt) {
   if (interrupt) {
-    cli.fail("interrupted: stopped between two requests to the recorder");
+    cli.fail(_("interrupted: stopped between two requests to the recorder"));
     return vem::cli::interrupted_exit_code(interrupt);
   }
   const std::string& why = cli.session.link().failure();
   if (why.empty()) return rc;
-  if (cli.said.find(why) == std::string::npos) cli.fail("the link failed: " + why);
+  const std::string told_why = vem::cli::told(why);
+  if (cli.said.find(told_why) == std::string::npos) cli.fail(subst(_("the link failed: %s"), {told_why}));
   return rc ? rc : 1;
 }
 
@@ -61,12 +65,15 @@ int run(int argc, char** argv) {
   const bool unopened = command->needs_recorder && session.state().link.Link_ok == 0;
   if (unopened) {
     const std::string why = session.driver().last_error();
-    std::cerr << "vemctl: cannot open " << spec << (why.empty() ? "" : ": " + why) << "\n";
+    std::cerr << "vemctl: "
+              << (why.empty() ? subst(_("cannot open %s"), {spec})
+                              : subst(_("cannot open %s: %s"), {spec, vem::cli::told(why)}))
+              << "\n";
     // status still says what it can see, so that a person can choose another device.
     if (command->name != "status") return 1;
   }
   if (session.link().revival() == vem::Revival::brought_back)
-    std::cerr << "vemctl: the recorder was left mid-transfer by an earlier program; it is ready again\n";
+    std::cerr << "vemctl: " << _("the recorder was left mid-transfer by an earlier program; it is ready again") << "\n";
   session.tree_copy().set_verify(opt.verify);
   vem::cli::Cli cli(opt, ui, session);
   session.link().set_failure({});  // from here on, a link failure is the command's
@@ -80,12 +87,13 @@ int run(int argc, char** argv) {
 
 // Whatever escapes a command is said, as the window says it, and ends the command as a failure.
 int main(int argc, char** argv) {
+  vem::cli::init_messages();
   try {
     return run(argc, argv);
   } catch (const std::exception& e) {
     std::cerr << "vemctl: " << e.what() << "\n";
   } catch (...) {
-    std::cerr << "vemctl: unexpected failure\n";
+    std::cerr << "vemctl: " << _("unexpected failure") << "\n";
   }
   return 1;
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/messages.h"
+
 namespace vem::cli {
 namespace {
 
@@ -80,12 +82,12 @@ void ProgressLine::file(std::string_view shown_name, std::uint64_t done, std::ui
   const std::uint64_t all_done = whole ? whole->done : before_ + done;
   const std::uint64_t of_done = whole ? whole->done : done, of_total = whole ? whole->total : size;
   const double seconds = std::chrono::duration<double>(now - *started_).count();
-  std::string tail = "  " + amount(of_done) + " of " + amount(of_total);
+  std::string tail = "  " + subst(_("%s of %s"), {amount(of_done), amount(of_total)});
   // The rate over the whole command: a file's first chunk alone says little.
   if (seconds >= 0.5 && all_done > 0) {
     const double rate = static_cast<double>(all_done) / seconds;
     tail += "  " + amount(static_cast<std::uint64_t>(rate)) + "/s  " +
-            clock_time(static_cast<double>(of_total > of_done ? of_total - of_done : 0) / rate) + " left";
+            subst(_("%s left"), {clock_time(static_cast<double>(of_total > of_done ? of_total - of_done : 0) / rate)});
   }
   const std::size_t width = terminal_width() - 1;  // the last column would wrap on some terminals
   const std::size_t room = width > columns(tail) ? width - columns(tail) : 0;

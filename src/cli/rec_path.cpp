@@ -8,6 +8,8 @@
 #include "app/session.h"
 #include "base/cp1250.h"
 #include "cli/console_ui.h"
+#include "cli/core_texts.h"
+#include "cli/messages.h"
 #include "fat/directory.h"
 #include "fat/names.h"
 #include "fat/new_names.h"
@@ -94,7 +96,7 @@ bool mount_drive(Cli& c, int& rc) {
     return false;
   }
   if (c.session.state().vol.Vol_mounted) return true;
-  rc = c.fail("no volume mounted on " + c.opt.drive + ": " + to_utf8(c.session.mount().failure()));
+  rc = c.fail(subst(_("no volume mounted on %s: %s"), {c.opt.drive, told(to_utf8(c.session.mount().failure()))}));
   return false;
 }
 
@@ -103,7 +105,7 @@ bool enter_dir(Cli& c, const std::string& name, std::string& why) {
   FormModel& form = c.session.form();
   const std::optional<Listed> item = item_found_by(c, name);
   if (!item || !item->directory) {
-    why = "no directory '" + name + "'";
+    why = subst(_("no directory '%s'"), {name});
     return false;
   }
   const std::string listed_name = list_item_name(form.item(kList, item->index));
@@ -112,12 +114,13 @@ bool enter_dir(Cli& c, const std::string& name, std::string& why) {
   c.session.run("enter", [&] { read = c.session.navigation().enter(listed_name); });
   read = read && c.session.outcome().ok;
   if (c.ui.messages.size() > messages || !read) {
-    why = "cannot read '" + name +
-          "': " + (c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back()) : c.session.outcome().failure);
+    why = subst(_("cannot read '%s': %s"), {name, told(c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back())
+                                                                                       : c.session.outcome().failure)});
     return false;
   }
   // Listed only in part (a damaged chain, or more than the directory buffer holds): said, not fatal.
-  if (c.session.state().dir.Dir_cut) std::cerr << "vemctl: " << for_terminal(name + ": " + c.text(ctl::Label1)) << "\n";
+  if (c.session.state().dir.Dir_cut)
+    std::cerr << "vemctl: " << for_terminal(name + ": " + told(to_utf8(c.session.form().text(ctl::Label1)))) << "\n";
   return true;
 }
 
@@ -125,7 +128,7 @@ bool enter_rec_dirs(Cli& c, const std::vector<std::string>& dirs, std::string& w
   if (c.session.state().dir.In_subdir != 0) {
     c.press(ctl::Button21Click);  // RD Part lists the root
     if (c.session.state().vol.Vol_mounted == 0) {
-      why = "cannot read the partition again: " + c.text(ctl::Label1);
+      why = subst(_("cannot read the partition again: %s"), {shown_core(c.session.form().text(ctl::Label1))});
       return false;
     }
   }

@@ -219,6 +219,7 @@ void Mount::Odczyt_Partycji() {
   v.Vol_mounted = 1;
   v.Vol_drive = s.Act_drive;
   st.dir.In_subdir = 0;
+  st.dir.Up_of = kNoWayIn;  // the way in to a directory of the volume read before says nothing here
   show_letter();
 }
 

@@ -30,6 +30,7 @@ bool Directory::Read_root_DIR() {
   const std::uint32_t secs = std::min<std::uint32_t>(st.vol.Root_secs, kDirBufSectors);
   if (!read_checked(st, sectors_, st.vol.Root_start, st.vol.Root_start + secs - 1)) return false;
   std::memcpy(st.Dir_buf.data(), st.Sec_buf.data(), secs * kSector);
+  st.dir.Dir_cut = 0;  // the root has its fixed size, read whole
   dir_sectors_forgotten(st);
   for (std::uint32_t s = 0; s < secs; ++s) dir_sector_known(st, s, st.vol.Root_start + s);
   const std::int32_t entries = lds16(st.Boot_sec.data() + boot_sec::root_entries);
@@ -73,8 +74,9 @@ bool Directory::Read_dot_DIR(std::uint16_t cluster_index) {
   const char* cut = nullptr;
   for (std::uint32_t step = 0; step < kMaxChainSteps; ++step) {
     const std::uint32_t next = fat_entry(st, c);
-    if (next < 2 || next >= kChainEnd) break;
-    if (!in_volume(st, next) || seen.test(next)) {
+    if (next >= kChainEnd) break;
+    // A cluster the FAT calls free (or reserved) is no end: it may be handed to a new file.
+    if (next < 2 || !in_volume(st, next) || seen.test(next)) {
       cut = "Bledny lancuch katalogu !";
       break;
     }
@@ -92,11 +94,28 @@ bool Directory::Read_dot_DIR(std::uint16_t cluster_index) {
     st.dir.Clus_list[++k] = c - 2;
     held += spc;
   }
+  if (!cut) cut = unsound_start(cluster_index);
   if (cut) st.dir.Dir_cut = 1;
   st.dir.Dir_count = held * 16;
   list_pass(false);
   if (cut) env_.form.set_text(ctl::Label1, cut);
   return true;
+}
+
+// Why the directory just read into the start of Dir_buf is not the one its entry names: its "."
+// is not itself, its ".." is missing or not the directory it was entered from. Null when sound.
+const char* Directory::unsound_start(std::uint32_t cluster_index) const {
+  const State& st = env_.st;
+  const std::uint8_t* dot = st.Dir_buf.data();
+  const std::uint8_t* up = dot + kEntry;
+  const auto is = [](const std::uint8_t* e, const char* name11) {
+    return std::memcmp(e + dir_entry::name, name11, dir_entry::short_len) == 0 && (e[dir_entry::attr] & kAttrDir);
+  };
+  if (!is(dot, ".          ") || ld16(dot + dir_entry::cluster) != cluster_index + 2 || !is(up, "..         "))
+    return "Bledne wpisy . i .. katalogu !";
+  if (st.dir.Up_of == cluster_index && ld16(up + dir_entry::cluster) != st.dir.Up_cluster)
+    return "Bledny wpis .. katalogu !";
+  return nullptr;
 }
 
 bool Directory::Reread_dir() {

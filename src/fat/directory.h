@@ -22,16 +22,19 @@ class Directory {
   // list and Dir_buf as they were) when the read failed or there is no volume. None of them sets
   // In_subdir: the caller does.
   // Reads: Sec_per_clus (a usable volume), Root_start, Root_secs, the root entry count of Boot_sec,
-  // Act_drive. Leaves: Dir_buf (the root, at most 256 sectors), Dir_count, what list_pass leaves;
-  // Sec_buf, First_sec/Last_sec; after a failed read Sec_error or Link_error, with Error_1's
-  // message.
+  // Act_drive. Leaves: Dir_buf (the root, at most 256 sectors), Dir_count, Dir_cut = 0, what
+  // list_pass leaves; Sec_buf, First_sec/Last_sec; after a failed read Sec_error or Link_error,
+  // with Error_1's message.
   bool Read_root_DIR();
   // The subdirectory whose first cluster has index `cluster_index` (cluster number - 2): its
   // chain, as far as Dir_buf holds it, goes into Dir_buf and Clus_list.
-  // Reads: Sec_per_clus, Data_start, Fat_buf, the Clus_count entry of Act_drive. Leaves: Dir_buf
+  // Reads: Sec_per_clus, Data_start, Fat_buf, the Clus_count entry of Act_drive, Up_of,
+  // Up_cluster. Leaves: Dir_buf
   // (the clusters read), Clus_list (their indexes, 0xFFFF behind), Dir_count (16 per sector read),
-  // Dir_cut = 1 when the chain was cut short (why in Label1), what list_pass leaves; a first
-  // cluster off the volume leaves "Bledny klaster katalogu !" in Label1 and the rest as it was.
+  // Dir_cut = 1 when the chain was cut short or the directory is unsound (why in Label1): a link
+  // to a free, looped or outside cluster, a "." that is not itself, a ".." missing or, for the
+  // directory Up_of names, other than Up_cluster; what list_pass leaves. A first cluster off the
+  // volume leaves "Bledny klaster katalogu !" in Label1 and the rest as it was.
   bool Read_dot_DIR(std::uint16_t cluster_index);
   // The directory shown, read again (after a change).
   // Reads: In_subdir, Clus_list[0]. Leaves what the read it makes leaves.
@@ -49,6 +52,7 @@ class Directory {
 
  private:
   bool read_cluster(std::uint32_t cluster, std::size_t offset);
+  const char* unsound_start(std::uint32_t cluster_index) const;
   void publish(const DirListing& listing);
   void directories_first();
 

@@ -11,6 +11,7 @@
 #include "model/controls.h"
 #include "model/form_model.h"
 #include "model/handlers.h"
+#include "model/outcome.h"
 #include "model/state.h"
 #include "records/dir_entries.h"
 
@@ -71,11 +72,20 @@ bool Navigation::enter_directory(const std::string& name) {
   FormModel& form = env_.form;
   NavState& nav = st.nav;
   bool read = false;
-  if (st.dir.Ent_cluster != 0) {
+  const bool up = name == kParentName;
+  if (st.dir.Ent_cluster == 0 && !up) {
+    // Only the ".." of a first-level directory leads to the root by cluster 0; any other entry
+    // of cluster 0 names no directory, and what is written into it would land in the root.
+    form.set_text(ctl::Label1, "Bledny klaster katalogu !");
+    env_.outcome.fail("the directory's entry names cluster 0: it has no directory of its own");
+  } else if (st.dir.Ent_cluster != 0) {
+    // Entered by its name, the directory's ".." must name the one it is listed in.
+    st.dir.Up_of = up ? kNoWayIn : st.dir.Ent_cluster - 2u;
+    st.dir.Up_cluster = st.dir.In_subdir == 1 ? (st.dir.Clus_list[0] & 0xFFFF) + 2 : 0;
     // In_subdir and the names change only when the read brought the directory in.
     if ((read = directory_.Read_dot_DIR(static_cast<std::uint16_t>(st.dir.Ent_cluster - 2)))) {
       st.dir.In_subdir = 1;
-      if (name != kParentName) {
+      if (!up) {
         nav.Cur_path.set(nav.Cur_dir.view());
         nav.Cur_dir.set(name);  // cut to what Cur_dir holds
       } else {

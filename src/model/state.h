@@ -78,6 +78,9 @@ struct VolumeState {
   bool operator==(const VolumeState&) const = default;
 };
 
+// Up_of when no subdirectory was entered by its name.
+constexpr std::uint32_t kNoWayIn = 0xFFFFFFFF;
+
 // The directory held in Dir_buf and the state of directory passes and lookups.
 struct DirState {
   std::uint16_t Ent_first = 0;  // first byte of the entry last examined, sign-widened
@@ -85,7 +88,11 @@ struct DirState {
   std::uint32_t Dir_count = 0;  // entries of Dir_buf that passes look at
   std::uint8_t In_subdir = 0;   // 1: Dir_buf holds a subdirectory whose chain is in Clus_list
   std::array<std::uint32_t, 1024> Clus_list{};  // cluster indexes of that subdirectory
-  std::uint8_t Dir_cut = 0;     // 1: the last subdirectory read was cut short (damaged or too long)
+  std::uint8_t Dir_cut = 0;     // 1: the last subdirectory read was cut short or found unsound
+  // The subdirectory (cluster index) entered by its name, and the first cluster its ".." must
+  // then hold (0 the root): the way in tells what the directory cannot tell of itself.
+  std::uint32_t Up_of = kNoWayIn;
+  std::uint32_t Up_cluster = 0;
   // Lookup results.
   std::int32_t Found_idx = -1;
   CText<257> Found_name;

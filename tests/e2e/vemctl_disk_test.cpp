@@ -37,8 +37,8 @@ TEST(VemctlDisk, MkpartAsksOnATerminalAndMakesThePartitionOnYes) {
   const Outcome o =
       run("printf 'y\\ny\\n' | script -qec " + q(vemctl("emu:" + card, "mkpart --size-mb 50")) + " /dev/null");
   ASSERT_EQ(o.code, 0) << o.output;
-  EXPECT_NE(o.output.find("Nowa Partycja: Nowa PARTYCJA A: ?"), std::string::npos) << o.output;
-  EXPECT_NE(o.output.find("48 MB - rozmiar nowej PARTYCJI \r\nKONTYNUOWAC ?"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("New partition: New PARTITION A:?"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("48 MB: the size of the new PARTITION.\r\nCONTINUE?"), std::string::npos) << o.output;
   EXPECT_NE(o.output.find("partition: A: PS:0000003F 49717 kB"), std::string::npos) << o.output;
   EXPECT_NE(o.output.find("volume: DYSK_A"), std::string::npos) << o.output;
 }
@@ -71,7 +71,7 @@ TEST(VemctlDisk, SaysWhyNothingWasMade) {
       {"--yes mkpart", 32768, "no room for a new partition on pcc"},
       {"--yes mkpart --size-mb 1", 200000, "the smallest size offered is 12 MiB"},
       {"--yes mkpart --size-mb many", 40000, "--size-mb takes a whole number of MiB"},
-      {"--yes format", 40000, "not formatted: Brak zamontowanej partycji - najpierw Ident PCC/HDD lub RD Part !"},
+      {"--yes format", 40000, "not formatted: No partition mounted: first Ident PCC/HDD or RD Part!"},
       {"--drive hdd1 --yes mkpart", 40000, "no room for a new partition on hdd1"},  // no disk: zero sectors
   };
   for (const Refusal& c : cases) {

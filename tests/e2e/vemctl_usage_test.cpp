@@ -107,8 +107,10 @@ TEST(VemctlUsage, SaysWhyNoVolumeMounted) {
     return q("emu:" + dir + name);
   };
   const Case cases[] = {
-      {"--device " + card("empty.img", 0, 0) + " ls", 1, "no volume mounted on pcc: empty partition entry (0 kB PS:00000000"},
-      {"--device " + card("beyond.img", 0x100000, 2048) + " ls", 1, "no volume mounted on pcc: Partycja poza dyskiem !"},
+      {"--device " + card("empty.img", 0, 0) + " ls", 1,
+       "no volume mounted on pcc: empty partition entry (0 kB PS:00000000"},
+      {"--device " + card("beyond.img", 0x100000, 2048) + " ls", 1,
+       "no volume mounted on pcc: The partition lies beyond the end of the drive!"},
   };
   for (const Case& c : cases) {
     const Outcome o = run(bin("vemctl") + " " + c.args + " 2>&1 </dev/null");

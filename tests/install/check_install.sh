@@ -41,6 +41,11 @@ for program in vemlink vemctl vememu; do
   grep -q -- "${option[$program]}" <<<"$shown" || fail "the manual page of $program does not show its options"
 done
 
+# vemctl's Polish catalogue, found by the installed program beside itself.
+[ -f "$prefix/share/locale/pl/LC_MESSAGES/vemctl.mo" ] || fail "no Polish catalogue of vemctl"
+said=$(env -u VEM_LOCALEDIR LANGUAGE=pl LC_ALL=C.UTF-8 "$prefix/bin/vemctl" --bogus 2>&1) && fail "vemctl --bogus ended well"
+grep -qF "nieznana opcja '--bogus'" <<<"$said" || fail "the installed vemctl does not speak Polish: $said"
+
 doc=$prefix/share/doc/vemlink
 [ -f "$doc/copyright" ] || fail "no copyright file"
 zcat "$doc/changelog.gz" | head -n 1 | grep -q '^vemlink (' || fail "no changelog"
@@ -124,5 +129,6 @@ if command -v lintian >/dev/null && command -v cpack >/dev/null; then
   said=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian finds fault with the package: $said"
   contents=$(dpkg-deb -c "$deb")
   grep -q './usr/share/doc/vemlink/copyright$' <<<"$contents" || fail "the package has no copyright file"
+  grep -q './usr/share/locale/pl/LC_MESSAGES/vemctl.mo$' <<<"$contents" || fail "the package has no Polish catalogue"
 fi
 echo "install check: $prefix is complete"

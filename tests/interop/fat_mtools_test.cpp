@@ -181,7 +181,7 @@ TEST_F(MtoolsVolume, VemctlListsAndShowsTheFreeSpaceAsTheWindowDoes) {
                        : path.front() == 'm' ? "Music/Rock/Deep level 3"
                                              : path;
     // The root's one long name beyond the 64 characters kept is listed by its alias, and said so.
-    const std::string note = "vemctl: QQQQQQ~1.WAV - nazwa dluzsza niz 64 znaki, pokazany pod nazwa 8.3\n";
+    const std::string note = "vemctl: QQQQQQ~1.WAV: name longer than 64 characters, shown under its 8.3 name\n";
     std::string want = real.empty() ? note : "";
     for (const std::string& item : expected_items(real)) want += to_utf8(item) + "\n";
     EXPECT_EQ(r.output, want) << path;

@@ -93,7 +93,7 @@ TEST(VemctlGet, AnIncompleteOrMissingFileMakesTheExitCodeNonZero) {
   fs::create_directories(pc);
   Outcome r = run(bin("vemctl") + " " + v.emu() + "get Cut.bin Whole.bin " + q(pc));
   EXPECT_EQ(r.code, 1) << r.output;
-  EXPECT_NE(r.output.find("Cut.bin - niekompletny: 4096 z 5000 B"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Cut.bin: incomplete: 4096 of 5000 B"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("Cut.bin: incomplete, kept as " + pc + "Cut.bin.incomplete: its cluster chain holds 4096 of "
                           "5000 bytes"),
             std::string::npos)
@@ -161,7 +161,7 @@ TEST(VemctlPut, AFullVolumeOrAMissingPcFileMakesTheExitCodeNonZero) {
   make_pc_file(big, 30u << 20, 1);  // more than the volume holds
   Outcome r = run(bin("vemctl") + " " + v.emu() + "put " + q(big));
   EXPECT_EQ(r.code, 1) << r.output;
-  EXPECT_NE(r.output.find("Brak wolnych klaustrow !"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("No free clusters!"), std::string::npos) << r.output;
   EXPECT_FALSE(v.image->get("Big.bin").has_value());
   EXPECT_EQ(v.image->fsck_remarks(), std::vector<std::string>{});
 
@@ -191,7 +191,7 @@ TEST(VemctlRmMkdir, DeletesFilesAndEmptyDirectoriesAndMakesDirectoriesTheToolsAc
   EXPECT_EQ(r.code, 0) << r.output;
   r = run(vemctl + "mkdir Stare");
   EXPECT_EQ(r.code, 1) << r.output;
-  EXPECT_NE(r.output.find("Stare istnieje !"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Stare exists!"), std::string::npos) << r.output;
 
   const std::string root = v.image->mdir("").output, stare = v.image->mdir("Stare").output;
   EXPECT_EQ(root.find("Pusty"), std::string::npos) << root;

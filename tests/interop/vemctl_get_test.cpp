@@ -95,12 +95,12 @@ TEST_F(VemctlHostileCard, TheListingAndTheMessagesShowControlCharactersEscaped) 
   r = vemctl("-v get '*' " + q(pc));
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_EQ(raw_controls(r.output), "") << r.output;
-  EXPECT_NE(r.output.find("Nazwa zmieniona: _[31mred_[0m_]0;owned_.txt"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Name changed: _[31mred_[0m_]0;owned_.txt"), std::string::npos) << r.output;
   // The tree copy names the same files in its own notes.
   const std::string tree = dir + "tree/";
   fs::create_directories(tree);
   r = vemctl("-v get -r '*' " + q(tree));
-  EXPECT_NE(r.output.find("Nazwa zmieniona"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Name changed"), std::string::npos) << r.output;
   EXPECT_EQ(raw_controls(r.output), "") << r.output;
 }
 
@@ -184,14 +184,14 @@ TEST(VemctlNames, ALongNameBeyondWhatIsKeptIsNotedWhereItIsShownAndWhereItIsCopi
 
   Outcome r = run(vemctl + " ls");
   EXPECT_EQ(r.code, 0) << r.output;
-  EXPECT_EQ(count(r.output, "nazwa dluzsza niz 64 znaki, pokazany pod nazwa 8.3"), 1) << r.output;
+  EXPECT_EQ(count(r.output, "name longer than 64 characters, shown under its 8.3 name"), 1) << r.output;
   EXPECT_EQ(count(r.output, std::string(60, 'y') + ".txt"), 1) << r.output;
 
   const std::string pc = dir + "pc/";
   fs::create_directories(pc);
   r = run(vemctl + " get '*' " + q(pc));
   EXPECT_EQ(r.code, 0) << r.output;
-  EXPECT_EQ(count(r.output, "nazwa dluzsza niz 64 znaki, kopiowany pod nazwa 8.3"), 1) << r.output;
+  EXPECT_EQ(count(r.output, "name longer than 64 characters, copied under its 8.3 name"), 1) << r.output;
   int by_alias = 0;
   for (const std::string& name : names_in(pc))
     if (name.find("~1") != std::string::npos && same_bytes(slurp(pc + name), too_long)) ++by_alias;
@@ -220,7 +220,7 @@ TEST(VemctlLs, ADirectoryThatCannotBeReadOrIsListedInPartIsToldByTheRecords) {
       << r.output;
   r = run(vemctl + "ls LOOP");
   EXPECT_EQ(r.code, 1) << r.output;  // shown as far as it could be read, and failed
-  EXPECT_NE(r.output.find("vemctl: LOOP: Bledny lancuch katalogu !"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("vemctl: LOOP: Bad directory chain!"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("INSIDE  .TXT /   1"), std::string::npos) << r.output;
 }
 

@@ -149,7 +149,7 @@ TEST_F(VemctlReports, MkdirSucceedsExactlyWhenTheDirectoryIsMade) {
   // Made once, a second mkdir of the name says it exists.
   const Said again = vemctl("mkdir 'Nowy katalog'", 0);
   EXPECT_EQ(again.code, 1);
-  EXPECT_TRUE(says(again, "Nowy katalog istnieje !")) << again.output;
+  EXPECT_TRUE(says(again, "Nowy katalog exists!")) << again.output;
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST(VemctlTrees, VerifyNamesTheFileAndTheByteAFailingCardChanged) {
     ASSERT_FALSE(emu.path().empty());
     r = run(bin("vemctl") + " --device " + q(emu.path()) + " --verify put -r " + q(card.dir + "src/Archiwum"));
     EXPECT_EQ(r.code, 1) << r.output;
-    EXPECT_NE(r.output.find("Archiwum: Dwa.bin - blad weryfikacji od bajtu 612"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Archiwum: Dwa.bin: verification error from byte 612"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("0 directories made, 1 copied, 0 skipped, 1 failed, 1 verified"), std::string::npos)
         << r.output;
   }
@@ -134,7 +134,7 @@ TEST(VemctlTrees, AFolderThatCannotBeMadeStopsItsBranchAndTheOthersGoOn) {
   ASSERT_TRUE(card.image.put("Zajete", 10));  // a file of that name is in the way
   const Outcome r = run(card.emu() + "put -r " + q(card.dir + "src/Zajete") + " " + q(card.dir + "src/Wolne"));
   EXPECT_EQ(r.code, 1) << r.output;
-  EXPECT_NE(r.output.find("Zajete: istnieje jako zbior, nie katalog"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Zajete: exists as a file, not a directory"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("1 directories made, 1 copied, 0 skipped, 1 failed"), std::string::npos) << r.output;
   EXPECT_EQ(card.image.get("Wolne/Drugi plik.txt"), "bb");
 }
@@ -147,7 +147,7 @@ TEST(VemctlTrees, APcTreeDeeperThanTheWalkGoesIsPutToItsLimitAndTheRestNamed) {
   const Outcome r = run(card.emu() + "put -r " + q(card.dir + "src/Poziom"));
   EXPECT_EQ(r.code, 1) << r.output;
   EXPECT_NE(r.output.find("64 directories made, 0 copied, 0 skipped, 1 failed"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("za gleboko (ponad 64 poziomy folderow)"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("too deep (more than 64 levels of folders)"), std::string::npos) << r.output;
   std::string deepest;
   for (int level = 0; level < 64; ++level) deepest += "/Poziom";
   EXPECT_EQ(card.image.mdir(deepest).code, 0);

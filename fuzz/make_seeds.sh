@@ -95,3 +95,18 @@ open(sys.argv[2], 'wb').write(data)
 PY
   done
 done
+
+# The same cards with each other first step of the run (bits 0..2 of byte 435 of the first
+# sector), each alone (bit 6) and with the mount again (bit 7), so that every step is in the
+# corpus from the start.
+for card in mtools-fat16-spc1 program-fat16-spc1; do
+  [ -f "$out/$card.img" ] || continue
+  for plan in 1 2 3 4 5 6 7 64 65 66 67 68 69 70 71 128; do
+    python3 - "$out/$card.img" "$out/plan-$plan-$card.img" "$plan" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+data[435] = int(sys.argv[3])
+open(sys.argv[2], 'wb').write(data)
+PY
+  done
+done

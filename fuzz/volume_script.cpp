@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMaxDirsEntered = 3;  // per directory level walked
+constexpr int kMaxDirsEntered = 2;  // per directory level walked
 constexpr int kMaxFilesCopied = 3;  // per directory copied to the PC
 
 // The card's image, in memory for the life of the process.
@@ -188,6 +188,14 @@ class Moves {
     ui_.open_answers.push_back({pc_.out_dir() + "x"});
     s_.dispatch(ctl::Button23Click);
   }
+  // ">" of the first directory item of the directory shown, with everything under it.
+  void copy_tree_to_pc() {
+    const auto ds = dirs(1);
+    if (ds.empty()) return;
+    ui_.yes_no.push_back(true);
+    select(ds);
+    s_.dispatch(ctl::Button24Click);
+  }
   // ">" of a few files of the directory shown, into the PC's out folder.
   void copy_files_to_pc() {
     const auto some = files(kMaxFilesCopied);
@@ -269,7 +277,9 @@ void PcSide::check() const {
   std::size_t entries = 0;
   for (const auto& e : fs::directory_iterator(work_, ec))
     entries += e.path().filename() != "out" && e.path().filename() != "src";
-  for (const auto& e : fs::directory_iterator(out_, ec)) entries += !e.is_regular_file();
+  // The tree copy makes folders in it; nothing else but plain files may appear there.
+  for (const auto& e : fs::recursive_directory_iterator(out_, ec))
+    entries += !e.is_regular_file() && !(e.is_directory() && !e.is_symlink());
   if (entries != 0) {
     std::fprintf(stderr, "a copy to the PC reached past %s\n", out_.c_str());
     std::abort();
@@ -283,36 +293,80 @@ void PcSide::clear_out() const {
 
 namespace {
 
-// The user's session on the card: mount, walk and copy to the PC, MD, "<", DEL, mount again.
-void play(Session& s, ScriptedUi& ui, const PcSide& pc) {
+// What a run does after the mount: one or two steps and perhaps a second mount, named by byte
+// 435 of the first sector (which nothing that reads the table looks at either): bits 0..2 the
+// first step, bit 6 a second step, named by bits 3..5, and bits 6 and 7 together the mount again
+// (it costs as much as two steps). The byte is taken XOR kDefaultPlan, so that the kept inputs (a
+// zero there) make directories and delete; a change to that one byte reaches any other plan. A
+// run takes a few steps rather than all, so that many more inputs are tried.
+enum class Step : std::uint8_t {
+  none,
+  walk,         // enter the root's directories, ">" of a few files in each
+  walk_deeper,  // and of the directories below them
+  tree_to_pc,   // ">" of a directory item: the whole tree
+  make_dirs,    // MD of an 8.3 name and of a long one
+  put_files,    // "<" of the PC files into the root
+  inside_new,   // in the long-named new directory: "<", MD, DEL
+  delete_some,  // DEL in the root and in its first directory
+};
+constexpr std::uint8_t kSecondStep = 0x40, kMountAgain = 0xC0;
+constexpr std::uint8_t kDefaultPlan =
+    static_cast<std::uint8_t>(Step::make_dirs) | static_cast<std::uint8_t>(Step::delete_some) << 3 | kSecondStep;
+
+std::uint8_t plan_of(const std::uint8_t* data, std::size_t size) {
+  return static_cast<std::uint8_t>((size > 435 ? data[435] : 0) ^ kDefaultPlan);
+}
+
+void take(Moves& m, Step step) {
+  switch (step) {
+    case Step::none:
+      break;
+    case Step::walk:
+    case Step::walk_deeper:
+      m.open_out();
+      m.walk(step == Step::walk ? 1 : 2);
+      break;
+    case Step::tree_to_pc:
+      m.open_out();
+      m.copy_tree_to_pc();
+      break;
+    case Step::make_dirs:
+      m.md("NEW_DIR");
+      m.md("Nowy katalog");
+      break;
+    case Step::put_files:
+      m.copy_sources_to_rec();
+      break;
+    case Step::inside_new:
+      if (const int sub = m.position_of("Nowy katalog"); sub >= 0 && m.enter(sub)) {
+        m.copy_sources_to_rec();
+        m.md("W srodku");
+        m.del(m.files(2));
+        m.up();
+      }
+      break;
+    case Step::delete_some: {
+      std::vector<int> doomed = m.files(3);
+      if (const int d = m.position_of("NEW_DIR"); d >= 0) doomed.insert(doomed.begin(), d);
+      m.del(doomed);
+      const auto ds = m.dirs(1);
+      if (!ds.empty() && m.enter(ds.front())) {
+        m.del(m.files(4));
+        m.up();
+      }
+      break;
+    }
+  }
+}
+
+// The user's session on the card: mount, the steps, and the mount again if asked.
+void play(Session& s, ScriptedUi& ui, const PcSide& pc, std::uint8_t plan) {
   Moves m(s, ui, pc);
   s.dispatch(ctl::Button18Click);  // Ident PCC: identifies and mounts
   if (s.state().vol.Vol_mounted != 1) return;
-  m.open_out();
-  m.walk(2);
-
-  m.md("NEW_DIR");
-  m.md("Nowy katalog");
-  m.copy_sources_to_rec();
-  const int sub = m.position_of("Nowy katalog");
-  if (sub >= 0 && m.enter(sub)) {
-    m.copy_sources_to_rec();
-    m.md("W srodku");
-    m.del(m.files(2));
-    m.up();
-  }
-  std::vector<int> doomed = m.files(3);
-  if (const int d = m.position_of("NEW_DIR"); d >= 0) doomed.insert(doomed.begin(), d);
-  m.del(doomed);
-  const auto ds = m.dirs(1);
-  if (!ds.empty() && m.enter(ds.front())) {
-    m.del(m.files(4));
-    m.up();
-  }
-  s.dispatch(ctl::Button21Click);  // RD Part: mounts again
-  m.open_out();
-  m.walk(1);
-  pc.check();
+  take(m, static_cast<Step>(plan & 7));
+  if (plan & kSecondStep) take(m, static_cast<Step>(plan >> 3 & 7));
+  if ((plan & kMountAgain) == kMountAgain) s.dispatch(ctl::Button21Click);  // RD Part: mounts again
 }
 
 // The card the runs share: in memory, kDriveSectors long, holding the run's image.
@@ -343,7 +397,11 @@ class Program {
     const auto fixed = [] { return local_time(2007, 6, 7, 14, 35, 42); };
     session_.set_clock(fixed);
     session_.make_dir().set_clock(fixed);
-    play(session_, ui_, pc);
+    // The copies to the PC wait for its disk once, at the end of the run, not once per press.
+    session_.copy_to_pc().hold_sync();
+    play(session_, ui_, pc, plan_of(data, size));
+    session_.copy_to_pc().release_sync();
+    pc.check();
     const RunTrace trace = guard_->trace;
     ui_ = ScriptedUi{};
     guard_->emu().restart({});

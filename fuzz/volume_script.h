@@ -1,10 +1,10 @@
 #pragma once
 // One run of the program on a card image given as bytes: the image is the bytes followed by
-// zeros up to a fixed drive size, held in memory. The run mounts it, lists and enters its
-// directories, copies files to the PC, then makes directories, copies PC files onto it and
-// deletes on it, and mounts it again; a few bytes of the first sector may choose a link fault
-// (volume_script.cpp). Everything it does follows from the bytes alone (a fixed clock, fixed PC
-// files, scripted answers), so an input that fails once fails every time.
+// zeros up to a fixed drive size, held in memory. The run mounts it, then takes two steps of
+// the user's (entering directories and copying their files or a whole tree to the PC, MD, copies
+// of PC files onto it, DEL) and may mount it again; a few bytes of the first sector choose the
+// steps and a link fault (volume_script.cpp). Everything it does follows from the bytes alone (a
+// fixed clock, fixed PC files, scripted answers), so an input that fails once fails every time.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +25,7 @@ class PcSide {
   // Empties the folder the copies to the PC went into.
   void clear_out() const;
   // Stops the run (a finding) when a copy to the PC reached past its folder: the sources are
-  // no longer what they were, or the folder holds anything but plain files.
+  // no longer what they were, or the folder holds anything but plain files and folders.
   void check() const;
 
  private:

@@ -18,8 +18,9 @@ VEM_TARGETS="vem_volume_fuzzer vem_fuzz_replay vemctl" "$root/scripts/build.sh" 
   -DCMAKE_CXX_COMPILER=clang++ -DVEM_FUZZ=ON -DVEM_WITH_GUI=OFF
 [ -d "$build/seeds" ] || "$root/fuzz/make_seeds.sh" "$build/seeds" "$build/vemctl"
 mkdir -p "$build/corpus" "$build/findings"
-# The PC side of the runs lives in a folder of its own.
-tmp=$(mktemp -d)
+# The PC side of the runs lives in a folder of its own, in memory where there is a tmpfs: a run
+# ends with a sync of the PC's disk, which on a busy disk waits for other programs' writes.
+tmp=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export TMPDIR=$tmp
 # A small quarantine keeps the freed buffers of one run for the next instead of mapping new ones;

@@ -63,7 +63,9 @@ void Session::reset() {
   // The start values in place: PC files still open are closed, every field and buffer is as a
   // new State's.
   std::destroy_at(state.get());
-  std::construct_at(state.get());
+  // Default-initialised: every member has its start value written in, and the megabytes of
+  // buffers are zeroed once rather than first as a whole and then member by member.
+  ::new (static_cast<void*>(state.get())) State;
   // Every member but the two kept is built again, in the order the constructor builds them.
   std::destroy_at(this);
   ::new (static_cast<void*>(this)) Session(ui, std::move(driver), std::move(state));

@@ -220,7 +220,7 @@ int ConsoleUi::show_size_dialog(SizeDialog& dialog) {
   const int result = size_dialog_action ? size_dialog_action(dialog) : take_answer(size_dialog_results, 2);
   if (verbose_) {
     end_progress();
-    std::cerr << shown(dialog.label(), true) << " -> " << (result == SizeDialog::kAccept ? _("FORMAT") : _("STOP"))
+    std::cerr << shown_core(dialog.label(), true) << " -> " << (result == SizeDialog::kAccept ? _("FORMAT") : _("STOP"))
               << "\n";
   }
   return result;

@@ -60,6 +60,7 @@ constexpr CoreText kCoreTexts[] = {
     {"%s MB - rozmiar nowej PARTYCJI \nKONTYNUOWAC ?", N_("%s MB: the size of the new PARTITION.\nCONTINUE?")},
     {"FORMATOWANIE", N_("FORMATTING")},
     {"Zformatowc ?", N_("Format?")},
+    {"%sMB Formatowac ?", N_("Format %s MB?")},
     {"Overwrite", N_("Overwrite")},
     {"Zbiór istnieje, NADPISAĆ ?", N_("The file exists. OVERWRITE?")},
     {"%s istnieje, NADPISAĆ ?", N_("%s exists. OVERWRITE?")},

@@ -1,6 +1,7 @@
 #include "emu/recorder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "emu/recorder_limits.h"
 
@@ -21,7 +22,7 @@ std::string Recorder::open() {
 
 void Recorder::restart(const Faults& faults) {
   cfg_.faults = faults;
-  std::fill(ram_.begin(), ram_.end(), 0);
+  std::memset(ram_.data(), 0, ram_.size());  // not a byte loop: this runs before every fuzz input
   state_ = State::idle;
   pkt_.clear();
   receive_at_ = receive_end_ = 0;

@@ -1,5 +1,9 @@
 #include "fat/fat_table.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 #include "base/bytes.h"
 #include "fat/volume.h"
 
@@ -36,10 +40,24 @@ std::uint16_t FatTable::first_free(std::uint32_t start) const {
 }
 
 std::uint16_t FatTable::free_count() const {
-  std::uint16_t free = 0;
-  for (std::uint32_t c = 2; c < top_; ++c)
-    if (get(c) == 0) ++free;
-  return free;
+  // Four entries to a word rather than one entry a step: this runs after every change, over up
+  // to 65536 entries, and a step costs much in the sanitizer and fuzzing builds.
+  constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFull, kCarry = 0x0100010001000100ull;
+  const std::uint32_t inside = std::min(top_, static_cast<std::uint32_t>(fat_.size() / 2));
+  std::uint32_t free = 0, c = 2;
+  for (; c + 4 <= inside; c += 4) {
+    std::uint64_t w;
+    std::memcpy(&w, fat_.data() + 2 * std::size_t{c}, sizeof w);
+    // Each entry's low byte becomes the OR of its two bytes; adding 0xFF to it carries into
+    // bit 8 exactly when that is not 0.
+    const std::uint64_t used = (((w | w >> 8) & kLow) + kLow) & kCarry;
+    free += 4 - static_cast<std::uint32_t>(std::popcount(used));
+  }
+  for (; c < inside; ++c) free += (fat_[2 * c] | fat_[2 * c + 1]) == 0;
+  // Entries past the table read as 0, as get has them.
+  const std::uint32_t past = std::max<std::uint32_t>(inside, 2);
+  if (top_ > past) free += top_ - past;
+  return static_cast<std::uint16_t>(free);
 }
 
 FatTable fat_table(State& st) {

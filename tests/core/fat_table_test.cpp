@@ -49,6 +49,39 @@ TEST(FatTable, FirstFreeIncludesTopAndTheCountStopsBelowIt) {
   EXPECT_EQ(t.fat.first_free(11), 0);
 }
 
+TEST(FatTable, TheCountTakesEntriesPastItsBytesAsFreeAsGetReadsThem) {
+  std::vector<std::uint8_t> bytes(16, 0xFF);  // entries 0..7
+  const struct {
+    std::uint32_t top;
+    int free;
+  } cases[] = {{0, 0}, {2, 0}, {3, 0}, {8, 0}, {9, 1}, {12, 4}};
+  for (const auto& c : cases) EXPECT_EQ(FatTable(bytes, c.top).free_count(), c.free) << "top " << c.top;
+  FatTable fat(bytes, 12);
+  fat.set(2, 0);
+  fat.set(7, 0);
+  EXPECT_EQ(fat.free_count(), 6);
+  fat.set(1, 0);  // below the data clusters: not counted
+  EXPECT_EQ(fat.free_count(), 6);
+}
+
+TEST(FatTable, TheCountSeesEveryEntryWhateverItsPlaceAndBytes) {
+  // A free entry at each place in turn, among entries with only their low, only their high or
+  // both bytes set, on tables whose ends fall at each place of a group of four.
+  for (std::uint32_t top = 2; top <= 40; ++top) {
+    for (std::uint16_t used : {0x0001, 0x0100, 0xFFFF, 0x8000}) {
+      std::vector<std::uint8_t> bytes(80);
+      FatTable fat(bytes, top);
+      for (std::uint32_t c = 0; c < 40; ++c) fat.set(c, used);
+      for (std::uint32_t c = 2; c < top; ++c) {
+        fat.set(c, 0);
+        EXPECT_EQ(fat.free_count(), 1) << "top " << top << " free " << c << " used " << used;
+        fat.set(c, used);
+      }
+      EXPECT_EQ(fat.free_count(), 0) << "top " << top;
+    }
+  }
+}
+
 TEST(FatTable, ATableWithoutStaleBitsOnlyReadsAndWrites) {
   std::vector<std::uint8_t> bytes(64, 0);
   FatTable fat(bytes, 20);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/mtools.h"
@@ -28,6 +29,8 @@ TEST(VemctlLanguage, TheLocaleChoosesTheLanguageOfEveryMessage) {
   ASSERT_TRUE(card.put("Plik.bin", 100));
   make_pc_file(dir + "Plik.bin", 100, 1);
   make_pc_file(dir + "Nowy.bin", 200, 2);
+  std::filesystem::create_directories(dir + "tree/Plik.bin");  // a PC folder named as the card's file
+  make_pc_file(dir + "tree/Plik.bin/w.txt", 10, 3);
   const std::string device = "--device " + q("emu:" + card.image()) + " ";
   const Case cases[] = {
       {"a refusal of the line", "--bogus", "nieznana opcja '--bogus'", "unknown option '--bogus'"},
@@ -38,6 +41,8 @@ TEST(VemctlLanguage, TheLocaleChoosesTheLanguageOfEveryMessage) {
       // Each language's copy gets a name of its own, so that each one copies.
       {"a summary", device + "--rename put " + q(dir + "Nowy.bin"), "skopiowane: 1, pominięte: 0, nieudane: 0",
        "1 copied, 0 skipped, 0 failed"},
+      {"a note of the tree copy, after the place it is about", device + "put -r " + q(dir + "tree/Plik.bin"),
+       "Plik.bin: istnieje jako zbiór, nie katalog", "Plik.bin: exists as a file, not a directory"},
       {"the help, English in every language", "--help", "Usage: vemctl [OPTION]...", "Usage: vemctl [OPTION]..."},
   };
   for (const char* locale : {kPolish, kEnglish, kScript}) {

@@ -39,7 +39,7 @@ constexpr std::uint64_t kMaxFatFile = 0xFFFFFFFFu;
 // How far a group of files runs before its FAT and directory sectors go out: what a stop can
 // leave unlisted.
 constexpr std::uint64_t kCommitBytes = 4u << 20;
-constexpr std::chrono::seconds kCommitTime{2};
+constexpr std::chrono::seconds kCommitTime{4};
 constexpr const char* kNotListed = "not listed: the copy stopped before its directory entry was written";
 constexpr const char* kSeenInPart =
     "the directory is read only in part (its chain is damaged or longer than the list holds): nothing is "

@@ -4,7 +4,7 @@
 // its long-name entries and short entry, clusters taken one by one from Fat_buf, and its data
 // through the batched sector write, the files one after another in the same chunks. Both FATs and
 // the changed directory sectors go out once for the group (EntryMaker's commit): at the end, and
-// after a file once 4 MiB or 2 s have passed since the last commit. At the end the recorder list
+// after a file once 4 MiB or 4 s have passed since the last commit. At the end the recorder list
 // is read again and the free space shown.
 //
 // Write order: data, then both FATs, then the directory sectors in ascending order. A file that

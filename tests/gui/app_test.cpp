@@ -110,6 +110,13 @@ class AppTest : public QObject {
   WatchedDriver* driver = nullptr;  // owned by the Session
 
   std::string path(const char* name) const { return QFile::encodeName(dir->filePath(name)).toStdString(); }
+  // A 3 MiB PC file of a known pattern, for the copies that are watched inside one file.
+  std::string big_pc_file() const {
+    const std::string big = path("Duzy.bin");
+    std::ofstream out(big, std::ios::binary);
+    for (int i = 0; i < 3 * 1024 * 1024; ++i) out.put(static_cast<char>(i * 7));
+    return big;
+  }
 
   // Starts the program on a card and a disk image; chunk > 0 makes replies trickle in, a piece
   // per status query, so a transfer passes many pause points.
@@ -299,11 +306,7 @@ class AppTest : public QObject {
   // ">" of one 3 MiB file: ProgressBar2 moves with the file's chunks, not only at its end or per
   // 512 KiB run, and ProgressBar1 counts each run's 11 requests on a scale of 11.
   void progress_moves_inside_a_big_file() {
-    const std::string big = path("Duzy.bin");
-    {
-      std::ofstream out(big, std::ios::binary);
-      for (int i = 0; i < 3 * 1024 * 1024; ++i) out.put(static_cast<char>(i * 7));
-    }
+    const std::string big = big_pc_file();
     QVERIFY(start_demo(0, big));
     const QString pc = dir->filePath("pc");
     QVERIFY(QDir().mkpath(pc));
@@ -342,11 +345,7 @@ class AppTest : public QObject {
   // ABORT clicked while ">" copies one 3 MiB file: the copy ends at the file's next chunk, not at
   // its end, and keeps what came as incomplete.
   void an_abort_click_ends_a_big_file_at_its_next_chunk() {
-    const std::string big = path("Duzy.bin");
-    {
-      std::ofstream out(big, std::ios::binary);
-      for (int i = 0; i < 3 * 1024 * 1024; ++i) out.put(static_cast<char>(i * 7));
-    }
+    const std::string big = big_pc_file();
     QVERIFY(start_demo(0, big));
     const QString pc = dir->filePath("pc");
     QVERIFY(QDir().mkpath(pc));

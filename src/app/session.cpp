@@ -7,13 +7,15 @@
 
 namespace vem {
 
-Session::Session(Ui& ui, std::unique_ptr<Driver> driver) : Session(ui, std::move(driver), std::make_unique<State>()) {}
+Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
+    : Session(ui, std::move(driver), std::make_unique<State>(), std::make_unique<FormModel>()) {}
 
-Session::Session(Ui& ui, std::unique_ptr<Driver> driver, std::unique_ptr<State> state)
+Session::Session(Ui& ui, std::unique_ptr<Driver> driver, std::unique_ptr<State> state, std::unique_ptr<FormModel> form)
     : state_(std::move(state)),
+      form_(std::move(form)),
       ui_(ui),
       driver_(std::move(driver)),
-      env_{*state_, form_, ui_, outcome_},
+      env_{*state_, *form_, ui_, outcome_},
       size_dialog_(state_->drive),
       link_(env_, *driver_),
       shell_(env_, link_),
@@ -60,15 +62,17 @@ void Session::reset() {
   Ui& ui = ui_;
   std::unique_ptr<Driver> driver = std::move(driver_);
   std::unique_ptr<State> state = std::move(state_);
+  std::unique_ptr<FormModel> form = std::move(form_);
+  form->restart();
   // The start values in place: PC files still open are closed, every field and buffer is as a
   // new State's.
   std::destroy_at(state.get());
   // Default-initialised: every member has its start value written in, and the megabytes of
   // buffers are zeroed once rather than first as a whole and then member by member.
   ::new (static_cast<void*>(state.get())) State;
-  // Every member but the two kept is built again, in the order the constructor builds them.
+  // Every member but the three kept is built again, in the order the constructor builds them.
   std::destroy_at(this);
-  ::new (static_cast<void*>(this)) Session(ui, std::move(driver), std::move(state));
+  ::new (static_cast<void*>(this)) Session(ui, std::move(driver), std::move(state), std::move(form));
 }
 
 bool Session::dispatch(std::string_view handler) {

@@ -49,10 +49,10 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Back to the start, as if built afresh on the same driver: the state's start values are
-  // restored in place (its buffers stay where they are: nothing of their size is allocated
-  // again), the Form model, the outcome, the clock and every subsystem are built anew, and the
-  // start-up steps run again (they open the device). Not from inside a handler.
+  // Back to the start, as if built afresh on the same driver: the state's and the Form model's
+  // start values are restored in place (nothing of their size is allocated again), the outcome,
+  // the clock and every subsystem are built anew, and the start-up steps run again (they open
+  // the device). Not from inside a handler.
   void reset();
 
   // Runs the handler of that name; false when no handler of that name is built. A press from
@@ -72,7 +72,7 @@ class Session {
   bool has_handler(std::string_view handler) const { return handlers_.has(handler); }
 
   State& state() { return *state_; }
-  FormModel& form() { return form_; }
+  FormModel& form() { return *form_; }
   Ui& ui() { return ui_; }
   Driver& driver() { return *driver_; }
   Link& link() { return link_; }
@@ -101,10 +101,10 @@ class Session {
   TreeCopy& tree_copy() { return tree_copy_; }
 
  private:
-  Session(Ui& ui, std::unique_ptr<Driver> driver, std::unique_ptr<State> state);
+  Session(Ui& ui, std::unique_ptr<Driver> driver, std::unique_ptr<State> state, std::unique_ptr<FormModel> form);
 
   std::unique_ptr<State> state_;
-  FormModel form_;
+  std::unique_ptr<FormModel> form_;
   Ui& ui_;
   std::unique_ptr<Driver> driver_;
   Outcome outcome_;

@@ -8,28 +8,62 @@
 
 namespace vem {
 
+namespace {
+
+// The controls as the program starts them, in the table's order, and the index of their names:
+// the same for every FormModel, so made once.
+struct StartForm {
+  std::vector<ControlState> states;
+  std::unordered_map<std::string_view, std::size_t> index;
+};
+
+const StartForm& start_form() {
+  static const StartForm start = [] {
+    StartForm f;
+    for (const ControlSpec& spec : control_table()) {
+      ControlState s;
+      s.text = from_utf8(spec.caption);
+      for (std::string_view item : spec.items) s.items.push_back(from_utf8(item));
+      if (spec.kind == Kind::combo_box) {
+        auto it = std::find(s.items.begin(), s.items.end(), s.text);
+        s.item_index = it == s.items.end() ? -1 : static_cast<int>(it - s.items.begin());
+      }
+      s.selected.assign(s.items.size(), false);
+      s.data.assign(s.items.size(), {});
+      f.index.emplace(spec.name, f.states.size());
+      f.states.push_back(std::move(s));
+    }
+    return f;
+  }();
+  return start;
+}
+
+}  // namespace
+
 FormModel::FormModel() {
   const auto& table = control_table();
   controls_.reserve(table.size());
-  for (const ControlSpec& spec : table) {
-    Control c{&spec, {}};
-    c.state.text = from_utf8(spec.caption);
-    for (std::string_view item : spec.items) c.state.items.push_back(from_utf8(item));
-    if (spec.kind == Kind::combo_box) {
-      auto it = std::find(c.state.items.begin(), c.state.items.end(), c.state.text);
-      c.state.item_index = it == c.state.items.end() ? -1 : static_cast<int>(it - c.state.items.begin());
-    }
-    c.state.selected.assign(c.state.items.size(), false);
-    c.state.data.assign(c.state.items.size(), {});
-    index_.emplace(spec.name, controls_.size());
-    controls_.push_back(std::move(c));
+  for (const ControlSpec& spec : table) controls_.push_back(Control{&spec, {}});
+  restart();
+}
+
+void FormModel::restart() {
+  const StartForm& start = start_form();
+  {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < controls_.size(); ++i) controls_[i].state = start.states[i];
+    timer_period_ = at(ctl::Timer1).spec->timer_ms;
+    timer_restarts_ = 0;
   }
-  timer_period_ = spec(ctl::Timer1).timer_ms;
+  std::lock_guard lock(observers_mutex_);
+  observers_.clear();
+  next_observer_ = 1;
 }
 
 FormModel::Control& FormModel::at(std::string_view name) {
-  auto it = index_.find(name);
-  if (it == index_.end()) throw std::out_of_range("no control " + std::string(name));
+  const auto& index = start_form().index;
+  auto it = index.find(name);
+  if (it == index.end()) throw std::out_of_range("no control " + std::string(name));
   return controls_[it->second];
 }
 
@@ -38,7 +72,7 @@ const FormModel::Control& FormModel::at(std::string_view name) const {
 }
 
 const ControlSpec& FormModel::spec(std::string_view name) const { return *at(name).spec; }
-bool FormModel::has(std::string_view name) const { return index_.count(name) != 0; }
+bool FormModel::has(std::string_view name) const { return start_form().index.count(name) != 0; }
 
 ControlState FormModel::snapshot(std::string_view name) const {
   std::lock_guard lock(mutex_);

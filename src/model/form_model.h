@@ -69,6 +69,9 @@ struct ControlState {
 class FormModel {
  public:
   FormModel();
+  // Back to the window as the program starts it: every control's start values, Timer1's period,
+  // no observers. What the controls held is written over in place.
+  void restart();
 
   const ControlSpec& spec(std::string_view name) const;
   bool has(std::string_view name) const;
@@ -125,8 +128,7 @@ class FormModel {
   void changed(std::string_view name);
 
   mutable std::mutex mutex_;
-  std::vector<Control> controls_;
-  std::unordered_map<std::string_view, std::size_t> index_;
+  std::vector<Control> controls_;  // in the table's order
   int timer_period_ = 1000;
   std::uint64_t timer_restarts_ = 0;
   std::mutex observers_mutex_;

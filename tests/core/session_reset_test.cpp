@@ -50,6 +50,8 @@ void expect_same(Session& reset, Session& fresh) {
   EXPECT_EQ(a.pc.Out_file.is_open(), b.pc.Out_file.is_open());
   for (const ControlSpec& c : control_table())
     EXPECT_TRUE(reset.form().snapshot(c.name) == fresh.form().snapshot(c.name)) << c.name;
+  EXPECT_EQ(reset.form().timer_period(), fresh.form().timer_period());
+  EXPECT_EQ(reset.form().timer_restarts(), fresh.form().timer_restarts());
   EXPECT_EQ(reset.outcome().handler, fresh.outcome().handler);
   EXPECT_EQ(reset.outcome().ok, fresh.outcome().ok);
   EXPECT_EQ(reset.outcome().failure, fresh.outcome().failure);
@@ -90,9 +92,14 @@ TEST_F(SessionResetTest, EveryByteAndControlIsAsInASessionBuiltAfresh) {
   session->dispatch(ctl::Button6Click);  // RD BUF/USB
   ASSERT_EQ(st().vol.Vol_mounted, 1);
 
+  int heard = 0;
+  form().observe([&heard](std::string_view) { ++heard; });
   session->reset();
   auto fresh = fresh_session(img);
   expect_same(*session, *fresh);
+  form().set_text(ctl::Edit12, "X");
+  EXPECT_EQ(heard, 0) << "an observer of the old form outlived the reset";
+  form().set_text(ctl::Edit12, fresh->form().text(ctl::Edit12));
 
   // And both go on alike: the same presses show the same.
   for (Session* s : {session.get(), fresh.get()}) s->dispatch(ctl::Button18Click);

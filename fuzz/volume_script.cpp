@@ -1,6 +1,8 @@
 #include "volume_script.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string_view>
 
 #include "app/session.h"
 #include "backends/emu_driver.h"
@@ -266,30 +269,48 @@ PcSide::PcSide(std::string work) : work_(work), out_(work + "/out/") {
   }
 }
 
+namespace {
+
+// What nftw walks: how many entries of the out folder are neither plain files nor folders.
+int strays = 0;
+int count_stray(const char*, const struct stat* st, int type, FTW*) {
+  strays += !((type == FTW_F && S_ISREG(st->st_mode)) || type == FTW_D || type == FTW_DP);
+  return 0;
+}
+int remove_below(const char* path, const struct stat*, int, FTW* at) {
+  if (at->level > 0) ::remove(path);
+  return 0;
+}
+
+}  // namespace
+
+// In plain system calls: the check runs after every input, and the library's paths cost more
+// than the walk.
 void PcSide::check() const {
-  std::error_code ec;
+  struct stat st;
   for (std::size_t i = 0; i < sources_.size(); ++i) {
-    if (fs::file_size(sources_[i], ec) != sizes_[i]) {
+    if (::stat(sources_[i].c_str(), &st) != 0 || static_cast<std::uintmax_t>(st.st_size) != sizes_[i]) {
       std::fprintf(stderr, "%s changed\n", sources_[i].c_str());
       std::abort();
     }
   }
-  std::size_t entries = 0;
-  for (const auto& e : fs::directory_iterator(work_, ec))
-    entries += e.path().filename() != "out" && e.path().filename() != "src";
+  strays = 0;
+  if (DIR* d = ::opendir(work_.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string_view name = e->d_name;
+      strays += name != "." && name != ".." && name != "out" && name != "src";
+    }
+    ::closedir(d);
+  }
   // The tree copy makes folders in it; nothing else but plain files may appear there.
-  for (const auto& e : fs::recursive_directory_iterator(out_, ec))
-    entries += !e.is_regular_file() && !(e.is_directory() && !e.is_symlink());
-  if (entries != 0) {
+  ::nftw(out_.c_str(), count_stray, 16, FTW_PHYS);
+  if (strays != 0) {
     std::fprintf(stderr, "a copy to the PC reached past %s\n", out_.c_str());
     std::abort();
   }
 }
 
-void PcSide::clear_out() const {
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(out_, ec)) fs::remove_all(e.path(), ec);
-}
+void PcSide::clear_out() const { ::nftw(out_.c_str(), remove_below, 16, FTW_PHYS | FTW_DEPTH); }
 
 namespace {
 

@@ -4,13 +4,18 @@ if(VEM_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 # The fuzz build: every object carries both sanitizers, and the program's own code libFuzzer's
-# coverage hooks (fuzz/coverage_ignore.txt names what goes without them).
+# coverage hooks (fuzz/coverage_ignore.txt.in names what goes without them).
 if(VEM_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "VEM_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
   endif()
+  # The list's digest is in its name: the compiler does not tell the build it read the list, but
+  # a new command line makes every object build again.
+  configure_file(${PROJECT_SOURCE_DIR}/fuzz/coverage_ignore.txt.in ${PROJECT_BINARY_DIR}/coverage_ignore.txt @ONLY)
+  file(MD5 ${PROJECT_BINARY_DIR}/coverage_ignore.txt ignore_digest)
+  configure_file(${PROJECT_BINARY_DIR}/coverage_ignore.txt ${PROJECT_BINARY_DIR}/coverage_ignore-${ignore_digest}.txt COPYONLY)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
-                      -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/coverage_ignore.txt)
+                      -fsanitize-coverage-ignorelist=${PROJECT_BINARY_DIR}/coverage_ignore-${ignore_digest}.txt)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -402,8 +402,9 @@ EmuConfig card_config() {
 
 // The one program the runs share, built once. After each run it is put back to its start (the
 // emulator restarted, the Session reset, the Ui's answers and records emptied), so that every run
-// starts where a program built afresh would, and what a run allocates it frees again: libFuzzer's
-// leak check then looks only at inputs that leak on their own.
+// starts where a program built afresh would, and what a run allocates it frees again, but for the
+// room the Form model's texts and lists keep for the next run: libFuzzer's leak check then looks
+// at inputs that leak on their own, and now and then at one that made that room grow.
 class Program {
  public:
   Program() : guard_(new Guard(card_config())), session_(ui_, std::unique_ptr<Driver>(guard_)) {}

@@ -26,8 +26,10 @@ export TMPDIR=$tmp
 # A small quarantine keeps the freed buffers of one run for the next instead of mapping new ones;
 # allocation stacks two frames deep save a sixth of each run (replay a finding with
 # build/fuzz/fuzz/vem_volume_fuzzer FILE or vem_fuzz_replay FILE with ASAN_OPTIONS= for whole stacks).
-export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:detect_leaks=1:malloc_context_size=2}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+# The sanitizers write their reports into the findings as report.PID: with several cores,
+# libFuzzer deletes each job's log and shows only a report's first line.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:detect_leaks=1:malloc_context_size=2:log_path=$build/findings/report}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:log_path=$build/findings/report}
 # libFuzzer looks each feature a run touches up in its list of rare features, one by one; at the
 # default threshold that list keeps thousands of this target's features, and the look-ups took a
 # fifth of every run. A shorter list costs nothing in the coverage the runs reach.

@@ -28,6 +28,12 @@ SectorResult for_each_run(const Bits& bits, std::uint32_t count, Fn fn) {
   return {};
 }
 
+// Whether the drive holds sector `s` of Dir_buf, at drive sector lba, as Dir_buf holds it now.
+bool drive_holds(const State& st, std::uint32_t s, std::uint32_t lba) {
+  const std::size_t at = std::size_t{s} * kSector;
+  return st.written.Dir_lba[s] == lba && std::memcmp(st.Dir_disk.data() + at, st.Dir_buf.data() + at, kSector) == 0;
+}
+
 // Nothing is written while the volume's latch is set or no usable geometry is there.
 SectorResult not_writable(const State& st) {
   if (st.sec.Fs_error)
@@ -46,34 +52,32 @@ void dir_sector_known(State& st, std::uint32_t sector, std::uint32_t lba) {
 }
 
 bool dir_sector_on_drive(const State& st, std::uint32_t sector) {
-  if (sector >= st.written.Dir_lba.size() || st.written.Dir_lba[sector] == 0) return false;
-  const std::size_t at = std::size_t{sector} * kSector;
-  return std::memcmp(st.Dir_disk.data() + at, st.Dir_buf.data() + at, kSector) == 0;
+  return sector < st.written.Dir_lba.size() && st.written.Dir_lba[sector] != 0 &&
+         drive_holds(st, sector, st.written.Dir_lba[sector]);
 }
 
 void dir_sectors_forgotten(State& st) { st.written.Dir_lba.fill(0); }
 
 Writeback::Writeback(Env env, SectorTransfers& sectors) : env_(env), sectors_(sectors) {}
 
-SectorResult Writeback::write_dir_sectors(std::uint32_t first, std::uint32_t count, std::uint32_t lba) {
+SectorResult Writeback::write_dir_run(std::uint32_t s, std::uint32_t n, std::uint32_t lba) {
   State& st = env_.st;
+  std::memcpy(st.Sec_buf.data(), st.Dir_buf.data() + std::size_t{s} * kSector, std::size_t{n} * kSector);
+  // What a failed write left on the drive is unknown.
+  for (std::uint32_t j = s; j < s + n; ++j) st.written.Dir_lba[j] = 0;
+  SectorResult r = write_checked(st, sectors_, lba, lba + n - 1);
+  if (r)
+    for (std::uint32_t j = 0; j < n; ++j) dir_sector_known(st, s + j, lba + j);
+  return r;
+}
+
+SectorResult Writeback::write_dir_sectors(std::uint32_t first, std::uint32_t count, std::uint32_t lba) {
+  const State& st = env_.st;
   std::bitset<kDirBufSectors> changed;
-  for (std::uint32_t k = 0; k < count; ++k) {
-    const std::uint32_t s = first + k;
-    const std::size_t at = std::size_t{s} * kSector;
-    const bool same =
-        st.written.Dir_lba[s] == lba + k && std::memcmp(st.Dir_disk.data() + at, st.Dir_buf.data() + at, kSector) == 0;
-    if (whole_ || !same) changed.set(k);
-  }
-  return for_each_run(changed, count, [&](std::uint32_t k, std::uint32_t n) {
-    std::memcpy(st.Sec_buf.data(), st.Dir_buf.data() + std::size_t{first + k} * kSector, std::size_t{n} * kSector);
-    // What a failed write left on the drive is unknown.
-    for (std::uint32_t j = k; j < k + n; ++j) st.written.Dir_lba[first + j] = 0;
-    SectorResult r = write_checked(st, sectors_, lba + k, lba + k + n - 1);
-    if (r)
-      for (std::uint32_t j = k; j < k + n; ++j) dir_sector_known(st, first + j, lba + j);
-    return r;
-  });
+  for (std::uint32_t k = 0; k < count; ++k)
+    if (whole_ || !drive_holds(st, first + k, lba + k)) changed.set(k);
+  return for_each_run(changed, count,
+                      [&](std::uint32_t k, std::uint32_t n) { return write_dir_run(first + k, n, lba + k); });
 }
 
 SectorResult Writeback::Zapis_Katalgu(std::int32_t index) {
@@ -104,11 +108,7 @@ Writeback::DirWrite Writeback::write_dir_changes() {
     const std::uint32_t c = (st.dir.Clus_list[s / spc] & 0xFFFF) + 2;
     return in_volume(st, c) ? cluster_lba(st, c) + s % spc : 0;
   };
-  auto differs = [&](std::uint32_t s) {
-    const std::size_t at = std::size_t{s} * kSector;
-    return st.written.Dir_lba[s] != lba_of(s) ||
-           std::memcmp(st.Dir_disk.data() + at, st.Dir_buf.data() + at, kSector) != 0;
-  };
+  auto differs = [&](std::uint32_t s) { return !drive_holds(st, s, lba_of(s)); };
   // The whole write-back takes the whole sector or cluster of every change.
   const std::uint32_t unit = st.dir.In_subdir == 1 ? spc : 1;
   auto changed = [&](std::uint32_t s) {
@@ -131,10 +131,7 @@ Writeback::DirWrite Writeback::write_dir_changes() {
               1};
     std::uint32_t n = 1;
     while (s + n < sectors && n < kChunkSectors && lba_of(s + n) == lba + n && changed(s + n)) ++n;
-    std::memcpy(st.Sec_buf.data(), st.Dir_buf.data() + std::size_t{s} * kSector, std::size_t{n} * kSector);
-    for (std::uint32_t j = s; j < s + n; ++j) st.written.Dir_lba[j] = 0;
-    if (SectorResult r = write_checked(st, sectors_, lba, lba + n - 1); !r) return {r, s, n};
-    for (std::uint32_t j = 0; j < n; ++j) dir_sector_known(st, s + j, lba + j);
+    if (SectorResult r = write_dir_run(s, n, lba); !r) return {r, s, n};
     s += n;
   }
   return {};

@@ -53,6 +53,9 @@ class Writeback {
   // Writes the sectors first..first+count-1 of Dir_buf (drive sectors lba..) that the drive may
   // not hold as Dir_buf does; the first failed write ends it.
   SectorResult write_dir_sectors(std::uint32_t first, std::uint32_t count, std::uint32_t lba);
+  // One request: sectors s..s+n-1 of Dir_buf to drive sectors lba.., Dir_disk and Dir_lba then
+  // holding what the drive holds.
+  SectorResult write_dir_run(std::uint32_t s, std::uint32_t n, std::uint32_t lba);
 
   Env env_;
   SectorTransfers& sectors_;

@@ -375,10 +375,7 @@ bool CopyToRecorder::commit_group() {
 void CopyToRecorder::abandon_group() {
   for (const Waiting& file : group_) not_listed(file, false, kNotListed);
   group_.clear();
-  entries_.close_group();
-  // Nothing held for the files given up is written later.
-  env_.st.sec.Batch_open = 0;
-  env_.st.sec.Batch_count = 0;
+  sectors_.Drop_batch();  // nothing held for the files given up is written later
 }
 
 // A file whose data went out but whose entry did not: its clusters are free again unless the
@@ -536,8 +533,7 @@ void CopyToRecorder::release(std::uint32_t first) {
   const std::uint32_t from = cluster_lba(st, first);
   if (!b.Batch_open || from > b.Batch_last) return;
   if (from <= b.Batch_first) {
-    b.Batch_open = 0;
-    b.Batch_count = 0;
+    sectors_.Drop_batch();
     return;
   }
   b.Batch_last = from - 1;

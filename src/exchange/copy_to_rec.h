@@ -113,7 +113,8 @@ class CopyToRecorder {
   bool commit_due() const;
   // The group's FAT and directory writes; false when they failed (the copy stops).
   bool commit_group();
-  // After a failed transfer: the group's files stay unlisted, their clusters free.
+  // After a failed transfer: the group's files stay unlisted, their clusters free (the group's
+  // close then takes their entries back out of Dir_buf).
   void abandon_group();
   void fail_item(ItemReport& out, const std::string& note_text, const std::string& why);
   void keep_dir_sectors(std::int32_t first_slot, std::int32_t last_slot, CopiedFile& file);

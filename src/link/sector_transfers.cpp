@@ -203,8 +203,7 @@ SectorResult SectorTransfers::Write_n_sec_B(bool final) {
   // successful write would clear Link_error and the failure would pass unseen.
   if (s.Batch_open && s.First_sec == s.Batch_last + 1 && s.Batch_count + n > kMaxTransferSectors) {
     if (SectorResult r = flush_batch(); !r) return r;
-    s.Batch_open = 0;
-    s.Batch_count = 0;
+    Drop_batch();
   }
   if (!s.Batch_open) {
     if (n >= kChunkSectors) {
@@ -230,14 +229,7 @@ SectorResult SectorTransfers::Write_n_sec_B(bool final) {
     s.Batch_count = n;
     std::memcpy(st.Batch_buf.data(), st.Hold_buf.data(), static_cast<std::size_t>(n) * kSector);
   }
-  if (s.Batch_count >= kChunkSectors || (final && s.Batch_count != 0)) {
-    SectorResult r = flush_batch();
-    if (s.Sec_error == 0) {
-      s.Batch_open = 0;
-      s.Batch_count = 0;
-    }
-    return r;
-  }
+  if (s.Batch_count >= kChunkSectors || final) return Flush_batch();
   return {};
 }
 
@@ -245,11 +237,13 @@ SectorResult SectorTransfers::Flush_batch() {
   SectorState& s = env_.st.sec;
   if (!s.Batch_open || s.Batch_count == 0) return {};
   SectorResult r = flush_batch();
-  if (s.Sec_error == 0) {
-    s.Batch_open = 0;
-    s.Batch_count = 0;
-  }
+  if (s.Sec_error == 0) Drop_batch();
   return r;
+}
+
+void SectorTransfers::Drop_batch() {
+  env_.st.sec.Batch_open = 0;
+  env_.st.sec.Batch_count = 0;
 }
 
 const std::string& SectorTransfers::failure() const { return link_.failure(); }

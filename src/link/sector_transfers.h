@@ -45,6 +45,8 @@ class SectorTransfers {
   // Writes what the batch holds, as Write_n_sec_B(1) flushes it (done when it holds nothing): the
   // end of a group of files whose data went out in a row.
   SectorResult Flush_batch();
+  // Forgets what the batch holds: none of it is written.
+  void Drop_batch();
   // Reads and leaves nothing: shows the message.
   void Error_1();                    // "the drive changed, read it again"
   // Why the last transfer step failed (the link's words, or the reply that stopped it).

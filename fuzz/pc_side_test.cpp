@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "support/tools.h"
 #include "volume_script.h"
 
 namespace vem::fuzz {
@@ -18,13 +18,8 @@ namespace fs = std::filesystem;
 
 class PcSideTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string t = (fs::temp_directory_path() / "vem-pc-side-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(t.data()), nullptr);
-    work_ = t;
-  }
   void TearDown() override { fs::remove_all(work_); }
-  fs::path work_;
+  fs::path work_ = test::fresh_dir("pc_side");
 };
 
 TEST_F(PcSideTest, PlainFilesAndFoldersPassAndAreCleared) {

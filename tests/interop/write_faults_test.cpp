@@ -33,6 +33,7 @@ namespace {
 
 enum class Op {
   copy_new,
+  copy_past_commit_bound,
   copy_into_growing_dir,
   copy_overwrite,
   delete_in_root,
@@ -57,6 +58,8 @@ std::string op_name(Op op) {
   switch (op) {
     case Op::copy_new:
       return "CopyNew";
+    case Op::copy_past_commit_bound:
+      return "CopyPastCommitBound";
     case Op::copy_into_growing_dir:
       return "CopyIntoGrowingDir";
     case Op::copy_overwrite:
@@ -128,7 +131,13 @@ const std::string kSub = "NAGRANIA/ścieżka 1.pcm";
 const std::string kGrowing = "NAGRANIA/";
 
 bool into_growing_dir(Op op) { return op == Op::copy_into_growing_dir || op == Op::make_dir_in_growing_dir; }
-bool copies(Op op) { return op == Op::copy_new || op == Op::copy_into_growing_dir || op == Op::copy_overwrite; }
+bool copies(Op op) {
+  return op == Op::copy_new || op == Op::copy_past_commit_bound || op == Op::copy_into_growing_dir ||
+         op == Op::copy_overwrite;
+}
+// The group of "<" commits once 4 MiB of it are out: a file past that goes first, then the two
+// after it in a commit of their own.
+constexpr std::size_t kPastCommitBound = (4u << 20) + 300000;
 
 class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterface<Case> {
  protected:
@@ -141,6 +150,8 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
     new_files = {{"Nowe nagranie.wav", make_pc_file(pc + "Nowe nagranie.wav", 60000, 1)},
                  {"NEW.TXT", make_pc_file(pc + "NEW.TXT", 100, 2)},
                  {"SONG.WAV", make_pc_file(pc + "SONG.WAV", 1800, 3)}};
+    if (GetParam().op == Op::copy_past_commit_bound)
+      new_files["Duzy nagranie.wav"] = make_pc_file(pc + "Duzy nagranie.wav", kPastCommitBound, 4);
     GetParam().op == Op::new_partition ? make_program_card() : make_tool_card();
     before = volume_tree(spec(templ));
   }
@@ -148,7 +159,7 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
   // A card with a volume made by mkfs.fat and files put by mtools.
   void make_tool_card() {
     templ = path("template.img");
-    ToolVolume vol(templ, kSmallVolume, 1);
+    ToolVolume vol(templ, GetParam().op == Op::copy_past_commit_bound ? 16000 : kSmallVolume, 1);
     fill(templ);
   }
   // A card whose volume the program made itself (as New partition makes it again), with files.
@@ -225,6 +236,7 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
     before_op = sector_requests();
     switch (op) {
       case Op::copy_new:
+      case Op::copy_past_commit_bound:
       case Op::copy_into_growing_dir:
         session->dispatch(ctl::Button25Click);
         break;
@@ -310,8 +322,10 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
     Allowed a;
     switch (GetParam().op) {
       case Op::copy_new:
+      case Op::copy_past_commit_bound:
       case Op::copy_into_growing_dir:
-        for (const char* n : {"Nowe nagranie.wav", "NEW.TXT"}) a[new_dir() + n] = {std::nullopt, new_files.at(n)};
+        for (const auto& [n, bytes] : new_files)
+          if (n != "SONG.WAV") a[new_dir() + n] = {std::nullopt, bytes};
         break;
       case Op::copy_overwrite:
         a["SONG.WAV"] = {before.at("SONG.WAV"), new_files.at("SONG.WAV")};
@@ -344,9 +358,10 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
     Tree t = before;
     switch (GetParam().op) {
       case Op::copy_new:
+      case Op::copy_past_commit_bound:
       case Op::copy_into_growing_dir:
-        t[new_dir() + "Nowe nagranie.wav"] = new_files.at("Nowe nagranie.wav");
-        t[new_dir() + "NEW.TXT"] = new_files.at("NEW.TXT");
+        for (const auto& [n, bytes] : new_files)
+          if (n != "SONG.WAV") t[new_dir() + n] = bytes;
         break;
       case Op::copy_overwrite:
         t["SONG.WAV"] = new_files.at("SONG.WAV");
@@ -444,6 +459,7 @@ TEST_P(WriteFaultsTest, EveryRequestInTurn) {
   // Without a fault the operation does what it is for.
   EXPECT_EQ(remarks_beyond_lost_clusters(volume()), std::vector<std::string>{});
   ASSERT_EQ(volume_tree(spec(card_image)), done());
+  bool first_commit_alone = false;  // the big file listed, the two after it not
   for (std::uint32_t k = 1; k <= requests; ++k) {
     std::uint32_t before_faulted = 0;
     run_op(fault_at(GetParam().fault, before_op + k), before_faulted);
@@ -463,13 +479,17 @@ TEST_P(WriteFaultsTest, EveryRequestInTurn) {
     } else if (GetParam().op != Op::new_partition && GetParam().op != Op::quick_format) {
       EXPECT_EQ(report_breaches(after), std::vector<std::string>{}) << at;
     }
+    first_commit_alone = first_commit_alone || (after.contains("Duzy nagranie.wav") && !after.contains("NEW.TXT"));
+  }
+  if (GetParam().op == Op::copy_past_commit_bound) {
+    EXPECT_TRUE(first_commit_alone) << "no stop fell between the group's two commits";
   }
 }
 
 std::vector<Case> all_cases() {
   std::vector<Case> out;
   for (Op op :
-       {Op::copy_new, Op::copy_into_growing_dir, Op::copy_overwrite, Op::delete_in_root, Op::delete_across_sectors,
+       {Op::copy_new, Op::copy_past_commit_bound, Op::copy_into_growing_dir, Op::copy_overwrite, Op::delete_in_root, Op::delete_across_sectors,
         Op::delete_in_subdir, Op::make_dir, Op::make_dir_in_growing_dir, Op::rename_in_dir, Op::rename_across,
         Op::rename_replacing, Op::new_partition, Op::quick_format})
     for (Fault f : {Fault::not_ready, Fault::wrong_reply, Fault::missing_reply, Fault::disconnect})

@@ -54,6 +54,11 @@ CardFolder::CardFolder(Session& session, ServerLog& log, Access access, const st
       scratch_(access == Access::read_write ? make_scratch(scratch) : std::string()) {
   if (access_ == Access::read_write && scratch_.empty())
     log.line("no private folder for writes can be made in " + scratch + "; every write fails");
+  // The FAT read again from the card knows nothing of the clusters the open files hold.
+  writer_.on_fat_reload([this] {
+    for (auto& [handle, file] : files_)
+      if (file.stream) file.stream->mark();
+  });
 }
 
 CardFolder::~CardFolder() {
@@ -71,8 +76,19 @@ int CardFolder::writable() const {
 
 CardFolder::OpenFile* CardFolder::pending_at(const std::string& path) {
   for (auto& [handle, file] : files_)
-    if (file.pending && file.path == path) return &file;
+    if (file.writing() && file.path == path) return &file;
   return nullptr;
+}
+
+int CardFolder::answer(const std::function<int()>& call) {
+  {
+    const std::lock_guard lock(mutex_);
+    const CardReader::CacheOnly cache_only;
+    if (const int r = call(); r != -EAGAIN) return r;
+  }
+  const std::lock_guard link(link_);
+  const std::lock_guard lock(mutex_);
+  return call();
 }
 
 int CardFolder::parent_of(const std::string& path, Node& dir, std::string& card_name) {
@@ -108,73 +124,87 @@ void CardFolder::fill_stat(const Node& node, struct stat& out) const {
 }
 
 int CardFolder::getattr(const char* path, struct stat& out) {
-  const std::lock_guard lock(mutex_);
-  if (const int r = reader_.usable(); r != 0) return r;
-  if (const OpenFile* file = pending_at(path); file && file->dirty) {
-    // What the card gets on close: the size written so far.
+  return answer([&] {
+    if (const int r = reader_.usable(); r != 0) return r;
+    if (const OpenFile* file = pending_at(path); file && file->dirty) {
+      // What the card gets on close: the size written so far.
+      Node node;
+      node.size = static_cast<std::uint32_t>(file->pending ? file->pending->size() : file->shown_size);
+      node.mtime = std::time(nullptr);
+      fill_stat(node, out);
+      return 0;
+    }
     Node node;
-    node.size = static_cast<std::uint32_t>(file->pending->size());
-    node.mtime = std::time(nullptr);
+    if (const int r = tree_.find(path, node); r != 0) return r;
     fill_stat(node, out);
     return 0;
-  }
-  Node node;
-  if (const int r = tree_.find(path, node); r != 0) return r;
-  fill_stat(node, out);
-  return 0;
+  });
 }
 
 int CardFolder::readdir(const char* path, const std::function<void(const std::string&, const struct stat&)>& add) {
-  const std::lock_guard lock(mutex_);
-  if (const int r = reader_.usable(); r != 0) return r;
-  Node dir;
-  if (const int r = tree_.find(path, dir); r != 0) return r;
-  if (!dir.directory()) return -ENOTDIR;
-  const std::vector<Node>* nodes = nullptr;
-  if (const int r = tree_.list(dir, nodes); r != 0) return r;
-  struct stat st {};
-  fill_stat(dir, st);
-  add(".", st);
-  add("..", st);
-  for (const Node& n : *nodes) {
-    fill_stat(n, st);
-    add(n.name, st);
-  }
-  return 0;
+  return answer([&] {
+    if (const int r = reader_.usable(); r != 0) return r;
+    Node dir;
+    if (const int r = tree_.find(path, dir); r != 0) return r;
+    if (!dir.directory()) return -ENOTDIR;
+    const std::vector<Node>* nodes = nullptr;
+    if (const int r = tree_.list(dir, nodes); r != 0) return r;
+    struct stat st {};
+    fill_stat(dir, st);
+    add(".", st);
+    add("..", st);
+    for (const Node& n : *nodes) {
+      fill_stat(n, st);
+      add(n.name, st);
+    }
+    return 0;
+  });
 }
 
 int CardFolder::open(const char* path, int flags, std::uint64_t& handle) {
-  const std::lock_guard lock(mutex_);
-  if (const int r = reader_.usable(); r != 0) return r;
-  Node node;
-  if (const int r = tree_.find(path, node); r != 0) return r;
-  if (node.directory()) return -EISDIR;
-  if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC)) {
-    if (const int r = writable(); r != 0) return r;
-    const bool empty = (flags & O_TRUNC) != 0;
-    if (const int r = open_for_writing(path, &node, empty, handle); r != 0) return r;
-    files_[handle].dirty = empty && node.size != 0;
+  return answer([&] {
+    if (const int r = reader_.usable(); r != 0) return r;
+    Node node;
+    if (const int r = tree_.find(path, node); r != 0) return r;
+    if (node.directory()) return -EISDIR;
+    if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC)) {
+      if (const int r = writable(); r != 0) return r;
+      const bool empty = (flags & O_TRUNC) != 0;
+      if (const int r = open_for_writing(path, &node, empty, handle); r != 0) return r;
+      files_[handle].dirty = empty && node.size != 0;
+      return 0;
+    }
+    handle = next_handle_++;
+    files_[handle].path = path;
+    files_[handle].reader = std::make_unique<FileReader>(reader_, node);
     return 0;
-  }
-  handle = next_handle_++;
-  files_[handle] = {path, std::make_unique<FileReader>(reader_, node), nullptr};
-  return 0;
+  });
 }
 
 int CardFolder::create(const char* path, std::uint64_t& handle) {
-  const std::lock_guard lock(mutex_);
-  if (const int r = writable(); r != 0) return r;
-  Node dir, node;
-  std::string card_name;
-  if (const int r = parent_of(path, dir, card_name); r != 0) return r;
-  const int found = tree_.find(path, node);
-  if (found == 0 && node.directory()) return -EISDIR;
-  if (const int r = open_for_writing(path, nullptr, true, handle); r != 0) return r;
-  files_[handle].dirty = true;  // even an empty file is to appear
-  return 0;
+  return answer([&] {
+    if (const int r = writable(); r != 0) return r;
+    Node dir, node;
+    std::string card_name;
+    if (const int r = parent_of(path, dir, card_name); r != 0) return r;
+    const int found = tree_.find(path, node);
+    if (found == -EAGAIN) return found;
+    if (found == 0 && node.directory()) return -EISDIR;
+    if (const int r = open_for_writing(path, nullptr, true, handle); r != 0) return r;
+    files_[handle].dirty = true;  // even an empty file is to appear
+    return 0;
+  });
 }
 
 int CardFolder::open_for_writing(const std::string& path, const Node* existing, bool empty, std::uint64_t& handle) {
+  if (empty) {
+    // Nothing of the old file is kept: the new one goes straight to free clusters.
+    handle = next_handle_++;
+    files_[handle].path = path;
+    files_[handle].stream = std::make_unique<CardStream>(session_, reader_);
+    files_[handle].changes_before = writer_.changes();
+    return 0;
+  }
   std::unique_ptr<PendingFile> pending = PendingFile::make(scratch_);
   if (!pending) {
     const int err = errno;
@@ -195,29 +225,72 @@ int CardFolder::open_for_writing(const std::string& path, const Node* existing, 
     }
   }
   handle = next_handle_++;
-  files_[handle] = {path, nullptr, std::move(pending)};
+  files_[handle].path = path;
+  files_[handle].pending = std::move(pending);
   return 0;
 }
 
 long CardFolder::read(std::uint64_t handle, char* out, std::size_t size, std::uint64_t offset) {
-  const std::lock_guard lock(mutex_);
-  if (const int r = reader_.usable(); r != 0) return r;
-  const auto it = files_.find(handle);
-  if (it == files_.end()) return -EBADF;
-  OpenFile& file = it->second;
-  if (file.pending) return file.pending->read(out, size, offset);
-  // The file was replaced or deleted since it was opened: its clusters may hold another's now.
-  if (!file.reader) return -EIO;
-  return file.reader->read(offset, size, out);
+  long n = 0;
+  const int r = answer([&]() -> int {
+    if (const int bad = reader_.usable(); bad != 0) return bad;
+    const auto it = files_.find(handle);
+    if (it == files_.end()) return -EBADF;
+    OpenFile& file = it->second;
+    if (file.pending) {
+      n = file.pending->read(out, size, offset);
+    } else if (file.stream) {
+      // A stream is the writer's while it holds the link.
+      if (CardReader::CacheOnly::on()) return -EAGAIN;
+      n = file.stream->read(out, size, offset);
+    } else if (!file.reader) {
+      // The file was replaced or deleted since it was opened: its clusters may hold another's now.
+      return -EIO;
+    } else {
+      // A window given up half way would forget how far reads had followed on.
+      if (CardReader::CacheOnly::on() && !file.reader->holds(offset, size)) return -EAGAIN;
+      n = file.reader->read(offset, size, out);
+    }
+    return n < 0 ? static_cast<int>(n) : 0;
+  });
+  return r != 0 ? r : n;
 }
 
-long CardFolder::write(std::uint64_t handle, const char* data, std::size_t size, std::uint64_t offset) {
+long CardFolder::write(std::uint64_t handle, const char* data, std::size_t size, std::uint64_t offset,
+                       const StopAsked& stop) {
+  OpenFile* file = nullptr;
+  {
+    const std::lock_guard lock(mutex_);
+    if (const int r = reader_.usable(); r != 0) return r;
+    const auto it = files_.find(handle);
+    if (it == files_.end() || !it->second.writing()) return -EBADF;
+    file = &it->second;
+    if (file->given_up) return -EIO;
+    if (file->pending) {
+      // Gathered on the PC: the link is not needed.
+      const long n = file->pending->write(data, size, offset);
+      if (n > 0) file->dirty = true;
+      return n;
+    }
+  }
+  // Only this handle's writes, its flush and its release touch its stream, and each holds the
+  // link: the records are taken again only to show what the write did.
+  const std::lock_guard link(link_);
+  if (file->committed) {
+    const std::lock_guard lock(mutex_);
+    if (const int r = gather(*file); r != 0) return r;
+    const long n = file->pending->write(data, size, offset);
+    if (n > 0) file->dirty = true;
+    return n;
+  }
+  const long n = file->stream->write(data, size, offset, stop);
   const std::lock_guard lock(mutex_);
-  if (const int r = reader_.usable(); r != 0) return r;
-  const auto it = files_.find(handle);
-  if (it == files_.end() || !it->second.pending) return -EBADF;
-  const long n = it->second.pending->write(data, size, offset);
-  if (n > 0) it->second.dirty = true;
+  if (n > 0) {
+    file->dirty = true;
+    file->shown_size = file->stream->size();
+  }
+  // A write cut off half way leaves the file in no state to be committed.
+  if (n < 0 && n != -ENOSPC && n != -EFBIG) give_up(*file);
   return n;
 }
 
@@ -236,6 +309,54 @@ int CardFolder::put(OpenFile& file) {
   return r;
 }
 
+int CardFolder::commit(OpenFile& file) {
+  file.dirty = false;  // a failure is reported once, by the call that met it
+  Node dir;
+  std::string card_name;
+  if (const int r = parent_of(file.path, dir, card_name); r != 0) return r;
+  if (const int r = file.stream->settle(); r != 0) {
+    give_up(file);
+    return r;
+  }
+  bool listed = false;
+  const int r = writer_.commit_file(dir, card_name, file.stream->first_cluster(),
+                                    static_cast<std::uint32_t>(file.stream->size()),
+                                    file.mtime.value_or(file.stream->changed_at()), listed);
+  if (listed) {
+    file.stream->hand_over();
+    file.committed = true;
+  } else {
+    give_up(file);
+  }
+  changed(dir.cluster, file.path);
+  return r;
+}
+
+int CardFolder::store(OpenFile& file) { return file.stream ? commit(file) : put(file); }
+
+void CardFolder::give_up(OpenFile& file) {
+  file.dirty = false;
+  file.given_up = true;
+  if (!file.stream || file.stream->first_cluster() == 0) return;
+  file.stream->drop();
+  // Another change may have written the FAT meanwhile, the clusters taken in it: they go free
+  // on the card too.
+  if (writer_.changes() != file.changes_before && reader_.usable() == 0 && !session_.writeback().Zapis_FAT())
+    reader_.log().line(file.path + ": the clusters of the file given up may stay taken until the volume is checked");
+}
+
+int CardFolder::gather(OpenFile& file) {
+  file.committed = false;
+  file.stream.reset();
+  Node node;
+  if (const int r = tree_.find(file.path, node); r != 0) return r;
+  std::uint64_t handle = 0;
+  if (const int r = open_for_writing(file.path, &node, false, handle); r != 0) return r;
+  file.pending = std::move(files_[handle].pending);
+  files_.erase(handle);
+  return 0;
+}
+
 void CardFolder::refresh(std::uint16_t dir_cluster) {
   const State& st = session_.state();
   if (writer_.holds(dir_cluster))
@@ -251,35 +372,49 @@ void CardFolder::changed(std::uint16_t dir_cluster, const std::string& path) {
     if (file.reader && file.path == path) file.reader.reset();
 }
 
-int CardFolder::flush(std::uint64_t handle) {
+int CardFolder::flush(std::uint64_t handle, const StopAsked& stop) {
+  const std::lock_guard link(link_);
   const std::lock_guard lock(mutex_);
   const auto it = files_.find(handle);
   if (it == files_.end()) return -EBADF;
   if (!it->second.dirty) return 0;
   if (const int r = reader_.usable(); r != 0) return r;
-  return put(it->second);
+  // A program killed between two writes closes its file on the way out: it is given up, as
+  // when the kill came during a write.
+  if (stop && stop()) {
+    give_up(it->second);
+    return -EINTR;
+  }
+  return store(it->second);
 }
 
 int CardFolder::release(std::uint64_t handle) {
+  const std::lock_guard link(link_);
   const std::lock_guard lock(mutex_);
   const auto it = files_.find(handle);
   if (it == files_.end()) return 0;
   // Nobody hears how a release ends: a failure goes into the log.
   if (it->second.dirty && reader_.usable() == 0)
-    if (const int r = put(it->second); r != 0)
+    if (const int r = store(it->second); r != 0)
       reader_.log().line(it->second.path + ": not written: " + std::strerror(-r));
+  if (it->second.stream) give_up(it->second);  // what was not committed
   files_.erase(it);
   return 0;
 }
 
 int CardFolder::truncate(const char* path, std::uint64_t size, const std::uint64_t* handle) {
+  const std::lock_guard link(link_);
   const std::lock_guard lock(mutex_);
   if (const int r = writable(); r != 0) return r;
   if (handle) {
     const auto it = files_.find(*handle);
-    if (it != files_.end() && it->second.pending) {
-      if (const int r = it->second.pending->resize(size); r != 0) return r;
-      it->second.dirty = true;
+    if (it != files_.end() && it->second.committed)
+      if (const int r = gather(it->second); r != 0) return r;
+    if (it != files_.end() && it->second.writing() && !it->second.given_up) {
+      OpenFile& file = it->second;
+      if (const int r = file.pending ? file.pending->resize(size) : file.stream->resize(size); r != 0) return r;
+      file.dirty = true;
+      if (file.stream) file.shown_size = file.stream->size();
       return 0;
     }
   }
@@ -290,9 +425,12 @@ int CardFolder::truncate(const char* path, std::uint64_t size, const std::uint64
   std::uint64_t h = 0;
   if (const int r = open_for_writing(path, &node, size == 0, h); r != 0) return r;
   OpenFile& file = files_[h];
-  int r = file.pending->resize(size);
-  if (r == 0) {
-    file.pending->set_time(node.mtime);  // a size changed alone keeps the time
+  int r = 0;
+  if (file.stream) {
+    file.mtime = node.mtime;  // a size changed alone keeps the time
+    r = commit(file);
+  } else if ((r = file.pending->resize(size)) == 0) {
+    file.pending->set_time(node.mtime);
     r = put(file);
   }
   files_.erase(h);
@@ -300,6 +438,7 @@ int CardFolder::truncate(const char* path, std::uint64_t size, const std::uint64
 }
 
 int CardFolder::unlink(const char* path) {
+  const std::lock_guard link(link_);
   const std::lock_guard lock(mutex_);
   if (const int r = writable(); r != 0) return r;
   Node dir, node;
@@ -314,6 +453,7 @@ int CardFolder::unlink(const char* path) {
 }
 
 int CardFolder::mkdir(const char* path) {
+  const std::lock_guard link(link_);
   const std::lock_guard lock(mutex_);
   if (const int r = writable(); r != 0) return r;
   Node dir, node;
@@ -326,6 +466,7 @@ int CardFolder::mkdir(const char* path) {
 }
 
 int CardFolder::rmdir(const char* path) {
+  const std::lock_guard link(link_);
   const std::lock_guard lock(mutex_);
   if (const int r = writable(); r != 0) return r;
   Node dir, node;
@@ -341,6 +482,7 @@ int CardFolder::rmdir(const char* path) {
 }
 
 int CardFolder::rename(const char* from, const char* to, bool no_replace) {
+  const std::lock_guard link(link_);
   const std::lock_guard lock(mutex_);
   if (const int r = writable(); r != 0) return r;
   Node from_dir, node, to_dir, target;
@@ -356,7 +498,7 @@ int CardFolder::rename(const char* from, const char* to, bool no_replace) {
   if (exists && !target.directory() && node.directory()) return -ENOTDIR;
   // A file still being written moves once it is on the card.
   if (OpenFile* file = pending_at(from); file && file->dirty)
-    if (const int r = put(*file); r != 0) return r;
+    if (const int r = store(*file); r != 0) return r;
   const int r = writer_.rename(from_dir, node, to_dir, card_name);
   changed(from_dir.cluster, from);
   changed(to_dir.cluster, to);
@@ -366,10 +508,13 @@ int CardFolder::rename(const char* from, const char* to, bool no_replace) {
 }
 
 int CardFolder::utimens(const char* path, std::time_t mtime) {
+  const std::lock_guard link(link_);
   const std::lock_guard lock(mutex_);
   if (const int r = writable(); r != 0) return r;
   if (OpenFile* file = pending_at(path); file && file->dirty) {
-    file->pending->set_time(mtime);  // the put takes it
+    // The put or the commit takes it.
+    if (file->pending) file->pending->set_time(mtime);
+    file->mtime = mtime;
     return 0;
   }
   Node dir, node;
@@ -383,11 +528,12 @@ int CardFolder::utimens(const char* path, std::time_t mtime) {
 }
 
 int CardFolder::chmod_or_chown(const char* path) {
-  const std::lock_guard lock(mutex_);
-  if (const int r = writable(); r != 0) return r;
-  if (pending_at(path)) return 0;
-  Node node;
-  return tree_.find(path, node);
+  return answer([&] {
+    if (const int r = writable(); r != 0) return r;
+    if (pending_at(path)) return 0;
+    Node node;
+    return tree_.find(path, node);
+  });
 }
 
 bool CardFolder::keeps_cache(const char* path) {
@@ -396,6 +542,7 @@ bool CardFolder::keeps_cache(const char* path) {
 }
 
 int CardFolder::statfs(struct statvfs& out) {
+  const std::lock_guard link(link_);
   const std::lock_guard lock(mutex_);
   if (const int r = reader_.usable(); r != 0) return r;
   State& st = session_.state();

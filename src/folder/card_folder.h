@@ -1,13 +1,19 @@
 #pragma once
 // The calls of a mounted folder, served from the volume the Session has mounted: attributes,
-// directories, reads, the free space. Every call takes the one link in turn (a mutex around the
-// Session), so that nothing another caller does can come between the packets of a transfer.
-// Results are 0 or a count, or a negated errno, as the kernel wants them. A read-only folder
-// answers EROFS to whatever would change it.
+// directories, reads, the free space. Results are 0 or a count, or a negated errno, as the kernel
+// wants them. A read-only folder answers EROFS to whatever would change it.
 //
-// A file written through the folder is gathered on the PC and put on the card when it is closed
-// or synced, whole; until then the card holds what it held. Modes and owners are not kept by
-// FAT: chmod and chown are accepted and change nothing.
+// Two locks: the link, held for each exchange with the card (so that nothing another caller does
+// comes between the packets of a transfer), and the folder's own records, held briefly. A call
+// that what was read already answers (an attribute, a listing, a read of data read ahead) takes
+// only the second, and so never waits for another caller's transfer; a write holds the link for
+// its own data only. The link is always taken before the records.
+//
+// A file created or emptied through the folder goes to free clusters of the card as it is written
+// (CardStream), and its entry and chain are committed on close or fsync: until then the card
+// holds what it held. A file opened for writing without being emptied is gathered on the PC and
+// put whole on close, so that its old bytes stay whole until then. Modes and owners are not kept
+// by FAT: chmod and chown are accepted and change nothing.
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -17,11 +23,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "app/session.h"
 #include "folder/card_reader.h"
+#include "folder/card_stream.h"
 #include "folder/card_tree.h"
 #include "folder/card_writer.h"
 #include "folder/file_reader.h"
@@ -46,10 +54,13 @@ class CardFolder {
   // A new, empty file (or an existing one emptied), open for writing.
   int create(const char* path, std::uint64_t& handle);
   long read(std::uint64_t handle, char* out, std::size_t size, std::uint64_t offset);
-  long write(std::uint64_t handle, const char* data, std::size_t size, std::uint64_t offset);
-  // Puts what was written through the handle on the card, whole (a close calls it, so that the
-  // close reports a failure).
-  int flush(std::uint64_t handle);
+  // `stop` is asked between the requests of the transfer: when it says the caller gave up, the
+  // call ends with EINTR and the file is given up, its clusters free again.
+  long write(std::uint64_t handle, const char* data, std::size_t size, std::uint64_t offset,
+             const StopAsked& stop = {});
+  // Commits what was written through the handle on the card, whole (a close calls it, so that
+  // the close reports a failure). A caller that gave up (`stop`) gives the file up instead.
+  int flush(std::uint64_t handle, const StopAsked& stop = {});
   int release(std::uint64_t handle);
   // Through an open handle, or (handle null) at once on the card.
   int truncate(const char* path, std::uint64_t size, const std::uint64_t* handle);
@@ -70,7 +81,14 @@ class CardFolder {
     std::string path;
     std::unique_ptr<FileReader> reader;    // opened for reading
     std::unique_ptr<PendingFile> pending;  // opened for writing: the whole file as it is to be
-    bool dirty = false;                    // written to since it was last put
+    std::unique_ptr<CardStream> stream;    // created or emptied: written straight to the card
+    bool dirty = false;                    // written to since it was last put or committed
+    bool given_up = false;                 // a write failed or was interrupted: nothing is committed
+    bool committed = false;                // on the card: a later write gathers the file on the PC
+    std::optional<std::time_t> mtime;      // set for a stream; else the time of its last write
+    std::uint64_t shown_size = 0;          // a stream's size, as the last write left it
+    std::uint64_t changes_before = 0;      // the card writer's changes when the stream began
+    bool writing() const { return pending || stream; }
   };
 
   void fill_stat(const Node& node, struct stat& out) const;
@@ -80,6 +98,17 @@ class CardFolder {
   // A handle writing `path`, holding the file's present bytes (none when `empty`).
   int open_for_writing(const std::string& path, const Node* existing, bool empty, std::uint64_t& handle);
   int put(OpenFile& file);
+  // A stream's file: its last cluster, both FATs, then its entry.
+  int commit(OpenFile& file);
+  // put or commit, whichever the file needs.
+  int store(OpenFile& file);
+  // The file written through the handle is not to reach the card: its clusters are free again.
+  void give_up(OpenFile& file);
+  // A file committed before, gathered on the PC again for the writes that follow.
+  int gather(OpenFile& file);
+  // The call answered from what was read already (the link not taken, the card not asked), or,
+  // when that is not enough, with the link held.
+  int answer(const std::function<int()>& call);
   // After a change in that directory at that path: the directory read again when next asked for,
   // no data of the path kept by the kernel, no reader of what the path held before.
   void changed(std::uint16_t dir_cluster, const std::string& path);
@@ -87,7 +116,8 @@ class CardFolder {
   void refresh(std::uint16_t dir_cluster);
   OpenFile* pending_at(const std::string& path);
 
-  std::mutex mutex_;
+  std::mutex link_;   // the Session: the link and its buffers, Dir_buf and Fat_buf among them
+  std::mutex mutex_;  // the tree, the open files and what was written
   Session& session_;
   CardReader reader_;
   CardTree tree_;

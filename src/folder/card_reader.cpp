@@ -6,11 +6,21 @@
 #include "fat/volume.h"
 
 namespace vem {
+namespace {
+
+thread_local bool cache_only = false;
+
+}  // namespace
+
+CardReader::CacheOnly::CacheOnly() { cache_only = true; }
+CardReader::CacheOnly::~CacheOnly() { cache_only = false; }
+bool CardReader::CacheOnly::on() { return cache_only; }
 
 CardReader::CardReader(Session& session, ServerLog& log) : session_(session), log_(log) {}
 
 int CardReader::read(std::uint32_t lba, std::uint32_t count, std::uint8_t* dst) {
   if (broken_) return -EIO;
+  if (cache_only) return -EAGAIN;
   State& st = session_.state();
   for (std::uint32_t done = 0; done < count;) {
     const std::uint32_t n = std::min<std::uint32_t>(count - done, kMaxTransferSectors);
@@ -18,6 +28,23 @@ int CardReader::read(std::uint32_t lba, std::uint32_t count, std::uint8_t* dst) 
       return fail("reading sectors " + std::to_string(lba + done) + ".." + std::to_string(lba + done + n - 1));
     }
     std::memcpy(dst + std::size_t{done} * kSector, st.Sec_buf.data(), std::size_t{n} * kSector);
+    done += n;
+  }
+  return 0;
+}
+
+int CardReader::write(std::uint32_t lba, std::uint32_t count, const std::uint8_t* src,
+                      const std::function<bool()>& stop) {
+  if (broken_) return -EIO;
+  if (cache_only) return -EAGAIN;
+  State& st = session_.state();
+  for (std::uint32_t done = 0; done < count;) {
+    if (stop && stop()) return -EINTR;
+    const std::uint32_t n = std::min<std::uint32_t>(count - done, kChunkSectors);
+    std::memcpy(st.Sec_buf.data(), src + std::size_t{done} * kSector, std::size_t{n} * kSector);
+    st.link.Link_error = 0;
+    if (!write_checked(st, session_.sectors(), lba + done, lba + done + n - 1))
+      return fail("writing sectors " + std::to_string(lba + done) + ".." + std::to_string(lba + done + n - 1));
     done += n;
   }
   return 0;

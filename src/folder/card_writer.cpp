@@ -7,6 +7,7 @@
 #include "exchange/copy_to_rec.h"
 #include "fat/allocation.h"
 #include "fat/deletion.h"
+#include "fat/dir_view.h"
 #include "fat/directory.h"
 #include "fat/fat_load.h"
 #include "fat/lookup.h"
@@ -50,7 +51,9 @@ CardWriter::CardWriter(Session& session, CardReader& reader)
       reader_(reader),
       renamer_(Env{session.state(), session.form(), session.ui(), rename_outcome_}, session.sectors(),
                session.directory(), session.lookup(), session.new_names(), session.writeback(), session.allocation(),
-               session.deletion()) {}
+               session.deletion()),
+      entries_(Env{session.state(), session.form(), session.ui(), rename_outcome_}, session.sectors(), session.lookup(),
+               session.new_names(), session.writeback(), session.allocation()) {}
 
 int CardWriter::link_failed(const std::string& what) {
   const State& st = session_.state();
@@ -65,6 +68,7 @@ int CardWriter::settled(int result, std::uint16_t dir) {
 
 int CardWriter::show(const Node& dir) {
   if (const int r = reader_.usable(); r != 0) return r;
+  ++changes_;
   State& st = session_.state();
   const bool in_memory = shown_ == dir.cluster && !st.sec.Fs_error;
   shown_.reset();  // until the change under way has ended well
@@ -73,6 +77,7 @@ int CardWriter::show(const Node& dir) {
     // An earlier change ran out of room: what memory holds may differ from the card.
     st.sec.Fs_error = 0;
     if (!load_fat(st, session_.sectors())) return reader_.fail("reading the FAT again");
+    if (remark_) remark_();
   }
   Directory& directory = session_.directory();
   const bool read = dir.cluster == 0 ? directory.Read_root_DIR()
@@ -112,6 +117,52 @@ int CardWriter::put(const Node& dir, const std::string& pc_path) {
   if (session_.copy_to_rec().report().files.empty() || session_.copy_to_rec().report().files.front().size != 0)
     return settled(0, dir.cluster);
   return settled(drop_cluster_of_empty(session_.outcome().items.front().stored_as), dir.cluster);
+}
+
+int CardWriter::commit_file(const Node& dir, const std::string& card_name, std::uint16_t first, std::uint32_t size,
+                            std::time_t mtime, bool& listed) {
+  listed = false;
+  if (const int r = show(dir); r != 0) return r;
+  State& st = session_.state();
+  Lookup& lookup = session_.lookup();
+  const std::int32_t target = lookup.Szukaj_Plik(card_name);
+  // A name another entry has as its 8.3 name is taken.
+  if (target < 0 && session_.new_names().is_short_name_taken(card_name)) return -EEXIST;
+  Removal replaced;
+  if (target >= 0) {
+    replaced = plan_removal(DirView::of(st), target);
+    if (replaced.kind == Removal::Kind::directory) return -EISDIR;
+    if (replaced.kind != Removal::Kind::file) return -EEXIST;
+  }
+  std::tm local{};
+  localtime_r(&mtime, &local);
+  const NewEntry entry{card_name, 0x00, size, local, target >= 0 ? &replaced : nullptr};
+  const EntryResult made = entries_.make_for_chain(entry, first);
+  using End = EntryResult::End;
+  listed = made.end == End::made || made.end == End::partly;
+  if (const int r = link_failed("writing a file's entry"); r != 0) return r;
+  switch (made.end) {
+    case End::made:
+      break;
+    case End::no_alias:
+    case End::no_room:
+      return -ENOSPC;
+    case End::partly:
+      reader_.log().line(card_name + ": written, but the old entry of that name could not be removed");
+      return -EIO;
+    default:
+      reader_.log().line(card_name + ": the FAT or the directory could not be written; the file is not on the card");
+      return -EIO;
+  }
+  // The old chain goes only now; should this FAT write fail, its clusters are lost, not free.
+  if (target >= 0 && replaced.cluster >= 2 && replaced.cluster != first) {
+    session_.deletion().free_chain(replaced.cluster, true);
+    if (!session_.writeback().Zapis_FAT()) {
+      link_failed("freeing a replaced file's clusters");
+      return -EIO;
+    }
+  }
+  return settled(0, dir.cluster);
 }
 
 int CardWriter::drop_cluster_of_empty(const std::string& card_name) {

@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "app/session.h"
+#include "fat/new_entry.h"
 #include "fat/rename.h"
 #include "folder/card_reader.h"
 #include "folder/card_tree.h"
@@ -32,6 +34,14 @@ class CardWriter {
   // the directory that holds the entry, or is to hold it.
   // The PC file at pc_path into dir under its own name; an empty one gets no cluster.
   int put(const Node& dir, const std::string& pc_path);
+  // A file whose data is on the card already, in the chain at `first` (0: an empty file), which
+  // Fat_buf holds: its entry named card_name in dir, made after both FATs; a file of that name
+  // there is replaced, its chain set free after the entry took its place. `listed`: whether the
+  // entry is on the card (the chain is then its own), also when a later step failed.
+  int commit_file(const Node& dir, const std::string& card_name, std::uint16_t first, std::uint32_t size,
+                  std::time_t mtime, bool& listed);
+  // Called after the FAT was read again from the card, to mark what the open files hold.
+  void on_fat_reload(std::function<void()> remark) { remark_ = std::move(remark); }
   // A file, or a directory when it is empty (else ENOTEMPTY).
   int remove(const Node& dir, const Node& entry);
   // A new directory named card_name (Windows-1250, as card_name_of gives it).
@@ -41,6 +51,8 @@ class CardWriter {
   // The entry's modification time, kept in 2-second steps.
   int set_time(const Node& dir, const Node& entry, std::time_t mtime);
 
+  // How many changes were begun: one that wrote the FAT may have put there what Fat_buf held.
+  std::uint64_t changes() const { return changes_; }
   // Whether Dir_buf holds this directory as the card does, after the last change made in it.
   bool holds(std::uint16_t dir) const { return shown_ == dir; }
 
@@ -63,6 +75,9 @@ class CardWriter {
   std::optional<std::uint16_t> shown_;  // the directory Dir_buf holds as the card does
   Outcome rename_outcome_;              // a rename's own record: it is no press
   Rename renamer_;
+  EntryMaker entries_;
+  std::function<void()> remark_;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace vem

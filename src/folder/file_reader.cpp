@@ -59,6 +59,13 @@ int FileReader::fill(std::uint32_t sector, std::uint32_t wanted) {
   return 0;
 }
 
+bool FileReader::holds(std::uint64_t offset, std::size_t size) const {
+  if (!mapped_) return false;
+  if (offset >= file_.size) return true;
+  const std::uint64_t end = std::min<std::uint64_t>(offset + size, file_.size);
+  return end <= reach_ && offset >= window_at_ && end <= window_at_ + window_.size();
+}
+
 long FileReader::read(std::uint64_t offset, std::size_t size, char* out) {
   if (!mapped_) map_chain();
   if (offset >= file_.size) return 0;

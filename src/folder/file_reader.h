@@ -26,6 +26,8 @@ class FileReader {
   // `size` bytes from `offset` into out, fewer only at the end of the file: the count (0 at or
   // past the end), or -EIO when the link failed or the chain does not reach that far.
   long read(std::uint64_t offset, std::size_t size, char* out);
+  // Whether such a read is answered from what was read already, the card not asked.
+  bool holds(std::uint64_t offset, std::size_t size) const;
 
  private:
   struct Run {

@@ -53,13 +53,16 @@ int on_read(const char* /*path*/, char* buf, size_t size, off_t offset, fuse_fil
   return static_cast<int>(folder().read(fi->fh, buf, size, static_cast<std::uint64_t>(offset)));
 }
 
+// The kernel asks for a call to end when the program that made it was interrupted (Ctrl-C).
+bool interrupted() { return fuse_interrupted() != 0; }
+
 int on_write(const char* /*path*/, const char* buf, size_t size, off_t offset, fuse_file_info* fi) {
   if (offset < 0) return -EINVAL;
-  return static_cast<int>(folder().write(fi->fh, buf, size, static_cast<std::uint64_t>(offset)));
+  return static_cast<int>(folder().write(fi->fh, buf, size, static_cast<std::uint64_t>(offset), interrupted));
 }
 
-int on_flush(const char* /*path*/, fuse_file_info* fi) { return folder().flush(fi->fh); }
-int on_fsync(const char* /*path*/, int /*datasync*/, fuse_file_info* fi) { return folder().flush(fi->fh); }
+int on_flush(const char* /*path*/, fuse_file_info* fi) { return folder().flush(fi->fh, interrupted); }
+int on_fsync(const char* /*path*/, int /*datasync*/, fuse_file_info* fi) { return folder().flush(fi->fh, interrupted); }
 int on_release(const char* /*path*/, fuse_file_info* fi) { return folder().release(fi->fh); }
 
 int on_truncate(const char* path, off_t size, fuse_file_info* fi) {

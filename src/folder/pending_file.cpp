@@ -8,11 +8,6 @@
 #include <vector>
 
 namespace vem {
-namespace {
-
-constexpr std::uint64_t kFatFileMax = 0xFFFFFFFFull;
-
-}  // namespace
 
 std::unique_ptr<PendingFile> PendingFile::make(const std::string& scratch) {
   std::string path = scratch + "/fileXXXXXX";

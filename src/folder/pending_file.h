@@ -14,6 +14,9 @@
 
 namespace vem {
 
+// The most a FAT file holds.
+constexpr std::uint64_t kFatFileMax = 0xFFFFFFFFull;
+
 class PendingFile {
  public:
   // An empty file in the PC folder `scratch`; nullptr (errno set) when none can be made there.

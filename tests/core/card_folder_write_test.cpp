@@ -8,10 +8,13 @@
 
 #include <cerrno>
 #include <ctime>
+#include <optional>
+#include <sys/statvfs.h>
 #include <string>
 #include <vector>
 
 #include "folder/card_folder.h"
+#include "link/sector_transfers.h"
 #include "support/fault_judge.h"
 #include "support/tool_card_test.h"
 
@@ -44,6 +47,7 @@ class CardFolderWriteTest : public ToolCardTest {
     return closed;
   }
   std::string pc_bytes(std::size_t size, unsigned seed) { return make_pc_file(pc + "src", size, seed); }
+  std::uint32_t requests() { return vs->recorder().sector_requests(); }
   void expect_clean() {
     const Outcome fsck = vol->fsck();
     EXPECT_TRUE(ToolVolume::clean(fsck)) << fsck.output;
@@ -127,6 +131,149 @@ TEST_F(CardFolderWriteTest, AFileWrittenOverIsReplacedWholeOnCloseAndOnlyThen) {
   EXPECT_EQ(after, before);
   folder.reset();
   expect_clean();
+}
+
+// A file goes to free clusters as it is written: the card holds its data before the close but
+// lists it, and lets its old file of that name go, only once the close committed it; the close
+// does not send the data again.
+TEST_F(CardFolderWriteTest, AFileGoesToTheCardAsItIsWrittenAndReplacesTheOldOneOnlyOnceCommitted) {
+  make();
+  const std::string old_bytes = make_pc_file(pc + "old", 50000, 3);
+  ASSERT_TRUE(vol->put_file(pc + "old", "STARY.BIN"));
+  serve();
+  struct Case {
+    const char* path;
+    int flags;  // -1: created
+  };
+  for (const Case& c : {Case{"NOWY.BIN", -1}, Case{"STARY.BIN", O_WRONLY | O_TRUNC}}) {
+    SCOPED_TRACE(c.path);
+    const std::optional<std::string> held = vol->get(c.path);
+    const std::string bytes = pc_bytes(300000, 11);
+    std::uint64_t h = 0;
+    ASSERT_EQ(c.flags < 0 ? folder->create(("/" + std::string(c.path)).c_str(), h)
+                          : folder->open(("/" + std::string(c.path)).c_str(), c.flags, h),
+              0);
+    const std::uint32_t before = requests();
+    for (std::size_t at = 0; at < bytes.size(); at += 65536) {
+      const std::size_t n = std::min<std::size_t>(65536, bytes.size() - at);
+      ASSERT_EQ(folder->write(h, bytes.data() + at, n, at), static_cast<long>(n));
+    }
+    const std::uint32_t by_writes = requests() - before;
+    EXPECT_GE(by_writes, requests_for(bytes.size() / kSector)) << "the data went out with the writes";
+    EXPECT_EQ(vol->get(c.path), held) << "the card holds what it held until the commit";
+    expect_clean();
+    ASSERT_EQ(folder->flush(h), 0);
+    EXPECT_LE(requests() - before - by_writes, 7u) << "the last cluster, the FATs and the directory, no data again";
+    folder->release(h);
+    EXPECT_TRUE(same_bytes(*vol->get(c.path), bytes));
+    expect_clean();
+  }
+}
+
+// sox writes a WAV file's header last, dd writes where it is told: a part sent already is
+// written again in its own clusters, and the file takes no more clusters than its size needs.
+TEST_F(CardFolderWriteTest, APartWrittenAgainGoesToTheClustersItWentTo) {
+  make();
+  serve();
+  struct Write {
+    std::uint64_t offset;
+    std::size_t size;
+  };
+  struct Case {
+    const char* path;
+    std::vector<Write> writes;
+  };
+  const Case cases[] = {
+      {"HEADER.WAV", {{0, 44}, {44, 100000}, {4, 4}, {40, 4}}},
+      {"DD.BIN", {{90000, 10000}, {0, 90000}}},
+      {"ACROSS.BIN", {{0, 9000}, {2000, 2200}, {9000, 3000}, {8999, 2}}},
+      {"GAP.BIN", {{0, 100}, {70000, 100}}},
+  };
+  unsigned seed = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string want;
+    std::uint64_t h = 0;
+    ASSERT_EQ(folder->create(("/" + std::string(c.path)).c_str(), h), 0);
+    for (const Write& w : c.writes) {
+      const std::string bytes = pc_bytes(w.size, seed++);
+      if (want.size() < w.offset + w.size) want.resize(w.offset + w.size, '\0');
+      want.replace(w.offset, w.size, bytes);
+      ASSERT_EQ(folder->write(h, bytes.data(), bytes.size(), w.offset), static_cast<long>(w.size));
+      std::string back(w.size, '\0');
+      ASSERT_EQ(folder->read(h, back.data(), back.size(), w.offset), static_cast<long>(w.size));
+      EXPECT_TRUE(same_bytes(back, bytes)) << "read back through the handle";
+    }
+    ASSERT_EQ(folder->flush(h), 0);
+    folder->release(h);
+    EXPECT_TRUE(same_bytes(*vol->get(c.path), want));
+    constexpr std::size_t kClusterBytes = 4 * kSector;
+    EXPECT_EQ(vol->chain_of(c.path).size(), (want.size() + kClusterBytes - 1) / kClusterBytes);
+  }
+  folder.reset();
+  expect_clean();
+}
+
+// The volume's last cluster is taken by a write, not by the close: the write that finds none
+// says ENOSPC, and the file closed then holds what went in.
+TEST_F(CardFolderWriteTest, AFullVolumeIsEnospcAtTheWrite) {
+  make(12000, 2);
+  serve();
+  struct statvfs fs {};
+  ASSERT_EQ(folder->statfs(fs), 0);
+  const std::uint64_t room = std::uint64_t{fs.f_bfree} * fs.f_bsize;
+  const std::string bytes = pc_bytes(room + 200000, 13);
+  std::uint64_t h = 0;
+  ASSERT_EQ(folder->create("/DUZY.BIN", h), 0);
+  std::uint64_t at = 0;
+  long last = 0;
+  while (at < bytes.size() && (last = folder->write(h, bytes.data() + at, 65536, at)) == 65536) at += 65536;
+  ASSERT_GT(last, -1) << "a write cut short by the end of room returns what it placed";
+  at += static_cast<std::uint64_t>(last);
+  EXPECT_GE(at + fs.f_bsize, room) << "all the room but at most the last cluster, which no search takes";
+  EXPECT_EQ(folder->write(h, bytes.data() + at, 65536, at), -ENOSPC);
+  ASSERT_EQ(folder->flush(h), 0);
+  folder->release(h);
+  const std::optional<std::string> got = vol->get("DUZY.BIN");
+  ASSERT_TRUE(got) << vol->fsck().output;
+  EXPECT_TRUE(same_bytes(*got, bytes.substr(0, at)));
+  ASSERT_EQ(folder->unlink("/DUZY.BIN"), 0);
+  ASSERT_EQ(folder->statfs(fs), 0);
+  EXPECT_EQ(std::uint64_t{fs.f_bfree} * fs.f_bsize, room);
+  folder.reset();
+  expect_clean();
+}
+
+// Ctrl-C of the writing program: the write ends before its next request with EINTR, and the file
+// is given up: never listed, its clusters free, the old file of its name whole.
+TEST_F(CardFolderWriteTest, AWriteWhoseCallerGaveUpEndsWithinAChunkAndLeavesTheCardAsItWas) {
+  make();
+  const std::string old_bytes = make_pc_file(pc + "old", 20000, 3);
+  ASSERT_TRUE(vol->put_file(pc + "old", "STARY.BIN"));
+  serve();
+  struct Case {
+    const char* path;
+    int flags;
+  };
+  for (const Case& c : {Case{"NOWY.BIN", -1}, Case{"STARY.BIN", O_WRONLY | O_TRUNC}}) {
+    SCOPED_TRACE(c.path);
+    const std::optional<std::string> held = vol->get(c.path);
+    const std::string bytes = pc_bytes(300000, 14);
+    std::uint64_t h = 0;
+    ASSERT_EQ(c.flags < 0 ? folder->create(("/" + std::string(c.path)).c_str(), h)
+                          : folder->open(("/" + std::string(c.path)).c_str(), c.flags, h),
+              0);
+    ASSERT_EQ(folder->write(h, bytes.data(), 65536, 0), 65536);
+    int asked = 0;
+    const std::uint32_t before = requests();
+    EXPECT_EQ(folder->write(h, bytes.data() + 65536, 200000, 65536, [&] { return ++asked > 1; }), -EINTR);
+    EXPECT_EQ(requests() - before, 1u) << "one chunk, then the stop";
+    EXPECT_EQ(folder->write(h, bytes.data(), 10, 0), -EIO) << "nothing more goes into a file given up";
+    folder->flush(h);
+    folder->release(h);
+    EXPECT_EQ(vol->get(c.path), held);
+    expect_clean();
+  }
 }
 
 TEST_F(CardFolderWriteTest, AReaderOfAFileReplacedSinceItOpenedFailsRatherThanReadAnothersClusters) {

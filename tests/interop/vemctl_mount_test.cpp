@@ -3,6 +3,7 @@
 // unplugged recorder during a read. Skipped, with the reason, where /dev/fuse cannot be used.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -354,6 +355,102 @@ TEST_F(VemctlMount, AGarbledReplyDuringACopyFailsItsReadAndNoCopyGetsOtherBytes)
   EXPECT_TRUE(same_bytes(slurp(dir + "again.bin"), slurp(dir + "big.bin")));
   EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
   EXPECT_EQ(served.exit_code(), 0) << served.log();
+}
+
+// A program started in the background, its output thrown away.
+pid_t start(const std::vector<std::string>& words) {
+  std::vector<std::string> w = words;
+  std::vector<char*> argv;
+  for (auto& word : w) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+// Seconds until the process ended, waiting up to `limit`; -1 when it had not ended by then.
+double seconds_to_end(pid_t pid, double limit) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return -1;
+  pollfd p{fd, POLLIN, 0};
+  const bool ended = ::poll(&p, 1, static_cast<int>(limit * 1000)) == 1;
+  ::close(fd);
+  if (!ended) return -1;
+  ::waitpid(pid, nullptr, 0);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A cp into the folder over a link paced so slow that the file takes 20 s or more to write,
+// whichever way the folder writes it: the bounds checked below are far from that, so that they
+// tell a folder held by the write from one that is not, however loaded the machine.
+class PacedWrite : public VemctlMount {
+ protected:
+  void SetUp() override {
+    VemctlMount::SetUp();
+    if (IsSkipped()) return;
+    make_pc_file(dir + "big.bin", 4 << 20, 3);
+    ASSERT_TRUE(vol->mkdir("DIR"));
+    ASSERT_TRUE(vol->put("DIR/STARY.TXT", 3000));
+    before = volume_tree(vol->image() + "@@63S");
+    emu = std::make_unique<Vememu>(std::vector<std::string>{"--card", vol->image(), "--pace", "200000"});
+    ASSERT_FALSE(emu->path().empty());
+    served = std::make_unique<ForegroundMount>(emu->path(), mnt, dir + "server.log");
+    ASSERT_TRUE(becomes_mounted(mnt, true)) << served->log();
+    ASSERT_EQ(run("ls -l " + q(mnt + "/DIR")).code, 0);
+    cp = start({"cp", dir + "big.bin", mnt + "/BIG.BIN"});
+    ASSERT_GT(cp, 0);
+    // Well into the file's transfer (gathered on the PC, it would be in the close's put by now).
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_LT(seconds_to_end(cp, 0), 0) << "the paced write ended too soon to tell anything";
+  }
+  void TearDown() override {
+    if (cp > 0 && seconds_to_end(cp, 0) < 0) {
+      ::kill(cp, SIGKILL);
+      seconds_to_end(cp, 60);
+    }
+    served.reset();
+    VemctlMount::TearDown();
+  }
+  // After the folder was unmounted: the card as it was, clean.
+  void expect_card_as_before() {
+    const Outcome fsck = vol->fsck();
+    EXPECT_TRUE(ToolVolume::clean(fsck)) << fsck.output;
+    EXPECT_EQ(tree_breaches(before, volume_tree(vol->image() + "@@63S"), {}), std::vector<std::string>{});
+  }
+
+  Tree before;
+  std::unique_ptr<Vememu> emu;
+  std::unique_ptr<ForegroundMount> served;
+  pid_t cp = -1;
+};
+
+TEST_F(PacedWrite, AFolderListedBeforeIsListedWithinASecondWhileTheWriteRuns) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const Outcome ls = run("ls -l " + q(mnt + "/DIR") + " && stat " + q(mnt));
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(ls.code, 0) << ls.output;
+  EXPECT_NE(ls.output.find("STARY.TXT"), std::string::npos) << ls.output;
+  EXPECT_LT(took, 1.0) << "the listing waited for the write";
+  EXPECT_LT(seconds_to_end(cp, 0), 0) << "the write was still running";
+}
+
+TEST_F(PacedWrite, CtrlCEndsTheCpWithinSecondsAndTheCardKeepsWhatItHeld) {
+  ::kill(cp, SIGINT);
+  const double took = seconds_to_end(cp, 60);
+  EXPECT_GE(took, 0) << "cp did not end";
+  EXPECT_LT(took, 3.0) << "cp went on after Ctrl-C";
+  cp = -1;
+  const Outcome ls = run("ls " + q(mnt));
+  EXPECT_EQ(ls.output, "DIR\n") << "the file given up is not listed";
+  EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
+  EXPECT_EQ(served->exit_code(), 0) << served->log();
+  expect_card_as_before();
 }
 
 // A program reading a file's header pays for little more than the header: head -c 4096 of a

@@ -192,13 +192,9 @@ TEST_F(CardFolderTest, AFirstReadCostsOneRequestOfAboutItsSizeAndReadsThatFollow
   serve();
   const auto want = vol->get("LONG.BIN");
   ASSERT_TRUE(want);
-  struct Read {
-    std::uint64_t offset;
-    std::size_t size;
-  };
   struct Case {
     const char* what;
-    std::vector<Read> reads;
+    std::vector<FilePiece> reads;
     std::uint32_t requests;
   };
   const Case cases[] = {
@@ -215,7 +211,7 @@ TEST_F(CardFolderTest, AFirstReadCostsOneRequestOfAboutItsSizeAndReadsThatFollow
     std::uint64_t h = 0;
     ASSERT_EQ(folder->open("/LONG.BIN", O_RDONLY, h), 0);
     const std::uint32_t before = requests();
-    for (const Read& r : c.reads) {
+    for (const FilePiece& r : c.reads) {
       std::vector<char> buf(r.size);
       ASSERT_EQ(folder->read(h, buf.data(), r.size, r.offset), static_cast<long>(r.size));
       EXPECT_EQ(std::string(buf.data(), r.size), want->substr(r.offset, r.size));

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <sys/statvfs.h>
 #include <string>
@@ -21,6 +22,13 @@
 namespace vem::test {
 namespace {
 
+// The two ways a file is written straight to the card: made new, and emptied.
+struct Opening {
+  const char* path;
+  int flags;  // -1: created
+};
+constexpr Opening kNewAndEmptied[] = {{"/NOWY.BIN", -1}, {"/STARY.BIN", O_WRONLY | O_TRUNC}};
+
 class CardFolderWriteTest : public ToolCardTest {
  protected:
   void serve(emu::Faults faults = {}, CardFolder::Access access = CardFolder::Access::read_write) {
@@ -32,7 +40,7 @@ class CardFolderWriteTest : public ToolCardTest {
   int write_file(const std::string& path, const std::string& bytes, std::size_t piece = 5000, int flags = -1,
                  std::uint64_t offset = 0) {
     std::uint64_t h = 0;
-    const int opened = flags < 0 ? folder->create(path.c_str(), h) : folder->open(path.c_str(), flags, h);
+    const int opened = open_with(path, flags, h);
     if (opened != 0) return opened;
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
       const std::size_t n = std::min(piece, bytes.size() - at);
@@ -48,6 +56,26 @@ class CardFolderWriteTest : public ToolCardTest {
   }
   std::string pc_bytes(std::size_t size, unsigned seed) { return make_pc_file(pc + "src", size, seed); }
   std::uint32_t requests() { return vs->recorder().sector_requests(); }
+  // A handle on the path: a new file (flags < 0), or the file opened with `flags`.
+  int open_with(const std::string& path, int flags, std::uint64_t& h) {
+    return flags < 0 ? folder->create(path.c_str(), h) : folder->open(path.c_str(), flags, h);
+  }
+  // On a card holding STARY.BIN, served: `check` of each way of writing a file straight to the
+  // card, with a handle on the file and what the card held of it before.
+  void for_new_and_emptied(
+      const std::function<void(const Opening&, std::uint64_t, const std::optional<std::string>&)>& check) {
+    make();
+    make_pc_file(pc + "old", 50000, 3);
+    ASSERT_TRUE(vol->put_file(pc + "old", "STARY.BIN"));
+    serve();
+    for (const Opening& c : kNewAndEmptied) {
+      SCOPED_TRACE(c.path);
+      const std::optional<std::string> held = vol->get(c.path + 1);
+      std::uint64_t h = 0;
+      ASSERT_EQ(open_with(c.path, c.flags, h), 0);
+      check(c, h, held);
+    }
+  }
   void expect_clean() {
     const Outcome fsck = vol->fsck();
     EXPECT_TRUE(ToolVolume::clean(fsck)) << fsck.output;
@@ -137,22 +165,8 @@ TEST_F(CardFolderWriteTest, AFileWrittenOverIsReplacedWholeOnCloseAndOnlyThen) {
 // lists it, and lets its old file of that name go, only once the close committed it; the close
 // does not send the data again.
 TEST_F(CardFolderWriteTest, AFileGoesToTheCardAsItIsWrittenAndReplacesTheOldOneOnlyOnceCommitted) {
-  make();
-  const std::string old_bytes = make_pc_file(pc + "old", 50000, 3);
-  ASSERT_TRUE(vol->put_file(pc + "old", "STARY.BIN"));
-  serve();
-  struct Case {
-    const char* path;
-    int flags;  // -1: created
-  };
-  for (const Case& c : {Case{"NOWY.BIN", -1}, Case{"STARY.BIN", O_WRONLY | O_TRUNC}}) {
-    SCOPED_TRACE(c.path);
-    const std::optional<std::string> held = vol->get(c.path);
+  for_new_and_emptied([&](const Opening& c, std::uint64_t h, const std::optional<std::string>& held) {
     const std::string bytes = pc_bytes(300000, 11);
-    std::uint64_t h = 0;
-    ASSERT_EQ(c.flags < 0 ? folder->create(("/" + std::string(c.path)).c_str(), h)
-                          : folder->open(("/" + std::string(c.path)).c_str(), c.flags, h),
-              0);
     const std::uint32_t before = requests();
     for (std::size_t at = 0; at < bytes.size(); at += 65536) {
       const std::size_t n = std::min<std::size_t>(65536, bytes.size() - at);
@@ -160,14 +174,14 @@ TEST_F(CardFolderWriteTest, AFileGoesToTheCardAsItIsWrittenAndReplacesTheOldOneO
     }
     const std::uint32_t by_writes = requests() - before;
     EXPECT_GE(by_writes, requests_for(bytes.size() / kSector)) << "the data went out with the writes";
-    EXPECT_EQ(vol->get(c.path), held) << "the card holds what it held until the commit";
+    EXPECT_EQ(vol->get(c.path + 1), held) << "the card holds what it held until the commit";
     expect_clean();
     ASSERT_EQ(folder->flush(h), 0);
     EXPECT_LE(requests() - before - by_writes, 7u) << "the last cluster, the FATs and the directory, no data again";
     folder->release(h);
-    EXPECT_TRUE(same_bytes(*vol->get(c.path), bytes));
+    EXPECT_TRUE(same_bytes(*vol->get(c.path + 1), bytes));
     expect_clean();
-  }
+  });
 }
 
 // sox writes a WAV file's header last, dd writes where it is told: a part sent already is
@@ -175,13 +189,9 @@ TEST_F(CardFolderWriteTest, AFileGoesToTheCardAsItIsWrittenAndReplacesTheOldOneO
 TEST_F(CardFolderWriteTest, APartWrittenAgainGoesToTheClustersItWentTo) {
   make();
   serve();
-  struct Write {
-    std::uint64_t offset;
-    std::size_t size;
-  };
   struct Case {
     const char* path;
-    std::vector<Write> writes;
+    std::vector<FilePiece> writes;
   };
   const Case cases[] = {
       {"HEADER.WAV", {{0, 44}, {44, 100000}, {4, 4}, {40, 4}}},
@@ -195,7 +205,7 @@ TEST_F(CardFolderWriteTest, APartWrittenAgainGoesToTheClustersItWentTo) {
     std::string want;
     std::uint64_t h = 0;
     ASSERT_EQ(folder->create(("/" + std::string(c.path)).c_str(), h), 0);
-    for (const Write& w : c.writes) {
+    for (const FilePiece& w : c.writes) {
       const std::string bytes = pc_bytes(w.size, seed++);
       if (want.size() < w.offset + w.size) want.resize(w.offset + w.size, '\0');
       want.replace(w.offset, w.size, bytes);
@@ -247,22 +257,8 @@ TEST_F(CardFolderWriteTest, AFullVolumeIsEnospcAtTheWrite) {
 // Ctrl-C of the writing program: the write ends before its next request with EINTR, and the file
 // is given up: never listed, its clusters free, the old file of its name whole.
 TEST_F(CardFolderWriteTest, AWriteWhoseCallerGaveUpEndsWithinAChunkAndLeavesTheCardAsItWas) {
-  make();
-  const std::string old_bytes = make_pc_file(pc + "old", 20000, 3);
-  ASSERT_TRUE(vol->put_file(pc + "old", "STARY.BIN"));
-  serve();
-  struct Case {
-    const char* path;
-    int flags;
-  };
-  for (const Case& c : {Case{"NOWY.BIN", -1}, Case{"STARY.BIN", O_WRONLY | O_TRUNC}}) {
-    SCOPED_TRACE(c.path);
-    const std::optional<std::string> held = vol->get(c.path);
+  for_new_and_emptied([&](const Opening& c, std::uint64_t h, const std::optional<std::string>& held) {
     const std::string bytes = pc_bytes(300000, 14);
-    std::uint64_t h = 0;
-    ASSERT_EQ(c.flags < 0 ? folder->create(("/" + std::string(c.path)).c_str(), h)
-                          : folder->open(("/" + std::string(c.path)).c_str(), c.flags, h),
-              0);
     ASSERT_EQ(folder->write(h, bytes.data(), 65536, 0), 65536);
     int asked = 0;
     const std::uint32_t before = requests();
@@ -271,9 +267,9 @@ TEST_F(CardFolderWriteTest, AWriteWhoseCallerGaveUpEndsWithinAChunkAndLeavesTheC
     EXPECT_EQ(folder->write(h, bytes.data(), 10, 0), -EIO) << "nothing more goes into a file given up";
     folder->flush(h);
     folder->release(h);
-    EXPECT_EQ(vol->get(c.path), held);
+    EXPECT_EQ(vol->get(c.path + 1), held);
     expect_clean();
-  }
+  });
 }
 
 TEST_F(CardFolderWriteTest, AReaderOfAFileReplacedSinceItOpenedFailsRatherThanReadAnothersClusters) {

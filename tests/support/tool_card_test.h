@@ -15,6 +15,12 @@
 
 namespace vem::test {
 
+// A piece of a file: where it starts and how long it is.
+struct FilePiece {
+  std::uint64_t offset;
+  std::size_t size;
+};
+
 class ToolCardTest : public ::testing::Test {
  protected:
   void make(std::uint32_t part_secs = 40000, int spc = 4) {

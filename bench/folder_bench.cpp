@@ -3,7 +3,8 @@
 // cp -r of 200 files of 64 KiB into the folder, against vemctl put -r of them; in the same run
 // over vememu on a pseudo-terminal paced at 1 MB/s with 2 ms latency. Prints the times, the
 // folder's speed as a fraction of get's (target 0.9 or more) and of put's (target 0.8 or more),
-// and the headers' time as a fraction of the whole reads' (target 0.25 or less).
+// the headers' time as a fraction of the whole reads' (target 0.25 or less), and the sector
+// requests of the small files each way, counted on cards of their own over an unpaced vememu.
 //   folder_bench [DIR] [PACE_BYTES_PER_S] [LATENCY_MS]
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,10 +21,15 @@
 #include <thread>
 #include <vector>
 
+#include "backends/tty_driver.h"
 #include "bench_support.h"
+#include "fat/make_dir.h"
+#include "folder/card_folder.h"
 #include "support/mtools.h"
 #include "support/pty_emu.h"
+#include "support/request_log.h"
 #include "support/tools.h"
+#include "support/volume_session.h"
 
 extern char** environ;
 
@@ -60,6 +67,49 @@ pid_t serve(const std::string& device, const std::string& mountpoint) {
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
   return pid;
+}
+
+// Sector requests, as the driver saw them go out.
+struct Requests {
+  std::size_t reads = 0, writes = 0;
+  bool ok = false;
+};
+
+Requests counted(const std::vector<vem::test::SectorRequest>& log, std::size_t from, bool ok) {
+  Requests r{0, 0, ok};
+  for (std::size_t i = from; i < log.size(); ++i) ++(log[i].op == 'r' ? r.reads : r.writes);
+  return r;
+}
+
+// The requests of writing `files` into a new directory "kopia" of a card of its own, through an
+// unpaced vememu: by the folder's calls as cp -r makes them (`folder`), or by MD and "<" as put -r
+// makes them.
+Requests requests_of(const std::string& image, const std::string& scratch, const std::vector<std::string>& files,
+                     bool folder) {
+  vem::test::Vememu emu({"--card", image});
+  auto logging = std::make_unique<vem::test::LoggingDriver>(std::make_unique<vem::TtyDriver>(emu.path()));
+  vem::test::LoggingDriver& driver = *logging;
+  vem::test::VolumeSession vs(std::move(logging));
+  if (emu.path().empty() || !vs.mount()) return {};
+  const std::size_t from = driver.requests.size();
+  if (!folder) {
+    vs.s().make_dir().make_dir("kopia");
+    const bool ok = vs.enter("kopia") && vs.s().copy_to_rec().put_files(files) &&
+                    static_cast<std::size_t>(vs.s().copy_to_rec().report().copied) == files.size();
+    return counted(driver.requests, from, ok);
+  }
+  vem::ServerLog log;
+  vem::CardFolder card(vs.s(), log, vem::CardFolder::Access::read_write, scratch);
+  bool ok = card.mkdir("/kopia") == 0;
+  for (const std::string& file : files) {
+    const std::string bytes = vem::test::slurp(file);
+    std::uint64_t h = 0;
+    const std::string path = "/kopia/" + fs::path(file).filename().string();
+    ok = ok && card.create(path.c_str(), h) == 0 &&
+         card.write(h, bytes.data(), bytes.size(), 0) == static_cast<long>(bytes.size()) && card.flush(h) == 0;
+    card.release(h);
+  }
+  return counted(driver.requests, from, ok);
 }
 
 }  // namespace
@@ -164,11 +214,25 @@ int main(int argc, char** argv) {
                        image.sh("mcopy -s -n " + image.on("kopia") + " " + q(dir + "back/")).code == 0 &&
                        vem::test::run("diff -r " + q(dir + "many") + " " + q(dir + "back/kopia")).code == 0;
   const double fraction_in = t_put / t_cp_in;
+  // What bounds the rest: the requests of each way, on cards of their own.
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(many)) files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  vem::test::ToolVolume fresh(dir + "count.img", 140000, 8);
+  fs::copy_file(fresh.image(), dir + "count2.img");
+  const Requests by_folder = requests_of(fresh.image(), dir, files, true);
+  const Requests by_put = requests_of(dir + "count2.img", dir, files, false);
   std::printf("\n%d files of 64 KiB into the card\n", kSmallFiles);
   std::printf("vemctl put -r   %7.3f s\n", t_put);
   std::printf("cp -r to folder %7.3f s  (the mount's identification and listing not counted)\n", t_cp_in);
   std::printf("folder's speed / put's speed %5.2f (target >= %.1f)%s\n", fraction_in, kPutTarget,
               same_in ? "" : "  FAILED: the copy differs");
+  // Each close commits its own file: its data (a 64 KiB file is two requests, the recorder taking
+  // 96 sectors at most), FAT 1, FAT 2 and the directory sector; put -r commits once per 4 MiB.
+  std::printf("sector requests: folder %zu reads + %zu writes (%.2f a file), put -r %zu reads + %zu writes (%.2f a file)%s\n",
+              by_folder.reads, by_folder.writes, double(by_folder.reads + by_folder.writes) / kSmallFiles, by_put.reads,
+              by_put.writes, double(by_put.reads + by_put.writes) / kSmallFiles,
+              by_folder.ok && by_put.ok ? "" : "  FAILED: a count's copy failed");
   fs::remove_all(dir);
-  return same && same_in && heads.code == 0 && wholes.code == 0 ? 0 : 1;
+  return same && same_in && heads.code == 0 && wholes.code == 0 && by_folder.ok && by_put.ok ? 0 : 1;
 }

@@ -13,9 +13,13 @@ namespace {
 
 CardFolder& folder() { return *static_cast<CardFolder*>(fuse_get_context()->private_data); }
 
-void* on_init(fuse_conn_info* /*conn*/, fuse_config* cfg) {
+void* on_init(fuse_conn_info* conn, fuse_config* cfg) {
   // Each open says whether the kernel may keep the file's data (on_open).
   cfg->kernel_cache = 0;
+  // The folder reads ahead itself, from what a program asks: the kernel's own read-ahead is cut
+  // to a page (a read of 128 KiB still comes whole), so that a program reading a file's header
+  // costs the card a request of about the header.
+  conn->max_readahead = 4096;
   return fuse_get_context()->private_data;
 }
 

@@ -71,13 +71,15 @@ TEST(OneRecorder, ALinkThatDiesAtAnyStepFailsTheCommandWithTheLinksReason) {
     const char* says;
   };
   const Case cases[] = {
-      {"ident", "--disconnect-at", 1, "disconnected"},  // the mount's first read
-      {"ident", "--disconnect-at", 3, "disconnected"},  // inside the boot area
+      // The mount reads the table (1), the boot sector (2), the FAT (3) and the root (4).
+      {"ident", "--disconnect-at", 1, "disconnected"},
+      {"ident", "--disconnect-at", 2, "disconnected"},
+      {"ident", "--disconnect-at", 3, "disconnected"},
       {"ident", "--not-ready-at", 1, "not ready"},
       {"ls", "--disconnect-at", 2, "disconnected"},
-      {"get Nagranie.wav PC", "--disconnect-at", 12, "disconnected"},
-      {"put IN", "--disconnect-at", 12, "disconnected"},
-      {"put IN", "--disconnect-at", 14, "disconnected"},
+      {"get Nagranie.wav PC", "--disconnect-at", 6, "disconnected"},  // the file's second chunk
+      {"put IN", "--disconnect-at", 6, "disconnected"},
+      {"put IN", "--disconnect-at", 8, "disconnected"},
   };
   for (const Case& c : cases) {
     std::string command = c.command;

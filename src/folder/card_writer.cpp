@@ -139,7 +139,9 @@ int CardWriter::commit_file(const Node& dir, const std::string& card_name, std::
   const NewEntry entry{card_name, 0x00, size, local, target >= 0 ? &replaced : nullptr};
   const EntryResult made = entries_.make_for_chain(entry, first);
   using End = EntryResult::End;
-  listed = made.end == End::made || made.end == End::partly;
+  // A directory write the link failed on may have reached the card: the chain is then kept as
+  // the entry's, at worst lost clusters, never set free under a listed file.
+  listed = made.end == End::made || made.end == End::partly || (made.end == End::dir_failed && made.unknown);
   if (const int r = link_failed("writing a file's entry"); r != 0) return r;
   switch (made.end) {
     case End::made:

@@ -37,7 +37,7 @@ class CardWriter {
   // A file whose data is on the card already, in the chain at `first` (0: an empty file), which
   // Fat_buf holds: its entry named card_name in dir, made after both FATs; a file of that name
   // there is replaced, its chain set free after the entry took its place. `listed`: whether the
-  // entry is on the card (the chain is then its own), also when a later step failed.
+  // entry is on the card, or may be (the chain is then its own), also when a later step failed.
   int commit_file(const Node& dir, const std::string& card_name, std::uint16_t first, std::uint32_t size,
                   std::time_t mtime, bool& listed);
   // Called after the FAT was read again from the card, to mark what the open files hold.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sys/statvfs.h>
@@ -220,6 +221,31 @@ TEST_F(CardFolderWriteTest, APartWrittenAgainGoesToTheClustersItWentTo) {
     constexpr std::size_t kClusterBytes = 4 * kSector;
     EXPECT_EQ(vol->chain_of(c.path).size(), (want.size() + kClusterBytes - 1) / kClusterBytes);
   }
+  folder.reset();
+  expect_clean();
+}
+
+// A program that syncs and writes on (a recorder program saving as it goes): each sync commits
+// the file as it then is, and what is written after reaches the card at the next, the bytes
+// before kept.
+TEST_F(CardFolderWriteTest, AFileSyncedAndWrittenOnIsCommittedAgainWithItsBytesBefore) {
+  make();
+  serve();
+  vs->ui.yes_no_cancel.assign(1, Answer::yes);
+  const std::string first = pc_bytes(70000, 30), more = pc_bytes(30000, 31);
+  std::uint64_t h = 0;
+  ASSERT_EQ(folder->create("/SYNC.BIN", h), 0);
+  ASSERT_EQ(folder->write(h, first.data(), first.size(), 0), static_cast<long>(first.size()));
+  ASSERT_EQ(folder->flush(h), 0);
+  EXPECT_TRUE(same_bytes(*vol->get("SYNC.BIN"), first));
+  ASSERT_EQ(folder->write(h, more.data(), more.size(), first.size()), static_cast<long>(more.size()));
+  ASSERT_EQ(folder->write(h, "HEAD", 4, 0), 4);
+  EXPECT_TRUE(same_bytes(*vol->get("SYNC.BIN"), first)) << "the synced file stays until the next commit";
+  ASSERT_EQ(folder->flush(h), 0);
+  folder->release(h);
+  std::string want = first + more;
+  want.replace(0, 4, "HEAD");
+  EXPECT_TRUE(same_bytes(*vol->get("SYNC.BIN"), want));
   folder.reset();
   expect_clean();
 }
@@ -515,6 +541,66 @@ TEST_F(CardFolderWriteTest, ALinkLostDuringAPutFailsTheCloseWithEioAndLeavesTheO
     EXPECT_EQ(remarks_beyond_lost_clusters(vol->image() + ".part"), std::vector<std::string>{});
   }
   EXPECT_GT(failed, 8) << "the link went down during most of the puts";
+}
+
+// Each fault the link can meet, at every request of a file written straight to the card (made
+// new, or emptied and written anew): the card holds the old state or the new one, whole, with
+// nothing but lost clusters beyond, as fsck.fat reads it through either FAT.
+TEST_F(CardFolderWriteTest, EveryFaultAtEveryRequestOfAWriteLeavesTheOldFileOrTheNew) {
+  struct Fault {
+    const char* what;
+    std::uint32_t emu::Faults::*at;
+  };
+  const Fault faults[] = {{"not ready", &emu::Faults::not_ready_at},
+                          {"wrong reply", &emu::Faults::wrong_reply_at},
+                          {"missing reply", &emu::Faults::missing_reply_at},
+                          {"disconnect", &emu::Faults::disconnect_at}};
+  const std::string old_bytes = make_pc_file(fresh_dir("fault-bytes") + "old", 20000, 7);
+  const std::string new_bytes = make_pc_file(fresh_dir("fault-bytes") + "new", 150000, 8);
+  for (const Opening& c : kNewAndEmptied) {
+    // The requests the write makes when nothing goes wrong, after those of the mount and of the
+    // root's read.
+    std::uint32_t before = 0, requests_made = 0;
+    {
+      make();
+      std::ofstream(pc + "old", std::ios::binary) << old_bytes;
+      ASSERT_TRUE(vol->put_file(pc + "old", "STARY.BIN"));
+      serve();
+      struct stat st {};
+      ASSERT_EQ(folder->getattr("/", st), 0);
+      before = requests();
+      ASSERT_EQ(write_file(c.path, new_bytes, 65536, c.flags), 0);
+      requests_made = requests() - before;
+    }
+    for (const Fault& fault : faults) {
+      for (std::uint32_t at = 1; at <= requests_made; ++at) {
+        SCOPED_TRACE(std::string(c.path) + ", " + fault.what + " at request " + std::to_string(at));
+        make();
+        std::ofstream(pc + "old", std::ios::binary) << old_bytes;
+        ASSERT_TRUE(vol->put_file(pc + "old", "STARY.BIN"));
+        emu::Faults faulty;
+        faulty.*fault.at = before + at;
+        serve(faulty);
+        struct stat st {};
+        ASSERT_EQ(folder->getattr("/", st), 0);
+        // A fault the link recovers from may leave the write whole: then it is on the card.
+        const bool written = write_file(c.path, new_bytes, 65536, c.flags) == 0;
+        folder.reset();
+        vs.reset();
+        const std::optional<std::string> kept = vol->get("STARY.BIN");
+        const std::optional<std::string> made = vol->get("NOWY.BIN");
+        if (c.flags < 0) {
+          EXPECT_EQ(kept, old_bytes);
+          EXPECT_TRUE(written ? made == new_bytes : !made || made == new_bytes);
+        } else {
+          EXPECT_FALSE(made);
+          EXPECT_TRUE(written ? kept == new_bytes : kept == old_bytes || kept == new_bytes);
+        }
+        vol->fsck();  // cuts the volume out of the card
+        EXPECT_EQ(remarks_beyond_lost_clusters(vol->image() + ".part"), std::vector<std::string>{});
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -345,13 +345,6 @@ class PacedWrite : public VemctlMount {
     served.reset();
     VemctlMount::TearDown();
   }
-  // After the folder was unmounted: the card as it was, clean.
-  void expect_card_as_before() {
-    const Outcome fsck = vol->fsck();
-    EXPECT_TRUE(ToolVolume::clean(fsck)) << fsck.output;
-    EXPECT_EQ(tree_breaches(before, volume_tree(vol->image() + "@@63S"), {}), std::vector<std::string>{});
-  }
-
   Tree before;
   std::unique_ptr<Vememu> emu;
   std::unique_ptr<ForegroundMount> served;
@@ -374,11 +367,20 @@ TEST_F(PacedWrite, CtrlCEndsTheCpWithinSecondsAndTheCardKeepsWhatItHeld) {
   EXPECT_GE(took, 0) << "cp did not end";
   EXPECT_LT(took, 3.0) << "cp went on after Ctrl-C";
   cp = -1;
-  const Outcome ls = run("ls " + q(mnt));
-  EXPECT_EQ(ls.output, "DIR\n") << "the file given up is not listed";
   EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
   EXPECT_EQ(served->exit_code(), 0) << served->log();
-  expect_card_as_before();
+  const Outcome fsck = vol->fsck();
+  EXPECT_TRUE(ToolVolume::clean(fsck)) << fsck.output;
+  // The write under way when the signal came is given up, and its file with it. A signal that
+  // comes between two writes ends cp as any program ends, closing its file: what it wrote is then
+  // a file, as on any folder.
+  const Tree after = volume_tree(vol->image() + "@@63S");
+  Allowed allowed;
+  if (const auto big = after.find("BIG.BIN"); big != after.end()) {
+    EXPECT_TRUE(same_bytes(big->second, slurp(dir + "big.bin").substr(0, big->second.size())));
+    allowed["BIG.BIN"] = {big->second};
+  }
+  EXPECT_EQ(tree_breaches(before, after, allowed), std::vector<std::string>{});
 }
 
 // A program reading a file's header pays for little more than the header: head -c 4096 of a

@@ -1,6 +1,7 @@
 #include "fat/undelete.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "base/bytes.h"
 #include "fat/dir_edit.h"
@@ -26,7 +27,8 @@ std::string deleted_long_name(const DirView& dir, std::uint32_t i, std::uint32_t
   if (i == 0 || dir.attr(i - 1) != kAttrLfn) return {};
   const std::uint8_t checksum = dir.entry(i - 1)[lfn_entry::checksum];
   std::string name;
-  for (std::uint32_t k = 1; k <= kMaxPieces && k <= i && deleted_piece(dir, i - k, checksum); ++k) {
+  std::uint32_t k = 1;
+  for (; k <= kMaxPieces && k <= i && deleted_piece(dir, i - k, checksum); ++k) {
     const std::uint8_t* e = dir.entry(i - k);
     for (std::size_t j = 0; j < lfn_entry::chars; ++j) {
       const std::uint16_t unit = ld16(e + lfn_entry::char_at(j));
@@ -36,19 +38,31 @@ std::string deleted_long_name(const DirView& dir, std::uint32_t i, std::uint32_t
       }
       name += static_cast<char>(Trans_Kat_ASCII(unit));
     }
-    pieces = k;  // a name that fills its last piece has no terminating zero
   }
-  return name;
+  // A name that fills its last piece has no terminating zero: whole only when nothing in front
+  // of the pieces is a long-name entry, which might have held more of it.
+  if (k > i || dir.attr(i - k) != kAttrLfn) {
+    pieces = k - 1;
+    return name;
+  }
+  return {};
+}
+
+// A byte an 8.3 name may begin with, as FAT writers make short names.
+bool short_name_start(unsigned b) {
+  static constexpr std::string_view kRefused = "\"*+,./:;<=>?[\\]|";
+  return b > 0x20 && b != 0x7F && b != kDeleted && !(b >= 'a' && b <= 'z') && kRefused.find(static_cast<char>(b)) == std::string_view::npos;
 }
 
 // The one first byte whose 8.3 name has this checksum (each byte gives another: the checksum
-// turns the first byte through steps that lose nothing); 0 when none would make a name.
+// turns the first byte through steps that lose nothing); 0 when that byte begins no 8.3 name,
+// and the pieces were another name's.
 std::uint8_t first_byte_for(const std::uint8_t* entry, std::uint8_t checksum) {
   std::uint8_t name[dir_entry::short_len];
   std::memcpy(name, entry, sizeof name);
-  for (unsigned b = 0x20; b <= 0xFF; ++b) {
+  for (unsigned b = 0; b <= 0xFF; ++b) {
     name[0] = static_cast<std::uint8_t>(b);
-    if (b != kDeleted && LFN_CRC(name) == checksum) return static_cast<std::uint8_t>(b);
+    if (LFN_CRC(name) == checksum) return short_name_start(b) ? static_cast<std::uint8_t>(b) : 0;
   }
   return 0;
 }
@@ -86,8 +100,8 @@ std::vector<DeletedFile> deleted_files(const DirView& dir, const State& st) {
     f.cluster = ld16(e + dir_entry::cluster);
     f.size = ld32(e + dir_entry::size);
     f.name = deleted_long_name(dir, i, f.pieces);
-    f.is_long = !f.name.empty();
-    if (f.is_long) f.first_byte = first_byte_for(e, dir.entry(i - 1)[lfn_entry::checksum]);
+    if (!f.name.empty()) f.first_byte = first_byte_for(e, dir.entry(i - 1)[lfn_entry::checksum]);
+    f.is_long = f.first_byte != 0;
     if (!f.is_long) {
       f.pieces = 0;
       f.name = "?" + shown_short(e).substr(1);
@@ -111,8 +125,7 @@ UndeleteResult undelete_in_place(State& st, Writeback& writeback, const DeletedF
   if (!volume_usable(st) || st.sec.Fs_error || st.sec.Sec_error)
     return {End::refused, "the volume must be read again first"};
   if (file.recovery != Recovery::recoverable) return {End::refused, "clusters it held are taken by other files"};
-  if (first_byte <= 0x20 || first_byte == kDeleted || first_byte == '.')
-    return {End::refused, "its 8.3 name needs its first letter"};
+  if (!short_name_start(first_byte)) return {End::refused, "its 8.3 name needs its first letter"};
   const DirView dir = DirView::of(st);
   std::uint8_t short_name[dir_entry::short_len];
   std::memcpy(short_name, dir.entry(file.index), sizeof short_name);

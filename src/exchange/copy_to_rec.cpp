@@ -318,9 +318,14 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
             "copied, but the old entry of the same name could not be removed: the directory holds both");
     return Go::stop;
   }
-  // The old chain goes only now; should this FAT write fail, its clusters are lost, not free.
+  // The old chain goes only now; should this FAT write fail, its clusters are lost, not free. A
+  // chain another entry still uses (a rename a stop left half done) stays taken.
   if (settled->replaces >= 0 && old.cluster >= 2) {
-    deletion_.free_chain(old.cluster, old.kind == Removal::Kind::file);
+    if (!deletion_.free_unshared_chain(old.cluster, old.kind == Removal::Kind::file)) {
+      out.why = "copied; the old file's clusters stay taken: another entry uses them too (the volume should be checked)";
+      ++report_.copied;
+      return Go::on;
+    }
     if (!writeback_.Zapis_FAT()) {
       damaged(out, settled->name + " - blad zapisu FAT",
               "copied, but the FAT write that frees the old file's clusters failed: they stay taken (lost "

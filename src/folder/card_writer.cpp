@@ -133,11 +133,14 @@ int CardWriter::drop_cluster_of_empty(const std::string& card_name) {
   return -EIO;
 }
 
-int CardWriter::remove(const Node& dir, const Node& entry) {
+int CardWriter::remove(const Node& dir, const Node& entry, const std::vector<std::uint16_t>& elsewhere) {
   session_.begin_outcome("delete");
   if (const int r = show(dir); r != 0) return r;
-  session_.deletion().delete_entries({entry.listed});
-  return settled(result_of("deleting an entry"), dir.cluster);
+  session_.deletion().delete_entries({entry.listed}, elsewhere);
+  const int r = settled(result_of("deleting an entry"), dir.cluster);
+  if (r == 0 && !session_.outcome().items.empty() && !session_.outcome().items.front().why.empty())
+    reader_.log().line(entry.name + ": " + session_.outcome().items.front().why);
+  return r;
 }
 
 int CardWriter::make_dir(const Node& dir, const std::string& card_name) {

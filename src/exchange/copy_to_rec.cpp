@@ -253,7 +253,8 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
   };
   const NewEntry entry{settled->name, 0x00, static_cast<std::uint32_t>(size), fat_time_of(info.st_mtime),
                        settled->replaces >= 0 ? &old : nullptr};
-  const EntryResult made = entries_.make(entry, payload);
+  const EntryResult made =
+      size == 0 && empty_without_cluster_ ? entries_.make_for_chain(entry, 0) : entries_.make(entry, payload);
   using End = EntryResult::End;
   switch (made.end) {
     case End::no_alias:

@@ -56,9 +56,6 @@ class CardWriter {
   // Whether a failed change met a full volume or a full root.
   bool out_of_room();
   int link_failed(const std::string& what);
-  // An empty file put keeps a cluster, which checkers call damage: its entry is set to none,
-  // then the cluster free (a stop between leaves a lost cluster).
-  int drop_cluster_of_empty(const std::string& card_name);
 
   Session& session_;
   CardReader& reader_;

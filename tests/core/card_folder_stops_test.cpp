@@ -116,5 +116,43 @@ TEST_F(CardFolderStopsTest, ARenameStoppedAtEveryRequestLosesNoByteToTheNextRmAn
   }
 }
 
+// An empty file has no cluster on FAT: the folder makes one in a single directory write, with
+// first cluster 0, so a stop leaves the entry whole or absent (and a file it empties, its old
+// bytes or none), never a size-0 entry owning a cluster.
+TEST_F(CardFolderStopsTest, AnEmptyFileMadeStoppedAtEveryRequestLeavesNoDamage) {
+  struct Case {
+    const char* label;
+    std::string path;
+    int flags;  // -1: created
+  };
+  const Case cases[] = {{"a new file with a long name", "/Empty file with a long name.txt", -1},
+                        {"a new 8.3 file", "/EMPTY.TXT", -1},
+                        {"a file emptied", "/OLD.TXT", O_WRONLY | O_TRUNC}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    make();
+    const std::string old_bytes = make_pc_file(pc + "old", 5000, 3);
+    ASSERT_TRUE(vol->put_file(pc + "old", "OLD.TXT"));
+    keep_template();
+    serve();
+    const std::uint32_t before = requests();
+    ASSERT_EQ(write_file(c.path, "", c.flags), 0);
+    const std::uint32_t total = requests() - before;
+    stop_serving();
+    EXPECT_EQ(vol->get(c.path.substr(1)), "");
+    EXPECT_EQ(damage(), std::vector<std::string>{});
+    for (std::uint32_t k = 1; k <= total; ++k) {
+      SCOPED_TRACE("the drive not ready at request " + std::to_string(k) + " of " + std::to_string(total));
+      restore_template();
+      serve({.not_ready_at = before + k});
+      write_file(c.path, "", c.flags);
+      stop_serving();
+      EXPECT_EQ(damage(), std::vector<std::string>{});
+      const auto now = vol->get(c.path.substr(1));
+      EXPECT_TRUE(!now || *now == "" || (c.flags >= 0 && *now == old_bytes));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vem::test

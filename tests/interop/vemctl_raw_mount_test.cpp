@@ -206,22 +206,24 @@ TEST_F(VemctlRawMount, WritesCoverTheirBytesOnlyAndNoneReachesPastThePartition) 
     std::uint64_t offset;  // in card-1.img
     std::size_t size;
     bool written;
+    const char* conv;  // dd's
   };
   const Case cases[] = {
-      {1000, 10, true},                      // inside one sector
-      {part_bytes - 700, 600, true},         // across the last two sectors, up to 100 bytes before the end
-      {part_bytes - 512, 512, true},         // the last sector whole
-      {part_bytes - 100, 101, false},        // one byte past the end
-      {part_bytes, 512, false},              // the sector after the partition
-      {part_bytes + 4096, 1, false},
+      {1000, 10, true, "notrunc"},                // inside one sector
+      {part_bytes - 700, 600, true, "notrunc"},   // across the last two sectors, up to 100 bytes before the end
+      {part_bytes - 512, 512, true, "notrunc"},   // the last sector whole
+      {part_bytes - 100, 101, false, "notrunc"},  // one byte past the end
+      {part_bytes, 512, false, "notrunc"},        // the sector after the partition
+      {part_bytes + 4096, 1, false, "notrunc"},
+      {0, 4096, true, "fsync"},                   // opened with O_TRUNC, as a drive is written: its size stays
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.size));
     const std::string before = slurp(card->image());
     const std::string data = make_pc_file(dir + "data", c.size, static_cast<unsigned>(c.offset));
-    const Outcome w = run("dd if=" + q(dir + "data") + " of=" + q(mnt + "card-1.img") +
-                          " bs=" + std::to_string(c.size) + " oflag=seek_bytes seek=" + std::to_string(c.offset) +
-                          " conv=notrunc status=none 2>&1");
+    const Outcome w = run("dd if=" + q(dir + "data") + " of=" + q(mnt + "card-1.img") + " bs=" +
+                          std::to_string(c.size) + " oflag=seek_bytes seek=" + std::to_string(c.offset) +
+                          " conv=" + c.conv + " status=none 2>&1");
     std::string want = before;
     if (c.written) {
       want.replace(part_at + c.offset, c.size, data);
@@ -231,7 +233,11 @@ TEST_F(VemctlRawMount, WritesCoverTheirBytesOnlyAndNoneReachesPastThePartition) 
       EXPECT_NE(w.output.find("No space left on device"), std::string::npos) << w.output;
     }
     EXPECT_TRUE(same_bytes(slurp(card->image()), want));
+    EXPECT_EQ(fs::file_size(mnt + "card-1.img"), part_bytes);
   }
+  const Outcome cut = run("truncate -s 1M " + q(mnt + "card-1.img") + " 2>&1");
+  EXPECT_NE(cut.code, 0);
+  EXPECT_NE(cut.output.find("Invalid argument"), std::string::npos) << cut.output;
 }
 
 TEST_F(VemctlRawMount, WritableWantsTheSectorWriteConfirmed) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fat/entry_names.h"
 #include "fat/fat_table.h"
 #include "fat/volume.h"
 #include "folder/folder_names.h"
@@ -70,9 +71,11 @@ int CardFolder::writable() const {
 }
 
 CardFolder::OpenFile* CardFolder::pending_at(const std::string& path) {
-  for (auto& [handle, file] : files_)
-    if (file.pending && file.path == path) return &file;
-  return nullptr;
+  // Paths name files as names do: exactly, else without case.
+  const auto it = find_fat_name(files_.begin(), files_.end(), path, [](const auto& open) {
+    return open.second.pending ? std::string_view(open.second.path) : std::string_view();
+  });
+  return it == files_.end() ? nullptr : &it->second;
 }
 
 int CardFolder::parent_of(const std::string& path, Node& dir, std::string& card_name) {
@@ -147,28 +150,36 @@ int CardFolder::open(const char* path, int flags, std::uint64_t& handle) {
   const std::lock_guard lock(mutex_);
   if (const int r = reader_.usable(); r != 0) return r;
   Node node;
-  if (const int r = tree_.find(path, node); r != 0) return r;
+  std::string shown;
+  if (const int r = tree_.find(path, node, &shown); r != 0) return r;
+  return open_existing(shown, node, flags, handle);
+}
+
+int CardFolder::open_existing(const std::string& shown, const Node& node, int flags, std::uint64_t& handle) {
   if (node.directory()) return -EISDIR;
   if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC)) {
     if (const int r = writable(); r != 0) return r;
     const bool empty = (flags & O_TRUNC) != 0;
-    if (const int r = open_for_writing(path, &node, empty, handle); r != 0) return r;
+    if (const int r = open_for_writing(shown, &node, empty, handle); r != 0) return r;
     files_[handle].dirty = empty && node.size != 0;
     return 0;
   }
   handle = next_handle_++;
-  files_[handle] = {path, std::make_unique<FileReader>(reader_, node), nullptr};
+  files_[handle] = {shown, std::make_unique<FileReader>(reader_, node), nullptr};
   return 0;
 }
 
-int CardFolder::create(const char* path, std::uint64_t& handle) {
+int CardFolder::create(const char* path, std::uint64_t& handle, int flags) {
   const std::lock_guard lock(mutex_);
   if (const int r = writable(); r != 0) return r;
   Node dir, node;
-  std::string card_name;
+  std::string card_name, shown;
+  // A name the card has, in this case or another, is that entry: opened as asked, never replaced.
+  if (tree_.find(path, node, &shown) == 0) {
+    if (flags & O_EXCL) return -EEXIST;
+    return open_existing(shown, node, flags, handle);
+  }
   if (const int r = parent_of(path, dir, card_name); r != 0) return r;
-  const int found = tree_.find(path, node);
-  if (found == 0 && node.directory()) return -EISDIR;
   if (const int r = open_for_writing(path, nullptr, true, handle); r != 0) return r;
   files_[handle].dirty = true;  // even an empty file is to appear
   return 0;
@@ -284,11 +295,12 @@ int CardFolder::truncate(const char* path, std::uint64_t size, const std::uint64
     }
   }
   Node node;
-  if (const int r = tree_.find(path, node); r != 0) return r;
+  std::string shown;
+  if (const int r = tree_.find(path, node, &shown); r != 0) return r;
   if (node.directory()) return -EISDIR;
   if (node.size == size) return 0;
   std::uint64_t h = 0;
-  if (const int r = open_for_writing(path, &node, size == 0, h); r != 0) return r;
+  if (const int r = open_for_writing(shown, &node, size == 0, h); r != 0) return r;
   OpenFile& file = files_[h];
   int r = file.pending->resize(size);
   if (r == 0) {
@@ -303,13 +315,13 @@ int CardFolder::unlink(const char* path) {
   const std::lock_guard lock(mutex_);
   if (const int r = writable(); r != 0) return r;
   Node dir, node;
-  std::string card_name;
-  if (const int r = tree_.find(path, node); r != 0) return r;
+  std::string shown;
+  if (const int r = tree_.find(path, node, &shown); r != 0) return r;
   if (node.directory()) return -EISDIR;
   if (const int r = tree_.find(std::string_view(path).substr(0, std::string_view(path).rfind('/')), dir); r != 0)
     return r;
   const int r = writer_.remove(dir, node);
-  changed(dir.cluster, path);
+  changed(dir.cluster, shown);
   return r;
 }
 
@@ -318,8 +330,8 @@ int CardFolder::mkdir(const char* path) {
   if (const int r = writable(); r != 0) return r;
   Node dir, node;
   std::string card_name;
+  if (tree_.find(path, node) == 0) return -EEXIST;  // in this case or another
   if (const int r = parent_of(path, dir, card_name); r != 0) return r;
-  if (tree_.find(path, node) == 0) return -EEXIST;
   const int r = writer_.make_dir(dir, card_name);
   changed(dir.cluster, path);
   return r;
@@ -344,13 +356,18 @@ int CardFolder::rename(const char* from, const char* to, bool no_replace) {
   const std::lock_guard lock(mutex_);
   if (const int r = writable(); r != 0) return r;
   Node from_dir, node, to_dir, target;
-  std::string card_name;
-  if (const int r = tree_.find(from, node); r != 0) return r;
+  std::string card_name, shown;
+  if (const int r = tree_.find(from, node, &shown); r != 0) return r;
   if (node.directory() && node.cluster == 0) return -EBUSY;
   if (const int r = tree_.find(std::string_view(from).substr(0, std::string_view(from).rfind('/')), from_dir); r != 0)
     return r;
   if (const int r = parent_of(to, to_dir, card_name); r != 0) return r;
-  const bool exists = tree_.find(to, target) == 0;
+  bool exists = tree_.find(to, target) == 0;
+  if (exists && to_dir.cluster == from_dir.cluster && target.slot == node.slot) {
+    // Its own name: in another case it is a new name for it (mv casey CASEY), else nothing to do.
+    if (last_part(to) == node.name) return 0;
+    exists = false;
+  }
   if (exists && no_replace) return -EEXIST;
   if (exists && target.directory() && !node.directory()) return -EISDIR;
   if (exists && !target.directory() && node.directory()) return -ENOTDIR;
@@ -358,10 +375,10 @@ int CardFolder::rename(const char* from, const char* to, bool no_replace) {
   if (OpenFile* file = pending_at(from); file && file->dirty)
     if (const int r = put(*file); r != 0) return r;
   const int r = writer_.rename(from_dir, node, to_dir, card_name);
-  changed(from_dir.cluster, from);
+  changed(from_dir.cluster, shown);
   changed(to_dir.cluster, to);
   for (auto& [handle, file] : files_)
-    if (file.path == from) file.path = to;  // what is written through it goes under the new name
+    if (file.path == shown) file.path = to;  // what is written through it goes under the new name
   return r;
 }
 

@@ -102,8 +102,10 @@ ItemResult Rename::move(const EntryPlace& from, std::uint16_t to_dir, const std:
   const bool itself = to_dir == from.dir && lookup_.Szukaj_Plik(name) == source;
   if (itself && trimmed(name) == shown_name(from.listed, old.data())) return ItemResult::done;
   const std::int32_t target = itself ? -1 : lookup_.Szukaj_Plik(name);
-  // A name another entry has as its 8.3 name is taken, as other systems look names up.
-  if (target < 0 && !itself && new_names_.is_short_name_taken(name)) return ItemResult::exists;
+  // A name another entry has as its 8.3 name is taken, as other systems look names up; the
+  // entry's own 8.3 name goes with it.
+  const std::int32_t owner = target < 0 && !itself ? new_names_.short_name_owner(name) : -1;
+  if (owner >= 0 && owner != source) return ItemResult::exists;
   Removal replaced;
   if (target >= 0) {
     replaced = plan_removal(DirView::of(st), target);

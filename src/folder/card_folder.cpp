@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/cp1250.h"
+#include "fat/dir_search.h"
 #include "fat/entry_names.h"
 #include "fat/fat_table.h"
 #include "fat/volume.h"
@@ -78,12 +80,25 @@ CardFolder::OpenFile* CardFolder::pending_at(const std::string& path) {
   return it == files_.end() ? nullptr : &it->second;
 }
 
-int CardFolder::parent_of(const std::string& path, Node& dir, std::string& card_name) {
+int CardFolder::parent_of(const std::string& path, Node& dir, std::string& card_name, std::u16string* units) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return -EINVAL;
   if (const int r = tree_.find(path.substr(0, slash), dir); r != 0) return r;
   if (!dir.directory()) return -ENOTDIR;
-  return card_name_of(path.substr(slash + 1), card_name);
+  return card_name_of(path.substr(slash + 1), card_name, units);
+}
+
+int CardFolder::new_spelling(const Node& dir, const std::string& card_name) {
+  // The operations find entries by the recorder list's names, in which "_" stands for itself:
+  // an entry listed so would be taken for the new one.
+  const std::vector<Node>* nodes = nullptr;
+  if (const int r = tree_.list(dir, nodes); r != 0) return r;
+  for (const Node& n : *nodes)
+    if (same_shown_name(n.listed, card_name)) {
+      reader_.log().line(to_utf8(card_name) + " is listed already: a name that differs from it only where it has \"_\" cannot be made beside it");
+      return -EEXIST;
+    }
+  return 0;
 }
 
 void CardFolder::fill_stat(const Node& node, struct stat& out) const {
@@ -179,7 +194,8 @@ int CardFolder::create(const char* path, std::uint64_t& handle, int flags) {
     if (flags & O_EXCL) return -EEXIST;
     return open_existing(shown, node, flags, handle);
   }
-  if (const int r = parent_of(path, dir, card_name); r != 0) return r;
+  std::u16string units;
+  if (const int r = parent_of(path, dir, card_name, &units); r != 0) return r;
   if (const int r = open_for_writing(path, nullptr, true, handle); r != 0) return r;
   files_[handle].dirty = true;  // even an empty file is to appear
   return 0;
@@ -234,14 +250,26 @@ long CardFolder::write(std::uint64_t handle, const char* data, std::size_t size,
 
 int CardFolder::put(OpenFile& file) {
   file.dirty = false;  // a failure is reported once, by the call that met it
-  Node dir;
+  Node dir, node;
   std::string card_name;
-  if (const int r = parent_of(file.path, dir, card_name); r != 0) return r;
+  std::u16string units;
+  if (const int r = parent_of(file.path, dir, card_name, &units); r != 0) return r;
+  if (!units.empty()) {
+    // Such a name is written in two steps, the entry under card_name and then its long name. An
+    // entry of it goes under card_name first, so that the put finds it and replaces it.
+    if (const int r = new_spelling(dir, card_name); r != 0) return r;
+    if (tree_.find(file.path, node) == 0) {
+      const int r = writer_.rename(dir, node, dir, card_name);
+      refresh(dir.cluster);
+      if (r != 0) return r;
+    }
+  }
   if (const int r = file.pending->settle_time(); r != 0) return r;
-  const std::string staged = scratch_ + "/put/" + last_part(file.path);
+  const std::string staged = scratch_ + "/put/" + to_utf8(card_name);
   ::unlink(staged.c_str());
   if (::link(file.pending->path().c_str(), staged.c_str()) != 0) return -errno;
-  const int r = writer_.put(dir, staged);
+  int r = writer_.put(dir, staged);
+  if (r == 0) r = writer_.respell(dir, card_name, units);
   ::unlink(staged.c_str());
   changed(dir.cluster, file.path);
   return r;
@@ -330,9 +358,13 @@ int CardFolder::mkdir(const char* path) {
   if (const int r = writable(); r != 0) return r;
   Node dir, node;
   std::string card_name;
+  std::u16string units;
   if (tree_.find(path, node) == 0) return -EEXIST;  // in this case or another
-  if (const int r = parent_of(path, dir, card_name); r != 0) return r;
-  const int r = writer_.make_dir(dir, card_name);
+  if (const int r = parent_of(path, dir, card_name, &units); r != 0) return r;
+  if (!units.empty())
+    if (const int r = new_spelling(dir, card_name); r != 0) return r;
+  int r = writer_.make_dir(dir, card_name);
+  if (r == 0) r = writer_.respell(dir, card_name, units);
   changed(dir.cluster, path);
   return r;
 }
@@ -361,7 +393,8 @@ int CardFolder::rename(const char* from, const char* to, bool no_replace) {
   if (node.directory() && node.cluster == 0) return -EBUSY;
   if (const int r = tree_.find(std::string_view(from).substr(0, std::string_view(from).rfind('/')), from_dir); r != 0)
     return r;
-  if (const int r = parent_of(to, to_dir, card_name); r != 0) return r;
+  std::u16string units;
+  if (const int r = parent_of(to, to_dir, card_name, &units); r != 0) return r;
   bool exists = tree_.find(to, target) == 0;
   if (exists && to_dir.cluster == from_dir.cluster && target.slot == node.slot) {
     // Its own name: in another case it is a new name for it (mv casey CASEY), else nothing to do.
@@ -369,12 +402,17 @@ int CardFolder::rename(const char* from, const char* to, bool no_replace) {
     exists = false;
   }
   if (exists && no_replace) return -EEXIST;
+  if (!units.empty()) {
+    if (exists) return -EINVAL;  // the operations would not find the file it is to replace
+    if (const int r = new_spelling(to_dir, card_name); r != 0) return r;
+  }
   if (exists && target.directory() && !node.directory()) return -EISDIR;
   if (exists && !target.directory() && node.directory()) return -ENOTDIR;
   // A file still being written moves once it is on the card.
   if (OpenFile* file = pending_at(from); file && file->dirty)
     if (const int r = put(*file); r != 0) return r;
-  const int r = writer_.rename(from_dir, node, to_dir, card_name);
+  int r = writer_.rename(from_dir, node, to_dir, card_name);
+  if (r == 0) r = writer_.respell(to_dir, card_name, units);
   changed(from_dir.cluster, shown);
   changed(to_dir.cluster, to);
   for (auto& [handle, file] : files_)

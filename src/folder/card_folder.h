@@ -77,8 +77,11 @@ class CardFolder {
 
   void fill_stat(const Node& node, struct stat& out) const;
   int writable() const;
-  // The directory that is to hold the path's last part, and that part's card name.
-  int parent_of(const std::string& path, Node& dir, std::string& card_name);
+  // The directory that is to hold the path's last part, and that part's card name (with the
+  // units its long name is to carry, where card_name_of gives them).
+  int parent_of(const std::string& path, Node& dir, std::string& card_name, std::u16string* units = nullptr);
+  // 0 where a new entry under card_name, whose long name is then respelt, meets no other entry.
+  int new_spelling(const Node& dir, const std::string& card_name);
   // An entry found at the path shown, opened with these flags.
   int open_existing(const std::string& shown, const Node& node, int flags, std::uint64_t& handle);
   // A handle writing `path`, holding the file's present bytes (none when `empty`).

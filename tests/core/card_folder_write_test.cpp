@@ -194,14 +194,15 @@ TEST_F(CardFolderWriteTest, NamesTheCardCannotHoldAreRefusedWithTheirErrno) {
   const Case cases[] = {
       {"a:b", -EINVAL},
       {"pytanie?", -EINVAL},
-      {"日本", -EINVAL},
+      {"日本", 0},  // a long name holds any character
       {"kropka.", -EINVAL},
       {"spacja ", -EINVAL},
       {std::string(65, 'x'), -ENAMETOOLONG},
       {std::string(64, 'y'), 0},
       {"Żółw źrebię ĄĆĘŁŃÓŚŹŻ", 0},
-      {"myślnik – obcy", -EINVAL},
-      {"€", -EINVAL},
+      {"myślnik – obcy", 0},
+      {"€", 0},
+      {"\xC0\xAF", -EINVAL},  // no UTF-8
   };
   for (const Case& c : cases) {
     {

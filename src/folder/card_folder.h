@@ -15,6 +15,7 @@
 // put whole on close, so that its old bytes stay whole until then. Modes and owners are not kept
 // by FAT: chmod and chown are accepted and change nothing.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -51,8 +52,9 @@ class CardFolder {
   int readdir(const char* path, const std::function<void(const std::string&, const struct stat&)>& add);
   // Opens a file; its handle goes to `handle`.
   int open(const char* path, int flags, std::uint64_t& handle);
-  // A new, empty file (or an existing one emptied), open for writing.
-  int create(const char* path, std::uint64_t& handle);
+  // A new, empty file, open for writing. A file the card has under the name (in any case) is
+  // opened instead, with `flags` as open takes them; O_EXCL then gives EEXIST.
+  int create(const char* path, std::uint64_t& handle, int flags = O_WRONLY | O_CREAT | O_TRUNC);
   long read(std::uint64_t handle, char* out, std::size_t size, std::uint64_t offset);
   // `stop` is asked between the requests of the transfer: when it says the caller gave up, the
   // call ends with EINTR and the file is given up, its clusters free again.
@@ -93,11 +95,19 @@ class CardFolder {
 
   void fill_stat(const Node& node, struct stat& out) const;
   int writable() const;
-  // The directory that is to hold the path's last part, and that part's card name.
-  int parent_of(const std::string& path, Node& dir, std::string& card_name);
+  // The directory that is to hold the path's last part, and that part's card name (with the
+  // units its long name is to carry, where card_name_of gives them).
+  int parent_of(const std::string& path, Node& dir, std::string& card_name, std::u16string* units = nullptr);
+  // 0 where a new entry under card_name, whose long name is then respelt, meets no other entry.
+  int new_spelling(const Node& dir, const std::string& card_name);
+  // An entry found at the path shown, opened with these flags.
+  int open_existing(const std::string& shown, const Node& node, int flags, std::uint64_t& handle);
   // A handle writing `path`, holding the file's present bytes (none when `empty`).
   int open_for_writing(const std::string& path, const Node* existing, bool empty, std::uint64_t& handle);
   int put(OpenFile& file);
+  // Before a change that makes an entry under card_name whose long name is then respelt (units
+  // given): an entry of the path is renamed to card_name, so that the change replaces it.
+  int make_way(const std::string& path, const Node& dir, const std::string& card_name, const std::u16string& units);
   // A stream's file: its last cluster, both FATs, then its entry.
   int commit(OpenFile& file);
   // put or commit, whichever the file needs.

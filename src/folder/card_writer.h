@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/session.h"
 #include "fat/new_entry.h"
@@ -36,18 +38,23 @@ class CardWriter {
   int put(const Node& dir, const std::string& pc_path);
   // A file whose data is on the card already, in the chain at `first` (0: an empty file), which
   // Fat_buf holds: its entry named card_name in dir, made after both FATs; a file of that name
-  // there is replaced, its chain set free after the entry took its place. `listed`: whether the
+  // there is replaced, its chain set free after the entry took its place (unless an entry of
+  // this directory or one starting at `elsewhere` uses it too). `listed`: whether the
   // entry is on the card, or may be (the chain is then its own), also when a later step failed.
   int commit_file(const Node& dir, const std::string& card_name, std::uint16_t first, std::uint32_t size,
-                  std::time_t mtime, bool& listed);
+                  std::time_t mtime, const std::vector<std::uint16_t>& elsewhere, bool& listed);
   // Called after the FAT was read again from the card, to mark what the open files hold.
   void on_fat_reload(std::function<void()> remark) { remark_ = std::move(remark); }
-  // A file, or a directory when it is empty (else ENOTEMPTY).
-  int remove(const Node& dir, const Node& entry);
+  // A file, or a directory when it is empty (else ENOTEMPTY). Its clusters are freed unless an
+  // entry of this directory or one starting at `elsewhere` uses them too.
+  int remove(const Node& dir, const Node& entry, const std::vector<std::uint16_t>& elsewhere);
   // A new directory named card_name (Windows-1250, as card_name_of gives it).
   int make_dir(const Node& dir, const std::string& card_name);
   // The entry in `from_dir` under `card_name` in `to_dir`, replacing a file of that name there.
   int rename(const Node& from_dir, const Node& entry, const Node& to_dir, const std::string& card_name);
+  // The long-name entries of the entry a change just made in dir under card_name, given the
+  // name's own units (a name whose characters card_name stands "_" for); nothing for no units.
+  int respell(const Node& dir, const std::string& card_name, std::u16string_view units);
   // The entry's modification time, kept in 2-second steps.
   int set_time(const Node& dir, const Node& entry, std::time_t mtime);
 
@@ -66,9 +73,6 @@ class CardWriter {
   // Whether a failed change met a full volume or a full root.
   bool out_of_room();
   int link_failed(const std::string& what);
-  // An empty file put keeps a cluster, which checkers call damage: its entry is set to none,
-  // then the cluster free (a stop between leaves a lost cluster).
-  int drop_cluster_of_empty(const std::string& card_name);
 
   Session& session_;
   CardReader& reader_;

@@ -335,13 +335,16 @@ int CardFolder::make_way(const std::string& path, const Node& dir, const std::st
   return r;
 }
 
-int CardFolder::put(OpenFile& file) {
+int CardFolder::place_of(OpenFile& file, Place& out) {
   file.dirty = false;  // a failure is reported once, by the call that met it
-  Node dir;
-  std::string card_name;
-  std::u16string units;
-  if (const int r = parent_of(file.path, dir, card_name, &units); r != 0) return r;
-  if (const int r = make_way(file.path, dir, card_name, units); r != 0) return r;
+  if (const int r = parent_of(file.path, out.dir, out.card_name, &out.units); r != 0) return r;
+  return make_way(file.path, out.dir, out.card_name, out.units);
+}
+
+int CardFolder::put(OpenFile& file) {
+  Place place;
+  if (const int r = place_of(file, place); r != 0) return r;
+  const auto& [dir, card_name, units] = place;
   if (const int r = file.pending->settle_time(); r != 0) return r;
   const std::string staged = scratch_ + "/put/" + to_utf8(card_name);
   ::unlink(staged.c_str());
@@ -354,12 +357,9 @@ int CardFolder::put(OpenFile& file) {
 }
 
 int CardFolder::commit(OpenFile& file) {
-  file.dirty = false;  // a failure is reported once, by the call that met it
-  Node dir;
-  std::string card_name;
-  std::u16string units;
-  if (const int r = parent_of(file.path, dir, card_name, &units); r != 0) return r;
-  if (const int r = make_way(file.path, dir, card_name, units); r != 0) return r;
+  Place place;
+  if (const int r = place_of(file, place); r != 0) return r;
+  const auto& [dir, card_name, units] = place;
   // A file it replaces leaves its clusters taken where another entry of the card uses them too.
   std::vector<std::uint16_t> elsewhere;
   if (Node old; tree_.find(file.path, old) == 0)

@@ -104,6 +104,14 @@ class CardFolder {
   int open_existing(const std::string& shown, const Node& node, int flags, std::uint64_t& handle);
   // A handle writing `path`, holding the file's present bytes (none when `empty`).
   int open_for_writing(const std::string& path, const Node* existing, bool empty, std::uint64_t& handle);
+  // Where a written file goes: its directory, its card name and the units its long name is to
+  // carry; the file no longer dirty (a failure is reported once, by the call that met it).
+  struct Place {
+    Node dir;
+    std::string card_name;
+    std::u16string units;
+  };
+  int place_of(OpenFile& file, Place& out);
   int put(OpenFile& file);
   // Before a change that makes an entry under card_name whose long name is then respelt (units
   // given): an entry of the path is renamed to card_name, so that the change replaces it.

@@ -1,10 +1,12 @@
-// What the folder's calls answer where the card or the drive lets a put down: the errno of each,
-// the card judged by mtools and fsck.fat.
+// What the folder's calls answer where the card or the drive lets a put down, or a time cannot be
+// packed: the errno of each, the card judged by mtools and fsck.fat; and what a file being
+// written reads back before its close.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ctime>
 #include <string>
 
 #include "folder/card_folder.h"
@@ -81,6 +83,38 @@ TEST_F(CardFolderErrnoTest, APutTheDriveRefusesAtAnyRequestIsEio) {
     }
   }
   EXPECT_GT(refused, 0);
+}
+
+// A time no packed date holds is refused, the entry's time left as it was.
+TEST_F(CardFolderErrnoTest, ATimeOutsideWhatAnEntryCanHoldIsEinval) {
+  make();
+  ASSERT_TRUE(vol->put("A.TXT", 10));
+  serve();
+  struct stat before {};
+  ASSERT_EQ(folder->getattr("/A.TXT", before), 0);
+  const struct {
+    std::time_t t;
+    int want;
+  } cases[] = {{315532800 - 86400, -EINVAL} /* 1979 */, {4354819200 + 86400, -EINVAL} /* 2108 */, {1700000000, 0}};
+  for (const auto& c : cases) EXPECT_EQ(folder->utimens("/A.TXT", c.t), c.want) << c.t;
+  expect_clean();
+}
+
+// What was written through a handle reads back through it before the file is on the card.
+TEST_F(CardFolderErrnoTest, AFileBeingWrittenReadsBackWhatWasWritten) {
+  make();
+  serve();
+  const std::string bytes = make_pc_file(pc + "w", 70000, 5);
+  std::uint64_t h = 0;
+  ASSERT_EQ(folder->create("/Pisany.bin", h, O_RDWR | O_CREAT | O_TRUNC), 0);
+  ASSERT_EQ(folder->write(h, bytes.data(), bytes.size(), 0), static_cast<long>(bytes.size()));
+  std::string back(bytes.size(), '\0');
+  EXPECT_EQ(folder->read(h, back.data(), back.size(), 0), static_cast<long>(bytes.size()));
+  EXPECT_TRUE(back == bytes);
+  EXPECT_EQ(folder->flush(h), 0);
+  folder->release(h);
+  folder.reset();
+  EXPECT_EQ(vol->get("Pisany.bin"), bytes);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl1-mesa-dev libftdi1-dev libgtest-dev libgmock-dev
           libbenchmark-dev dosfstools mtools fdisk xvfb xauth sox python3
+          # the window's tests that press keys through a virtual X server
+          xdotool
           # the folder's test copies a tree into it as users do
           rsync
           # the tests that count what a command asks of the card and of the PC disk

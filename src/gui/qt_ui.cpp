@@ -68,6 +68,9 @@ bool QtUi::ask_yes_no(std::string_view text, std::string_view title) {
   return gui_.run<bool>(
       [this, body, caption] {
         QMessageBox box(QMessageBox::NoIcon, caption, body, QMessageBox::Yes | QMessageBox::No, owner_);
+        // Every question here is about to change the card or the disk: Return, Space and Escape
+        // all leave it as it is; only a choice of Yes goes on.
+        box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
         return run_box(box) == QMessageBox::Yes;
       },
@@ -80,6 +83,7 @@ Answer QtUi::ask_yes_no_cancel(std::string_view text, std::string_view title) {
       [body, caption] {
         // No owner: the box stands on its own, modal for the whole program.
         QMessageBox box(QMessageBox::Question, caption, body, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::No);  // an overwrite or a sector write only when chosen
         box.setEscapeButton(QMessageBox::Cancel);
         switch (run_box(box)) {
           case QMessageBox::Yes: return Answer::yes;

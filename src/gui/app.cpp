@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/session.h"
+#include "base/cp1250.h"
 #include "gui/form_watcher.h"
 #include "model/controls.h"
 #include "model/state.h"
@@ -29,6 +30,20 @@ std::string handler_name(std::string_view control, Event event) {
 std::string abort_handler() { return handler_name(ctl::Button20, Event::click); }
 std::string exit_handler() { return handler_name(ctl::Button3, Event::click); }
 std::string tick_handler() { return handler_name(ctl::Timer1, Event::timer); }
+std::string delete_handler() { return handler_name(ctl::Button10, Event::click); }
+
+int selected_count(const FormModel& form, std::string_view list) {
+  int n = 0;
+  for (int i = 0; i < form.item_count(list); ++i) n += form.selected(list, i) ? 1 : 0;
+  return n;
+}
+
+// "Usunąć 1 pozycję?", "Usunąć 3 pozycje?", "Usunąć 5 pozycji?"
+std::string delete_question(int n) {
+  const int tens = n % 100, ones = n % 10;
+  const char* noun = n == 1 ? "pozycję" : (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) ? "pozycje" : "pozycji";
+  return w1250("Usunąć " + std::to_string(n) + " " + noun + "?");
+}
 
 }  // namespace
 
@@ -88,6 +103,14 @@ App::App(DriverFactory make_driver)
     worker_.post_task([](Session& s) {
       s.dispatch(ctl::ListBox1Click);
       if (s.state().nav.Dir_click == 2) s.dispatch(ctl::ListBox1Click);
+    });
+  });
+  // The Delete key is easily pressed by mistake, so it asks first (No unless chosen); the DEL
+  // button itself deletes at once, as it always has.
+  connect(&window_, &MainWindow::delete_requested, this, [this, del = delete_handler()] {
+    worker_.post_task([del](Session& s) {
+      const int n = selected_count(s.form(), ctl::ListBox1);
+      if (n > 0 && s.ui().ask_yes_no(delete_question(n), "DEL")) s.dispatch(del);
     });
   });
   // Closing the window is EXIT: a question that is showing gets its safe answer, and EXIT runs at

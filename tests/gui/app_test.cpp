@@ -225,7 +225,7 @@ class AppTest : public QObject {
   }
 
   // On the recorder list, keys do what clicks and buttons do: Return opens the focused directory
-  // item (armed by a click or not), Delete presses DEL on the selected file.
+  // item (armed by a click or not), Delete asks and then presses DEL on the selected file.
   void return_opens_the_focused_directory_and_delete_deletes() {
     QVERIFY(start_demo());
     auto* list = widget<ListBox>("ListBox1");
@@ -256,7 +256,7 @@ class AppTest : public QObject {
     act([&] { QTest::keyClick(list, Qt::Key_Return); });
     QTRY_COMPARE_WITH_TIMEOUT(list->count(), 6, test::kWaitMs);
 
-    // Delete is DEL on the selected file.
+    // Delete asks first; answered Yes, it is DEL on the selected file.
     const QString doomed = QString::fromUtf8("Nagranie 1 - A 440 Hz.wav / 88k");
     act([&] { click_item(doomed); });
     QTRY_COMPARE_WITH_TIMEOUT(label("Label12"), doomed, test::kWaitMs);  // the label follows through the queued observer
@@ -264,6 +264,7 @@ class AppTest : public QObject {
     act([&] { QTest::keyClick(list, Qt::Key_Delete); });
     QTRY_COMPARE_WITH_TIMEOUT(list->count(), 5, test::kWaitMs);
     QVERIFY(list->findItems(doomed, Qt::MatchExactly).isEmpty());
+    QCOMPARE(answers.texts, QStringList({QString::fromUtf8("Usunąć 1 pozycję?")}));
   }
 
   // No recorder at the device: the window opens all the same and is told the driver's reason.

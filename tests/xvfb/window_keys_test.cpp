@@ -109,6 +109,29 @@ class WindowKeysTest : public QObject {
     QCOMPARE(recorder_list()->count(), 6);
     QCOMPARE(digest_of(card), before);
   }
+
+  void delete_then_escape_keeps_the_file() {
+    QVERIFY(start_demo());
+    ListBox* list = recorder_list();
+    const QString file = QString::fromUtf8("Nagranie 1 - A 440 Hz.wav / 88k");
+    const auto found = list->findItems(file, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    QVERIFY(idle());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.front()).center());
+    QVERIFY(idle());
+    const QByteArray before = digest_of(card);
+    QVERIFY(!before.isEmpty());
+    list->setFocus(Qt::OtherFocusReason);
+    Asked asked;
+    auto answer = key_on_question("Escape", asked);
+    QVERIFY(press_key(&app->window(), "Delete"));
+    QVERIFY(QTest::qWaitFor([&] { return asked.pressed; }, test::kWaitMs));
+    QVERIFY(idle());
+    QCOMPARE(asked.text, QString::fromUtf8("Usunąć 1 pozycję?"));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(list->findItems(file, Qt::MatchExactly).size(), 1);
+    QCOMPARE(digest_of(card), before);
+  }
 };
 
 QTEST_MAIN(WindowKeysTest)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cp1250.h"
 #include "folder/card_folder.h"
 #include "folder/fat_time.h"
 #include "folder/folder_names.h"
@@ -166,7 +167,9 @@ TEST_F(CardFolderTest, ReadsInPiecesOfAnySizeGiveTheFileAsMcopyReadsIt) {
   folder->release(h);
 }
 
-TEST_F(CardFolderTest, ASequentialReadInSmallPiecesMakesNoMoreRequestsThanACopyOfTheWholeFile) {
+// The first read fetches what it asks, and reads that follow on grow the window in whole chunks:
+// one request more than a copy of the whole file, the first read's own.
+TEST_F(CardFolderTest, ASequentialReadInSmallPiecesMakesOneRequestMoreThanACopyOfTheWholeFile) {
   make();
   constexpr std::size_t kSize = 1 << 20;
   ASSERT_TRUE(vol->put("LONG.BIN", kSize));
@@ -180,7 +183,47 @@ TEST_F(CardFolderTest, ASequentialReadInSmallPiecesMakesNoMoreRequestsThanACopyO
   int err = 0;
   EXPECT_EQ(read_all("/LONG.BIN", 4096, err).size(), kSize);
   EXPECT_EQ(err, 0);
-  EXPECT_EQ(requests() - before, requests_for(kSize / kSector));
+  EXPECT_EQ(requests() - before, requests_for(kSize / kSector) + 1);
+}
+
+TEST_F(CardFolderTest, AFirstReadCostsOneRequestOfAboutItsSizeAndReadsThatFollowOnGrowTheWindow) {
+  make();
+  constexpr std::size_t kSize = 1 << 20;
+  ASSERT_TRUE(vol->put("LONG.BIN", kSize));
+  serve();
+  const auto want = vol->get("LONG.BIN");
+  ASSERT_TRUE(want);
+  struct Read {
+    std::uint64_t offset;
+    std::size_t size;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Read> reads;
+    std::uint32_t requests;
+  };
+  const Case cases[] = {
+      {"a header", {{0, 4096}}, 1},
+      {"a header read in two, within the first read's 8 sectors", {{0, 100}, {100, 3000}}, 1},
+      {"a header, then the next page: one chunk more", {{0, 4096}, {4096, 4096}}, 2},
+      {"pages that follow on: 8 sectors, 1 chunk, then 2 chunks", {{0, 4096}, {4096, 49152}, {53248, 4096}}, 4},
+      {"64 KiB at once: 128 sectors", {{0, 65536}}, 2},
+      {"a piece in the middle", {{500000, 100}}, 1},
+      {"a piece in the middle, then the header", {{500000, 100}, {0, 4096}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint64_t h = 0;
+    ASSERT_EQ(folder->open("/LONG.BIN", O_RDONLY, h), 0);
+    const std::uint32_t before = requests();
+    for (const Read& r : c.reads) {
+      std::vector<char> buf(r.size);
+      ASSERT_EQ(folder->read(h, buf.data(), r.size, r.offset), static_cast<long>(r.size));
+      EXPECT_EQ(std::string(buf.data(), r.size), want->substr(r.offset, r.size));
+    }
+    EXPECT_EQ(requests() - before, c.requests);
+    folder->release(h);
+  }
 }
 
 TEST_F(CardFolderTest, CallsThatCannotBeServedGetTheirErrno) {
@@ -237,6 +280,32 @@ TEST_F(CardFolderTest, NamesOfAHostileCardAreShownSafelyAndReadAsTheirFiles) {
     SCOPED_TRACE(shown);
     ASSERT_TRUE(root.contains(shown));
     EXPECT_TRUE(same_bytes(read_all("/" + shown, 4096, err), data.at(f.name)));
+    EXPECT_EQ(err, 0);
+  }
+}
+
+// mtools set to code page 1250, as Windows with its OEM code page, writes aliases whose first byte
+// is above 0x7F: each such file is listed, with its long name or its 8.3 name, and reads whole.
+TEST_F(CardFolderTest, AFileWhoseAliasBeginsWithAHighByteIsListedInTheFolderAndTheWindow) {
+  make();
+  vol->use_codepage(1250);
+  ASSERT_TRUE(vol->put("Świąteczny ślub.wav", 5000));
+  ASSERT_TRUE(vol->put("ŚLUB.WAV", 3000));  // an 8.3 name alone, its first byte 0x8C
+  ASSERT_TRUE(vol->put("zwykły.txt", 10));
+  serve();
+  EXPECT_EQ(vs->form().items("ListBox1"),
+            (std::vector<std::string>{"\x8CLUB    .WAV / 3k0", w1250("Świąteczny ślub.wav / 5k0"),
+                                      "ZWYK\xA3Y  .TXT /  10"}))
+      << "mtools keeps zwykły.txt as an 8.3 name with its case flags";
+  int err = 0;
+  const auto root = listing("/", err);
+  ASSERT_EQ(err, 0);
+  for (const std::string name : {"Świąteczny ślub.wav", "ŚLUB.WAV", "zwykły.txt"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(root.contains(name));
+    const auto want = vol->get(name);
+    ASSERT_TRUE(want);
+    EXPECT_TRUE(same_bytes(read_all("/" + name, 4096, err), *want));
     EXPECT_EQ(err, 0);
   }
 }

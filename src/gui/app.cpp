@@ -11,6 +11,7 @@
 #include "app/session.h"
 #include "base/cp1250.h"
 #include "gui/form_watcher.h"
+#include "gui/start_messages.h"
 #include "model/controls.h"
 #include "model/state.h"
 #include "link/driver.h"
@@ -30,6 +31,20 @@ std::string handler_name(std::string_view control, Event event) {
 std::string abort_handler() { return handler_name(ctl::Button20, Event::click); }
 std::string exit_handler() { return handler_name(ctl::Button3, Event::click); }
 std::string tick_handler() { return handler_name(ctl::Timer1, Event::timer); }
+bool is_ident_handler(std::string_view name) {
+  if (name == ctl::Button18Click) return true;
+  return std::find(std::begin(ctl::kIdentHddClick), std::end(ctl::kIdentHddClick), name) != std::end(ctl::kIdentHddClick);
+}
+
+// Why the link is gone, if it is: never opened, unplugged, or the last step failed on the link
+// itself rather than on a drive that answered "not ready".
+std::string link_gone_reason(Session& s) {
+  const State& st = s.state();
+  const bool gone = st.link.Link_ok == 0 || s.link().lost() || (st.link.Link_error != 0 && st.sec.Sec_error == 0);
+  if (!gone) return {};
+  return s.link().failure().empty() ? "the recorder does not answer" : s.link().failure();
+}
+
 std::string delete_handler() { return handler_name(ctl::Button10, Event::click); }
 
 int selected_count(const FormModel& form, std::string_view list) {
@@ -67,9 +82,11 @@ App::App(DriverFactory make_driver)
              gui_call_.close();
              worker_.request_stop();
              post([this, code] { emit quit_requested(code); });
-           }}),
+           },
+           [this] { return session_ ? link_gone_reason(*session_) : std::string(); }}),
       worker_([this, make = std::move(make_driver)] { return std::make_unique<Session>(ui_, make()); },
               {[this](Session& s) {
+                 session_ = &s;
                  // Read on the worker, which owns the Session and its driver.
                  const bool opened = s.state().link.Link_ok != 0;
                  const QString why = opened ? QString() : QString::fromStdString(s.driver().last_error());
@@ -93,6 +110,11 @@ App::App(DriverFactory make_driver)
     } else if (name == exit) {
       window_.show_stopping();  // seen at once; EXIT itself waits for the operation's next pause
       worker_.post_interrupt(name, true);
+    } else if (is_ident_handler(name)) {
+      worker_.post_task([this, name](Session& s) {
+        s.dispatch(name);
+        tell_failed_ident(s);
+      });
     } else {
       worker_.post(name);
     }
@@ -132,6 +154,18 @@ App::~App() {
   watcher_.reset();
   gui_call_.close();
   worker_.shutdown();
+}
+
+// Ident is where a person turns after a lost link: when it fails, it says why once more, as the
+// start-up did (no recorder at the device), or that the recorder does not answer.
+void App::tell_failed_ident(Session& s) {
+  if (s.ident().report().ok) return;
+  if (s.state().link.Link_ok == 0) {
+    const QString why = QString::fromStdString(s.link().failure());
+    post([this, why] { emit recorder_missing(why); });
+  } else {
+    ui_.show_text(link_lost_text(link_gone_reason(s)));
+  }
 }
 
 void App::post(std::function<void()> fn) { QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection); }

@@ -9,7 +9,9 @@
 #include <algorithm>
 
 #include "gui/gui_call.h"
+#include "link/sector_transfers.h"
 #include "gui/size_dialog_window.h"
+#include "gui/start_messages.h"
 #include "gui/text.h"
 
 namespace vem::gui {
@@ -53,7 +55,13 @@ QtUi::QtUi(GuiCall& gui, QWidget* owner, SizeDialogWindow& size_dialog, Hooks ho
     : gui_(gui), owner_(owner), size_dialog_(size_dialog), hooks_(std::move(hooks)) {}
 
 void QtUi::message(std::string_view text) {
-  const QString body = qshown(text, true);
+  // The core says "the drive changed" for every failed sector transfer; where the link itself is
+  // gone, reading the drive again cannot help, and the person is told what can.
+  const std::string gone = text == kDriveChangedText && hooks_.link_gone ? hooks_.link_gone() : std::string();
+  show_text(gone.empty() ? qshown(text, true) : link_lost_text(gone));
+}
+
+void QtUi::show_text(const QString& body) {
   gui_.run<bool>(
       [this, body] {
         QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), body, QMessageBox::Ok, owner_);

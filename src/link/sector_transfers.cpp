@@ -248,6 +248,6 @@ void SectorTransfers::Drop_batch() {
 
 const std::string& SectorTransfers::failure() const { return link_.failure(); }
 
-void SectorTransfers::Error_1() { env_.ui.message("Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !"); }
+void SectorTransfers::Error_1() { env_.ui.message(kDriveChangedText); }
 
 }  // namespace vem

@@ -319,8 +319,9 @@ long CardFolder::write(std::uint64_t handle, const char* data, std::size_t size,
     file->dirty = true;
     file->shown_size = file->stream->size();
   }
-  // A write cut off half way leaves the file in no state to be committed.
-  if (n < 0 && n != -ENOSPC && n != -EFBIG) give_up(*file);
+  // A write cut off half way leaves the file in no state to be committed, and one the card has
+  // no room for leaves it never whole: either is given up, its clusters free again.
+  if (n < 0 && n != -EFBIG) give_up(*file);
   return n;
 }
 

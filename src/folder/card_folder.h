@@ -57,7 +57,8 @@ class CardFolder {
   int create(const char* path, std::uint64_t& handle, int flags = O_WRONLY | O_CREAT | O_TRUNC);
   long read(std::uint64_t handle, char* out, std::size_t size, std::uint64_t offset);
   // `stop` is asked between the requests of the transfer: when it says the caller gave up, the
-  // call ends with EINTR and the file is given up, its clusters free again.
+  // call ends with EINTR and the file is given up, its clusters free again; so it is when the
+  // card has no room for the write (ENOSPC).
   long write(std::uint64_t handle, const char* data, std::size_t size, std::uint64_t offset,
              const StopAsked& stop = {});
   // Commits what was written through the handle on the card, whole (a close calls it, so that

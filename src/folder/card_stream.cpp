@@ -69,11 +69,7 @@ long CardStream::write(const char* data, std::size_t size, std::uint64_t offset,
   if (size == 0) return 0;
   if (offset + size > kFatFileMax) return -EFBIG;
   const std::uint64_t cb = cluster_bytes();
-  if (offset + size > size_ && !grow_chain(offset + size)) {
-    const std::uint64_t room = std::uint64_t{chain_.size()} * cb;
-    if (room <= offset) return -ENOSPC;
-    size = static_cast<std::size_t>(room - offset);
-  }
+  if (offset + size > size_ && !grow_chain(offset + size)) return -ENOSPC;
   const std::size_t placed = size;
   // A gap behind the end is zeros, a piece at a time, so that the bytes held at once stay few.
   if (offset > size_ + cb) {

@@ -27,8 +27,8 @@ class CardStream {
   CardStream& operator=(const CardStream&) = delete;
 
   // Each returns the count or 0, or a negated errno: EFBIG past what a FAT file holds, ENOSPC
-  // when no free cluster is left for the first byte (a write cut short by a full volume returns
-  // what it placed), EINTR when `stop` said so between two requests, EIO when the link failed.
+  // when the free clusters do not hold the write, EINTR when `stop` said so between two
+  // requests, EIO when the link failed.
   long write(const char* data, std::size_t size, std::uint64_t offset, const StopAsked& stop);
   long read(char* out, std::size_t size, std::uint64_t offset);
   int resize(std::uint64_t size);

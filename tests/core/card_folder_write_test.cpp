@@ -252,33 +252,31 @@ TEST_F(CardFolderWriteTest, AFileSyncedAndWrittenOnIsCommittedAgainWithItsBytesB
   expect_clean();
 }
 
-// The volume's last cluster is taken by a write, not by the close: the write that finds none
-// says ENOSPC, and the file closed then holds what went in.
-TEST_F(CardFolderWriteTest, AFullVolumeIsEnospcAtTheWrite) {
+// The card's room runs out at a write, not at the close: the write that does not fit says
+// ENOSPC, and the file, never to be whole, is given up: not listed, its clusters free.
+TEST_F(CardFolderWriteTest, AFullVolumeIsEnospcAtTheWriteAndTheFileIsGivenUp) {
   make(12000, 2);
   serve();
-  struct statvfs fs {};
-  ASSERT_EQ(folder->statfs(fs), 0);
-  const std::uint64_t room = std::uint64_t{fs.f_bfree} * fs.f_bsize;
+  struct statvfs before {};
+  ASSERT_EQ(folder->statfs(before), 0);
+  const std::uint64_t room = std::uint64_t{before.f_bfree} * before.f_bsize;
   const std::string bytes = pc_bytes(room + 200000, 13);
   std::uint64_t h = 0;
   ASSERT_EQ(folder->create("/DUZY.BIN", h), 0);
   std::uint64_t at = 0;
   long last = 0;
   while (at < bytes.size() && (last = folder->write(h, bytes.data() + at, 65536, at)) == 65536) at += 65536;
-  ASSERT_GT(last, -1) << "a write cut short by the end of room returns what it placed";
-  at += static_cast<std::uint64_t>(last);
-  EXPECT_GE(at + fs.f_bsize, room) << "all the room but at most the last cluster, which no search takes";
-  EXPECT_EQ(folder->write(h, bytes.data() + at, 65536, at), -ENOSPC);
-  ASSERT_EQ(folder->flush(h), 0);
+  EXPECT_EQ(last, -ENOSPC);
+  EXPECT_GE(at + 65536, room - before.f_bsize) << "the room was used up to the write that did not fit";
+  folder->flush(h);
   folder->release(h);
-  const std::optional<std::string> got = vol->get("DUZY.BIN");
-  ASSERT_TRUE(got) << vol->fsck().output;
-  EXPECT_TRUE(same_bytes(*got, bytes.substr(0, at)));
-  ASSERT_EQ(folder->unlink("/DUZY.BIN"), 0);
-  ASSERT_EQ(folder->statfs(fs), 0);
-  EXPECT_EQ(std::uint64_t{fs.f_bfree} * fs.f_bsize, room);
+  struct stat st {};
+  EXPECT_EQ(folder->getattr("/DUZY.BIN", st), -ENOENT);
+  struct statvfs after {};
+  ASSERT_EQ(folder->statfs(after), 0);
+  EXPECT_EQ(after.f_bfree, before.f_bfree);
   folder.reset();
+  EXPECT_FALSE(vol->get("DUZY.BIN"));
   expect_clean();
 }
 

@@ -372,7 +372,12 @@ TEST_F(PacedWrite, CtrlCEndsTheCpWithinSecondsAndTheCardKeepsWhatItHeld) {
   EXPECT_GE(took, 0) << "cp did not end";
   EXPECT_LT(took, 3.0) << "cp went on after Ctrl-C";
   cp = -1;
-  EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
+  // The kernel holds the folder until the release of cp's file is answered, which comes after
+  // cp has ended: the unmount may be refused as busy for a moment.
+  bool unmounted = false;
+  for (int i = 0; i < 50 && !(unmounted = run("fusermount3 -u " + q(mnt)).code == 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(unmounted);
   EXPECT_EQ(served->exit_code(), 0) << served->log();
   const Outcome fsck = vol->fsck();
   EXPECT_TRUE(ToolVolume::clean(fsck)) << fsck.output;

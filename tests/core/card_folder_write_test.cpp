@@ -6,8 +6,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,14 +137,20 @@ TEST_F(CardFolderWriteTest, AReaderOfAFileReplacedSinceItOpenedFailsRatherThanRe
   make_pc_file(pc + "old", 100000, 5);
   ASSERT_TRUE(vol->put_file(pc + "old", "A.BIN"));
   serve();
-  vs->ui.yes_no_cancel.assign(1, Answer::yes);
+  vs->ui.yes_no_cancel.assign(2, Answer::yes);
   std::uint64_t reader = 0;
   ASSERT_EQ(folder->open("/A.BIN", O_RDONLY, reader), 0);
   ASSERT_EQ(write_file("/A.BIN", pc_bytes(100000, 6), 65536, O_WRONLY | O_TRUNC), 0);
   char buf[16];
   EXPECT_EQ(folder->read(reader, buf, sizeof buf, 0), -EIO);
   EXPECT_FALSE(folder->keeps_cache("/A.BIN"));
+  EXPECT_FALSE(folder->keeps_cache("/a.bin")) << "the same file to FAT";
   EXPECT_TRUE(folder->keeps_cache("/OTHER.BIN"));
+  folder->release(reader);
+  // A reader that opened it under another case is the same file's reader.
+  ASSERT_EQ(folder->open("/a.bin", O_RDONLY, reader), 0);
+  ASSERT_EQ(write_file("/A.BIN", pc_bytes(100000, 7), 65536, O_WRONLY | O_TRUNC), 0);
+  EXPECT_EQ(folder->read(reader, buf, sizeof buf, 0), -EIO);
   folder->release(reader);
 }
 
@@ -193,14 +202,15 @@ TEST_F(CardFolderWriteTest, NamesTheCardCannotHoldAreRefusedWithTheirErrno) {
   const Case cases[] = {
       {"a:b", -EINVAL},
       {"pytanie?", -EINVAL},
-      {"日本", -EINVAL},
+      {"日本", 0},  // a long name holds any character
       {"kropka.", -EINVAL},
       {"spacja ", -EINVAL},
       {std::string(65, 'x'), -ENAMETOOLONG},
       {std::string(64, 'y'), 0},
       {"Żółw źrebię ĄĆĘŁŃÓŚŹŻ", 0},
-      {"myślnik – obcy", -EINVAL},
-      {"€", -EINVAL},
+      {"myślnik – obcy", 0},
+      {"€", 0},
+      {"\xC0\xAF", -EINVAL},  // no UTF-8
   };
   for (const Case& c : cases) {
     {
@@ -223,6 +233,52 @@ TEST_F(CardFolderWriteTest, NamesTheCardCannotHoldAreRefusedWithTheirErrno) {
       EXPECT_TRUE(vol->get(c.name)) << "other systems read it under its name: " << c.name;
       EXPECT_EQ(vol->mdir("DIR/" + c.name).code, 0) << c.name;
     }
+  expect_clean();
+}
+
+// A create the kernel sends for a name it did not find may meet an entry of that name in another
+// case: that entry is opened as asked, never replaced by an empty file.
+TEST_F(CardFolderWriteTest, ACreateOfANameTheCardHasInAnotherCaseOpensThatEntry) {
+  struct Case {
+    const char* what;
+    int flags;
+    std::string written;
+    int result;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"O_EXCL", O_WRONLY | O_CREAT | O_EXCL, "", -EEXIST, "data"},
+      {"touch", O_WRONLY | O_CREAT, "", 0, "data"},
+      {"a rewrite", O_WRONLY | O_CREAT | O_TRUNC, "y", 0, "y"},
+      {"written at the start", O_WRONLY | O_CREAT, "D", 0, "Data"},
+  };
+  make();
+  std::ofstream(pc + "data") << "data";
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    ASSERT_TRUE(vol->mkdir("C" + std::to_string(k)));
+    ASSERT_TRUE(vol->put_file(pc + "data", "C" + std::to_string(k) + "/A"));
+  }
+  serve();
+  vs->ui.yes_no_cancel.assign(std::size(cases), Answer::yes);  // as the folder's own server answers
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.what);
+    std::uint64_t h = 0;
+    const std::string at = "/C" + std::to_string(k);
+    const int r = folder->create((at + "/a").c_str(), h, c.flags);
+    EXPECT_EQ(r, c.result);
+    if (r != 0) continue;
+    EXPECT_EQ(folder->write(h, c.written.data(), c.written.size(), 0), static_cast<long>(c.written.size()));
+    EXPECT_EQ(folder->flush(h), 0);
+    folder->release(h);
+  }
+  folder.reset();
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].what);
+    const Outcome listing = vol->sh("mdir -b " + vol->on("C" + std::to_string(k)));
+    EXPECT_EQ(listing.output, "::/C" + std::to_string(k) + "/A\n") << "the one entry, under its own name";
+    EXPECT_EQ(vol->get("C" + std::to_string(k) + "/A"), cases[k].after);
+  }
   expect_clean();
 }
 
@@ -322,6 +378,32 @@ TEST_F(CardFolderWriteTest, RenamesWithinAndAcrossDirectoriesKeepTheBytesAndRepl
   EXPECT_FALSE(vol->get("Nagrania/Drugie z korzenia.wav"));
   EXPECT_EQ(vol->mdir("Nagrania/Dawne").code, 0);
   EXPECT_NE(vol->mdir("Nagrania/Stare").code, 0);
+  expect_clean();
+}
+
+// rename(2) onto a file of the name in another case replaces that file, whichever letters differ.
+TEST_F(CardFolderWriteTest, ARenameOntoAFileOfTheNameInAnotherCaseReplacesIt) {
+  make();
+  const std::string moved = make_pc_file(pc + "x", 3000, 8);
+  ASSERT_TRUE(vol->put_file(pc + "x", "x.txt"));
+  ASSERT_TRUE(vol->put_file(pc + "x", "y.txt"));
+  make_pc_file(pc + "old", 5000, 9);
+  ASSERT_TRUE(vol->put_file(pc + "old", "Żaba.txt"));
+  ASSERT_TRUE(vol->put_file(pc + "old", "Kot.txt"));
+  serve();
+  EXPECT_EQ(folder->rename("/x.txt", "/żaba.txt", false), 0);
+  EXPECT_EQ(folder->rename("/y.txt", "/KOT.TXT", false), 0);
+  folder.reset();
+  const Outcome listing = vol->sh("mdir -b " + vol->on(""));
+  std::vector<std::string> names;
+  std::istringstream lines(listing.output);
+  for (std::string line; std::getline(lines, line);) names.push_back(line);
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 2u) << listing.output;
+  EXPECT_EQ(names[0], "::/KOT.TXT");
+  EXPECT_TRUE(names[1] == "::/Żaba.txt" || names[1] == "::/żaba.txt") << names[1];
+  EXPECT_EQ(vol->get(names[1].substr(3)), moved);
+  EXPECT_EQ(vol->get("KOT.TXT"), moved);
   expect_clean();
 }
 

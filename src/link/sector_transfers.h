@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "link/sector_result.h"
 #include "model/env.h"
@@ -14,8 +15,16 @@
 
 namespace vem {
 
+// Sectors that take about as long to move as a new request costs (four latencies of 2 ms at the
+// link's 1 MB/s): a gap of at most this many between two runs is cheaper read, or written, than
+// a request of its own.
+constexpr std::uint32_t kGapWorthReading = 15;
+
 class BufferTransfers;
 class Link;
+
+// Error_1's message: the drive answered that it is not ready (it was changed or taken out).
+inline constexpr std::string_view kDriveChangedText = "Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !";
 
 // Sectors a request can address: its LBA has 28 bits, and a higher one would alias to a low
 // sector (bits 28..31 have no place in the packet).
@@ -49,6 +58,10 @@ class SectorTransfers {
   SectorResult Flush_batch();
   // Forgets what the batch holds: none of it is written.
   void Drop_batch();
+  // Told after a held write: the `sectors` behind it hold nothing anyone reads (the rest of a
+  // file's last cluster). A range that starts among or right behind them while the batch has a
+  // chunk under way joins it, zeros between, when that gap is cheaper written than a request.
+  void allow_fill(std::uint32_t sectors);
   // Reads and leaves nothing: shows the message.
   void Error_1();                    // "the drive changed, read it again"
   // Why the last transfer step failed (the link's words, or the reply that stopped it).
@@ -71,6 +84,10 @@ class SectorTransfers {
   void show_request(const Packet& packet);
   void scale_progress(std::uint32_t sectors);
   SectorResult flush_batch(std::uint32_t count);
+  bool fill_joins(std::uint32_t gap) const;
+
+  std::uint32_t fill_ = 0;        // sectors allow_fill gave
+  std::uint32_t fill_after_ = 0;  // behind this last sector of the batch
 
   Env env_;
   Link& link_;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fat/dir_search.h"
 #include "fat/dir_view.h"
 #include "model/env.h"
 #include "model/outcome.h"
@@ -52,6 +53,9 @@ class Deletion {
   // directory read again. A directory's check lists the current directory again, without a
   // selection, and ends the list of names there. Returns the entries deleted.
   int delete_entries(const std::vector<std::string>& names);
+  // The same for items that carry their entry: each deletes the entry of its slot, provided the
+  // slot still holds that entry (else not_found); no lookup by name.
+  int delete_entries(const std::vector<DirItem>& items);
   // Reads: ListBox1's selection. Leaves: what delete_entries leaves; Label21 after a deletion.
   void Button10Click();  // DEL
 
@@ -71,7 +75,8 @@ class Deletion {
   void free_chain(std::uint32_t first, bool stop_at_free_link);
 
  private:
-  ItemResult remove(std::string_view name);
+  std::int32_t entry_of(const DirItem& item);
+  ItemResult remove(const DirItem& item);
   ItemResult directory_state(std::uint16_t cluster);
 
   Env env_;

@@ -1,7 +1,9 @@
-// cp of a 10 MiB file out of the folder of vemctl mount, against vemctl get of the same file, and
-// cp -r of 100 files of 64 KiB into the folder, against vemctl put -r of them, in the same run over
-// vememu on a pseudo-terminal paced at 1 MB/s with 2 ms latency. Prints the times and the folder's
-// speed as a fraction of get's and of put's (target 0.9 or more).
+// cp of a 10 MiB file out of the folder of vemctl mount, against vemctl get of the same file; the
+// headers of 200 recordings of 64 KiB (head -c 4096 of each), against reading them whole; and
+// cp -r of 200 files of 64 KiB into the folder, against vemctl put -r of them; in the same run
+// over vememu on a pseudo-terminal paced at 1 MB/s with 2 ms latency. Prints the times, the
+// folder's speed as a fraction of get's (target 0.9 or more) and of put's (target 0.8 or more),
+// and the headers' time as a fraction of the whole reads' (target 0.25 or less).
 //   folder_bench [DIR] [PACE_BYTES_PER_S] [LATENCY_MS]
 
 #include <fcntl.h>
@@ -31,9 +33,11 @@ using namespace vem::bench;
 using vem::test::q;
 
 constexpr std::size_t kSize = 10 << 20;
-constexpr int kSmallFiles = 100;
+constexpr int kSmallFiles = 200;
 constexpr std::size_t kSmallSize = 64 << 10;
 constexpr double kTarget = 0.9;
+constexpr double kHeaderTarget = 0.25;
+constexpr double kPutTarget = 0.8;
 
 bool mounted(const std::string& mountpoint) {
   std::ifstream in("/proc/self/mounts");
@@ -68,9 +72,18 @@ int main(int argc, char** argv) {
   if (!mkdtemp(dir.data())) return 1;
   dir += "/";
 
-  vem::test::ToolVolume image(dir + "card.img", 60000, 8);  // clusters of 4 KiB
+  vem::test::ToolVolume image(dir + "card.img", 140000, 8);  // clusters of 4 KiB
   vem::test::make_pc_file(dir + "big.bin", kSize, 1);
   if (!image.put_file(dir + "big.bin", "BIG.BIN")) return 1;
+  const std::string many = dir + "many/";
+  fs::create_directories(many);
+  for (int i = 0; i < kSmallFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "plik %03d.bin", i);
+    vem::test::make_pc_file(many + name, kSmallSize, 10 + i);
+  }
+  // The same files as recordings already on the card, for the header reads.
+  if (image.sh("mcopy -s " + q(dir + "many") + " " + image.on("NAGR")).code != 0) return 1;
   vem::test::Vememu emu({"--card", image.image(), "--pace", pace, "--latency-ms", latency});
   if (emu.path().empty()) {
     std::fprintf(stderr, "folder_bench: vememu did not start\n");
@@ -100,6 +113,15 @@ int main(int argc, char** argv) {
   t0 = Clock::now();
   const vem::test::Outcome cp = vem::test::run("cp " + q(mnt + "/BIG.BIN") + " " + q(dir + "by_cp.bin"));
   const double t_cp = seconds_since(t0);
+  vem::test::run("ls " + q(mnt + "/NAGR") + " >/dev/null");  // the directory listed before either count
+  t0 = Clock::now();
+  const vem::test::Outcome heads =
+      vem::test::run("for f in " + q(mnt + "/NAGR") + "/*; do head -c 4096 \"$f\" >/dev/null || exit 1; done");
+  const double t_heads = seconds_since(t0);
+  t0 = Clock::now();
+  const vem::test::Outcome wholes =
+      vem::test::run("for f in " + q(mnt + "/NAGR") + "/*; do cat \"$f\" >/dev/null || exit 1; done");
+  const double t_wholes = seconds_since(t0);
   vem::test::run("fusermount3 -u " + q(mnt));
   waitpid(server, nullptr, 0);
   const bool same = cp.code == 0 && vem::test::slurp(dir + "by_cp.bin") == vem::test::slurp(dir + "big.bin") &&
@@ -111,14 +133,14 @@ int main(int argc, char** argv) {
   std::printf("folder's speed / get's speed %5.2f (target >= %.1f)%s\n", fraction, kTarget,
               same ? "" : "  FAILED: the copies differ");
 
+  std::printf("\nthe headers of %d recordings of 64 KiB (head -c 4096 of each), against reading them whole\n",
+              kSmallFiles);
+  std::printf("head -c 4096    %7.3f s\n", t_heads);
+  std::printf("cat             %7.3f s\n", t_wholes);
+  std::printf("headers' time / whole reads' time %5.2f (target <= %.2f)%s\n", t_heads / t_wholes, kHeaderTarget,
+              heads.code == 0 && wholes.code == 0 ? "" : "  FAILED: a read failed");
+
   // The other way: many small files in.
-  const std::string many = dir + "many/";
-  fs::create_directories(many);
-  for (int i = 0; i < kSmallFiles; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "plik %03d.bin", i);
-    vem::test::make_pc_file(many + name, kSmallSize, 10 + i);
-  }
   t0 = Clock::now();
   const vem::test::Outcome put =
       vem::test::run(vem::test::bin("vemctl") + " --device " + q(emu.path()) + " put -r " + q(dir + "many"));
@@ -145,8 +167,8 @@ int main(int argc, char** argv) {
   std::printf("\n%d files of 64 KiB into the card\n", kSmallFiles);
   std::printf("vemctl put -r   %7.3f s\n", t_put);
   std::printf("cp -r to folder %7.3f s  (the mount's identification and listing not counted)\n", t_cp_in);
-  std::printf("folder's speed / put's speed %5.2f (target >= %.1f)%s\n", fraction_in, kTarget,
+  std::printf("folder's speed / put's speed %5.2f (target >= %.1f)%s\n", fraction_in, kPutTarget,
               same_in ? "" : "  FAILED: the copy differs");
   fs::remove_all(dir);
-  return same && same_in ? 0 : 1;
+  return same && same_in && heads.code == 0 && wholes.code == 0 ? 0 : 1;
 }

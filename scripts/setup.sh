@@ -19,6 +19,8 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl1-mesa-dev libftdi1
           gettext
           # vemctl mount: the kernel's FUSE (the library, fusermount3)
           libfuse3-dev fuse3
+          # vemctl mount --raw: a failing drive imaged through the folder in the tests and the README
+          gddrescue
           # an emulated FTDI chip for the tests of the libftdi backend
           umockdev libumockdev-dev)
 missing=()

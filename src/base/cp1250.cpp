@@ -26,33 +26,6 @@ constexpr std::array<char16_t, 128> kHigh = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // F8
 };
 
-void put_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Decodes one UTF-8 sequence at s[i]; advances i. Returns U+FFFD for a malformed sequence.
-char32_t next_utf8(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<std::uint8_t>(s[i++]);
-  if (b0 < 0x80) return b0;
-  int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
-  if (extra < 0) return 0xFFFD;
-  char32_t c = b0 & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if (i >= s.size() || (static_cast<std::uint8_t>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-    c = (c << 6) | (static_cast<std::uint8_t>(s[i++]) & 0x3F);
-  }
-  return c;
-}
-
 int encode(char32_t c) {
   if (c < 0x80) return static_cast<int>(c);
   for (int k = 0; k < 128; ++k)
@@ -60,14 +33,18 @@ int encode(char32_t c) {
   return -1;
 }
 
+// The Polish letters in both cases, with the Latin letter each sorts behind.
+struct PolishPair {
+  std::uint8_t lower, upper, base;
+};
+constexpr PolishPair kPolish[] = {{0xB9, 0xA5, 'A'}, {0xE6, 0xC6, 'C'}, {0xEA, 0xCA, 'E'},
+                                  {0xB3, 0xA3, 'L'}, {0xF1, 0xD1, 'N'}, {0xF3, 0xD3, 'O'},
+                                  {0x9C, 0x8C, 'S'}, {0x9F, 0x8F, 'Z'}, {0xBF, 0xAF, 'Z'}};
+
 // Folding and order key of one byte for list sorting.
 constexpr unsigned sort_key_of(std::uint8_t b) {
-  struct Pl { std::uint8_t lower, upper, base; };
-  constexpr Pl kPolish[] = {{0xB9, 0xA5, 'A'}, {0xE6, 0xC6, 'C'}, {0xEA, 0xCA, 'E'},
-                            {0xB3, 0xA3, 'L'}, {0xF1, 0xD1, 'N'}, {0xF3, 0xD3, 'O'},
-                            {0x9C, 0x8C, 'S'}, {0x9F, 0x8F, 'Z'}, {0xBF, 0xAF, 'Z'}};
   if (b >= 'a' && b <= 'z') b = static_cast<std::uint8_t>(b - 32);
-  for (const Pl& p : kPolish)
+  for (const PolishPair& p : kPolish)
     if (b == p.lower || b == p.upper) return (p.base << 8) + 1u + (p.upper == 0xAF ? 1u : 0u);
   return static_cast<unsigned>(b) << 8;
 }
@@ -81,15 +58,66 @@ constexpr auto kSortKeys = [] {
 
 unsigned sort_key(std::uint8_t b) { return kSortKeys[b]; }
 
+char32_t code_point_of(std::uint8_t b) { return b < 0x80 ? b : kHigh[b - 0x80]; }
+
+// The other case of an ASCII or Polish letter, toward `upper`; any other character as it is.
+char32_t letter_case(char32_t c, bool upper) {
+  if (c < 0x80) {
+    if (upper && c >= 'a' && c <= 'z') return c - 32;
+    if (!upper && c >= 'A' && c <= 'Z') return c + 32;
+    return c;
+  }
+  const int b = encode(c);
+  for (const PolishPair& p : kPolish)
+    if (b == (upper ? p.lower : p.upper)) return code_point_of(upper ? p.upper : p.lower);
+  return c;
+}
+
 }  // namespace
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+char32_t next_utf8(std::string_view s, std::size_t& i) {
+  const auto b0 = static_cast<std::uint8_t>(s[i++]);
+  if (b0 < 0x80) return b0;
+  const int extra = b0 >= 0xF8 ? -1 : b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC2 ? 1 : -1;
+  if (extra < 0) return kNotUtf8;
+  char32_t c = b0 & (0x3F >> extra);
+  for (int k = 0; k < extra; ++k) {
+    if (i >= s.size() || (static_cast<std::uint8_t>(s[i]) & 0xC0) != 0x80) return kNotUtf8;
+    c = (c << 6) | (static_cast<std::uint8_t>(s[i++]) & 0x3F);
+  }
+  // Overlong forms, surrogates and values past Unicode's end are no characters.
+  constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return kNotUtf8;
+  return c;
+}
+
+char32_t upper_letter(char32_t c) { return letter_case(c, true); }
+char32_t lower_letter(char32_t c) { return letter_case(c, false); }
 
 std::string to_utf8(std::string_view cp1250) {
   std::string out;
   out.reserve(cp1250.size());
   for (char ch : cp1250) {
-    const auto b = static_cast<std::uint8_t>(ch);
-    const char32_t c = b < 0x80 ? b : kHigh[b - 0x80];
-    put_utf8(out, c ? c : 0xFFFD);
+    const char32_t c = code_point_of(static_cast<std::uint8_t>(ch));
+    append_utf8(out, c ? c : kReplacement);
   }
   return out;
 }

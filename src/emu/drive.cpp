@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -41,7 +42,29 @@ int open_or_make(const DriveConfig& cfg, std::string& error) {
   return fd;
 }
 
+bool lba_of(std::string_view text, std::uint32_t& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
 }  // namespace
+
+bool parse_sector_ranges(std::string_view text, std::vector<SectorRange>& out) {
+  std::vector<SectorRange> ranges;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string_view item = text.substr(at, comma - at);
+    const std::size_t dash = item.find('-');
+    SectorRange r;
+    if (dash == std::string_view::npos || !lba_of(item.substr(0, dash), r.first) ||
+        !lba_of(item.substr(dash + 1), r.last) || r.last < r.first)
+      return false;
+    ranges.push_back(r);
+    at = comma + 1;
+  }
+  out.insert(out.end(), ranges.begin(), ranges.end());
+  return true;
+}
 
 Drive::~Drive() {
   if (fd_ >= 0) ::close(fd_);
@@ -70,6 +93,7 @@ std::string Drive::open(const DriveConfig& cfg, bool card) {
   info_ = IdentifyInfo{cfg.model, cfg.serial, cfg.heads, cfg.sectors_per_track,
                        cfg.sectors ? cfg.sectors : static_cast<std::uint32_t>(std::min<std::uint64_t>(from_file, UINT32_MAX)),
                        card};
+  bad_ = cfg.bad_sectors;
   return {};
 }
 
@@ -77,8 +101,13 @@ bool Drive::in_range(std::uint32_t lba, std::uint32_t count) const {
   return present() && std::uint64_t{lba} + count <= info_.sectors;
 }
 
+bool Drive::touches_bad(std::uint32_t lba, std::uint32_t count) const {
+  const std::uint64_t end = std::uint64_t{lba} + count;  // one past the request's last sector
+  return std::any_of(bad_.begin(), bad_.end(), [&](const SectorRange& r) { return r.first < end && lba <= r.last; });
+}
+
 bool Drive::read(std::uint32_t lba, std::uint32_t count, std::uint8_t* dst) const {
-  if (!in_range(lba, count)) return false;
+  if (!in_range(lba, count) || touches_bad(lba, count)) return false;
   const std::size_t want = count * kSectorBytes;
   std::size_t done = 0;
   while (done < want) {
@@ -93,7 +122,7 @@ bool Drive::read(std::uint32_t lba, std::uint32_t count, std::uint8_t* dst) cons
 }
 
 bool Drive::write(std::uint32_t lba, std::uint32_t count, const std::uint8_t* src) {
-  if (!in_range(lba, count)) return false;
+  if (!in_range(lba, count) || touches_bad(lba, count)) return false;
   const std::size_t want = count * kSectorBytes;
   std::size_t done = 0;
   while (done < want) {

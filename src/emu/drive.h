@@ -4,10 +4,22 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "emu/identify.h"
 
 namespace vem::emu {
+
+// Sectors first..last, both inclusive.
+struct SectorRange {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  bool operator==(const SectorRange&) const = default;
+};
+
+// "FIRST-LAST[,FIRST-LAST...]", decimal LBAs, FIRST <= LAST; false for anything else.
+bool parse_sector_ranges(std::string_view text, std::vector<SectorRange>& out);
 
 struct DriveConfig {
   std::string image;               // empty: no drive attached
@@ -17,6 +29,8 @@ struct DriveConfig {
   std::string serial;
   std::uint16_t heads = 16;
   std::uint16_t sectors_per_track = 63;
+  // A failing drive: a request touching any of these is not carried out and answered not ready.
+  std::vector<SectorRange> bad_sectors;
 };
 
 class Drive {
@@ -40,9 +54,11 @@ class Drive {
 
  private:
   bool in_range(std::uint32_t lba, std::uint32_t count) const;
+  bool touches_bad(std::uint32_t lba, std::uint32_t count) const;
 
   int fd_ = -1;
   IdentifyInfo info_;
+  std::vector<SectorRange> bad_;
 };
 
 }  // namespace vem::emu

@@ -23,6 +23,9 @@ constexpr const char* kUsage =
     "                                size of an image that is made when missing\n"
     "  --model TEXT, --serial TEXT, --heads N, --spt N\n"
     "                                IDENTIFY fields of the drive named last before them\n"
+    "  --bad-sectors FIRST-LAST[,FIRST-LAST...]\n"
+    "                                sectors of that drive that fail: a request touching\n"
+    "                                one is answered not ready\n"
     "  --silent                      take every byte, answer nothing\n"
     "  --chunk N                     send replies in writes of at most N bytes\n"
     "  --pace BYTES_PER_S            limit the rate of the link, both ways\n"
@@ -107,6 +110,10 @@ int parse(int argc, char** argv, Options& opt) {
     } else if (arg == "--model" || arg == "--serial") {
       if (!drive) return usage_error(std::string(arg) + " needs a --card or --disk before it");
       (arg == "--model" ? drive->model : drive->serial) = std::string(val);
+    } else if (arg == "--bad-sectors") {
+      if (!drive) return usage_error(std::string(arg) + " needs a --card or --disk before it");
+      if (!vem::emu::parse_sector_ranges(val, drive->bad_sectors))
+        return usage_error(std::string(arg) + ": not FIRST-LAST[,FIRST-LAST...]: " + std::string(val));
     } else if (arg == "--heads" || arg == "--spt") {
       if (!drive) return usage_error(std::string(arg) + " needs a --card or --disk before it");
       if (!need_num(0xFFFF)) return usage_error(std::string(arg) + ": not a number: " + std::string(val));

@@ -39,12 +39,17 @@ void FileReader::map_chain() {
                        " of the file's " + std::to_string(file_.size) + " bytes; reading past them fails");
 }
 
-int FileReader::fill(std::uint32_t sector) {
+int FileReader::fill(std::uint32_t sector, std::uint32_t wanted) {
+  const bool follows = !window_.empty() && std::uint64_t{sector} * kSector == window_at_ + window_.size();
+  const std::uint32_t before = static_cast<std::uint32_t>(window_.size() / kSector);
+  // Doubled in whole chunks as reads follow on: 8 sectors, then 1 chunk, 2, 4, 8, 10.
+  const std::uint32_t chunks = std::clamp<std::uint32_t>(2 * before / kChunkSectors, 1, kWindowSectors / kChunkSectors);
+  const std::uint32_t ahead = follows ? chunks * kChunkSectors : std::max(kFirstReadSectors, wanted);
   const auto run =
       std::find_if(runs_.begin(), runs_.end(), [sector](const Run& r) { return sector < r.first_sector + r.sectors; });
   const std::uint32_t in_run = sector - run->first_sector;
   const std::uint32_t to_end = static_cast<std::uint32_t>((reach_ + kSector - 1) / kSector) - sector;
-  const std::uint32_t count = std::min({kWindowSectors, run->sectors - in_run, to_end});
+  const std::uint32_t count = std::min({kWindowSectors, ahead, run->sectors - in_run, to_end});
   window_.resize(std::size_t{count} * kSector);
   if (const int r = reader_.read(run->lba + in_run, count, window_.data()); r != 0) {
     window_.clear();
@@ -62,8 +67,11 @@ long FileReader::read(std::uint64_t offset, std::size_t size, char* out) {
   if (offset + size > reach_) return -EIO;
   for (std::size_t done = 0; done < size;) {
     const std::uint64_t at = offset + done;
-    if (at < window_at_ || at >= window_at_ + window_.size())
-      if (const int r = fill(static_cast<std::uint32_t>(at / kSector)); r != 0) return r;
+    if (at < window_at_ || at >= window_at_ + window_.size()) {
+      const std::uint32_t first = static_cast<std::uint32_t>(at / kSector);
+      const std::uint32_t last = static_cast<std::uint32_t>((offset + size - 1) / kSector);
+      if (const int r = fill(first, last - first + 1); r != 0) return r;
+    }
     const std::size_t n =
         static_cast<std::size_t>(std::min<std::uint64_t>(size - done, window_at_ + window_.size() - at));
     std::memcpy(out + done, window_.data() + (at - window_at_), n);

@@ -1,7 +1,9 @@
 #pragma once
 // A file of the volume read in place: its cluster chain mapped once into runs of adjacent
-// clusters, and a window of whole transfer chunks read ahead, so that a program reading in small
-// pieces moves the file in as few sector requests as a copy of the whole file does.
+// clusters, and a window read ahead. A read that does not follow the last one fetches about what
+// it asks (a program reading headers pays for little more than the headers); each read that
+// follows on doubles the window in whole transfer chunks, up to ten, so that a program reading a
+// whole file in small pieces needs one request more than a copy of the file, the first read's.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +14,10 @@
 
 namespace vem {
 
-// Sectors read ahead: ten transfer chunks.
+// Sectors read ahead at most: ten transfer chunks.
 constexpr std::uint32_t kWindowSectors = 10 * kChunkSectors;
+// The least a read fetches.
+constexpr std::uint32_t kFirstReadSectors = 8;
 
 class FileReader {
  public:
@@ -30,7 +34,8 @@ class FileReader {
     std::uint32_t sectors;
   };
   void map_chain();
-  int fill(std::uint32_t sector);
+  // The window from this sector of the file, `wanted` sectors or more if reads follow on.
+  int fill(std::uint32_t sector, std::uint32_t wanted);
 
   CardReader& reader_;
   Node file_;

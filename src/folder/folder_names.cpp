@@ -20,19 +20,7 @@ std::string safe_form(std::string name) {
 // UTF-8 of the name other systems read in the long-name entries the card's bytes become.
 std::string as_long_name_units(const std::string& card_name) {
   std::string out;
-  for (const char ch : card_name) {
-    const unsigned u = Trans_ASCII_Kat(static_cast<unsigned char>(ch));
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
+  for (const char ch : card_name) append_utf8(out, Trans_ASCII_Kat(static_cast<unsigned char>(ch)));
   return out;
 }
 

@@ -20,6 +20,9 @@ constexpr std::size_t short_len = 11;  // name and extension together (the check
 constexpr std::size_t attr = 11;
 constexpr std::size_t reserved = 12;  // 10 bytes: flags, creation and access fields (written 0)
 constexpr std::size_t reserved_len = 10;
+constexpr std::size_t case_flags = 12;  // the first of them: how other systems show the 8.3 name
+constexpr std::uint8_t lower_base = 0x08;
+constexpr std::uint8_t lower_ext = 0x10;
 constexpr std::size_t time = 22;     // 2 bytes, packed time of last write
 constexpr std::size_t date = 24;     // 2 bytes, packed date of last write
 constexpr std::size_t cluster = 26;  // 2 bytes, first cluster
@@ -29,6 +32,7 @@ constexpr std::size_t size = 28;     // 4 bytes, size in bytes
 // First bytes and attribute values the program looks for.
 constexpr std::uint8_t kEndMark = 0x00;
 constexpr std::uint8_t kDeleted = 0xE5;
+constexpr std::uint8_t kStandsForE5 = 0x05;  // a name whose first byte really is 0xE5
 constexpr std::uint8_t kDot = 0x2E;
 constexpr std::uint8_t kAttrDir = 0x10;
 constexpr std::uint8_t kAttrLfn = 0x0F;

@@ -166,7 +166,9 @@ TEST_F(CardFolderTest, ReadsInPiecesOfAnySizeGiveTheFileAsMcopyReadsIt) {
   folder->release(h);
 }
 
-TEST_F(CardFolderTest, ASequentialReadInSmallPiecesMakesNoMoreRequestsThanACopyOfTheWholeFile) {
+// The first read fetches what it asks, and reads that follow on grow the window in whole chunks:
+// one request more than a copy of the whole file, the first read's own.
+TEST_F(CardFolderTest, ASequentialReadInSmallPiecesMakesOneRequestMoreThanACopyOfTheWholeFile) {
   make();
   constexpr std::size_t kSize = 1 << 20;
   ASSERT_TRUE(vol->put("LONG.BIN", kSize));
@@ -180,7 +182,47 @@ TEST_F(CardFolderTest, ASequentialReadInSmallPiecesMakesNoMoreRequestsThanACopyO
   int err = 0;
   EXPECT_EQ(read_all("/LONG.BIN", 4096, err).size(), kSize);
   EXPECT_EQ(err, 0);
-  EXPECT_EQ(requests() - before, requests_for(kSize / kSector));
+  EXPECT_EQ(requests() - before, requests_for(kSize / kSector) + 1);
+}
+
+TEST_F(CardFolderTest, AFirstReadCostsOneRequestOfAboutItsSizeAndReadsThatFollowOnGrowTheWindow) {
+  make();
+  constexpr std::size_t kSize = 1 << 20;
+  ASSERT_TRUE(vol->put("LONG.BIN", kSize));
+  serve();
+  const auto want = vol->get("LONG.BIN");
+  ASSERT_TRUE(want);
+  struct Read {
+    std::uint64_t offset;
+    std::size_t size;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Read> reads;
+    std::uint32_t requests;
+  };
+  const Case cases[] = {
+      {"a header", {{0, 4096}}, 1},
+      {"a header read in two, within the first read's 8 sectors", {{0, 100}, {100, 3000}}, 1},
+      {"a header, then the next page: one chunk more", {{0, 4096}, {4096, 4096}}, 2},
+      {"pages that follow on: 8 sectors, 1 chunk, then 2 chunks", {{0, 4096}, {4096, 49152}, {53248, 4096}}, 4},
+      {"64 KiB at once: 128 sectors", {{0, 65536}}, 2},
+      {"a piece in the middle", {{500000, 100}}, 1},
+      {"a piece in the middle, then the header", {{500000, 100}, {0, 4096}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint64_t h = 0;
+    ASSERT_EQ(folder->open("/LONG.BIN", O_RDONLY, h), 0);
+    const std::uint32_t before = requests();
+    for (const Read& r : c.reads) {
+      std::vector<char> buf(r.size);
+      ASSERT_EQ(folder->read(h, buf.data(), r.size, r.offset), static_cast<long>(r.size));
+      EXPECT_EQ(std::string(buf.data(), r.size), want->substr(r.offset, r.size));
+    }
+    EXPECT_EQ(requests() - before, c.requests);
+    folder->release(h);
+  }
 }
 
 TEST_F(CardFolderTest, CallsThatCannotBeServedGetTheirErrno) {

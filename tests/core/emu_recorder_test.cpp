@@ -287,5 +287,56 @@ TEST_F(RecorderTest, CorruptAtChangesOneByteOfTheNthSectorWrittenAndAnswersItAsG
   EXPECT_EQ(send(Pkt_buf_rd(4)), second);
 }
 
+// A failing drive: every request that touches a bad sector, at either end or across it, is answered
+// not ready and carried out not at all; its neighbours and the other drive work.
+TEST_F(RecorderTest, BadSectorsAnswerNotReadyToEveryRequestTouchingThem) {
+  cfg_.card.bad_sectors = {{100, 109}, {500, 500}};
+  start();
+  struct Case {
+    Packet request;
+    Packet reply;
+  };
+  const Case cases[] = {
+      {Pkt_sec_rd(1, 99, false), Rep_sec_ok},    {Pkt_sec_rd(1, 100, false), Rep_not_rdy},
+      {Pkt_sec_rd(1, 109, false), Rep_not_rdy},  {Pkt_sec_rd(1, 110, false), Rep_sec_ok},
+      {Pkt_sec_rd(2, 98, false), Rep_sec_ok},    {Pkt_sec_rd(2, 99, false), Rep_not_rdy},
+      {Pkt_sec_rd(96, 405, false), Rep_not_rdy},  // ends on 500
+      {Pkt_sec_rd(96, 404, false), Rep_sec_ok},   // ends on 499
+      {Pkt_sec_rd(96, 501, false), Rep_sec_ok},  {Pkt_sec_rd(96, 60, false), Rep_not_rdy},  // across the range
+      {Pkt_sec_rd(1, 100, true), Rep_sec_ok},    // the disk has no bad sectors
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(bytes(c.request)));
+    EXPECT_EQ(send(c.request), bytes(c.reply));
+  }
+  const Bytes good = pattern(2 * 512, 4);
+  write_sectors(98, good, false);
+  send(Pkt_buf_wr(2));
+  send(pattern(2 * 512, 5));
+  EXPECT_EQ(send(Pkt_sec_wr(2, 99, false)), bytes(Rep_not_rdy));
+  EXPECT_EQ(image_bytes(cfg_.card.image, 98, good.size()), good) << "a write touching a bad sector is not carried out";
+}
+
+TEST(SectorRanges, ParsesFirstLastListsAndRefusesTheRest) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::vector<SectorRange> ranges;
+  };
+  const Case cases[] = {
+      {"10-20", true, {{10, 20}}},
+      {"0-0,7-9,4294967295-4294967295", true, {{0, 0}, {7, 9}, {4294967295u, 4294967295u}}},
+      {"", false, {}},        {"5", false, {}},       {"9-5", false, {}},    {"1-2,", false, {}},
+      {"1-2,,3-4", false, {}}, {"a-b", false, {}},    {"-5", false, {}},     {"1-4294967296", false, {}},
+      {"1 -2", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<SectorRange> got;
+    EXPECT_EQ(parse_sector_ranges(c.text, got), c.ok);
+    EXPECT_EQ(got, c.ranges);
+  }
+}
+
 }  // namespace
 }  // namespace vem::emu

@@ -145,6 +145,22 @@ TEST_F(TtyVememuTest, FaultOptionsReachTheRecorder) {
   }
 }
 
+// The bad sectors belong to the drive named before them.
+TEST_F(TtyVememuTest, BadSectorsFailTheirDriveOnly) {
+  auto emu = start({"--card", card_, "--card-sectors", "100", "--bad-sectors", "10-12,50-50", "--disk",
+                    (dir_ / "disk.img").string(), "--disk-sectors", "100"});
+  struct Case {
+    Packet request;
+    Packet reply;
+  };
+  const Case cases[] = {
+      {Pkt_sec_rd(1, 9, false), Rep_sec_ok},  {Pkt_sec_rd(1, 12, false), Rep_not_rdy},
+      {Pkt_sec_rd(1, 13, false), Rep_sec_ok}, {Pkt_sec_rd(5, 46, false), Rep_not_rdy},
+      {Pkt_sec_rd(1, 10, true), Rep_sec_ok},
+  };
+  for (const auto& c : cases) EXPECT_EQ(transact(*tty_, c.request, 8), bytes(c.reply));
+}
+
 TEST_F(TtyVememuTest, SilentRecorderMakesAwaitWaitInsteadOfSpinning) {
   auto emu = start({"--silent"});
   ASSERT_EQ(send(*tty_, bytes(Pkt_sec_rd(1, 0, false))), status::ok);

@@ -81,6 +81,8 @@ TEST(VemctlUsage, TheEmulatorRefusesWordsItDoesNotTake) {
       {"--chunk=x", 2, "not a number: x"},
       {"--once -- --silent", 2, "unexpected argument '--'"},
       {"--model=X", 2, "--model needs a --card or --disk before it"},
+      {"--bad-sectors 1-2", 2, "--bad-sectors needs a --card or --disk before it"},
+      {"--card c.img --bad-sectors 9-5", 2, "--bad-sectors: not FIRST-LAST[,FIRST-LAST...]: 9-5"},
   };
   for (const Case& c : cases) {
     const Outcome o = run(bin("vememu") + " " + c.args + " 2>&1 </dev/null");

@@ -356,6 +356,25 @@ TEST_F(VemctlMount, AGarbledReplyDuringACopyFailsItsReadAndNoCopyGetsOtherBytes)
   EXPECT_EQ(served.exit_code(), 0) << served.log();
 }
 
+// A program reading a file's header pays for little more than the header: head -c 4096 of a
+// 1 MiB file is one request, so that a recorder gone at the request after it is not met.
+TEST_F(VemctlMount, TheHeaderOfABigFileIsReadInOneRequest) {
+  make_pc_file(dir + "big.bin", 1 << 20, 5);
+  ASSERT_TRUE(vol->put_file(dir + "big.bin", "BIG.BIN"));
+  // The root's read, the header's one request, then the link goes.
+  Vememu emu({"--card", vol->image(), "--disconnect-at", std::to_string(mount_requests() + 1 + 2)});
+  ASSERT_FALSE(emu.path().empty());
+  ForegroundMount served(emu.path(), mnt, dir + "server.log");
+  ASSERT_TRUE(becomes_mounted(mnt, true)) << served.log();
+  const Outcome head = run("head -c 4096 " + q(mnt + "/BIG.BIN") + " > " + q(dir + "head.bin"));
+  EXPECT_EQ(head.code, 0) << head.output << served.log();
+  EXPECT_TRUE(same_bytes(slurp(dir + "head.bin"), slurp(dir + "big.bin").substr(0, 4096)));
+  const Outcome rest = run("cat " + q(mnt + "/BIG.BIN") + " > /dev/null");
+  EXPECT_NE(rest.code, 0) << "the link went at the request after the header's";
+  EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
+  EXPECT_EQ(served.exit_code(), 0) << served.log();
+}
+
 // A drive that answers not ready may hold another card now: the copy fails with EIO, and so does
 // every later call.
 TEST_F(VemctlMount, ADriveThatAnswersNotReadyDuringACopyFailsItWithEio) {

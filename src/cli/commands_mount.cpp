@@ -16,18 +16,42 @@
 #include "cli/rec_path.h"
 #include "folder/card_folder.h"
 #include "folder/fuse_server.h"
+#include "folder/raw_folder.h"
 #include "folder/server_log.h"
 #include "link/link.h"
+#include "media/raw_files.h"
 
 namespace vem::cli {
 namespace {
 
-constexpr std::string_view kMountUsage = "[--drive D] mount [--foreground] [--read-only] MOUNTPOINT";
+constexpr std::string_view kMountUsage =
+    "[--drive D] mount [--foreground] [--read-only] MOUNTPOINT | mount --raw [--writable] [--foreground] MOUNTPOINT";
+
+// The drives and their partitions as files of sectors, for the disk tools. Writable only once the
+// sector write's question was answered Yes.
+int mount_raw(Cli& c, const std::string& mountpoint, bool writable, bool foreground) {
+  if (writable) {
+    if (c.opt.yes) c.ui.answers[kSectorWriteTitle] = Answer::yes;
+    if (c.ui.ask_yes_no_cancel(kSectorWriteQuestion, kSectorWriteTitle) != Answer::yes)
+      return c.fail(_("the sector write was not confirmed (give --yes)"));
+  }
+  c.ui.detach();
+  release_interrupts();
+  ServerLog log;
+  RawFolder folder(c.session, log, writable ? RawFolder::Access::read_write : RawFolder::Access::read_only);
+  if (folder.files().empty()) return c.fail(_("neither the card nor the disk answered: nothing to serve"));
+  std::string why;
+  if (serve_raw_folder(folder, log, {mountpoint, "vemctl:raw", foreground, !writable}, why) != 0) return c.fail(why);
+  c.session.link().set_failure({});
+  return 0;
+}
 
 int mount(Cli& c, std::vector<std::string>& args) {
   const bool foreground = take_flag(args, "--foreground");
   const bool read_only = take_flag(args, "--read-only");
-  if (args.size() != 1 || args[0].starts_with("-")) {
+  const bool raw = take_flag(args, "--raw");
+  const bool writable = take_flag(args, "--writable");
+  if (args.size() != 1 || args[0].starts_with("-") || (writable && !raw) || (raw && read_only)) {
     std::cerr << _("usage: vemctl ") << kMountUsage << "\n";
     return 2;
   }
@@ -36,6 +60,7 @@ int mount(Cli& c, std::vector<std::string>& args) {
   struct stat st {};
   if (!full || ::stat(full.get(), &st) != 0 || !S_ISDIR(st.st_mode))
     return c.fail(subst(_("%s: not a folder to mount on"), {args[0]}));
+  if (raw) return mount_raw(c, full.get(), writable, foreground);
   int rc = 0;
   if (!mount_drive(c, rc)) return rc;
   c.ui.detach();         // no progress lines while serving
@@ -60,8 +85,10 @@ int mount(Cli& c, std::vector<std::string>& args) {
 void add_mount_commands(CommandTable& t) {
   t.push_back({"mount", kMountUsage,
                "serves the volume as a folder at MOUNTPOINT, private to you (--read-only: nothing can be changed); "
-               "returns once it is mounted (--foreground: serves until unmounted); fusermount3 -u MOUNTPOINT ends it",
-               true, mount, {{"--foreground", false}, {"--read-only", false}}});
+               "returns once it is mounted (--foreground: serves until unmounted); fusermount3 -u MOUNTPOINT ends it; "
+               "--raw: the card and the disk as files of sectors instead (card.img, card-1.img, disk.img, "
+               "disk-1.img..disk-4.img), for the disk tools, written only with --writable",
+               true, mount, {{"--foreground", false}, {"--read-only", false}, {"--raw", false}, {"--writable", false}}});
 }
 
 }  // namespace vem::cli

@@ -30,20 +30,11 @@ EntryMaker::EntryMaker(Env env, SectorTransfers& sectors, Lookup& lookup, NewNam
 // A replacing entry takes the old one's slots when it needs as many: the switch is then one
 // write of the short entry's sector. Otherwise it takes none of them: its new slots are written
 // before the old entry is removed, and a slot shared by both would be overwritten first, leaving
-// neither entry after a stop between the two writes.
-SlotRun EntryMaker::room(const NewEntry& entry, const std::vector<std::uint8_t>& live_marks) {
+// neither entry after a stop between the two writes. The old entry is live while they are found.
+SlotRun EntryMaker::room(const NewEntry& entry, bool in_old_slots) {
   const Removal* old = entry.replaces;
-  if (!old) return room_for_name(env_, lookup_, writeback_, sectors_, env_.st.names.Lfn_count);
-  if (old->index - old->first + 1 == env_.st.names.Lfn_count + 1) return {true, old->first, old->index};
-  auto mark_old = [&](bool live) {
-    for (std::int32_t j = old->first; j <= old->index; ++j)
-      env_.st.Dir_buf[static_cast<std::size_t>(j) * kEntry] =
-          live ? live_marks[static_cast<std::size_t>(j - old->first)] : kDeleted;
-  };
-  mark_old(true);
-  const SlotRun run = room_for_name(env_, lookup_, writeback_, sectors_, env_.st.names.Lfn_count);
-  mark_old(false);
-  return run;
+  if (in_old_slots) return {true, old->first, old->index};
+  return room_for_name(env_, lookup_, writeback_, sectors_, env_.st.names.Lfn_count);
 }
 
 EntryResult EntryMaker::make(const NewEntry& entry, const EntryPayload& payload) {
@@ -57,18 +48,33 @@ EntryResult EntryMaker::make(const NewEntry& entry, const EntryPayload& payload,
   State& st = env_.st;
   EntryResult result;
   // A replaced entry is gone from the directory only in memory until the new one is on the
-  // volume: the new name's alias and slots are found as if it were deleted.
+  // volume. The new name is first settled as if it were deleted, to see whether it fits the old
+  // entry's slots; in new slots it stands beside the old entry until that one is removed, so its
+  // alias is then chosen with the old entry live: a stop in between leaves two names, never two
+  // entries of one alias.
   DirEdit edit(st);
   std::vector<std::uint8_t> live_marks;
-  if (const Removal* old = entry.replaces)
+  const Removal* old = entry.replaces;
+  if (old)
     for (std::int32_t j = old->first; j <= old->index; ++j)
-      live_marks.push_back(std::exchange(edit.entry(static_cast<std::uint32_t>(j))[0], kDeleted));
-  const std::optional<std::string> alias = new_names_.prepare(entry.name);
+      live_marks.push_back(edit.entry(static_cast<std::uint32_t>(j))[0]);
+  const auto mark_old = [&](bool live) {
+    for (std::int32_t j = old->first; j <= old->index; ++j)
+      edit.entry(static_cast<std::uint32_t>(j))[0] = live ? live_marks[static_cast<std::size_t>(j - old->first)] : kDeleted;
+  };
+  if (old) mark_old(false);
+  std::optional<std::string> alias = new_names_.prepare(entry.name);
+  const bool in_old_slots = old && alias && old->index - old->first == static_cast<std::int32_t>(st.names.Lfn_count);
+  if (old && alias && !in_old_slots) {
+    mark_old(true);
+    alias = new_names_.prepare(entry.name);
+  }
   if (!alias) return {End::no_alias, false, 0, {}};
   result.alias = *alias;
   dos_stamp(entry.time, st.names.Dos_time, st.names.Dos_date);
   const bool grouped = group_ && !entry.replaces;
-  const std::optional<SlotRun> found = grouped ? room_in_group() : std::optional<SlotRun>(room(entry, live_marks));
+  std::optional<SlotRun> found = grouped ? room_in_group() : std::optional<SlotRun>(room(entry, in_old_slots));
+  if (old && !in_old_slots) mark_old(false);
   if (!found) return {End::dir_failed, false, 0, result.alias};  // the cleared cluster was not written
   const SlotRun run = *found;
   if (!run.ok) return {End::no_room, false, 0, result.alias};

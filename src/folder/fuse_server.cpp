@@ -125,14 +125,19 @@ std::string option_safe(std::string text) {
 }  // namespace
 
 int serve_folder(CardFolder& card, ServerLog& log, const ServeOptions& options, std::string& why) {
+  const fuse_operations ops = operations();
+  return serve_operations(ops, &card, log, options, why);
+}
+
+int serve_operations(const fuse_operations& ops, void* data, ServerLog& log, const ServeOptions& options,
+                     std::string& why) {
   const std::string mount_options = std::string(options.read_only ? "ro," : "") +
                                     "default_permissions,subtype=vemctl,fsname=" + option_safe(options.source);
   std::vector<std::string> words{"vemctl", "-o", mount_options};
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   fuse_args args = FUSE_ARGS_INIT(static_cast<int>(argv.size()), argv.data());
-  const fuse_operations ops = operations();
-  fuse* f = fuse_new(&args, &ops, sizeof ops, &card);
+  fuse* f = fuse_new(&args, &ops, sizeof ops, data);
   fuse_opt_free_args(&args);
   if (!f) {
     why = "cannot set up the folder";

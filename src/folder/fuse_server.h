@@ -7,6 +7,8 @@
 #include "folder/card_folder.h"
 #include "folder/server_log.h"
 
+struct fuse_operations;
+
 namespace vem {
 
 struct ServeOptions {
@@ -20,5 +22,8 @@ struct ServeOptions {
 // (its parent half ends with exit code 0) and the rest serves in the background, logging to the
 // system log. Returns 0 once the folder was unmounted, else 1 with why.
 int serve_folder(CardFolder& folder, ServerLog& log, const ServeOptions& options, std::string& why);
+// The same for another set of calls (the raw drives), `data` their private data.
+int serve_operations(const fuse_operations& ops, void* data, ServerLog& log, const ServeOptions& options,
+                     std::string& why);
 
 }  // namespace vem

@@ -204,8 +204,7 @@ void RawFiles::Button22Click() {
   Outcome& out = env_.outcome;
   form.set_text(ctl::Label1, "Write SEC Error");
   form.set_text(ctl::Label11, "...");
-  const Answer answer = env_.ui.ask_yes_no_cancel(
-      "Zapis bezposredni sektorow zniszczy \nstrukture logiczna dysku, KONTYNUAOAC ?", "ZAPIS SEKTOROW");
+  const Answer answer = env_.ui.ask_yes_no_cancel(kSectorWriteQuestion, kSectorWriteTitle);
   if (answer != Answer::yes) {
     out.fail("the sector write was not confirmed");
     return;

@@ -16,6 +16,11 @@ class BufferTransfers;
 class HandlerTable;
 class SectorTransfers;
 
+// The question Write SEC asks before it writes (Yes, No, Cancel), and its title.
+constexpr const char* kSectorWriteQuestion =
+    "Zapis bezposredni sektorow zniszczy \nstrukture logiczna dysku, KONTYNUAOAC ?";
+constexpr const char* kSectorWriteTitle = "ZAPIS SEKTOROW";
+
 class RawFiles {
  public:
   RawFiles(Env env, BufferTransfers& buffers, SectorTransfers& sectors);

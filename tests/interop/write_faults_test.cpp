@@ -36,6 +36,8 @@ enum class Op {
   copy_past_commit_bound,
   copy_into_growing_dir,
   copy_overwrite,
+  copy_overwrite_in_new_slots,
+  copy_overwrite_in_full_subdir,
   delete_in_root,
   delete_across_sectors,
   delete_in_subdir,
@@ -64,6 +66,10 @@ std::string op_name(Op op) {
       return "CopyIntoGrowingDir";
     case Op::copy_overwrite:
       return "CopyOverwrite";
+    case Op::copy_overwrite_in_new_slots:
+      return "CopyOverwriteInNewSlots";
+    case Op::copy_overwrite_in_full_subdir:
+      return "CopyOverwriteInFullSubdir";
     case Op::delete_in_root:
       return "DeleteInRoot";
     case Op::delete_across_sectors:
@@ -130,11 +136,20 @@ const std::string kOld = "Stary plik z długą nazwą.wav";
 const std::string kSub = "NAGRANIA/ścieżka 1.pcm";
 const std::string kGrowing = "NAGRANIA/";
 
-bool into_growing_dir(Op op) { return op == Op::copy_into_growing_dir || op == Op::make_dir_in_growing_dir; }
+// The 8.3 file TARGET.TXT, in the last slot of a root sector or of the full one-sector NAGRANIA,
+// replaced by "Target.txt", which needs a long-name entry and so two new slots.
+const std::string kTarget = "TARGET.TXT";
+const std::string kTargetNew = "Target.txt";
+bool overwrites_target(Op op) { return op == Op::copy_overwrite_in_new_slots || op == Op::copy_overwrite_in_full_subdir; }
+bool into_growing_dir(Op op) {
+  return op == Op::copy_into_growing_dir || op == Op::make_dir_in_growing_dir || op == Op::copy_overwrite_in_full_subdir;
+}
 bool copies(Op op) {
   return op == Op::copy_new || op == Op::copy_past_commit_bound || op == Op::copy_into_growing_dir ||
-         op == Op::copy_overwrite;
+         op == Op::copy_overwrite || overwrites_target(op);
 }
+// The PC file a copy puts over a recorder file of its name; none for the copies of new files.
+std::string overwriting(Op op) { return op == Op::copy_overwrite ? "SONG.WAV" : overwrites_target(op) ? kTargetNew : ""; }
 // The group of "<" commits once 4 MiB of it are out: a file past that goes first, then the two
 // after it in a commit of their own.
 constexpr std::size_t kPastCommitBound = (4u << 20) + 300000;
@@ -152,6 +167,7 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
                  {"SONG.WAV", make_pc_file(pc + "SONG.WAV", 1800, 3)}};
     if (GetParam().op == Op::copy_past_commit_bound)
       new_files["Duzy nagranie.wav"] = make_pc_file(pc + "Duzy nagranie.wav", kPastCommitBound, 4);
+    if (overwrites_target(GetParam().op)) new_files[kTargetNew] = make_pc_file(pc + kTargetNew, 3000, 5);
     GetParam().op == Op::new_partition ? make_program_card() : make_tool_card();
     before = volume_tree(spec(templ));
   }
@@ -202,10 +218,13 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
     // keeps in one slot by the case bits, and the fillers) has its last slot free when the new
     // long name comes (for "<" after NEW.TXT): the name takes it and the first slots of the
     // cluster the directory grows by.
-    const int fillers_in_sub = GetParam().op == Op::make_dir_in_growing_dir ? 10 : 9;
+    const Op op = GetParam().op;
+    const int fillers_in_sub = op == Op::make_dir_in_growing_dir || op == Op::copy_overwrite_in_full_subdir ? 10 : 9;
     for (int i = 0; i < fillers_in_sub; ++i) file("NAGRANIA/C" + std::to_string(i) + ".BIN", 30 * i, 40 + i);
+    if (op == Op::copy_overwrite_in_full_subdir) file(kGrowing + kTarget, 5000, 16);  // NAGRANIA's slot 15
     mt("mmd " + img + " ::PUSTY");
     fillers('B');
+    if (op == Op::copy_overwrite_in_new_slots) file(kTarget, 5000, 16);  // root slot 31
     mt("mdel " + img + " ::F1.BIN");  // a hole in front of used clusters
   }
 
@@ -224,7 +243,7 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
     if (copies(op)) {
       std::vector<std::string> chosen;
       for (const auto& [name, bytes] : new_files)
-        if ((op == Op::copy_overwrite) == (name == "SONG.WAV")) chosen.push_back(pc + name);
+        if (overwriting(op).empty() ? name != "SONG.WAV" : name == overwriting(op)) chosen.push_back(pc + name);
       ui.open_answers.push_back(chosen);
       session->dispatch(ctl::Button23Click);
       for (int i = 0; i < form().item_count(ctl::ListBox2); ++i) form().set_selected(ctl::ListBox2, i, true);
@@ -241,6 +260,8 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
         session->dispatch(ctl::Button25Click);
         break;
       case Op::copy_overwrite:
+      case Op::copy_overwrite_in_new_slots:
+      case Op::copy_overwrite_in_full_subdir:
         ui.yes_no_cancel = {Answer::yes};
         session->dispatch(ctl::Button25Click);
         break;
@@ -330,6 +351,11 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
       case Op::copy_overwrite:
         a["SONG.WAV"] = {before.at("SONG.WAV"), new_files.at("SONG.WAV")};
         break;
+      case Op::copy_overwrite_in_new_slots:
+      case Op::copy_overwrite_in_full_subdir:
+        a[new_dir() + kTarget] = {std::nullopt, before.at(new_dir() + kTarget)};
+        a[new_dir() + kTargetNew] = {std::nullopt, new_files.at(kTargetNew)};
+        break;
       case Op::delete_in_root:
       case Op::delete_across_sectors:
       case Op::delete_in_subdir:
@@ -365,6 +391,11 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
         break;
       case Op::copy_overwrite:
         t["SONG.WAV"] = new_files.at("SONG.WAV");
+        break;
+      case Op::copy_overwrite_in_new_slots:
+      case Op::copy_overwrite_in_full_subdir:
+        t.erase(new_dir() + kTarget);
+        t[new_dir() + kTargetNew] = new_files.at(kTargetNew);
         break;
       case Op::delete_in_root:
       case Op::delete_across_sectors:
@@ -473,6 +504,12 @@ TEST_P(WriteFaultsTest, EveryRequestInTurn) {
     }
     EXPECT_EQ(entries_behind_end_mark(vol), std::vector<std::string>{}) << at;
     EXPECT_EQ(tree_breaches(before, after, allowed()), std::vector<std::string>{}) << at;
+    if (overwrites_target(GetParam().op)) {
+      const auto old_file = after.find(new_dir() + kTarget), new_file = after.find(new_dir() + kTargetNew);
+      EXPECT_TRUE((old_file != after.end() && old_file->second == before.at(new_dir() + kTarget)) ||
+                  (new_file != after.end() && new_file->second == new_files.at(kTargetNew)))
+          << at << ": the old file or the new one is there under its name";
+    }
     if (renames()) {
       EXPECT_TRUE(after.contains(renamed()) || after.at(new_name()) == before.at(renamed()))
           << at << ": the file is under its old name or its new one";
@@ -489,7 +526,8 @@ TEST_P(WriteFaultsTest, EveryRequestInTurn) {
 std::vector<Case> all_cases() {
   std::vector<Case> out;
   for (Op op :
-       {Op::copy_new, Op::copy_past_commit_bound, Op::copy_into_growing_dir, Op::copy_overwrite, Op::delete_in_root, Op::delete_across_sectors,
+       {Op::copy_new, Op::copy_past_commit_bound, Op::copy_into_growing_dir, Op::copy_overwrite,
+        Op::copy_overwrite_in_new_slots, Op::copy_overwrite_in_full_subdir, Op::delete_in_root, Op::delete_across_sectors,
         Op::delete_in_subdir, Op::make_dir, Op::make_dir_in_growing_dir, Op::rename_in_dir, Op::rename_across,
         Op::rename_replacing, Op::new_partition, Op::quick_format})
     for (Fault f : {Fault::not_ready, Fault::wrong_reply, Fault::missing_reply, Fault::disconnect})

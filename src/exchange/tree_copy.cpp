@@ -470,12 +470,41 @@ void TreeCopy::put_trees(const std::vector<std::string>& pc_folders) {
   if (!lost_) view.restore(st, env_.form);
 }
 
+// Why the files of a folder the walk did not reach were not copied.
+constexpr const char* kNotReached = "not attempted: the copy stopped before it";
+constexpr const char* kDirNotMade = "not copied: its directory was not made";
+constexpr const char* kDirNotRead = "not copied: its directory could not be read";
+
+void TreeCopy::tell_file(ItemReport item, const std::string& where, bool counted) {
+  item.item = joined(where, item.item);
+  const bool copied = item.result == ItemResult::done || item.result == ItemResult::empty;
+  if (!copied && item.result != ItemResult::skipped) report_.notes.push_back(item.item + ": " + item.why);
+  if (counted) ++(item.result == ItemResult::skipped ? report_.skipped : report_.failed);
+  report_.items.push_back(std::move(item));
+}
+
+void TreeCopy::left_behind(const std::string& pc_path, const std::string& where, int depth, ItemResult result,
+                           const std::string& why, bool counted) {
+  if (depth > kMaxTreeDepth) return;  // beyond the walk's depth the note "too deep" stands for them
+  const PcFolder pc = scan(pc_path);
+  for (const std::string& f : pc.files) tell_file({from_utf8(name_of(f)), {}, result, why}, where, counted);
+  for (const std::string& sub : pc.folders)
+    left_behind(sub, joined(where, from_utf8(fs::path(sub).filename().string())), depth + 1, result, why, counted);
+}
+
 void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_parent, int depth) {
   State& st = env_.st;
-  if (!go_on()) return;
   const fs::path path = fs::path(pc_path).lexically_normal();
   std::string name = from_utf8((path.has_filename() ? path.filename() : path.parent_path().filename()).string());
   const std::string where = joined(where_parent, name);
+  if (!go_on()) {
+    // A folder never reached: its files are named all the same.
+    if (st.link.Abort_req && !lost_)
+      left_behind(pc_path, where, depth, ItemResult::skipped, "ABORT pressed", true);
+    else
+      left_behind(pc_path, where, depth, ItemResult::not_attempted, kNotReached, true);
+    return;
+  }
   if (depth > kMaxTreeDepth) {
     fail(where, "za gleboko (ponad " + std::to_string(kMaxTreeDepth) + " poziomy folderow)");
     return;
@@ -484,6 +513,8 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
     fail(where, "nie jest folderem PC");
     return;
   }
+  // The folder's failure is counted once; its files are named under it.
+  const auto not_made = [&] { left_behind(pc_path, where, depth, ItemResult::failed, kDirNotMade, false); };
   if (name.size() > kNewNameMax) {
     // MD takes 64 characters: the name is cut before it is looked up, so that the same folder
     // put twice meets its own directory.
@@ -494,6 +525,7 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
   const bool exists = lookup_.Szukaj_Plik(name) >= 0;
   if (exists && st.dir.Ent_attr != kAttrDir) {
     fail(where, "istnieje jako zbior, nie katalog");
+    not_made();
     return;
   }
   if (!exists) {
@@ -506,9 +538,10 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
     const ItemReport& md = env_.outcome.items.back();
     if (st.sec.Sec_error || st.link.Link_error) {
       report_.stopped = true;
-      fail(where, std::string(md.result == ItemResult::done ? "katalog zrobiony, odczyt przerwany: "
-                                                            : "blad zapisu katalogu: ") +
+      const bool made = md.result == ItemResult::done;
+      fail(where, std::string(made ? "katalog zrobiony, odczyt przerwany: " : "blad zapisu katalogu: ") +
                       (st.sec.Sec_error ? "naped nie gotowy" : "blad lacza"));
+      left_behind(pc_path, where, depth, ItemResult::failed, made ? kNotReached : kDirNotMade, false);
       return;
     }
     if (lookup_.Szukaj_Plik(name) < 0 || st.dir.Ent_attr != kAttrDir) {
@@ -516,6 +549,7 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
       fail(where, md.result == ItemResult::no_room || md.result == ItemResult::no_cluster
                       ? "nie mozna zrobic katalogu (brak miejsca w katalogu lub na woluminie)"
                       : "nie mozna zrobic katalogu: " + md.why);
+      not_made();
       return;
     }
     ++report_.dirs_made;
@@ -525,6 +559,7 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
   const std::uint32_t parent = shown_cluster();
   if (!in_volume(st, cluster) || !enter(listed_name, cluster)) {
     fail(where, "nie mozna odczytac katalogu");
+    left_behind(pc_path, where, depth, ItemResult::failed, kDirNotRead, false);
     if (!read_failed() && shown_cluster() != parent) leave(parent);
     return;
   }
@@ -536,30 +571,39 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
     report_.notes.push_back(joined(where, from_utf8(fs::path(p).filename().string())) +
                             ": nie jest zbiorem ani folderem (dowiazanie?), pominiety");
   }
-  if (!pc.files.empty()) {
-    // In the order the PC list shows them, and ProgressBar2 counting their bytes as a selection
-    // of them counts it.
-    std::vector<std::string> files = pc.files;
-    std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
-      return compare_text_nocase(from_utf8(name_of(a)), from_utf8(name_of(b))) < 0;
-    });
-    st.pc.Pc_sel_count = static_cast<std::uint16_t>(files.size());
-    st.pc.Pc_sel_bytes = static_cast<std::uint32_t>(pc.bytes);  // a sum beyond 32 bits wraps, as there
-    pressing_ = Pressing::to_rec;
-    press_bytes_ = pc.bytes;
-    to_rec_.put_files(files);
-    pressing_ = Pressing::none;
-    done_ += pc.bytes;
-    CopyReport& r = to_rec_.report();
-    const int handled = r.copied + r.skipped + r.failed;
-    fold(r, false, where);
-    // "<" ends after an item that found no room; the items behind it were not tried.
-    const int left = static_cast<int>(pc.files.size()) - handled;
-    if (left > 0 && !st.link.Abort_req)
-      fail(where, std::to_string(left) + w1250(" zbiorów nie skopiowano (brak miejsca)"));
-  }
+  if (!pc.files.empty()) put_folder_files(pc.files, pc.bytes, where);
   for (const std::string& sub : pc.folders) put_dir(sub, where, depth + 1);
   if (!read_failed()) leave(parent);
+}
+
+// "<" of the files of one PC folder into the directory shown, each file's record kept.
+void TreeCopy::put_folder_files(const std::vector<std::string>& pc_files, std::uint64_t bytes,
+                                const std::string& where) {
+  State& st = env_.st;
+  // In the order the PC list shows them, and ProgressBar2 counting their bytes as a selection
+  // of them counts it.
+  std::vector<std::string> files = pc_files;
+  std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+    return compare_text_nocase(from_utf8(name_of(a)), from_utf8(name_of(b))) < 0;
+  });
+  st.pc.Pc_sel_count = static_cast<std::uint16_t>(files.size());
+  st.pc.Pc_sel_bytes = static_cast<std::uint32_t>(bytes);  // a sum beyond 32 bits wraps, as there
+  const std::size_t first = env_.outcome.items.size();
+  pressing_ = Pressing::to_rec;
+  press_bytes_ = bytes;
+  to_rec_.put_files(files);
+  pressing_ = Pressing::none;
+  done_ += bytes;
+  fold(to_rec_.report(), false, where);  // the read-back may turn a record into a failure
+  // "<" counts what it tried; the files it did not try are failures of the walk.
+  const std::vector<ItemReport>& records = env_.outcome.items;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const bool recorded = first + k < records.size();
+    ItemReport item = recorded ? records[first + k]
+                               : ItemReport{from_utf8(name_of(files[k])), {}, ItemResult::not_attempted, kNotReached};
+    const bool uncounted_by_press = item.result == ItemResult::not_attempted;
+    tell_file(std::move(item), where, uncounted_by_press);
+  }
 }
 
 }  // namespace vem

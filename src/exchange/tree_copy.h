@@ -21,6 +21,7 @@
 #include "exchange/read_back.h"
 #include "fat/dir_search.h"
 #include "model/env.h"
+#include "model/outcome.h"
 
 namespace vem {
 
@@ -42,6 +43,9 @@ struct TreeReport {
   std::uint64_t bytes = 0;         // bytes of the files copied
   bool stopped = false;            // a transfer failed, ABORT, or the way back was lost
   std::vector<std::string> notes;  // each failure and remark, "path: text" (Windows-1250)
+  // put -r: the record of each PC file met, its path from the folder given as `item` ("Inne/A.TXT"),
+  // those of folders not made or never reached among them. Each one not copied is also a note.
+  std::vector<ItemReport> items;
 };
 
 class TreeCopy {
@@ -97,6 +101,13 @@ class TreeCopy {
                   const std::string& pc_dir);
   void get_dir(const RecDir& d, const std::string& pc_parent);
   void put_dir(const std::string& pc_path, const std::string& where, int depth);
+  void put_folder_files(const std::vector<std::string>& files, std::uint64_t bytes, const std::string& where);
+  // The files of a PC folder the walk does not copy, with those of its subfolders: each one recorded
+  // and named; `counted` adds them to the failures (or skipped), where no failure of the folder
+  // already stands for them.
+  void left_behind(const std::string& pc_path, const std::string& where, int depth, ItemResult result,
+                   const std::string& why, bool counted);
+  void tell_file(ItemReport item, const std::string& where, bool counted);
   void fold(CopyReport& r, bool to_pc, const std::string& where);
   void fail(const std::string& where, const std::string& why);
   bool go_on();

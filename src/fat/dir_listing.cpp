@@ -43,7 +43,7 @@ DirListing list_directory(const DirView& dir, bool root) {
     std::string item = composed.name + " / ";
     item += e[dir_entry::attr] == kAttrDir ? std::string(kDirColumn) : Rozmiar_xky(ld32(e + dir_entry::size));
     const bool dot = std::memcmp(e + dir_entry::name, ".       ", dir_entry::name_len) == 0;
-    if (e[dir_entry::name] < 0x7F && (root || !dot)) {
+    if (e[dir_entry::name] != kDeleted && (root || !dot)) {
       out.items.push_back(std::move(item));
       out.entries.push_back(i);
       out.long_names.push_back(composed.is_long);

@@ -38,8 +38,9 @@ bool long_name_cut_off(const DirView& dir, std::uint32_t i);
 std::string long_name_cut_off_note(const std::string& shown, const char* how);
 
 // The listing pass over the entries of `dir`. The root rule (root) passes over end marks; the
-// subdirectory rule stops at the first one and leaves out the "." entry. Deleted entries and
-// first bytes of 0x7F and above are never listed.
+// subdirectory rule stops at the first one and leaves out the "." entry. Deleted entries (0xE5)
+// are never listed; every other first byte is a name's (0x05 one whose first byte is 0xE5, 0x7F
+// and bytes above it those of the code page a system wrote its aliases in).
 DirListing list_directory(const DirView& dir, bool root);
 
 }  // namespace vem

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "base/cp1250.h"
 #include "exchange/cluster_runs.h"
 #include "fat/dir_listing.h"
+#include "fat/entry_names.h"
 #include "fat/names.h"
 #include "fat/volume.h"
 #include "folder/fat_time.h"
@@ -35,12 +35,13 @@ std::vector<Node> nodes_of(const std::uint8_t* bytes, std::uint32_t entries, boo
   for (std::size_t k = 0; k < listing.items.size(); ++k) {
     const std::uint8_t* e = bytes + std::size_t{listing.entries[k]} * kEntry;
     if (dot_entry(e) || label_entry(e)) continue;
-    const std::string listed = list_item_name(listing.items[k]);
-    std::string name = listed;
+    // The name other systems show, every unit of a long name and the case of an 8.3 one; the
+    // recorder list's text is what the operations find the entry by.
+    std::string name = entry_name(DirView(bytes, entries), listing.entries[k]).utf8;
     Pomin_biale_znaki(name);
-    names.push_back(to_utf8(name));
+    names.push_back(std::move(name));
     nodes.push_back({{},
-                     listed,
+                     list_item_name(listing.items[k]),
                      e[dir_entry::attr],
                      ld32(e + dir_entry::size),
                      ld16(e + dir_entry::cluster),

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cp1250.h"
 #include "folder/card_folder.h"
 #include "folder/fat_time.h"
 #include "folder/folder_names.h"
@@ -279,6 +280,32 @@ TEST_F(CardFolderTest, NamesOfAHostileCardAreShownSafelyAndReadAsTheirFiles) {
     SCOPED_TRACE(shown);
     ASSERT_TRUE(root.contains(shown));
     EXPECT_TRUE(same_bytes(read_all("/" + shown, 4096, err), data.at(f.name)));
+    EXPECT_EQ(err, 0);
+  }
+}
+
+// mtools set to code page 1250, as Windows with its OEM code page, writes aliases whose first byte
+// is above 0x7F: each such file is listed, with its long name or its 8.3 name, and reads whole.
+TEST_F(CardFolderTest, AFileWhoseAliasBeginsWithAHighByteIsListedInTheFolderAndTheWindow) {
+  make();
+  vol->use_codepage(1250);
+  ASSERT_TRUE(vol->put("Świąteczny ślub.wav", 5000));
+  ASSERT_TRUE(vol->put("ŚLUB.WAV", 3000));  // an 8.3 name alone, its first byte 0x8C
+  ASSERT_TRUE(vol->put("zwykły.txt", 10));
+  serve();
+  EXPECT_EQ(vs->form().items("ListBox1"),
+            (std::vector<std::string>{"\x8CLUB    .WAV / 3k0", w1250("Świąteczny ślub.wav / 5k0"),
+                                      "ZWYK\xA3Y  .TXT /  10"}))
+      << "mtools keeps zwykły.txt as an 8.3 name with its case flags";
+  int err = 0;
+  const auto root = listing("/", err);
+  ASSERT_EQ(err, 0);
+  for (const std::string name : {"Świąteczny ślub.wav", "ŚLUB.WAV", "zwykły.txt"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(root.contains(name));
+    const auto want = vol->get(name);
+    ASSERT_TRUE(want);
+    EXPECT_TRUE(same_bytes(read_all("/" + name, 4096, err), *want));
     EXPECT_EQ(err, 0);
   }
 }

@@ -67,16 +67,23 @@ TEST_F(FatDirTest, ListsEntriesAsTheRecorderListShowsThem) {
          w.put(short_entry("A       TXT", 0x20, 0, 1)).end_mark().put(short_entry("B       TXT", 0x20, 0, 2));
        },
        {"..      .    / <D>", "A       .TXT /   1"}},
-      {"deleted and high first bytes are not listed",
+      {"deleted entries are not listed; every other first byte is a name's",
        true,
        [](DirWriter& w) {
          Entry del = short_entry("XGONE   TXT", 0x20, 0, 5);
          del[0] = 0xE5;
          Entry high = short_entry("XHIGH   TXT", 0x20, 0, 5);
-         high[0] = 0x8C;
-         w.put(del).put(high).put(short_entry("KEEP    TXT", 0x20, 0, 5));
+         high[0] = 0x8C;  // an alias of "Świąteczny" written under code page 1250
+         Entry del_char = short_entry("XDEL    TXT", 0x20, 0, 5);
+         del_char[0] = 0x7F;
+         Entry e5 = short_entry("XE5     TXT", 0x20, 0, 5);
+         e5[0] = 0x05;  // a name beginning with 0xE5
+         Entry top = short_entry("XTOP    TXT", 0x20, 0, 5);
+         top[0] = 0xFF;
+         w.put(del).put(high).put(short_entry("KEEP    TXT", 0x20, 0, 5)).put(del_char).put(e5).put(top);
        },
-       {"KEEP    .TXT /   5"}},
+       {"\x05" "E5     .TXT /   5", "KEEP    .TXT /   5", "\x8C" "HIGH   .TXT /   5", "\x7F" "DEL    .TXT /   5",
+        "\xFF" "TOP    .TXT /   5"}},  // 0x8C is "Ś", sorted behind "S"
       {"only attribute 0x10 is a directory; a label is listed like a file",
        true,
        [](DirWriter& w) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "base/cp1250.h"
 #include "exchange/tree_copy.h"
+#include "support/fault_judge.h"
 #include "support/mtools.h"
 #include "support/pc_tree.h"
 #include "support/tools.h"
@@ -77,6 +79,64 @@ TEST(TreePutFaults, AStoppedCopyOfAFoldersFilesEndsTheWalk) {
     }
   }
   EXPECT_GT(stopped_in_files, 0);
+}
+
+// Each link fault at each request of a put -r of several folders: every PC file has one record,
+// a file recorded as copied is on the card whole, and each one not copied is named with its
+// reason, those of the folders the walk never reached or could not make among them.
+TEST(TreePutFaults, AStoppedWalkNamesEveryFileItDidNotCopy) {
+  const std::string dir = fresh_dir("tree_put_names");
+  const std::map<std::string, std::string> files = {{"Inne/A.TXT", std::string(5000, 'a')},
+                                                    {"Inne/B.TXT", "b"},
+                                                    {"Inne/Sub/C.TXT", "c"},
+                                                    {"Inne/Sub/Deeper/D.TXT", std::string(3000, 'd')},
+                                                    {"Inne/Zweite/E.TXT", "e"}};
+  make_pc_tree(dir + "src", {files.begin(), files.end()});
+  const auto [mounted, total] = requests_of(ToolVolume(dir + "card.img", 40000, 4).image(), dir + "src/Inne");
+  int named_unreached = 0;
+  for (auto fault : {&emu::Faults::not_ready_at, &emu::Faults::wrong_reply_at, &emu::Faults::missing_reply_at,
+                     &emu::Faults::disconnect_at}) {
+    for (std::uint32_t k = mounted + 1; k <= total; ++k) {
+      ToolVolume vol(dir + "card.img", 40000, 4);
+      emu::Faults faults;
+      faults.*fault = k;
+      VolumeSession vs(vol.image(), faults);
+      ASSERT_TRUE(vs.mount());
+      TreeCopy& tree = vs.s().tree_copy();
+      tree.put_trees({dir + "src/Inne"});
+      const TreeReport& r = tree.report();
+      const Tree card = volume_tree(vol.image() + "@@63S");
+      int copied = 0;
+      for (const auto& [path, bytes] : files) {
+        const std::string at = "request " + std::to_string(k) + ", " + path;
+        const auto record = std::find_if(r.items.begin(), r.items.end(),
+                                         [&](const ItemReport& i) { return to_utf8(i.item) == path; });
+        ASSERT_NE(record, r.items.end()) << at << ": no record";
+        EXPECT_EQ(std::count_if(r.items.begin(), r.items.end(),
+                                [&](const ItemReport& i) { return to_utf8(i.item) == path; }),
+                  1)
+            << at;
+        const auto on_card = card.find(path);
+        if (record->result == ItemResult::done) {
+          ++copied;
+          EXPECT_TRUE(on_card != card.end() && on_card->second == bytes) << at << ": told copied, not on the card";
+          continue;
+        }
+        EXPECT_FALSE(record->why.empty()) << at;
+        EXPECT_NE(std::find(r.notes.begin(), r.notes.end(), record->item + ": " + record->why), r.notes.end())
+            << at << ": not named (" << record->why << ")";
+        if (record->result == ItemResult::failed || record->result == ItemResult::not_attempted) {
+          EXPECT_EQ(on_card, card.end()) << at << ": told not copied (" << record->why << "), but on the card";
+        }
+        named_unreached += record->why == "not attempted: the copy stopped before it";
+      }
+      EXPECT_EQ(r.copied, copied) << "request " << k;
+      if (copied < static_cast<int>(files.size())) {
+        EXPECT_GT(r.failed, 0) << "request " << k;
+      }
+    }
+  }
+  EXPECT_GT(named_unreached, 0) << "no stop left a folder unreached";
 }
 
 }  // namespace

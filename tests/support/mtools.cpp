@@ -36,7 +36,13 @@ ToolVolume::ToolVolume(std::string image, std::uint32_t part_secs, int spc)
 
 std::string ToolVolume::on(const std::string& path) const { return "-i " + q(image_ + "@@63S") + " " + q("::" + path); }
 
-Outcome ToolVolume::sh(const std::string& command) const { return run(kEnv + command); }
+void ToolVolume::use_codepage(int codepage) {
+  const std::string rc = image_ + ".mtoolsrc";
+  std::ofstream(rc) << "default_codepage=" << codepage << "\n";
+  config_ = "MTOOLSRC=" + q(rc) + " ";
+}
+
+Outcome ToolVolume::sh(const std::string& command) const { return run(kEnv + config_ + command); }
 
 bool ToolVolume::put(const std::string& path, std::size_t size) const {
   const std::string src = image_ + ".src";

@@ -23,6 +23,9 @@ class ToolVolume {
 
   // mtools arguments for a path on the volume ("" the root).
   std::string on(const std::string& path) const;
+  // mtools from now on writes and reads the bytes of 8.3 names in this DOS code page (1250:
+  // "Ś" is 0x8C), as a computer set to it does.
+  void use_codepage(int codepage);
   // Runs a shell command with mtools' environment; false (and the output) when it fails.
   Outcome sh(const std::string& command) const;
   // Copies a made-up file of `size` bytes to `path` on the volume.
@@ -54,6 +57,7 @@ class ToolVolume {
  private:
   std::string image_;
   std::uint32_t part_secs_;
+  std::string config_;  // MTOOLSRC's setting, or ""
 };
 
 }  // namespace vem::test

@@ -1,13 +1,16 @@
 // ">" and "<" over vememu on a pseudo-terminal at the real link's rate and latency (1 MB/s, 2 ms),
-// on a volume with clusters of 2 KiB, mounted before any clock starts: 100 files of 4 KiB,
-// 200 files of 64 KiB and one file of 10 MiB, each put and then got back. For each prints the
-// fraction of the time the file bytes alone take at the pace, beside its target, and what the
-// copy asked of the link: requests, turnarounds (the host waiting for an answer after writing)
-// and bytes both ways.
+// each volume mounted before any clock starts. On clusters of 2 KiB: 100 files of 4 KiB, 200
+// files of 64 KiB and one file of 10 MiB; on a 512 MiB volume with clusters of 32 KiB (what
+// mkfs.fat gives volumes of 1-2 GiB): 200 files of 4 KiB and one file of 10 MiB; each put and
+// then got back. For each prints the fraction of the time the file bytes alone take at the
+// pace, beside its target, and what the copy asked of the link: requests, turnarounds (the host
+// waiting for an answer after writing) and bytes both ways. For the 512 MiB volume also the
+// sectors its mount read beside those it needs (partition table, boot sector, FAT 1, root).
 //
 // The protocol's ceiling for a copy is the time its own request sequence takes on a perfect
 // link: every byte both ways at the pace, and two latencies for each turnaround (the last
-// request's way there and the answer's way back). The 10 MiB file is judged against it.
+// request's way there and the answer's way back). The 10 MiB file on 2 KiB clusters is judged
+// against it.
 //   paced_link_bench [DIR] [PACE_BYTES_PER_S] [LATENCY_MS]
 
 #include <cstdio>
@@ -18,6 +21,8 @@
 #include <vector>
 
 #include "backends/tty_driver.h"
+#include "base/bytes.h"
+#include "records/first_sectors.h"
 #include "bench_support.h"
 #include "model/form_model.h"
 #include "support/mtools.h"
@@ -94,39 +99,63 @@ void select_files(vem::test::VolumeSession& vs) {
   vs.s().dispatch("ListBox1Click");
 }
 
-}  // namespace
+struct VolumeLoads {
+  const char* what;
+  std::uint32_t sectors;
+  int sec_per_clus;
+  std::vector<Load> loads;
+  bool mount_figure;
+};
 
-int main(int argc, char** argv) {
-  const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-  const std::string pace = argc > 2 ? argv[2] : "1000000";
-  const std::string latency = argc > 3 ? argv[3] : "2";
-  const double rate = std::atof(pace.c_str()), lat = std::atof(latency.c_str()) / 1000;
-  std::string dir = (base / "vem-paced-link-bench-XXXXXX").string();
-  if (!mkdtemp(dir.data())) return 1;
-  dir += "/";
+struct Bench {
+  std::string dir, pace, latency;
+  double rate, lat;
+};
 
-  const std::vector<Load> loads{{"100 files of 4 KiB", "SMALL", 100, 4096, 0.5, false},
-                                {"200 files of 64 KiB", "MEDIUM", 200, 64 * 1024, 0.8, false},
-                                {"one file of 10 MiB", "BIG", 1, 10u << 20, 0.95, true}};
-  vem::test::ToolVolume image(dir + "card.img", 100000, 4);  // clusters of 2 KiB
-  for (const Load& l : loads)
-    if (!image.mkdir(l.folder)) return 1;
-  vem::test::Vememu emu({"--card", image.image(), "--pace", pace, "--latency-ms", latency});
+std::uint64_t sectors_read(const vem::test::LoggingDriver& log, std::size_t from) {
+  std::uint64_t n = 0;
+  for (std::size_t i = from; i < log.requests.size(); ++i)
+    if (log.requests[i].op == 'r') n += log.requests[i].count;
+  return n;
+}
+
+// The mount of the volume, and what it read beside what it needs.
+bool mount_and_tell(vem::test::VolumeSession& vs, const vem::test::LoggingDriver& log, bool tell) {
+  const std::size_t before = log.requests.size();
+  if (!vs.mount()) return false;
+  if (!tell) return true;
+  const vem::State& st = vs.st();
+  const std::uint64_t fat = vem::ld16(st.Boot_sec.data() + vem::boot_sec::fat_secs);
+  const std::uint64_t needed = 1 + 1 + fat + st.vol.Root_secs;
+  const std::uint64_t read = sectors_read(log, before);
+  std::printf("mount: %llu sectors read in %zu requests; table + boot + FAT 1 + root = %llu; ratio %5.3f (target <= 1.10)\n",
+              static_cast<unsigned long long>(read), log.requests.size() - before,
+              static_cast<unsigned long long>(needed), static_cast<double>(read) / static_cast<double>(needed));
+  return true;
+}
+
+bool run_volume(const Bench& b, const VolumeLoads& v) {
+  const std::string dir = b.dir + std::to_string(v.sec_per_clus) + "/";
+  fs::create_directories(dir);
+  vem::test::ToolVolume image(dir + "card.img", v.sectors, v.sec_per_clus);
+  for (const Load& l : v.loads)
+    if (!image.mkdir(l.folder)) return false;
+  vem::test::Vememu emu({"--card", image.image(), "--pace", b.pace, "--latency-ms", b.latency});
   auto tally_owned = std::make_unique<Tally>(std::make_unique<vem::TtyDriver>(emu.path()));
   Tally& tally = *tally_owned;
   auto logging = std::make_unique<vem::test::LoggingDriver>(std::move(tally_owned));
   vem::test::LoggingDriver& log = *logging;
   vem::test::VolumeSession vs(std::move(logging));
-  if (emu.path().empty() || !vs.mount()) {
+  std::printf("\nvememu --pace %s --latency-ms %s, tty backend, %s, the mount's time left out\n", b.pace.c_str(),
+              b.latency.c_str(), v.what);
+  if (emu.path().empty() || !mount_and_tell(vs, log, v.mount_figure)) {
     std::fprintf(stderr, "paced_link_bench: no volume through vememu\n");
-    return 1;
+    return false;
   }
-  std::printf("vememu --pace %s --latency-ms %s, tty backend, clusters of 2 KiB, the mount's time left out\n",
-              pace.c_str(), latency.c_str());
   std::printf("%-22s %-4s %8s %9s %9s %8s %7s %8s %8s %8s\n", "", "", "time s", "pace's s", "fraction", "target",
               "reqs", "turns", "KB out", "KB in");
   bool ok = true;
-  for (const Load& load : loads) {
+  for (const Load& load : v.loads) {
     const std::string in = dir + load.folder + "_in/", out = dir + load.folder + "_out/";
     fs::create_directories(in);
     fs::create_directories(out);
@@ -141,10 +170,10 @@ int main(int argc, char** argv) {
       const double sent = static_cast<double>(now.sent - before.sent),
                    received = static_cast<double>(now.received - before.received);
       const double turns = static_cast<double>(now.turnarounds - before.turnarounds);
-      const double fraction = data / rate / t;
-      const double ceiling = data / rate / ((sent + received) / rate + 2 * lat * turns);
+      const double fraction = data / b.rate / t;
+      const double ceiling = data / b.rate / ((sent + received) / b.rate + 2 * b.lat * turns);
       const double judged = load.against_ceiling ? fraction / ceiling : fraction;
-      std::printf("%-22s %-4s %8.3f %9.3f %9.3f %s%5.2f %7llu %8.0f %8.0f %8.0f%s\n", load.what, way, t, data / rate,
+      std::printf("%-22s %-4s %8.3f %9.3f %9.3f %s%5.2f %7llu %8.0f %8.0f %8.0f%s\n", load.what, way, t, data / b.rate,
                   fraction, load.against_ceiling ? "c" : " ", load.target,
                   static_cast<unsigned long long>(now.requests - before.requests), turns, sent / 1000, received / 1000,
                   done ? "" : "  FAILED");
@@ -154,7 +183,7 @@ int main(int argc, char** argv) {
       ok = ok && done;
     };
 
-    if (!vs.enter(load.folder)) return 1;
+    if (!vs.enter(load.folder)) return false;
     vs.open_pc_files(paths);
     vs.select_pc();
     Counts before = counts_of(tally, log);
@@ -172,8 +201,40 @@ int main(int argc, char** argv) {
     vs.copy_to_pc();
     t = seconds_since(t0);
     report("get", t, before, vs.s().copy_to_pc().report().copied == load.count);
-    if (!vs.enter("..")) return 1;
+    if (!vs.enter("..")) return false;
   }
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+  Bench b;
+  b.pace = argc > 2 ? argv[2] : "1000000";
+  b.latency = argc > 3 ? argv[3] : "2";
+  b.rate = std::atof(b.pace.c_str());
+  b.lat = std::atof(b.latency.c_str()) / 1000;
+  std::string dir = (base / "vem-paced-link-bench-XXXXXX").string();
+  if (!mkdtemp(dir.data())) return 1;
+  b.dir = dir + "/";
+
+  const std::vector<VolumeLoads> volumes{
+      {"clusters of 2 KiB",
+       100000,
+       4,
+       {{"100 files of 4 KiB", "SMALL", 100, 4096, 0.5, false},
+        {"200 files of 64 KiB", "MEDIUM", 200, 64 * 1024, 0.8, false},
+        {"one file of 10 MiB", "BIG", 1, 10u << 20, 0.95, true}},
+       false},
+      {"512 MiB, clusters of 32 KiB",
+       1048576,
+       64,
+       {{"200 files of 4 KiB", "SMALL", 200, 4096, 0.30, false},
+        {"one file of 10 MiB", "BIG", 1, 10u << 20, 0.84, false}},
+       true}};
+  bool ok = true;
+  for (const VolumeLoads& v : volumes) ok = run_volume(b, v) && ok;
   fs::remove_all(dir);
   return ok ? 0 : 1;
 }

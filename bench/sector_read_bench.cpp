@@ -1,8 +1,10 @@
 // Sector reads through vememu on a pseudo-terminal with the tty backend, via the sector layer
 // (Read_n_sec of 1024-sector ranges), against the raw throughput of a pseudo-terminal measured in
-// the same run; then the same on paced links, against the rate the pacing allows.
+// the same run (each the best of five rounds taken in turn); then the same on paced links, against
+// the rate the pacing allows.
 //   sector_read_bench [MiB] [paced MiB]     (defaults 64 and 8)
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,7 @@ using namespace vem::bench;
 
 constexpr std::uint32_t kRange = 1024;  // sectors per Read_n_sec
 constexpr double kMB = 1e6;
+constexpr int kRounds = 5;
 
 struct Result {
   double rate = 0;          // bytes per second
@@ -90,12 +93,20 @@ int main(int argc, char** argv) {
   std::ofstream(card, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   const std::vector<std::uint8_t> first_range(image.begin(), image.begin() + kRange * 512);
 
-  const double raw = raw_pty_rate(mib * 1024 * 1024);
-  const Result plain = sector_reads(card, mib, {}, first_range);
-  std::printf("%zu MiB in Read_n_sec ranges of %u sectors, tty backend, vememu on a pseudo-terminal\n", mib, kRange);
+  // A busy machine moves both figures from run to run: each is the best of rounds taken in turn.
+  double raw = 0;
+  Result plain;
+  for (int round = 0; round < kRounds; ++round) {
+    raw = std::max(raw, raw_pty_rate(mib * 1024 * 1024));
+    const Result r = sector_reads(card, mib, {}, first_range);
+    if (round == 0 || !r.ok || r.rate > plain.rate) plain = r;
+    if (!plain.ok) break;
+  }
+  std::printf("%zu MiB in Read_n_sec ranges of %u sectors, tty backend, vememu on a pseudo-terminal, best of %d\n",
+              mib, kRange, kRounds);
   std::printf("%-34s %8.2f MB/s\n", "raw pseudo-terminal", raw / kMB);
   print("sector reads", plain);
-  std::printf("%-34s %8.2f\n", "ratio (target >= 0.7)", raw > 0 ? plain.rate / raw : 0);
+  std::printf("%-34s %8.2f\n", "ratio (target >= 0.8)", raw > 0 ? plain.rate / raw : 0);
 
   std::printf("\n%zu MiB on paced links\n", paced_mib);
   for (int latency_ms : {16, 2}) {

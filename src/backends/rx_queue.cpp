@@ -1,6 +1,7 @@
 #include "backends/rx_queue.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vem {
 
@@ -12,32 +13,31 @@ void RxQueue::append(const std::uint8_t* src, std::size_t n) {
 std::uint8_t* RxQueue::reserve(std::size_t n) {
   // Read bytes are dropped from the front once they outweigh the unread ones.
   if (head_ > 0 && head_ >= size()) {
-    data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(head_));
+    std::memmove(buf_.data(), buf_.data() + head_, size());
+    tail_ -= head_;
     head_ = 0;
   }
-  const std::size_t end = data_.size();
-  data_.resize(end + n);
+  if (buf_.size() < tail_ + n) buf_.resize(std::max(tail_ + n, 2 * buf_.size()));
   reserved_ = n;
-  return data_.data() + end;
+  return buf_.data() + tail_;
 }
 
 void RxQueue::commit(std::size_t kept) {
-  data_.resize(data_.size() - reserved_ + std::min(kept, reserved_));
+  tail_ += std::min(kept, reserved_);
   reserved_ = 0;
 }
 
 std::size_t RxQueue::take(std::uint8_t* dst, std::size_t n) {
   n = std::min(n, size());
-  std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(head_), n, dst);
+  if (n == 0) return 0;
+  std::memcpy(dst, buf_.data() + head_, n);
   head_ += n;
-  if (head_ == data_.size()) clear();
+  if (head_ == tail_) head_ = tail_ = 0;
   return n;
 }
 
 void RxQueue::clear() {
-  data_.clear();
-  head_ = 0;
-  reserved_ = 0;
+  head_ = tail_ = reserved_ = 0;
 }
 
 }  // namespace vem

@@ -107,11 +107,13 @@ std::uint32_t TtyDriver::close() {
 
 std::uint32_t TtyDriver::hung_up() { return fail(status::disconnected, "the device was disconnected"); }
 
-// Takes all the descriptor has into the queue.
+// Takes all the descriptor has into the queue. A read that leaves room has emptied it: asking
+// again would only meet EAGAIN, and a line that gave bytes has not hung up.
 std::uint32_t TtyDriver::drain() {
   while (rx_.size() < kMaxQueued) {
     const ssize_t n = ::read(fd_, rx_.reserve(kGulp), kGulp);
     rx_.commit(n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (n > 0 && static_cast<std::size_t>(n) < kGulp) break;
     if (n > 0) continue;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN)

@@ -24,7 +24,6 @@
 namespace vem {
 namespace {
 
-constexpr std::uint32_t kBootAreaSecs = 642;  // sectors read at the partition's start
 constexpr std::int32_t kMaxRootEntries = static_cast<std::int32_t>(kDirBufSectors * 16);
 
 std::string not_fat16(std::string_view found) {
@@ -182,7 +181,7 @@ void Mount::Odczyt_Partycji() {
   s.Act_drive = s.Drive_nr;
   v.Part_start = part_lba;
   forget_selection();
-  if (part_lba >= s.Drive_secs || part_lba > 0xFFFFFFFFu - (kBootAreaSecs - 1)) {
+  if (part_lba >= s.Drive_secs) {
     env_.ui.message("Partycja poza dyskiem !");
     invalidate("Partycja poza dyskiem !");
     return;
@@ -194,7 +193,8 @@ void Mount::Odczyt_Partycji() {
     invalidate("Partycja poza zasiegiem LBA28 !");
     return;
   }
-  if (!read_checked(st, sectors_, part_lba, part_lba + kBootAreaSecs - 1)) {
+  // The boot sector alone: FAT 1 and the root are read next, each once, where it tells.
+  if (!read_checked(st, sectors_, part_lba, part_lba)) {
     invalidate(unread("the boot sector"));
     return;
   }

@@ -174,20 +174,31 @@ SectorResult SectorTransfers::Write_n_sec() {
   return result;
 }
 
-SectorResult SectorTransfers::flush_batch() {
+// Writes the batch's first `count` sectors. The drive not ready keeps the whole batch held; any
+// other end takes them out of it, and what is left moves to the batch's front.
+SectorResult SectorTransfers::flush_batch(std::uint32_t count) {
   State& st = env_.st;
   SectorState& s = st.sec;
   const std::uint32_t keep_first = s.First_sec, keep_last = s.Last_sec;
   s.First_sec = s.Batch_first;
-  s.Last_sec = s.Batch_last;
-  std::memcpy(st.Sec_buf.data(), st.Batch_buf.data(), static_cast<std::size_t>(s.Batch_count) * kSector);
+  s.Last_sec = s.Batch_first + count - 1;
+  std::memcpy(st.Sec_buf.data(), st.Batch_buf.data(), static_cast<std::size_t>(count) * kSector);
   SectorResult result = Write_n_sec();
   if (s.Sec_error) {
     Error_1();
-    return result;  // the batch stays held
+    return result;
   }
   s.First_sec = keep_first;
   s.Last_sec = keep_last;
+  const std::uint32_t rest = s.Batch_count - count;
+  if (rest == 0) {
+    Drop_batch();
+    return result;
+  }
+  std::memmove(st.Batch_buf.data(), st.Batch_buf.data() + static_cast<std::size_t>(count) * kSector,
+               static_cast<std::size_t>(rest) * kSector);
+  s.Batch_first += count;
+  s.Batch_count = rest;
   return result;
 }
 
@@ -197,48 +208,37 @@ SectorResult SectorTransfers::Write_n_sec_B(bool final) {
   // An empty or oversized range never enters the batch buffers: Write_n_sec refuses it itself.
   if (s.Last_sec < s.First_sec || s.Last_sec - s.First_sec >= kMaxTransferSectors) return Write_n_sec();
   const std::uint32_t n = s.Last_sec - s.First_sec + 1;
+  const bool follows = s.Batch_open && s.First_sec == s.Batch_last + 1;
   // A held batch and the new range must fit one Write_n_sec together; if not, write the batch
-  // on its own first.
+  // on its own first. A range that does not follow the batch waits in Hold_buf while the batch
+  // is written.
   // A flush that failed on the link ends the call as one refused by the drive does: a later
   // successful write would clear Link_error and the failure would pass unseen.
-  if (s.Batch_open && s.First_sec == s.Batch_last + 1 && s.Batch_count + n > kMaxTransferSectors) {
-    if (SectorResult r = flush_batch(); !r) return r;
-    Drop_batch();
+  if (s.Batch_open && (!follows || s.Batch_count + n > kMaxTransferSectors)) {
+    std::memcpy(st.Hold_buf.data(), st.Sec_buf.data(), static_cast<std::size_t>(n) * kSector);
+    if (SectorResult r = flush_batch(s.Batch_count); !r) return r;
+    std::memcpy(st.Sec_buf.data(), st.Hold_buf.data(), static_cast<std::size_t>(n) * kSector);
   }
   if (!s.Batch_open) {
-    if (n >= kChunkSectors) {
-      SectorResult r = Write_n_sec();
-      if (s.Sec_error) Error_1();
-      return r;
-    }
     s.Batch_open = 1;
     s.Batch_first = s.First_sec;
-    s.Batch_last = s.Last_sec;
-    s.Batch_count = n;
-    std::memcpy(st.Batch_buf.data(), st.Sec_buf.data(), static_cast<std::size_t>(n) * kSector);
-  } else if (s.First_sec == s.Batch_last + 1) {
-    std::memcpy(st.Batch_buf.data() + static_cast<std::size_t>(s.Batch_count) * kSector, st.Sec_buf.data(),
-                static_cast<std::size_t>(n) * kSector);
-    s.Batch_last = s.Last_sec;
-    s.Batch_count += n;
-  } else {
-    std::memcpy(st.Hold_buf.data(), st.Sec_buf.data(), static_cast<std::size_t>(n) * kSector);
-    if (SectorResult r = flush_batch(); !r) return r;
-    s.Batch_first = s.First_sec;
-    s.Batch_last = s.Last_sec;
-    s.Batch_count = n;
-    std::memcpy(st.Batch_buf.data(), st.Hold_buf.data(), static_cast<std::size_t>(n) * kSector);
+    s.Batch_count = 0;
   }
-  if (s.Batch_count >= kChunkSectors || final) return Flush_batch();
+  std::memcpy(st.Batch_buf.data() + static_cast<std::size_t>(s.Batch_count) * kSector, st.Sec_buf.data(),
+              static_cast<std::size_t>(n) * kSector);
+  s.Batch_last = s.Last_sec;
+  s.Batch_count += n;
+  if (final) return Flush_batch();
+  // Whole chunks go out and the rest waits for what follows it: a long run of clusters of any
+  // size costs one request per 96 sectors.
+  if (const std::uint32_t whole = s.Batch_count / kChunkSectors * kChunkSectors; whole > 0) return flush_batch(whole);
   return {};
 }
 
 SectorResult SectorTransfers::Flush_batch() {
   SectorState& s = env_.st.sec;
   if (!s.Batch_open || s.Batch_count == 0) return {};
-  SectorResult r = flush_batch();
-  if (s.Sec_error == 0) Drop_batch();
-  return r;
+  return flush_batch(s.Batch_count);
 }
 
 void SectorTransfers::Drop_batch() {

@@ -36,8 +36,10 @@ class SectorTransfers {
   // Returns how it ended and the sectors the recorder confirmed written (the chunks from First_sec
   // on, up to the first that failed).
   SectorResult Write_n_sec();        // Sec_buf onto First_sec..Last_sec
+  // Whole chunks of 96 go out as soon as the batch holds them and the rest stays held for what
+  // follows it; a gap, a final call or a batch that would pass 1024 sectors writes it all.
   // Reads: First_sec, Last_sec, Sec_buf, Batch_open/first/last/count. Leaves: the batch (Batch_*
-  // and Batch_buf; kept after a failed flush), Hold_buf, Sec_buf (a flushed batch);
+  // and Batch_buf; kept whole after a flush that found the drive not ready), Hold_buf, Sec_buf;
   // First_sec/Last_sec as given after a good flush, the batch's range after a failed one; Sec_error
   // (with Error_1's message) and Link_error as Write_n_sec does. Returns how the flushes of this
   // call ended (done when the range was only held).
@@ -68,7 +70,7 @@ class SectorTransfers {
  private:
   void show_request(const Packet& packet);
   void scale_progress(std::uint32_t sectors);
-  SectorResult flush_batch();
+  SectorResult flush_batch(std::uint32_t count);
 
   Env env_;
   Link& link_;

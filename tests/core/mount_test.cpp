@@ -257,9 +257,9 @@ TEST_F(MountTest, AFat32BootSectorIsRefusedByItsEmptyFat16SizeField) {
 }
 
 TEST_F(MountTest, AReadThatFailsHalfWayLeavesNoVolume) {
-  // The card mount takes sector requests 1 (table), 2..8 (boot area), 9 (FAT) and 10 (root);
-  // the disk mount after it 11..20 the same way.
-  for (std::uint32_t at : {11u, 12u, 18u, 19u, 20u}) {
+  // The card mount takes sector requests 1 (table), 2 (boot sector), 3 (FAT) and 4 (root); the
+  // disk mount after it 5..8 the same way.
+  for (std::uint32_t at : {5u, 6u, 7u, 8u}) {
     SCOPED_TRACE(at);
     FatImage card = card_image("card" + std::to_string(at) + ".img");
     FatImage disk(path("disk" + std::to_string(at) + ".img"), 40000);
@@ -277,7 +277,7 @@ TEST_F(MountTest, AReadThatFailsHalfWayLeavesNoVolume) {
     EXPECT_EQ(form().text("Edit13"), "Error");
     EXPECT_TRUE(items().empty());
     EXPECT_EQ(st().dir.Dir_count, 0u);
-    if (at == 11) {  // the table was not read: Mbr_sec is still the card's
+    if (at == 5) {  // the table was not read: Mbr_sec is still the card's
       EXPECT_TRUE(std::equal(card_mbr.begin(), card_mbr.end(), st().Mbr_sec.begin()));
     }
     session.reset();

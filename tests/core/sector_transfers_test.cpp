@@ -36,6 +36,27 @@ class SectorTest : public FakeSessionTest {
     st().sec.First_sec = first;
     st().sec.Last_sec = last;
   }
+  // Sector k of a run carries k in its first two bytes.
+  static std::vector<std::uint8_t> stamped(std::uint32_t from, std::uint32_t count) {
+    std::vector<std::uint8_t> out(std::size_t{count} * 512, 0xA5);
+    for (std::uint32_t k = 0; k < count; ++k) {
+      out[k * 512u] = static_cast<std::uint8_t>(from + k);
+      out[k * 512u + 1] = static_cast<std::uint8_t>((from + k) >> 8);
+    }
+    return out;
+  }
+  // Sec_buf holds sectors `from`.. of a stamped run.
+  void fill_sectors(std::uint32_t from, std::uint32_t count) {
+    const std::vector<std::uint8_t> data = stamped(from, count);
+    std::memcpy(st().Sec_buf.data(), data.data(), data.size());
+  }
+  // The data blocks sent to the recorder's buffer, in order (every write but the 8-byte packets).
+  std::vector<std::uint8_t> data_written() const {
+    std::vector<std::uint8_t> out;
+    for (const auto& w : fake->written)
+      if (w.size() != 8) out.insert(out.end(), w.begin(), w.end());
+    return out;
+  }
 };
 
 TEST_F(SectorTest, ReadsMoveInChunksOf96AndALastChunk) {
@@ -285,14 +306,61 @@ TEST_F(SectorTest, NotReadyDuringAFlushShowsTheMessageOnceAndKeepsTheBatch) {
 }
 
 TEST_F(SectorTest, ABigFollowOnRequestNeverOverrunsTheBatchBuffers) {
+  fill_sectors(0, 95);
   range(0, 94);
   session->sectors().Write_n_sec_B(false);  // 95 sectors held
-  range(95, 95 + 999);                      // 1000 more would make one write of 1095
+  fill_sectors(95, 1000);
+  range(95, 95 + 999);  // 1000 more would make one write of 1095
   session->sectors().Write_n_sec_B(false);
+  session->sectors().Flush_batch();
   std::uint32_t written = 0;
   for (const Req& r : requests()) written += r.count;
   EXPECT_EQ(written, 1095u);
   EXPECT_EQ(st().sec.Batch_open, 0u);
+  // The new range went out with its own data, not with the batch's written before it.
+  EXPECT_EQ(data_written(), stamped(0, 1095));
+}
+
+// Runs of clusters, each handed over on its own, reach the drive in whole chunks of 96 sectors and
+// one last chunk of the rest, with every sector's data in place.
+TEST_F(SectorTest, BatchedRunsOfAnyClusterSizeGoOutInWholeChunks) {
+  struct Case {
+    std::uint32_t cluster, clusters;
+    unsigned whole_chunks, last_chunk;  // 0: none
+  };
+  for (const Case& c : {Case{64, 20, 13, 32}, Case{128, 6, 8, 0}, Case{4, 30, 1, 24}, Case{32, 3, 1, 0},
+                        Case{64, 1, 0, 64}, Case{16, 7, 1, 16}}) {
+    fake->written.clear();
+    st().sec.Batch_open = st().sec.Batch_count = 0;
+    const std::uint32_t start = 1000;
+    for (std::uint32_t k = 0; k < c.clusters; ++k) {
+      const std::uint32_t first = start + k * c.cluster;
+      fill_sectors(first - start, c.cluster);
+      range(first, first + c.cluster - 1);
+      session->sectors().Write_n_sec_B(false);
+    }
+    session->sectors().Flush_batch();
+    std::vector<Req> expect;
+    for (unsigned k = 0; k < c.whole_chunks; ++k) expect.push_back({'w', 96, start + 96 * k});
+    if (c.last_chunk) expect.push_back({'w', c.last_chunk, start + 96 * c.whole_chunks});
+    EXPECT_EQ(requests(), expect) << c.cluster << " x " << c.clusters;
+    EXPECT_EQ(data_written(), stamped(0, c.cluster * c.clusters)) << c.cluster << " x " << c.clusters;
+    EXPECT_EQ(st().sec.Batch_open, 0u);
+  }
+}
+
+// A flush of whole chunks that finds the drive not ready keeps all the batch held: nothing of it
+// is counted as written.
+TEST_F(SectorTest, NotReadyDuringAWholeChunkFlushKeepsAllTheBatch) {
+  answer_like_recorder([](const Packet&) { return Rep_not_rdy; });
+  range(10, 73);
+  session->sectors().Write_n_sec_B(false);
+  range(74, 137);
+  session->sectors().Write_n_sec_B(false);
+  EXPECT_EQ(requests(), (std::vector<Req>{{'w', 96, 10}}));
+  EXPECT_EQ(st().sec.Batch_open, 1u);
+  EXPECT_EQ(st().sec.Batch_first, 10u);
+  EXPECT_EQ(st().sec.Batch_count, 128u);
 }
 
 TEST_F(SectorTest, AFlushRefusedOnTheLinkStaysVisibleThroughTheRestOfTheCall) {

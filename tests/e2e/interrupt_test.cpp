@@ -48,8 +48,8 @@ Outcome signalled(const std::string& command, int ms, const std::vector<int>& si
 TEST(Interrupt, ACopyInterruptedAtAnyPointEndsBetweenRequestsAndLeavesTheRecorderReady) {
   const std::string dir = fresh_dir("interrupt_copy");
   ToolVolume card(dir + "card.img", 20000, 4);
-  ASSERT_TRUE(card.put("Nagranie.wav", 600000));
-  make_pc_file(dir + "nowy.bin", 600000, 3);
+  ASSERT_TRUE(card.put("Nagranie.wav", 1000000));
+  make_pc_file(dir + "nowy.bin", 1000000, 3);
   const std::string pc = dir + "pc/";
   fs::create_directories(pc);
   struct Case {

@@ -71,19 +71,22 @@ TEST(OneRecorder, ALinkThatDiesAtAnyStepFailsTheCommandWithTheLinksReason) {
     const char* says;
   };
   const Case cases[] = {
-      {"ident", "--disconnect-at", 1, "disconnected"},  // the mount's first read
-      {"ident", "--disconnect-at", 3, "disconnected"},  // inside the boot area
+      // The mount reads the table (1), the boot sector (2), the FAT (3) and the root (4).
+      {"ident", "--disconnect-at", 1, "disconnected"},
+      {"ident", "--disconnect-at", 2, "disconnected"},
+      {"ident", "--disconnect-at", 3, "disconnected"},
       {"ident", "--not-ready-at", 1, "not ready"},
       {"ls", "--disconnect-at", 2, "disconnected"},
-      {"get Nagranie.wav PC", "--disconnect-at", 12, "disconnected"},
-      {"put IN", "--disconnect-at", 12, "disconnected"},
-      {"put IN", "--disconnect-at", 14, "disconnected"},
+      {"get Nagranie.wav {pc}", "--disconnect-at", 6, "disconnected"},  // the file's second chunk
+      {"put {in}", "--disconnect-at", 6, "disconnected"},
+      {"put {in}", "--disconnect-at", 8, "disconnected"},
   };
   for (const Case& c : cases) {
     std::string command = c.command;
-    if (const auto at = command.find("PC"); at != std::string::npos)
-      command.replace(at, 2, q(fresh_dir("one_recorder_pc")));
-    if (const auto at = command.find("IN"); at != std::string::npos) command.replace(at, 2, q(dir + "nowy.bin"));
+    // Marks no temporary folder's name can hold: a path put in for one is not taken for the other.
+    if (const auto at = command.find("{pc}"); at != std::string::npos)
+      command.replace(at, 4, q(fresh_dir("one_recorder_pc")));
+    if (const auto at = command.find("{in}"); at != std::string::npos) command.replace(at, 4, q(dir + "nowy.bin"));
     SCOPED_TRACE(command + " " + c.fault + " " + std::to_string(c.at));
     Vememu emu({"--card", card.image(), c.fault, std::to_string(c.at)});
     ASSERT_FALSE(emu.path().empty());

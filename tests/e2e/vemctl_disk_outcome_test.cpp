@@ -38,9 +38,9 @@ TEST(VemctlDiskOutcome, AFailedWriteIsAFailureThatNamesTheWrite) {
        1,
        "vemctl: the new partition is incomplete: the partition table was not written: the link failed"},
       {{}, "mkpart", 0, "volume: DYSK_A"},
-      // The mount: the table (1), the boot area of 642 sectors (2..8), the FAT (9, 10), the root
-      // (11). The format: the root read (12), the root write (13), the first FAT (14).
-      {{"--wrong-reply-at", "14"},
+      // The mount: the table (1), the boot sector (2), the FAT (3, 4), the root (5). The format:
+      // the root read (6), the root write (7), the first FAT (8).
+      {{"--wrong-reply-at", "8"},
        "format",
        1,
        "vemctl: the format is incomplete: the FAT was not written: the link failed"},

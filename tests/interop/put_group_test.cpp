@@ -118,6 +118,25 @@ TEST_F(PutGroupTest, TheDataOfAllFilesGoesOutInFullChunksThenEachFatOnceThenTheD
   EXPECT_EQ(vol->fsck_remarks(), std::vector<std::string>{});
 }
 
+// Clusters of 32 KiB and 64 KiB do not divide into chunks of 96 sectors: what is left of a chunk
+// waits for the next cluster, and only the file's end goes out in a shorter request.
+TEST_F(PutGroupTest, ABigFileOnLargeClustersGoesOutInWholeChunks) {
+  for (int spc : {64, 128}) {
+    SCOPED_TRACE(std::to_string(spc) + " sectors per cluster");
+    make(600000, spc);
+    mount_logged();
+    const std::vector<std::string> names = put(1, 2u << 20);  // 4096 sectors: 42 chunks and 64
+    std::vector<std::uint32_t> data_counts;
+    for (const SectorRequest& r : writes())
+      if (area_of(r) == Area::data) data_counts.push_back(r.count);
+    std::vector<std::uint32_t> expected(42, 96);
+    expected.push_back(64);
+    EXPECT_EQ(data_counts, expected);
+    expect_whole(names);
+    EXPECT_EQ(vol->fsck_remarks(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(PutGroupTest, AGroupIsCommittedAgainOnceFourMebibytesHaveGoneOutSinceTheLast) {
   make(40000, 4);
   mount_logged();

@@ -78,7 +78,7 @@ TEST_F(VemctlGetCost, NamedPathsOfOneDirectoryReadNoMoreThanTheSameFilesByWildca
   const int by_name = image_reads("get " + named + q(fresh_pc("named")), r);
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("12 copied, 0 skipped, 0 failed"), std::string::npos) << r.output;
-  EXPECT_GT(by_wildcard, 12) << "the trace saw no reads of the card";
+  EXPECT_GT(by_wildcard, 4) << "the trace saw no reads of the files, only the mount's four";
   EXPECT_LE(by_name, by_wildcard);
   for (int i = 0; i < 12; ++i) {
     const std::string name = "F" + std::to_string(10 + i) + ".BIN";

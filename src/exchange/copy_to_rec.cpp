@@ -253,7 +253,8 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
   };
   const NewEntry entry{settled->name, 0x00, static_cast<std::uint32_t>(size), fat_time_of(info.st_mtime),
                        settled->replaces >= 0 ? &old : nullptr};
-  const EntryResult made = entries_.make(entry, payload);
+  const EntryResult made =
+      size == 0 && empty_without_cluster_ ? entries_.make_for_chain(entry, 0) : entries_.make(entry, payload);
   using End = EntryResult::End;
   switch (made.end) {
     case End::no_alias:
@@ -318,9 +319,14 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
             "copied, but the old entry of the same name could not be removed: the directory holds both");
     return Go::stop;
   }
-  // The old chain goes only now; should this FAT write fail, its clusters are lost, not free.
+  // The old chain goes only now; should this FAT write fail, its clusters are lost, not free. A
+  // chain another entry still uses (a rename a stop left half done) stays taken.
   if (settled->replaces >= 0 && old.cluster >= 2) {
-    deletion_.free_chain(old.cluster, old.kind == Removal::Kind::file);
+    if (!deletion_.free_unshared_chain(old.cluster, old.kind == Removal::Kind::file)) {
+      out.why = "copied; the old file's clusters stay taken: another entry uses them too (the volume should be checked)";
+      ++report_.copied;
+      return Go::on;
+    }
     if (!writeback_.Zapis_FAT()) {
       damaged(out, settled->name + " - blad zapisu FAT",
               "copied, but the FAT write that frees the old file's clusters failed: they stay taken (lost "

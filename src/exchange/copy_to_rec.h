@@ -71,6 +71,9 @@ class CopyToRecorder {
   // A front end that presses "<" once per PC folder for one command makes one run of its
   // presses: no file written by an earlier press of the run is replaced by a later one.
   void join_presses(bool join) { join_presses_ = join; }
+  // Empty files get first cluster 0, as FAT itself makes them, in one directory write (the
+  // folder); "<" gives every new file a cluster.
+  void empty_files_without_cluster(bool on) { empty_without_cluster_ = on; }
 
  private:
   enum class Go { on, end_after_item, stop };
@@ -139,6 +142,7 @@ class CopyToRecorder {
   std::vector<ItemReport> items_;       // the selected items of the press under way, in list order
   std::vector<std::string> run_names_;  // names written in this run
   bool join_presses_ = false;
+  bool empty_without_cluster_ = false;
   std::uint64_t total_bytes_ = 0;  // the press's size: ProgressBar2's 100 %
   std::vector<Waiting> group_;     // since the last commit, in the order made
   struct {

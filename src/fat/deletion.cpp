@@ -3,6 +3,7 @@
 #include <bitset>
 #include <string>
 
+#include "base/bytes.h"
 #include "fat/allocation.h"
 #include "fat/dir_edit.h"
 #include "fat/directory.h"
@@ -32,7 +33,38 @@ Removal plan_removal(const DirView& dir, std::int32_t index) {
   return r;
 }
 
+std::vector<std::uint16_t> live_chains(const DirView& dir) {
+  std::vector<std::uint16_t> out;
+  for (std::uint32_t i = 0; i < dir.count() && dir.first(i) != kEndMark; ++i) {
+    if (dir.first(i) == kDeleted || dir.attr(i) == kAttrLfn) continue;
+    if ((dir.attr(i) & (kAttrLabel | kAttrDir)) == kAttrLabel) continue;
+    if (const std::uint16_t c = ld16(dir.entry(i) + dir_entry::cluster); c >= 2) out.push_back(c);
+  }
+  return out;
+}
+
+bool chain_shared(const State& st, std::uint32_t first, const std::vector<std::uint16_t>& owners) {
+  // The doomed chain's clusters, then each owner's chain walked until it meets one of them. A
+  // walk that reaches a cluster an earlier walk passed goes no further: the rest was seen, which
+  // also ends loops.
+  std::bitset<65536> doomed, walked;
+  std::uint32_t c = first;
+  for (std::uint32_t step = 0; step < kMaxChainSteps && in_volume(st, c) && !doomed.test(c); ++step) {
+    doomed.set(c);
+    c = fat_entry(st, c);
+  }
+  for (const std::uint16_t owner : owners)
+    for (c = owner; in_volume(st, c) && !walked.test(c); c = fat_entry(st, c)) {
+      if (doomed.test(c)) return true;
+      walked.set(c);
+    }
+  return false;
+}
+
 namespace {
+
+constexpr const char* kChainKept =
+    "deleted, but its clusters stay taken: another entry uses them too (the volume should be checked)";
 
 // Plain words for what became of an item.
 const char* removed_text(ItemResult r) {
@@ -119,6 +151,15 @@ ItemResult Deletion::removable(const Removal& plan) {
   return directory_state(plan.cluster);
 }
 
+bool Deletion::free_unshared_chain(std::uint32_t first, bool stop_at_free_link,
+                                   const std::vector<std::uint16_t>& elsewhere) {
+  std::vector<std::uint16_t> owners = live_chains(DirView::of(env_.st));
+  owners.insert(owners.end(), elsewhere.begin(), elsewhere.end());
+  if (chain_shared(env_.st, first, owners)) return false;
+  free_chain(first, stop_at_free_link);
+  return true;
+}
+
 // The entry an item stands for: its own slot while that holds its entry, else the one the
 // lookup finds by the item's name.
 std::int32_t Deletion::entry_of(const DirItem& item) {
@@ -129,7 +170,7 @@ std::int32_t Deletion::entry_of(const DirItem& item) {
   return held ? item.slot : -1;
 }
 
-ItemResult Deletion::remove(const DirItem& item) {
+ItemResult Deletion::remove(const DirItem& item, const std::vector<std::uint16_t>& elsewhere) {
   State& st = env_.st;
   const std::int32_t i = entry_of(item);
   if (i < 0) return ItemResult::not_found;
@@ -146,7 +187,8 @@ ItemResult Deletion::remove(const DirItem& item) {
   const ItemResult erased = erase_entry(plan, whole);
   if (erased != ItemResult::done) return erased;
   if (!whole) return ItemResult::done;  // its chain stays taken (lost clusters at worst)
-  free_chain(plan.cluster, plan.kind == Removal::Kind::file);
+  // Another entry on the same clusters (a rename a stop left half done) keeps them.
+  chain_kept_ = !free_unshared_chain(plan.cluster, plan.kind == Removal::Kind::file, elsewhere);
   if (plan.kind == Removal::Kind::directory) st.Txt_buf[0] = 0;
   return ItemResult::done;
 }
@@ -178,17 +220,18 @@ ItemResult Deletion::erase_entry(const Removal& plan, bool& whole) {
 }
 
 int Deletion::Mazanie_Pliku(std::string_view name) {
-  last_ = remove({{}, -1, {}, std::string(name)});
+  chain_kept_ = false;
+  last_ = remove({{}, -1, {}, std::string(name)}, {});
   return last_ == ItemResult::done ? 1 : 0;
 }
 
-int Deletion::delete_entries(const std::vector<std::string>& names) {
+int Deletion::delete_entries(const std::vector<std::string>& names, const std::vector<std::uint16_t>& elsewhere) {
   std::vector<DirItem> items;
   for (const std::string& name : names) items.push_back({{}, -1, {}, name});
-  return delete_entries(items);
+  return delete_entries(items, elsewhere);
 }
 
-int Deletion::delete_entries(const std::vector<DirItem>& items) {
+int Deletion::delete_entries(const std::vector<DirItem>& items, const std::vector<std::uint16_t>& elsewhere) {
   State& st = env_.st;
   Outcome& o = env_.outcome;
   fat_written_ = true;
@@ -199,10 +242,12 @@ int Deletion::delete_entries(const std::vector<DirItem>& items) {
   for (const DirItem& entry : items) {
     const std::string& name = entry.name;
     st.pc.Item_name = name;
-    last_ = remove(entry);
+    chain_kept_ = false;
+    last_ = remove(entry, elsewhere);
     deleted += last_ == ItemResult::done ? 1 : 0;
     ItemReport item{name, {}, last_, {}, false, false};
     if (last_ != ItemResult::done) item.why = removed_text(last_);
+    if (chain_kept_) item.why = kChainKept;
     o.items.push_back(std::move(item));
     // Reading a directory to check it lists the current one again, without a selection: the
     // items behind it are not examined.

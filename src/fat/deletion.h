@@ -34,6 +34,14 @@ struct Removal {
 };
 Removal plan_removal(const DirView& dir, std::int32_t index);
 
+// The first clusters of the live entries of a directory (files, directories, their "." and
+// ".."), up to its end mark.
+std::vector<std::uint16_t> live_chains(const DirView& dir);
+// Whether the chain from `first` shares a cluster with a chain that starts at one of `owners`:
+// one starts on it or runs into it (a stop between a rename's two writes leaves two entries on
+// one chain; a damaged volume, cross-linked files).
+bool chain_shared(const State& st, std::uint32_t first, const std::vector<std::uint16_t>& owners);
+
 class Deletion {
  public:
   Deletion(Env env, Directory& directory, Lookup& lookup, Writeback& writeback, Allocation& allocation);
@@ -52,10 +60,12 @@ class Deletion {
   // last name) and what each Mazanie_Pliku leaves; after a deletion both FATs written and the
   // directory read again. A directory's check lists the current directory again, without a
   // selection, and ends the list of names there. Returns the entries deleted.
-  int delete_entries(const std::vector<std::string>& names);
+  // A chain another live entry still uses (of this directory, or starting at `elsewhere`) is not
+  // freed: the entry goes, and its record says so.
+  int delete_entries(const std::vector<std::string>& names, const std::vector<std::uint16_t>& elsewhere = {});
   // The same for items that carry their entry: each deletes the entry of its slot, provided the
   // slot still holds that entry (else not_found); no lookup by name.
-  int delete_entries(const std::vector<DirItem>& items);
+  int delete_entries(const std::vector<DirItem>& items, const std::vector<std::uint16_t>& elsewhere = {});
   // Reads: ListBox1's selection. Leaves: what delete_entries leaves; Label21 after a deletion.
   void Button10Click();  // DEL
 
@@ -73,10 +83,14 @@ class Deletion {
   // Sets the chain from `first` free in Fat_buf. A file's walk stops at a link below 2 and
   // leaves it; a directory's frees it.
   void free_chain(std::uint32_t first, bool stop_at_free_link);
+  // The same, unless a live entry of Dir_buf or one starting at `elsewhere` (entries of other
+  // directories) still uses a cluster of it: then nothing is freed and false returned.
+  bool free_unshared_chain(std::uint32_t first, bool stop_at_free_link,
+                           const std::vector<std::uint16_t>& elsewhere = {});
 
  private:
   std::int32_t entry_of(const DirItem& item);
-  ItemResult remove(const DirItem& item);
+  ItemResult remove(const DirItem& item, const std::vector<std::uint16_t>& elsewhere);
   ItemResult directory_state(std::uint16_t cluster);
 
   Env env_;
@@ -87,6 +101,7 @@ class Deletion {
   ItemResult last_ = ItemResult::not_found;
   bool fat_written_ = true;
   bool listed_again_ = false;  // a directory was read to be checked, and the current one again
+  bool chain_kept_ = false;     // the last deletion left its chain to the entry that shares it
 };
 
 }  // namespace vem

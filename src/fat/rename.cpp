@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "base/bytes.h"
 #include "fat/deletion.h"
@@ -101,17 +102,17 @@ ItemResult Rename::move(const EntryPlace& from, std::uint16_t to_dir, const std:
   const EntryResult made = entries_.make_for_chain(entry, from.cluster);
   if (made.end != EntryResult::End::made) return result_of(made.end, made.unknown);
 
-  // The old entry, found again where it was.
+  // The old entry, found again where it was; the entries of the directory left keep their
+  // chains from the freeing below.
+  const std::vector<std::uint16_t> left = to_dir != from.dir ? live_chains(DirView::of(st)) : std::vector<std::uint16_t>{};
   if (to_dir != from.dir && !enter(from.dir)) return ItemResult::unknown;
   if (std::memcmp(st.Dir_buf.data() + std::size_t(source) * kEntry, old.data(), kEntry) != 0)
     return ItemResult::unknown;
   bool whole = false;
   const ItemResult erased = deletion_.erase_entry(plan_removal(DirView::of(st), source), whole);
   if (erased != ItemResult::done) return ItemResult::unknown;
-  if (target >= 0 && replaced.cluster != from.cluster) {
-    deletion_.free_chain(replaced.cluster, true);
+  if (target >= 0 && replaced.cluster != from.cluster && deletion_.free_unshared_chain(replaced.cluster, true, left))
     if (!writeback_.Zapis_FAT()) return ItemResult::unknown;
-  }
   return ItemResult::done;
 }
 

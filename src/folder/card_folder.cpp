@@ -308,7 +308,10 @@ int CardFolder::unlink(const char* path) {
   if (node.directory()) return -EISDIR;
   if (const int r = tree_.find(std::string_view(path).substr(0, std::string_view(path).rfind('/')), dir); r != 0)
     return r;
-  const int r = writer_.remove(dir, node);
+  // Its clusters are freed only when no entry anywhere on the card uses them too.
+  std::vector<std::uint16_t> elsewhere;
+  if (const int r = tree_.chains(dir.cluster, elsewhere); r != 0) return r;
+  const int r = writer_.remove(dir, node, elsewhere);
   changed(dir.cluster, path);
   return r;
 }
@@ -334,7 +337,7 @@ int CardFolder::rmdir(const char* path) {
   if (node.cluster == 0) return -EBUSY;
   if (const int r = tree_.find(std::string_view(path).substr(0, std::string_view(path).rfind('/')), dir); r != 0)
     return r;
-  const int r = writer_.remove(dir, node);
+  const int r = writer_.remove(dir, node, {});
   changed(dir.cluster, path);
   tree_.forget(node.cluster);  // a later directory may start at its cluster
   return r;

@@ -98,6 +98,24 @@ int CardTree::list(const Node& dir, const std::vector<Node>*& out) {
   return 0;
 }
 
+int CardTree::chains(std::uint16_t except, std::vector<std::uint16_t>& out) {
+  std::vector<Node> todo{root_};
+  std::vector<std::uint16_t> seen{0};  // a directory entry leading back is not followed
+  while (!todo.empty()) {
+    const Node dir = todo.back();
+    todo.pop_back();
+    const std::vector<Node>* nodes = nullptr;
+    if (const int r = list(dir, nodes); r != 0) return r;
+    for (const Node& n : *nodes) {
+      if (dir.cluster != except && n.cluster >= 2) out.push_back(n.cluster);
+      if (!n.directory() || std::find(seen.begin(), seen.end(), n.cluster) != seen.end()) continue;
+      seen.push_back(n.cluster);
+      todo.push_back(n);
+    }
+  }
+  return 0;
+}
+
 int CardTree::read_dir(const Node& dir, std::vector<std::uint8_t>& bytes) {
   const State& st = reader_.state();
   if (dir.cluster == 0) {

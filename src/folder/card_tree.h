@@ -40,6 +40,9 @@ class CardTree {
   void forget(std::uint16_t cluster) { dirs_.erase(cluster); }
   // The directory at this first cluster as these bytes hold it (read already, whole).
   void take(std::uint16_t cluster, const std::uint8_t* bytes, std::uint32_t entries);
+  // The first clusters of the entries of every directory of the volume, those of `except` left
+  // out (each directory read once, as listing it would): 0, or what a read failed with.
+  int chains(std::uint16_t except, std::vector<std::uint16_t>& out);
 
  private:
   int read_dir(const Node& dir, std::vector<std::uint8_t>& bytes);

@@ -107,37 +107,21 @@ int CardWriter::result_of(const std::string& what) {
 int CardWriter::put(const Node& dir, const std::string& pc_path) {
   session_.begin_outcome("put");
   if (const int r = show(dir); r != 0) return r;
-  session_.copy_to_rec().put_files({pc_path});
-  if (const int r = result_of("writing a file"); r != 0) return r;
-  if (session_.copy_to_rec().report().files.empty() || session_.copy_to_rec().report().files.front().size != 0)
-    return settled(0, dir.cluster);
-  return settled(drop_cluster_of_empty(session_.outcome().items.front().stored_as), dir.cluster);
+  CopyToRecorder& copy = session_.copy_to_rec();
+  copy.empty_files_without_cluster(true);
+  copy.put_files({pc_path});
+  copy.empty_files_without_cluster(false);
+  return settled(result_of("writing a file"), dir.cluster);
 }
 
-int CardWriter::drop_cluster_of_empty(const std::string& card_name) {
-  State& st = session_.state();
-  const std::int32_t index = session_.lookup().Szukaj_Plik(card_name);
-  if (index < 0) return 0;
-  std::uint8_t* e = st.Dir_buf.data() + std::size_t(index) * kEntry;
-  const std::uint16_t cluster = ld16(e + dir_entry::cluster);
-  if (cluster == 0 || ld32(e + dir_entry::size) != 0) return 0;
-  st16(e + dir_entry::cluster, 0);
-  if (!session_.writeback().Zapis_Katalgu(index).ok()) {
-    st16(e + dir_entry::cluster, cluster);
-    link_failed("writing an empty file's entry");
-    return -EIO;
-  }
-  session_.deletion().free_chain(cluster, true);
-  if (session_.writeback().Zapis_FAT().ok()) return 0;
-  link_failed("freeing an empty file's cluster");
-  return -EIO;
-}
-
-int CardWriter::remove(const Node& dir, const Node& entry) {
+int CardWriter::remove(const Node& dir, const Node& entry, const std::vector<std::uint16_t>& elsewhere) {
   session_.begin_outcome("delete");
   if (const int r = show(dir); r != 0) return r;
-  session_.deletion().delete_entries({entry.listed});
-  return settled(result_of("deleting an entry"), dir.cluster);
+  session_.deletion().delete_entries({entry.listed}, elsewhere);
+  const int r = settled(result_of("deleting an entry"), dir.cluster);
+  if (r == 0 && !session_.outcome().items.empty() && !session_.outcome().items.front().why.empty())
+    reader_.log().line(entry.name + ": " + session_.outcome().items.front().why);
+  return r;
 }
 
 int CardWriter::make_dir(const Node& dir, const std::string& card_name) {

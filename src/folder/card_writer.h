@@ -13,6 +13,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/session.h"
 #include "fat/rename.h"
@@ -32,8 +33,9 @@ class CardWriter {
   // the directory that holds the entry, or is to hold it.
   // The PC file at pc_path into dir under its own name; an empty one gets no cluster.
   int put(const Node& dir, const std::string& pc_path);
-  // A file, or a directory when it is empty (else ENOTEMPTY).
-  int remove(const Node& dir, const Node& entry);
+  // A file, or a directory when it is empty (else ENOTEMPTY). Its clusters are freed unless an
+  // entry of this directory or one starting at `elsewhere` uses them too.
+  int remove(const Node& dir, const Node& entry, const std::vector<std::uint16_t>& elsewhere);
   // A new directory named card_name (Windows-1250, as card_name_of gives it).
   int make_dir(const Node& dir, const std::string& card_name);
   // The entry in `from_dir` under `card_name` in `to_dir`, replacing a file of that name there.
@@ -54,9 +56,6 @@ class CardWriter {
   // Whether a failed change met a full volume or a full root.
   bool out_of_room();
   int link_failed(const std::string& what);
-  // An empty file put keeps a cluster, which checkers call damage: its entry is set to none,
-  // then the cluster free (a stop between leaves a lost cluster).
-  int drop_cluster_of_empty(const std::string& card_name);
 
   Session& session_;
   CardReader& reader_;

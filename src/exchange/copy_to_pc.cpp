@@ -93,6 +93,8 @@ void CopyToPc::copy(const std::vector<DirItem>& items, const std::string& pc_dir
   // The items are found with one pass over the directory; the last lookup is made again by a
   // search of Dir_buf, which leaves the lookup state as a search per item leaves it.
   index_.emplace(env_);
+  // A chain that runs into another entry's clusters is copied as far as it is its own.
+  shared_.emplace(st, DirView::of(st));
   total_kib_ = total_kib ? *total_kib : kib_of(items);
   bool stopped = false;
   for (std::size_t next = 0; next < items.size() && !stopped && !st.link.Abort_req;)
@@ -116,6 +118,7 @@ void CopyToPc::copy(const std::vector<DirItem>& items, const std::string& pc_dir
   env_.outcome.done = static_cast<std::uint64_t>(report_.copied);
   if (tried > 0) lookup_.Szukaj_Plik(list_item_name(st.pc.Item_name));
   index_.reset();
+  shared_.reset();
 }
 
 int CopyToPc::release_sync() {
@@ -164,9 +167,10 @@ struct CopyToPc::Pending {
   RecFile file;
   Destination dest;
   PcFile out;
-  Data data = Data::whole;   // where its chain ended; pc_failed once a write failed
-  int pieces = 0, read = 0;  // its runs, and those that came whole
-  bool hit = false;          // part of the transfer that failed
+  Data data = Data::whole;                                 // where its chain ended; pc_failed once a write failed
+  ClusterRuns::Damage damage = ClusterRuns::Damage::none;  // what a damaged chain ran into
+  int pieces = 0, read = 0;                                // its runs, and those that came whole
+  bool hit = false;                                        // part of the transfer that failed
   std::uint32_t written = 0;
   std::uint64_t at = 0;                                      // where the PC file stands
   std::vector<std::pair<std::uint32_t, std::uint32_t>> got;  // offset and bytes of each write
@@ -245,7 +249,7 @@ CopyToPc::Slot CopyToPc::open_item(const DirItem& listed, const std::string& pc_
 void CopyToPc::plan(Pending& p, std::vector<Piece>& pieces) const {
   const State& st = env_.st;
   const std::uint32_t cluster_bytes = std::uint32_t{st.vol.Sec_per_clus} * kSector;
-  ClusterRuns runs(st, p.file.cluster, kMaxTransferSectors / st.vol.Sec_per_clus, ClusterRuns::From::first);
+  ClusterRuns runs(st, p.file.cluster, kMaxTransferSectors / st.vol.Sec_per_clus, ClusterRuns::From::first, &*shared_);
   ClusterRuns::Run run;
   ClusterRuns::Step step = ClusterRuns::Step::end;
   std::uint64_t covered = 0;
@@ -259,6 +263,7 @@ void CopyToPc::plan(Pending& p, std::vector<Piece>& pieces) const {
     covered += std::uint64_t{count} * cluster_bytes;
   }
   p.data = step == ClusterRuns::Step::damaged ? Data::damaged : covered < p.file.size ? Data::short_chain : Data::whole;
+  p.damage = runs.damage();
 }
 
 CopyToPc::End CopyToPc::read_pieces(std::vector<Piece>& pieces) {
@@ -401,7 +406,7 @@ void CopyToPc::finish(Pending& p, End end, ItemReport& item) {
   }
   if (f.pc.changed) note("Nazwa zmieniona: " + f.pc.name);
   item.renamed = item.renamed || f.pc.changed;
-  settle(f, p.dest, temp, Written{data, p.written, err}, item);
+  settle(f, p.dest, temp, Written{data, p.damage, p.written, err}, item);
   kib_done_ += f.size / 1024;
   show_progress(kib_done_);
   if (!item.stored_as.empty()) pc_list_.add(name_of(item.stored_as));
@@ -417,7 +422,10 @@ void CopyToPc::settle(const RecFile& f, const Destination& dest, const std::stri
     item.why = "cannot write the PC file: " + errno_text(w.err);
   } else if (w.data == Data::damaged) {
     note(f.pc.name + " - bledny lancuch klastrow");
-    item.why = "its cluster chain is damaged";
+    item.why = w.damage == ClusterRuns::Damage::shared ? "its cluster chain runs into another entry's clusters"
+               : w.damage == ClusterRuns::Damage::marked
+                   ? "its cluster chain runs into a cluster the FAT marks free, reserved or bad"
+                   : "its cluster chain is damaged";
     keep_incomplete(dest, temp, item);
   } else if (w.data == Data::short_chain) {
     note(f.pc.name + " - niekompletny: " + got + " z " + size + " B");

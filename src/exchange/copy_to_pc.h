@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/pc_file.h"
+#include "exchange/cluster_runs.h"
 #include "exchange/copy_report.h"
 #include "exchange/pc_names.h"
 #include "fat/dir_search.h"
@@ -55,8 +56,8 @@ class CopyToPc {
   // Reads: Drive_secs, Sec_per_clus, ListBox1's selection, Dir_buf, Dir_count, Fat_buf, the
   // geometry, the Clus_count entry of Act_drive, Pc_dir, Rec_sel_kib, Abort_req (at each pause
   // between files, and between the chunks of a file: what came of it is kept as incomplete).
-  // Leaves: report(); Abort_req = 0 at the start; Item_name, Label12 and what Szukaj_Plik leaves, of the last item; Sec_buf (the clusters read last), Save_name (when the
-  // save dialog chose), the new ListBox2 items, ProgressBar2,
+  // Leaves: report(); Abort_req = 0 at the start; Item_name, Label12 and what Szukaj_Plik leaves, of the last item;
+  // Sec_buf (the clusters read last), Save_name (when the save dialog chose), the new ListBox2 items, ProgressBar2,
   // Label1; Sec_error or Link_error after a failed read.
   void Button24Click();
   // ">" of these recorder list items (as listed) into the PC folder pc_dir ("" for the save
@@ -125,6 +126,7 @@ class CopyToPc {
   std::optional<std::string> untaken_name(const PcName& pc, const std::string& pc_dir) const;
   struct Written {
     Data data;
+    ClusterRuns::Damage damage;
     std::uint32_t bytes;  // of the file's own, written
     int err;              // errno of the failed PC write
   };
@@ -140,12 +142,13 @@ class CopyToPc {
   Env env_;
   SectorTransfers& sectors_;
   Lookup& lookup_;
-  std::optional<NameIndex> index_;  // the directory's names, for the press under way
+  std::optional<NameIndex> index_;        // the directory's names, for the press under way
+  std::optional<SharedClusters> shared_;  // the directory's cross-linked clusters, for the press under way
   PcList& pc_list_;
   CopyReport report_;
   std::uint64_t written_ = 0;  // bytes written in this press
   std::uint64_t kib_done_ = 0;
-  std::uint32_t total_kib_ = 0;  // the press's size: ProgressBar2's 100 %
+  std::uint32_t total_kib_ = 0;   // the press's size: ProgressBar2's 100 %
   std::size_t first_record_ = 0;  // the press's first item among the outcome's
   int sync_holds_ = 0;
   std::vector<std::string> owed_syncs_;  // PC folders written while held

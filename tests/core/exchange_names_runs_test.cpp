@@ -78,11 +78,27 @@ TEST_F(ClusterRunsTest, AJumpStartsANewRun) {
   EXPECT_EQ(walk(10, 1024), "11+1 20+3 15+2 end");
 }
 
-TEST_F(ClusterRunsTest, EveryLinkBelowTwoOrAboveFFF7EndsTheChain) {
-  for (std::uint16_t end : {0x0000, 0x0001, 0xFFF8, 0xFFFF}) {
-    chain({30, 31}, end);
-    EXPECT_EQ(walk(30, 1024), "31+1 end") << end;
+// A chain ends at a cluster marked as the end; a cluster the FAT marks free, reserved or bad is
+// no part of any file, and a chain that reaches one is damaged before it.
+TEST_F(ClusterRunsTest, AChainEndsAtAnEndMarkAndIsDamagedAtAClusterMarkedFreeReservedOrBad) {
+  const struct {
+    std::uint16_t last;  // the FAT entry of the chain's last cluster
+    const char* walk;
+  } cases[] = {{0xFFF8, "31+1 end"}, {0xFFFF, "31+1 end"}, {0x0000, "damaged"},
+               {0x0001, "damaged"},  {0xFFF0, "damaged"},  {0xFFF7, "damaged"}};
+  for (const auto& c : cases) {
+    chain({30, 31}, c.last);
+    EXPECT_EQ(walk(30, 1024), c.walk) << c.last;
+    ClusterRuns runs(*st, 30, 1024);
+    ClusterRuns::Run r;
+    while (runs.next(r) == ClusterRuns::Step::run) {
+    }
+    EXPECT_EQ(runs.damage(), *c.walk == 'd' ? ClusterRuns::Damage::marked : ClusterRuns::Damage::none) << c.last;
   }
+  // Inside a run too: the run stops before the cluster, and the walk says why.
+  chain({80, 81, 82, 83});
+  set_fat_entry(*st, 82, 0);
+  EXPECT_EQ(walk(80, 1024), "81+1 damaged");
 }
 
 // Clusters of 4 sectors from sector 2^28 - 203: cluster 51 ends at 2^28 - 4, cluster 52 at
@@ -100,8 +116,9 @@ TEST_F(ClusterRunsTest, AClusterEndingPastWhatARequestAddressesIsDamage) {
 TEST_F(ClusterRunsTest, LinksOutOfTheVolumeOrBackwardsAreDamage) {
   chain({40, 41}, 102);  // one past the last cluster
   EXPECT_EQ(walk(40, 1024), "41+1 damaged");
-  chain({40, 41}, 0xFFF7);  // the bad-cluster mark
-  EXPECT_EQ(walk(40, 1024), "41+1 damaged");
+  chain({40, 41, 42}, 0xFFFF);
+  set_fat_entry(*st, 41, 0xFFF7);  // a link to the bad-cluster mark, never to a cluster
+  EXPECT_EQ(walk(40, 1024), "damaged");
   chain({50, 51, 52}, 50);  // back to the start
   EXPECT_EQ(walk(50, 1024), "51+2 damaged");
   chain({60}, 60);  // onto itself

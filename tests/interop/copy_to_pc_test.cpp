@@ -242,8 +242,8 @@ TEST_F(CopyToPcTest, ADamagedFatNeverPutsBytesOfOtherFilesIntoAPcFile) {
          set_fat_entry(st, c, static_cast<std::uint16_t>(clus_top(st) + 5));
        },
        2048, "Victim.bin - bledny lancuch klastrow"},
-      {"chain leads to a bad-cluster mark",
-       [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c + 1, 0xFFF7); }, 4096,
+      {"chain leads to a cluster marked bad",
+       [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c + 1, 0xFFF7); }, 2048,
        "Victim.bin - bledny lancuch klastrow"},
       {"chain loops back",
        [](State& st, std::uint32_t c, std::int32_t) { set_fat_entry(st, c + 1, static_cast<std::uint16_t>(c)); }, 4096,

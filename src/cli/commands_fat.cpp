@@ -49,11 +49,10 @@ std::string written_at(const std::uint8_t* entry) {
   return text;
 }
 
-// One line of ls -l: attributes, exact bytes, last write, the 8.3 name and the name the list
-// shows (the long name where there is one), each of the item's own entry.
+// One line of ls -l: attributes, exact bytes, last write, the 8.3 name and the name other
+// systems show (the long name in full where there is one), each of the item's own entry.
 std::string long_line(const Listed& item) {
-  const std::string name = list_item_name(item.entry.text);
-  if (item.entry.slot < 0) return "?????  " + shown(name);
+  if (item.entry.slot < 0) return "?????  " + for_terminal(item.name);
   const std::uint8_t* e = item.entry.entry.data();
   char size[16];
   std::snprintf(size, sizeof size, "%10u", static_cast<unsigned>(ld32(e + dir_entry::size)));
@@ -61,7 +60,7 @@ std::string long_line(const Listed& item) {
   std::snprintf(alias, sizeof alias, "%-12s", shown(short_name(e)).c_str());
   // An entry without a long name is listed by its padded 8.3 form: shown here without padding.
   return attributes(e[dir_entry::attr]) + " " + size + "  " + written_at(e) + "  " + alias + "  " +
-         shown(item.entry.is_long ? name : short_name(e));
+         for_terminal(item.name);
 }
 
 int ls(Cli& c, std::vector<std::string>& args) {
@@ -74,9 +73,13 @@ int ls(Cli& c, std::vector<std::string>& args) {
   if (!mount_drive(c, rc)) return rc;
   std::string why;
   if (!enter_rec_dirs(c, split_rec_path(args.empty() ? std::string() : args[0]), why)) return c.fail(why);
-  for (const std::string& note : c.session.directory().notes()) std::cerr << "vemctl: " << shown_core(note) << "\n";
-  // Names come from the card: shown escaped, as ls shows such names.
-  for (const Listed& item : listed_items(c)) std::cout << (long_form ? long_line(item) : shown(item.entry.text)) << "\n";
+  // Each name as other systems show it (the window's list shows what Windows-1250 holds), then
+  // the list's size column. Names come from the card: shown escaped, as ls shows such names.
+  for (const Listed& item : listed_items(c)) {
+    const std::string& text = item.entry.text;
+    const std::string column = text.size() > 6 ? text.substr(text.size() - 6) : std::string();
+    std::cout << (long_form ? long_line(item) : for_terminal(item.name) + shown(column)) << "\n";
+  }
   // A directory read in part has been said on stderr; what is shown is not all it holds.
   return c.session.state().dir.Dir_cut ? 1 : 0;
 }

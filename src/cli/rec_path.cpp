@@ -14,6 +14,7 @@
 #include "cli/messages.h"
 #include "fat/dir_listing.h"
 #include "fat/directory.h"
+#include "fat/entry_names.h"
 #include "fat/names.h"
 #include "fat/navigation.h"
 #include "fat/new_names.h"
@@ -33,9 +34,9 @@ std::string compared_form(std::string name) {
 }
 
 Listed listed(int index, DirItem entry) {
-  const std::string name = compared_form(list_item_name(entry.text));
+  const std::string name = entry.slot >= 0 ? entry.utf8 : to_utf8(compared_form(list_item_name(entry.text)));
   const bool directory = lists_a_directory(entry.text);
-  return {index, to_utf8(name), directory, std::move(entry)};
+  return {index, name, directory, std::move(entry)};
 }
 
 }  // namespace
@@ -121,11 +122,11 @@ std::vector<DirItem> entries_of(const std::vector<Listed>& items) {
 
 ListedItems::ListedItems(Cli& c) : c_(c), listed_(listed_items(c)) {
   // The first of equal names is the one in the lowest slot, as the directory holds them.
-  std::vector<std::size_t> by_slot(listed_.size());
-  std::iota(by_slot.begin(), by_slot.end(), std::size_t{0});
-  std::stable_sort(by_slot.begin(), by_slot.end(),
+  by_slot_.resize(listed_.size());
+  std::iota(by_slot_.begin(), by_slot_.end(), std::size_t{0});
+  std::stable_sort(by_slot_.begin(), by_slot_.end(),
                    [this](std::size_t a, std::size_t b) { return listed_[a].entry.slot < listed_[b].entry.slot; });
-  for (const std::size_t k : by_slot) {
+  for (const std::size_t k : by_slot_) {
     const std::string name = list_item_name(listed_[k].entry.text);
     by_name_.emplace(compared_form(name), k);
     by_caps_.emplace(compared_form(comparison_copy(name)), k);
@@ -133,6 +134,9 @@ ListedItems::ListedItems(Cli& c) : c_(c), listed_(listed_items(c)) {
 }
 
 std::optional<Listed> ListedItems::found(const std::string& name) const {
+  const auto fat = find_fat_name(by_slot_.begin(), by_slot_.end(), name,
+                                 [this](std::size_t k) -> const std::string& { return listed_[k].name; });
+  if (fat != by_slot_.end()) return listed_[*fat];
   const std::string sought = from_utf8(name);
   if (const auto it = by_name_.find(compared_form(sought)); it != by_name_.end()) return listed_[it->second];
   if (const auto it = by_caps_.find(compared_form(comparison_copy(sought))); it != by_caps_.end())

@@ -15,8 +15,8 @@
 
 namespace vem::cli {
 
-// An item of the recorder list: its index, its name as shown (padding blanks removed, UTF-8),
-// and the entry it is.
+// An item of the recorder list: its index, its name as other systems show it (the long name in
+// full, or the 8.3 name with its case flags; UTF-8), and the entry it is.
 struct Listed {
   int index;
   std::string name;
@@ -36,9 +36,10 @@ std::vector<Listed> matching_items(Cli& c, const std::string& pattern, bool dire
 class ListedItems {
  public:
   explicit ListedItems(Cli& c);
-  // The item of the entry whose name is `name`, case included (padding blanks and trailing dots
-  // ignored); else of the first entry whose name the recorder's lookup matches (upper case too);
-  // else of the entry whose 8.3 alias `name` is. Among equal names the lowest slot wins.
+  // The item of the entry whose name is `name`, case included; else of the first whose name is
+  // the same to FAT (the case of ASCII and Polish letters aside); else as the recorder's lookup
+  // matches list names (padding blanks and trailing dots ignored, the exact one first); else of
+  // the entry whose 8.3 alias `name` is. Among equal names the lowest slot wins.
   std::optional<Listed> found(const std::string& name) const;
   // What matching_items gives, while the list is the one taken.
   std::vector<Listed> matching(const std::string& pattern, bool directories) const;
@@ -46,6 +47,7 @@ class ListedItems {
  private:
   Cli& c_;
   std::vector<Listed> listed_;
+  std::vector<std::size_t> by_slot_;  // indexes of listed_ in directory order
   std::unordered_map<std::string, std::size_t> by_name_;  // names as typed, padding removed
   std::unordered_map<std::string, std::size_t> by_caps_;  // the same, upper-cased
 };

@@ -40,17 +40,28 @@ std::string shown_name(const std::string& item_text) {
   return name;
 }
 
-// A recorder file of this entry and the name composed for it.
-CopyToPc::RecFile rec_file(const std::string& composed, const std::uint8_t* e) {
+// A recorder file of this entry and the name composed for it; its PC file takes the name in
+// full (UTF-8) when the item carries one.
+CopyToPc::RecFile rec_file(const std::string& composed, const std::uint8_t* e, const std::string& full_name) {
   std::string name = composed;
   Pomin_biale_znaki(name);
+  // Every entry in use is listed, an alias of a high first byte (an OEM or 1250 letter) too.
   const std::uint8_t first = e[dir_entry::name];
-  return {name,
-          first >= 0x20 && first <= 0x7E,
-          e[dir_entry::attr] == kAttrDir,
-          ld16(e + dir_entry::cluster),
-          ld32(e + dir_entry::size),
-          pc_name_for(composed)};
+  CopyToPc::RecFile f{name,
+                      first == kStandsForE5 || (first >= 0x20 && first != kDeleted),
+                      e[dir_entry::attr] == kAttrDir,
+                      ld16(e + dir_entry::cluster),
+                      ld32(e + dir_entry::size),
+                      pc_name_for(composed),
+                      {}};
+  f.pc_file = to_utf8(f.pc.name);
+  if (!full_name.empty()) {
+    // The rules of PC names touch only ASCII bytes: they hold for UTF-8 as they do for 1250.
+    const PcName full = pc_name_for(full_name);
+    f.pc_file = full.name;
+    f.pc = {from_utf8(full.name), full.changed};
+  }
+  return f;
 }
 
 }  // namespace
@@ -221,10 +232,12 @@ CopyToPc::Slot CopyToPc::open_item(const DirItem& listed, const std::string& pc_
     note(name + " - nie znaleziono");
     return {{shown_name(st.pc.Item_name), {}, ItemResult::failed, "no longer in the directory"}, nullptr};
   }
-  if (long_name_cut_off(DirView::of(st), static_cast<std::uint32_t>(at)))
+  const std::string full_name = own_entry ? listed.utf8 : std::string();
+  if (full_name.empty() && long_name_cut_off(DirView::of(st), static_cast<std::uint32_t>(at)))
     note(long_name_cut_off_note(name, "kopiowany"));
   const RecFile f =
-      rec_file(hit.name, own_entry ? listed.entry.data() : st.Dir_buf.data() + static_cast<std::size_t>(at) * kEntry);
+      rec_file(hit.name, own_entry ? listed.entry.data() : st.Dir_buf.data() + static_cast<std::size_t>(at) * kEntry,
+               full_name);
   Slot slot{{f.name, {}, ItemResult::failed, {}}, nullptr};
   if (f.directory || f.size == 0) {
     slot.item.result = ItemResult::empty;
@@ -236,7 +249,7 @@ CopyToPc::Slot CopyToPc::open_item(const DirItem& listed, const std::string& pc_
     return slot;
   }
   auto p = std::make_unique<Pending>();
-  const std::optional<Destination> dest = open_destination(f.pc, pc_dir, own_entry, p->out, slot.item);
+  const std::optional<Destination> dest = open_destination(f, pc_dir, own_entry, p->out, slot.item);
   env_.form.set_text(ctl::Label1, dest ? "Write OK" : "Bledy  ");
   if (!dest) return slot;
   p->file = f;
@@ -443,15 +456,18 @@ void CopyToPc::settle(const RecFile& f, const Destination& dest, const std::stri
   }
 }
 
-std::optional<std::string> CopyToPc::untaken_name(const PcName& pc, const std::string& pc_dir) const {
+std::optional<std::string> CopyToPc::untaken_name(const RecFile& f, const std::string& pc_dir) const {
+  // A name that Windows-1250 holds is derived as "<" derives it, by its characters.
+  const bool cp1250 = to_utf8(f.pc.name) == f.pc_file;
   for (int round = 0; round < kDerivedNames; ++round) {
-    const std::string path = pc_dir + to_utf8(derived_name(pc.name, round));
+    const std::string path =
+        pc_dir + (cp1250 ? to_utf8(derived_name(f.pc.name, round)) : derived_name(f.pc_file, round));
     if (claimed_.count(path) == 0 && pc_path_kind(path) == PcPathKind::none) return path;
   }
   return std::nullopt;
 }
 
-std::optional<CopyToPc::Destination> CopyToPc::open_destination(const PcName& pc, const std::string& pc_dir,
+std::optional<CopyToPc::Destination> CopyToPc::open_destination(const RecFile& f, const std::string& pc_dir,
                                                                 bool own_entry, PcFile& out, ItemReport& item) {
   State& st = env_.st;
   auto choose = [&](const std::string& preset) -> std::optional<Destination> {
@@ -462,13 +478,13 @@ std::optional<CopyToPc::Destination> CopyToPc::open_destination(const PcName& pc
   };
   std::optional<Destination> dest;
   if (pc_dir.empty()) {
-    dest = choose(to_utf8(pc.name));
+    dest = choose(f.pc_file);
   } else {
-    std::string path = pc_dir + to_utf8(pc.name);
+    std::string path = pc_dir + f.pc_file;
     // Another entry of the same name (two entries of one directory may compare equal) never
     // replaces the file the press made of the first: it goes under a name of its own.
     if (own_entry && claimed_.count(path) != 0) {
-      const std::optional<std::string> free_name = untaken_name(pc, pc_dir);
+      const std::optional<std::string> free_name = untaken_name(f, pc_dir);
       if (!free_name) {
         item.why = "its name and every name derived from it are taken in " + pc_dir;
         return std::nullopt;

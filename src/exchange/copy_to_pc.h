@@ -49,6 +49,7 @@ class CopyToPc {
     std::uint32_t cluster;
     std::uint32_t size;
     PcName pc;
+    std::string pc_file;  // the PC file's name (UTF-8): of the name in full when the item has it
   };
 
   CopyToPc(Env env, SectorTransfers& sectors, Lookup& lookup, PcList& pc_list);
@@ -119,11 +120,11 @@ class CopyToPc {
   void finish(Pending& p, End end, ItemReport& item);
   // The destination chosen and its temporary file opened as `out`; nullopt when nothing was
   // opened, with the item's result and why.
-  std::optional<Destination> open_destination(const PcName& pc, const std::string& pc_dir, bool own_entry,
+  std::optional<Destination> open_destination(const RecFile& f, const std::string& pc_dir, bool own_entry,
                                               PcFile& out, ItemReport& item);
   // A PC name no destination of the press has taken, "<"'s derived names tried in turn; nullopt
   // when all are taken.
-  std::optional<std::string> untaken_name(const PcName& pc, const std::string& pc_dir) const;
+  std::optional<std::string> untaken_name(const RecFile& f, const std::string& pc_dir) const;
   struct Written {
     Data data;
     ClusterRuns::Damage damage;

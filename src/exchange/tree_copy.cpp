@@ -131,6 +131,7 @@ struct TreeCopy::RecDir {
   std::string where;  // its recorder path from the directory the copy started in
   std::uint32_t cluster = 0;
   std::int32_t slot = -1;          // its entry in the directory it is listed in; -1: found by name
+  std::string full_name;           // its name in full (UTF-8) when its item carries it
   std::vector<DirItem> files;      // its files with data
   std::uint64_t bytes = 0;
   int empty = 0;
@@ -261,6 +262,16 @@ void TreeCopy::fold(CopyReport& r, bool to_pc, const std::string& where) {
   }
 }
 
+TreeCopy::RecDir TreeCopy::dir_of(const Item& item, const std::string& where) {
+  RecDir d;
+  d.name = item.name;
+  d.where = where;
+  d.cluster = item.cluster;
+  d.slot = item.at.slot;
+  if (item.at.slot >= 0) d.full_name = item.at.utf8;
+  return d;
+}
+
 // The first walk: what a directory holds, entered and left by its items.
 void TreeCopy::plan(RecDir& d, int depth) {
   State& st = env_.st;
@@ -286,8 +297,7 @@ void TreeCopy::plan(RecDir& d, int depth) {
   d.cut = st.dir.Dir_cut != 0;
   for (const Item& item : listed(shown_items())) {
     if (item.directory) {
-      d.subs.push_back(
-          {item.name, joined(d.where, shown_name(item.name)), item.cluster, item.at.slot, {}, 0, 0, false, {}, {}});
+      d.subs.push_back(dir_of(item, joined(d.where, shown_name(item.name))));
     } else if (item.size == 0) {
       ++d.empty;
     } else {
@@ -323,8 +333,13 @@ void TreeCopy::get_dir(const RecDir& d, const std::string& pc_parent) {
     fail(d.where, d.problem);
     return;
   }
-  const PcName pc = pc_name_for(d.name);
-  const std::string folder = pc_parent + to_utf8(pc.name);
+  PcName pc = pc_name_for(d.name);
+  std::string folder = pc_parent + to_utf8(pc.name);
+  if (!d.full_name.empty()) {
+    pc = pc_name_for(d.full_name);
+    folder = pc_parent + pc.name;
+    pc.name = from_utf8(pc.name);
+  }
   if (::mkdir(folder.c_str(), 0777) == 0) {
     ++report_.dirs_made;
   } else if (errno != EEXIST || !real_dir(folder)) {
@@ -384,7 +399,7 @@ void TreeCopy::get_entries(const std::vector<DirItem>& items, const std::string&
   if (shown_cluster() != 0) seen_.push_back(shown_cluster());
   for (const Item& item : chosen) {
     if (item.directory) {
-      trees.push_back({item.name, shown_name(item.name), item.cluster, item.at.slot, {}, 0, 0, false, {}, {}});
+      trees.push_back(dir_of(item, shown_name(item.name)));
     } else if (item.size == 0) {
       ++report_.empty;
     } else {

@@ -96,6 +96,7 @@ class TreeCopy {
   std::uint32_t shown_cluster() const;
   bool enter(const std::string& name, std::uint32_t cluster, std::int32_t slot = -1);
   bool leave(std::uint32_t parent);
+  static RecDir dir_of(const Item& item, const std::string& where);
   void plan(RecDir& d, int depth);
   void copy_files(const std::vector<DirItem>& files, std::uint64_t bytes, const std::string& where,
                   const std::string& pc_dir);

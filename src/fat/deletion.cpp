@@ -221,13 +221,13 @@ ItemResult Deletion::erase_entry(const Removal& plan, bool& whole) {
 
 int Deletion::Mazanie_Pliku(std::string_view name) {
   chain_kept_ = false;
-  last_ = remove({{}, -1, {}, std::string(name)}, {});
+  last_ = remove(item_named({}, std::string(name)), {});
   return last_ == ItemResult::done ? 1 : 0;
 }
 
 int Deletion::delete_entries(const std::vector<std::string>& names, const std::vector<std::uint16_t>& elsewhere) {
   std::vector<DirItem> items;
-  for (const std::string& name : names) items.push_back({{}, -1, {}, name});
+  for (const std::string& name : names) items.push_back(item_named({}, name));
   return delete_entries(items, elsewhere);
 }
 

@@ -43,10 +43,13 @@ struct DirItem {
   std::array<std::uint8_t, kEntry> entry{};
   std::string name;  // the long name, or the 12-character 8.3 form; without a slot, the name sought
   bool is_long = false;
+  std::string utf8;  // the name as other systems show it: the long name in full, or the 8.3 name
 
   bool directory() const { return entry[dir_entry::attr] == kAttrDir; }
 };
 
+// An item without a slot, found again by `name` (the window's way).
+DirItem item_named(std::string text, std::string name);
 // Items of these list texts, to be found again by their text.
 std::vector<DirItem> items_of_texts(const std::vector<std::string>& texts);
 // The listed entries of `dir` as items, in directory order (the listing's rules: `root` passes

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "support/fat_image.h"
+#include "support/mtools.h"
 #include "support/tools.h"
 
 namespace vem::test {
@@ -170,6 +171,67 @@ TEST_F(VemctlEqualNames, RmOfANameDeletesTheEntryOfThatNameAlone) {
     for (int slot = 0; slot < 7; ++slot)
       EXPECT_EQ(after[slot], c.gone.count(slot) ? 0xE5 : before[slot]) << "slot " << slot;
   }
+}
+
+// Names other systems write, as mtools writes them: 8.3 names with the case flags of byte 12,
+// long names with characters outside Windows-1250 (an em dash, quotes, the euro sign), an alias
+// that begins with 0x8C. Each is listed as mdir shows it, named in
+// a command finds its file, with the case of ASCII or Polish letters changed too, and reaches
+// the PC under its own name.
+TEST(VemctlNames, EveryNameMtoolsWritesIsListedFoundAndCopiedAsItIs) {
+  const std::string dir = fresh_dir("vemctl_names_in_full");
+  ToolVolume vol(dir + "card.img", 40000, 4);
+  vol.use_codepage(1250);
+  const std::vector<std::string> names = {"readme.txt", "Koncert — finał.wav", "„Cytat” za 5 €.txt",
+                                          "Świąteczny ślub.wav", "ŚLUB.WAV"};
+  std::map<std::string, std::string> bytes;
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    const std::string src = dir + "src" + std::to_string(n);
+    bytes[names[n]] = make_pc_file(src, 600 + 37 * n, static_cast<unsigned>(n + 1));
+    ASSERT_TRUE(vol.put_file(src, names[n])) << names[n];
+  }
+  ASSERT_TRUE(vol.mkdir("music"));
+  const std::string vemctl = bin("vemctl") + " --device " + q("emu:" + vol.image()) + " ";
+
+  const Outcome ls = run(vemctl + "ls");
+  ASSERT_EQ(ls.code, 0) << ls.output;
+  std::string want;
+  for (const std::string& item : vol.shown_items("")) want += item + "\n";
+  EXPECT_EQ(ls.output, want);
+
+  const struct {
+    std::string typed, file;
+  } named[] = {{"readme.txt", "readme.txt"},
+               {"README.TXT", "readme.txt"},
+               {"Koncert — finał.wav", "Koncert — finał.wav"},
+               {"KONCERT — FINAŁ.WAV", "Koncert — finał.wav"},
+               {"„Cytat” za 5 €.txt", "„Cytat” za 5 €.txt"},
+               {"ŚWIĄTECZNY ŚLUB.wav", "Świąteczny ślub.wav"},
+               {"ślub.wav", "ŚLUB.WAV"}};
+  const std::string pc = dir + "pc/";
+  for (const auto& c : named) {
+    SCOPED_TRACE(c.typed);
+    fs::remove_all(pc);
+    fs::create_directories(pc);
+    const Outcome r = run(vemctl + "get " + q(c.typed) + " " + q(pc));
+    EXPECT_EQ(r.code, 0) << r.output;
+    const std::map<std::string, std::string> want_files{{c.file, bytes[c.file]}};
+    std::map<std::string, std::string> got;
+    for (const auto& e : fs::directory_iterator(pc)) got[e.path().filename().string()] = slurp(e.path().string());
+    EXPECT_EQ(got, want_files);
+  }
+
+  fs::remove_all(pc);
+  fs::create_directories(pc);
+  const Outcome tree = run(vemctl + "get -r '*' " + q(pc));
+  EXPECT_EQ(tree.code, 0) << tree.output;
+  for (const std::string& name : names) EXPECT_EQ(slurp(pc + name), bytes[name]) << name;
+  EXPECT_TRUE(fs::is_directory(pc + "music"));
+
+  const Outcome rm = run(vemctl + "rm " + q("koncert — FINAŁ.wav"));
+  EXPECT_EQ(rm.code, 0) << rm.output;
+  EXPECT_FALSE(vol.get("Koncert — finał.wav")) << "mtools still finds it";
+  EXPECT_TRUE(vol.get("„Cytat” za 5 €.txt"));
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ void add_wav_commands(CommandTable& table);
 void add_disk_commands(CommandTable& table);
 void add_file_commands(CommandTable& table);
 void add_mount_commands(CommandTable& table);
+void add_rescue_commands(CommandTable& table);
 
 // The end of a copy's summary: ", 131349 bytes in 1.2 s".
 std::string bytes_and_time(std::uint64_t bytes, std::chrono::steady_clock::time_point started);

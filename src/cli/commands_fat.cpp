@@ -10,6 +10,7 @@
 #include "cli/cli.h"
 #include "cli/console_ui.h"
 #include "cli/core_texts.h"
+#include "cli/entry_texts.h"
 #include "cli/messages.h"
 #include "cli/rec_path.h"
 #include "disk/mount.h"
@@ -19,6 +20,16 @@
 #include "model/controls.h"
 
 namespace vem::cli {
+
+// The packed date and time of the last write, as "2024-05-01 12:34:56".
+std::string written_at(const std::uint8_t* entry) {
+  const std::uint16_t date = ld16(entry + dir_entry::date), time = ld16(entry + dir_entry::time);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980u + (date >> 9), (date >> 5) & 0x0Fu,
+                date & 0x1Fu, time >> 11, (time >> 5) & 0x3Fu, (time & 0x1Fu) * 2);
+  return text;
+}
+
 namespace {
 
 // The 8.3 name without its padding: "NAGRANIE.WAV", "README".
@@ -38,15 +49,6 @@ std::string attributes(std::uint8_t attr) {
   s += (attr & 0x04) ? 's' : '-';
   s += (attr & kAttrArchive) ? 'a' : '-';
   return s;
-}
-
-// The packed date and time of the last write, as "2024-05-01 12:34:56".
-std::string written_at(const std::uint8_t* entry) {
-  const std::uint16_t date = ld16(entry + dir_entry::date), time = ld16(entry + dir_entry::time);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980u + (date >> 9), (date >> 5) & 0x0Fu,
-                date & 0x1Fu, time >> 11, (time >> 5) & 0x3Fu, (time & 0x1Fu) * 2);
-  return text;
 }
 
 // One line of ls -l: attributes, exact bytes, last write, the 8.3 name and the name other

@@ -29,6 +29,7 @@ CommandTable all_commands() {
   vem::cli::add_wav_commands(t);
   vem::cli::add_file_commands(t);
   vem::cli::add_mount_commands(t);
+  vem::cli::add_rescue_commands(t);
   return t;
 }
 

@@ -76,6 +76,22 @@ std::u16string long_name_units(const DirView& dir, std::uint32_t i) {
   return {};
 }
 
+std::int32_t respell_long_name(std::uint8_t* dir_bytes, std::uint32_t count, std::uint32_t i,
+                               std::u16string_view units) {
+  if (units.empty() || long_name_units(DirView(dir_bytes, count), i).size() != units.size()) return -1;
+  const std::size_t pieces = lfn_count_for(units.size());
+  for (std::size_t piece = 1; piece <= pieces; ++piece) {
+    std::uint8_t* e = dir_bytes + std::size_t{i - piece} * kEntry;
+    for (std::size_t j = 0; j < lfn_entry::chars; ++j) {
+      const std::size_t at = lfn_entry::chars * (piece - 1) + j;
+      // The zero after the name, then padding, as new names are written.
+      const char16_t unit = at < units.size() ? units[at] : at == units.size() ? u'\0' : u'\xFFFF';
+      st16(e + lfn_entry::char_at(j), unit);
+    }
+  }
+  return static_cast<std::int32_t>(i - pieces);
+}
+
 std::string short_name_shown(const std::uint8_t* entry) {
   std::uint8_t base[dir_entry::name_len];
   std::copy_n(entry + dir_entry::name, dir_entry::name_len, base);

@@ -35,6 +35,12 @@ std::u16string long_name_units(const DirView& dir, std::uint32_t i);
 // byte 12 lower the name (0x08) and the extension (0x10). Bytes above 0x7F are Windows-1250.
 std::string short_name_shown(const std::uint8_t* entry);
 
+// Writes `units` into the long-name entries in front of short entry i, which must hold a whole
+// long name of as many units (the one a new entry was made with): its checksum and order stay.
+// Returns the first of those entries, or -1 when they are not such a name (nothing written).
+std::int32_t respell_long_name(std::uint8_t* dir_bytes, std::uint32_t count, std::uint32_t i,
+                               std::u16string_view units);
+
 struct EntryName {
   std::string utf8;
   bool is_long = false;

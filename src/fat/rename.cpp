@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/cp1250.h"
 #include "fat/deletion.h"
 #include "fat/dir_view.h"
 #include "fat/directory.h"
+#include "fat/entry_names.h"
 #include "fat/lookup.h"
+#include "fat/names.h"
 #include "fat/new_names.h"
 #include "fat/writeback.h"
 #include "model/state.h"
@@ -43,6 +46,17 @@ ItemResult result_of(EntryResult::End end, bool unknown) {
     default:
       return unknown ? ItemResult::unknown : ItemResult::failed;
   }
+}
+
+std::string trimmed(std::string name) {
+  Pomin_biale_znaki(name);
+  return name;
+}
+
+// The name an entry listed as `listed` is shown under elsewhere: its long name, or its 8.3 name
+// in the case of its flags (in the program's code page).
+std::string shown_name(const std::string& listed, const std::uint8_t* entry) {
+  return listed == short_form(entry) ? from_utf8(short_name_shown(entry)) : trimmed(listed);
 }
 
 }  // namespace
@@ -85,10 +99,14 @@ ItemResult Rename::move(const EntryPlace& from, std::uint16_t to_dir, const std:
   if (to_dir != from.dir && !enter(to_dir)) return ItemResult::failed;
 
   // A file of the new name goes; anything else of it stays and the move is refused.
-  const std::int32_t target = lookup_.Szukaj_Plik(name);
-  if (to_dir == from.dir && target == source) return ItemResult::done;  // its own name
-  // A name another entry has as its 8.3 name is taken, as other systems look names up.
-  if (target < 0 && new_names_.is_short_name_taken(name)) return ItemResult::exists;
+  // Its own name as it is shown changes nothing; in another case it is the entry's new name.
+  const bool itself = to_dir == from.dir && lookup_.Szukaj_Plik(name) == source;
+  if (itself && trimmed(name) == shown_name(from.listed, old.data())) return ItemResult::done;
+  const std::int32_t target = itself ? -1 : lookup_.Szukaj_Plik(name);
+  // A name another entry has as its 8.3 name is taken, as other systems look names up; the
+  // entry's own 8.3 name goes with it.
+  const std::int32_t owner = target < 0 && !itself ? new_names_.short_name_owner(name) : -1;
+  if (owner >= 0 && owner != source) return ItemResult::exists;
   Removal replaced;
   if (target >= 0) {
     replaced = plan_removal(DirView::of(st), target);

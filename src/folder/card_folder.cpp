@@ -8,6 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/cp1250.h"
+#include "fat/dir_search.h"
+#include "fat/entry_names.h"
 #include "fat/fat_table.h"
 #include "fat/volume.h"
 #include "folder/folder_names.h"
@@ -70,17 +73,32 @@ int CardFolder::writable() const {
 }
 
 CardFolder::OpenFile* CardFolder::pending_at(const std::string& path) {
-  for (auto& [handle, file] : files_)
-    if (file.pending && file.path == path) return &file;
-  return nullptr;
+  // Paths name files as names do: exactly, else without case.
+  const auto it = find_fat_name(files_.begin(), files_.end(), path, [](const auto& open) {
+    return open.second.pending ? std::string_view(open.second.path) : std::string_view();
+  });
+  return it == files_.end() ? nullptr : &it->second;
 }
 
-int CardFolder::parent_of(const std::string& path, Node& dir, std::string& card_name) {
+int CardFolder::parent_of(const std::string& path, Node& dir, std::string& card_name, std::u16string* units) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return -EINVAL;
   if (const int r = tree_.find(path.substr(0, slash), dir); r != 0) return r;
   if (!dir.directory()) return -ENOTDIR;
-  return card_name_of(path.substr(slash + 1), card_name);
+  return card_name_of(path.substr(slash + 1), card_name, units);
+}
+
+int CardFolder::new_spelling(const Node& dir, const std::string& card_name) {
+  // The operations find entries by the recorder list's names, in which "_" stands for itself:
+  // an entry listed so would be taken for the new one.
+  const std::vector<Node>* nodes = nullptr;
+  if (const int r = tree_.list(dir, nodes); r != 0) return r;
+  for (const Node& n : *nodes)
+    if (same_shown_name(n.listed, card_name)) {
+      reader_.log().line(to_utf8(card_name) + " is listed already: a name that differs from it only where it has \"_\" cannot be made beside it");
+      return -EEXIST;
+    }
+  return 0;
 }
 
 void CardFolder::fill_stat(const Node& node, struct stat& out) const {
@@ -147,28 +165,37 @@ int CardFolder::open(const char* path, int flags, std::uint64_t& handle) {
   const std::lock_guard lock(mutex_);
   if (const int r = reader_.usable(); r != 0) return r;
   Node node;
-  if (const int r = tree_.find(path, node); r != 0) return r;
+  std::string shown;
+  if (const int r = tree_.find(path, node, &shown); r != 0) return r;
+  return open_existing(shown, node, flags, handle);
+}
+
+int CardFolder::open_existing(const std::string& shown, const Node& node, int flags, std::uint64_t& handle) {
   if (node.directory()) return -EISDIR;
   if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC)) {
     if (const int r = writable(); r != 0) return r;
     const bool empty = (flags & O_TRUNC) != 0;
-    if (const int r = open_for_writing(path, &node, empty, handle); r != 0) return r;
+    if (const int r = open_for_writing(shown, &node, empty, handle); r != 0) return r;
     files_[handle].dirty = empty && node.size != 0;
     return 0;
   }
   handle = next_handle_++;
-  files_[handle] = {path, std::make_unique<FileReader>(reader_, node), nullptr};
+  files_[handle] = {shown, std::make_unique<FileReader>(reader_, node), nullptr};
   return 0;
 }
 
-int CardFolder::create(const char* path, std::uint64_t& handle) {
+int CardFolder::create(const char* path, std::uint64_t& handle, int flags) {
   const std::lock_guard lock(mutex_);
   if (const int r = writable(); r != 0) return r;
   Node dir, node;
-  std::string card_name;
-  if (const int r = parent_of(path, dir, card_name); r != 0) return r;
-  const int found = tree_.find(path, node);
-  if (found == 0 && node.directory()) return -EISDIR;
+  std::string card_name, shown;
+  // A name the card has, in this case or another, is that entry: opened as asked, never replaced.
+  if (tree_.find(path, node, &shown) == 0) {
+    if (flags & O_EXCL) return -EEXIST;
+    return open_existing(shown, node, flags, handle);
+  }
+  std::u16string units;
+  if (const int r = parent_of(path, dir, card_name, &units); r != 0) return r;
   if (const int r = open_for_writing(path, nullptr, true, handle); r != 0) return r;
   files_[handle].dirty = true;  // even an empty file is to appear
   return 0;
@@ -223,14 +250,26 @@ long CardFolder::write(std::uint64_t handle, const char* data, std::size_t size,
 
 int CardFolder::put(OpenFile& file) {
   file.dirty = false;  // a failure is reported once, by the call that met it
-  Node dir;
+  Node dir, node;
   std::string card_name;
-  if (const int r = parent_of(file.path, dir, card_name); r != 0) return r;
+  std::u16string units;
+  if (const int r = parent_of(file.path, dir, card_name, &units); r != 0) return r;
+  if (!units.empty()) {
+    // Such a name is written in two steps, the entry under card_name and then its long name. An
+    // entry of it goes under card_name first, so that the put finds it and replaces it.
+    if (const int r = new_spelling(dir, card_name); r != 0) return r;
+    if (tree_.find(file.path, node) == 0) {
+      const int r = writer_.rename(dir, node, dir, card_name);
+      refresh(dir.cluster);
+      if (r != 0) return r;
+    }
+  }
   if (const int r = file.pending->settle_time(); r != 0) return r;
-  const std::string staged = scratch_ + "/put/" + last_part(file.path);
+  const std::string staged = scratch_ + "/put/" + to_utf8(card_name);
   ::unlink(staged.c_str());
   if (::link(file.pending->path().c_str(), staged.c_str()) != 0) return -errno;
-  const int r = writer_.put(dir, staged);
+  int r = writer_.put(dir, staged);
+  if (r == 0) r = writer_.respell(dir, card_name, units);
   ::unlink(staged.c_str());
   changed(dir.cluster, file.path);
   return r;
@@ -284,11 +323,12 @@ int CardFolder::truncate(const char* path, std::uint64_t size, const std::uint64
     }
   }
   Node node;
-  if (const int r = tree_.find(path, node); r != 0) return r;
+  std::string shown;
+  if (const int r = tree_.find(path, node, &shown); r != 0) return r;
   if (node.directory()) return -EISDIR;
   if (node.size == size) return 0;
   std::uint64_t h = 0;
-  if (const int r = open_for_writing(path, &node, size == 0, h); r != 0) return r;
+  if (const int r = open_for_writing(shown, &node, size == 0, h); r != 0) return r;
   OpenFile& file = files_[h];
   int r = file.pending->resize(size);
   if (r == 0) {
@@ -303,8 +343,8 @@ int CardFolder::unlink(const char* path) {
   const std::lock_guard lock(mutex_);
   if (const int r = writable(); r != 0) return r;
   Node dir, node;
-  std::string card_name;
-  if (const int r = tree_.find(path, node); r != 0) return r;
+  std::string shown;
+  if (const int r = tree_.find(path, node, &shown); r != 0) return r;
   if (node.directory()) return -EISDIR;
   if (const int r = tree_.find(std::string_view(path).substr(0, std::string_view(path).rfind('/')), dir); r != 0)
     return r;
@@ -312,7 +352,7 @@ int CardFolder::unlink(const char* path) {
   std::vector<std::uint16_t> elsewhere;
   if (const int r = tree_.chains(dir.cluster, elsewhere); r != 0) return r;
   const int r = writer_.remove(dir, node, elsewhere);
-  changed(dir.cluster, path);
+  changed(dir.cluster, shown);
   return r;
 }
 
@@ -321,9 +361,13 @@ int CardFolder::mkdir(const char* path) {
   if (const int r = writable(); r != 0) return r;
   Node dir, node;
   std::string card_name;
-  if (const int r = parent_of(path, dir, card_name); r != 0) return r;
-  if (tree_.find(path, node) == 0) return -EEXIST;
-  const int r = writer_.make_dir(dir, card_name);
+  std::u16string units;
+  if (tree_.find(path, node) == 0) return -EEXIST;  // in this case or another
+  if (const int r = parent_of(path, dir, card_name, &units); r != 0) return r;
+  if (!units.empty())
+    if (const int r = new_spelling(dir, card_name); r != 0) return r;
+  int r = writer_.make_dir(dir, card_name);
+  if (r == 0) r = writer_.respell(dir, card_name, units);
   changed(dir.cluster, path);
   return r;
 }
@@ -347,24 +391,35 @@ int CardFolder::rename(const char* from, const char* to, bool no_replace) {
   const std::lock_guard lock(mutex_);
   if (const int r = writable(); r != 0) return r;
   Node from_dir, node, to_dir, target;
-  std::string card_name;
-  if (const int r = tree_.find(from, node); r != 0) return r;
+  std::string card_name, shown;
+  if (const int r = tree_.find(from, node, &shown); r != 0) return r;
   if (node.directory() && node.cluster == 0) return -EBUSY;
   if (const int r = tree_.find(std::string_view(from).substr(0, std::string_view(from).rfind('/')), from_dir); r != 0)
     return r;
-  if (const int r = parent_of(to, to_dir, card_name); r != 0) return r;
-  const bool exists = tree_.find(to, target) == 0;
+  std::u16string units;
+  if (const int r = parent_of(to, to_dir, card_name, &units); r != 0) return r;
+  bool exists = tree_.find(to, target) == 0;
+  if (exists && to_dir.cluster == from_dir.cluster && target.slot == node.slot) {
+    // Its own name: in another case it is a new name for it (mv casey CASEY), else nothing to do.
+    if (last_part(to) == node.name) return 0;
+    exists = false;
+  }
   if (exists && no_replace) return -EEXIST;
+  if (!units.empty()) {
+    if (exists) return -EINVAL;  // the operations would not find the file it is to replace
+    if (const int r = new_spelling(to_dir, card_name); r != 0) return r;
+  }
   if (exists && target.directory() && !node.directory()) return -EISDIR;
   if (exists && !target.directory() && node.directory()) return -ENOTDIR;
   // A file still being written moves once it is on the card.
   if (OpenFile* file = pending_at(from); file && file->dirty)
     if (const int r = put(*file); r != 0) return r;
-  const int r = writer_.rename(from_dir, node, to_dir, card_name);
-  changed(from_dir.cluster, from);
+  int r = writer_.rename(from_dir, node, to_dir, card_name);
+  if (r == 0) r = writer_.respell(to_dir, card_name, units);
+  changed(from_dir.cluster, shown);
   changed(to_dir.cluster, to);
   for (auto& [handle, file] : files_)
-    if (file.path == from) file.path = to;  // what is written through it goes under the new name
+    if (file.path == shown) file.path = to;  // what is written through it goes under the new name
   return r;
 }
 

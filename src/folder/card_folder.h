@@ -9,6 +9,7 @@
 // or synced, whole; until then the card holds what it held. Modes and owners are not kept by
 // FAT: chmod and chown are accepted and change nothing.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -43,8 +44,9 @@ class CardFolder {
   int readdir(const char* path, const std::function<void(const std::string&, const struct stat&)>& add);
   // Opens a file; its handle goes to `handle`.
   int open(const char* path, int flags, std::uint64_t& handle);
-  // A new, empty file (or an existing one emptied), open for writing.
-  int create(const char* path, std::uint64_t& handle);
+  // A new, empty file, open for writing. A file the card has under the name (in any case) is
+  // opened instead, with `flags` as open takes them; O_EXCL then gives EEXIST.
+  int create(const char* path, std::uint64_t& handle, int flags = O_WRONLY | O_CREAT | O_TRUNC);
   long read(std::uint64_t handle, char* out, std::size_t size, std::uint64_t offset);
   long write(std::uint64_t handle, const char* data, std::size_t size, std::uint64_t offset);
   // Puts what was written through the handle on the card, whole (a close calls it, so that the
@@ -75,8 +77,13 @@ class CardFolder {
 
   void fill_stat(const Node& node, struct stat& out) const;
   int writable() const;
-  // The directory that is to hold the path's last part, and that part's card name.
-  int parent_of(const std::string& path, Node& dir, std::string& card_name);
+  // The directory that is to hold the path's last part, and that part's card name (with the
+  // units its long name is to carry, where card_name_of gives them).
+  int parent_of(const std::string& path, Node& dir, std::string& card_name, std::u16string* units = nullptr);
+  // 0 where a new entry under card_name, whose long name is then respelt, meets no other entry.
+  int new_spelling(const Node& dir, const std::string& card_name);
+  // An entry found at the path shown, opened with these flags.
+  int open_existing(const std::string& shown, const Node& node, int flags, std::uint64_t& handle);
   // A handle writing `path`, holding the file's present bytes (none when `empty`).
   int open_for_writing(const std::string& path, const Node* existing, bool empty, std::uint64_t& handle);
   int put(OpenFile& file);

@@ -45,7 +45,8 @@ std::vector<Node> nodes_of(const std::uint8_t* bytes, std::uint32_t entries, boo
                      e[dir_entry::attr],
                      ld32(e + dir_entry::size),
                      ld16(e + dir_entry::cluster),
-                     fat_time_to_unix(ld16(e + dir_entry::time), ld16(e + dir_entry::date))});
+                     fat_time_to_unix(ld16(e + dir_entry::time), ld16(e + dir_entry::date)),
+                     listing.entries[k]});
   }
   const std::vector<std::string> shown = folder_names(names);
   for (std::size_t k = 0; k < nodes.size(); ++k) nodes[k].name = shown[k];
@@ -57,8 +58,9 @@ CardTree::CardTree(CardReader& reader) : reader_(reader) {
   root_.mtime = std::time(nullptr);
 }
 
-int CardTree::find(std::string_view path, Node& out) {
+int CardTree::find(std::string_view path, Node& out, std::string* shown) {
   out = root_;
+  if (shown) shown->clear();
   std::vector<std::uint16_t> above{0};  // the directories on the path, which no entry may lead back to
   while (!path.empty()) {
     const std::size_t slash = path.find('/');
@@ -68,11 +70,10 @@ int CardTree::find(std::string_view path, Node& out) {
     if (!out.directory()) return -ENOTDIR;
     const std::vector<Node>* nodes = nullptr;
     if (const int r = list(out, nodes); r != 0) return r;
-    const Node* found = nullptr;
-    for (const Node& n : *nodes)
-      if (!found && n.name == part) found = &n;
-    if (!found) return -ENOENT;
+    const auto found = find_fat_name(nodes->begin(), nodes->end(), part, [](const Node& n) -> const std::string& { return n.name; });
+    if (found == nodes->end()) return -ENOENT;
     out = *found;
+    if (shown) *shown += "/" + out.name;
     if (!out.directory()) continue;
     if (std::find(above.begin(), above.end(), out.cluster) != above.end()) return -ELOOP;
     above.push_back(out.cluster);

@@ -21,6 +21,7 @@ struct Node {
   std::uint32_t size = 0;
   std::uint16_t cluster = 0;  // first cluster; a directory's 0 is the root
   std::time_t mtime = 0;
+  std::uint32_t slot = 0;     // its short entry's place in the directory
   bool directory() const { return (attr & kAttrDir) != 0; }
 };
 
@@ -31,8 +32,10 @@ class CardTree {
 
   const Node& root() const { return root_; }
   // The node of a path ("/", "/DIR/FILE"): 0, or -ENOENT, -ENOTDIR, -EIO; -ELOOP for a
-  // directory entry that leads back to a directory above it (a damaged volume).
-  int find(std::string_view path, Node& out);
+  // directory entry that leads back to a directory above it (a damaged volume). Each part of the
+  // path names the entry shown under it exactly, else one shown under the same name to FAT
+  // (another case). `shown` gets the path as the entries found are shown ("/a/b" of "/A/b").
+  int find(std::string_view path, Node& out, std::string* shown = nullptr);
   // The nodes of a directory: 0 (out then stays valid while the tree lives), or -EIO.
   int list(const Node& dir, const std::vector<Node>*& out);
   // The directory at this first cluster changed on the card (or is gone): it is read again when

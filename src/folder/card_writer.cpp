@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "base/cp1250.h"
 #include "exchange/copy_to_rec.h"
 #include "fat/allocation.h"
 #include "fat/deletion.h"
 #include "fat/directory.h"
+#include "fat/entry_names.h"
 #include "fat/fat_load.h"
 #include "fat/lookup.h"
 #include "fat/make_dir.h"
@@ -150,6 +152,28 @@ int CardWriter::rename(const Node& from_dir, const Node& entry, const Node& to_d
     default:
       return settled(errno_of(result, out_of_room()), from_dir.cluster);
   }
+}
+
+int CardWriter::respell(const Node& dir, const std::string& card_name, std::u16string_view units) {
+  if (units.empty()) return 0;
+  if (const int r = show(dir); r != 0) return r;
+  State& st = session_.state();
+  const std::int32_t index = session_.lookup().Szukaj_Plik(card_name);
+  const std::int32_t first =
+      index < 0 ? -1 : respell_long_name(st.Dir_buf.data(), st.dir.Dir_count, static_cast<std::uint32_t>(index), units);
+  if (first < 0) {
+    reader_.log().line(to_utf8(card_name) + ": made without long-name entries; it keeps that name");
+    return settled(0, dir.cluster);
+  }
+  constexpr auto kPerSector = static_cast<std::int32_t>(kSector / kEntry);
+  for (const std::int32_t at : {first, index - 1}) {
+    if (at != first && at / kPerSector == first / kPerSector) continue;
+    if (!session_.writeback().Zapis_Katalgu(at).ok()) {
+      if (const int r = link_failed("writing a long name"); r != 0) return r;
+      return -EIO;
+    }
+  }
+  return settled(0, dir.cluster);
 }
 
 int CardWriter::set_time(const Node& dir, const Node& entry, std::time_t mtime) {

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/session.h"
@@ -40,6 +41,9 @@ class CardWriter {
   int make_dir(const Node& dir, const std::string& card_name);
   // The entry in `from_dir` under `card_name` in `to_dir`, replacing a file of that name there.
   int rename(const Node& from_dir, const Node& entry, const Node& to_dir, const std::string& card_name);
+  // The long-name entries of the entry a change just made in dir under card_name, given the
+  // name's own units (a name whose characters card_name stands "_" for); nothing for no units.
+  int respell(const Node& dir, const std::string& card_name, std::u16string_view units);
   // The entry's modification time, kept in 2-second steps.
   int set_time(const Node& dir, const Node& entry, std::time_t mtime);
 

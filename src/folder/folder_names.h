@@ -13,9 +13,12 @@ namespace vem {
 std::vector<std::string> folder_names(const std::vector<std::string>& card_names);
 
 // The card name (Windows-1250) a new entry called `folder_name` (UTF-8) gets: 0, or -EINVAL for a
-// name the card would keep under another (a character Windows-1250 lacks or the long-name entries
-// would carry as another, one a long name may not hold, blanks or dots at its end), -ENAMETOOLONG past the 64
-// characters new entries take.
-int card_name_of(const std::string& folder_name, std::string& card_name);
+// name the card would keep under another (one that is no UTF-8, one a long name may not hold,
+// blanks or dots at its end), -ENAMETOOLONG past the 64 characters new entries take. A character
+// the long-name entries do not carry as a byte of the card's names (an em dash, "€", an emoji)
+// stands as "_" in the card name, and `units` gets the name's UTF-16 units, to be written into
+// the long-name entries once they are made (fat/entry_names.h); without `units`, or where the
+// name would need no long-name entries, such a name is -EINVAL.
+int card_name_of(const std::string& folder_name, std::string& card_name, std::u16string* units = nullptr);
 
 }  // namespace vem

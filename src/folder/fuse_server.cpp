@@ -43,7 +43,7 @@ int on_open(const char* path, fuse_file_info* fi) {
 
 int on_create(const char* path, mode_t /*mode*/, fuse_file_info* fi) {
   std::uint64_t handle = 0;
-  const int r = folder().create(path, handle);
+  const int r = folder().create(path, handle, fi->flags);
   fi->fh = handle;
   return r;
 }

@@ -91,7 +91,7 @@ int RawFolder::truncate(const char* path, std::uint64_t size) {
   const RawFile* file = find(path);
   if (!file) return -ENOENT;
   if (access_ != Access::read_write) return -EROFS;
-  return size == file->bytes() ? 0 : -EPERM;
+  return size == file->bytes() ? 0 : -EINVAL;
 }
 
 int RawFolder::statfs(struct statvfs& out) {

@@ -33,11 +33,12 @@ class RawFolder {
 
   int getattr(const char* path, struct stat& out);
   int readdir(const char* path, const std::function<void(const std::string&, const struct stat&)>& add);
-  // The file's index goes to `handle`.
+  // The file's index goes to `handle`. O_TRUNC changes nothing, as on a drive.
   int open(const char* path, int flags, std::uint64_t& handle);
   long read(std::uint64_t handle, char* out, std::size_t size, std::uint64_t offset);
   long write(std::uint64_t handle, const char* data, std::size_t size, std::uint64_t offset);
-  // A drive's file keeps its size: only a truncate to that size is taken.
+  // A drive's file keeps its size: a truncate to another size is refused (EINVAL, as a drive
+  // refuses it).
   int truncate(const char* path, std::uint64_t size);
   int statfs(struct statvfs& out);
 

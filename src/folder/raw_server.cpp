@@ -12,7 +12,10 @@ namespace {
 
 RawFolder& raw() { return *static_cast<RawFolder*>(fuse_get_context()->private_data); }
 
-void* on_init(fuse_conn_info* /*conn*/, fuse_config* cfg) {
+void* on_init(fuse_conn_info* conn, fuse_config* cfg) {
+  // An open that truncates comes to the folder as the open it is, and is taken as a drive takes
+  // it: the size stays (dd of=card.img writes an image back without conv=notrunc).
+  if (conn->capable & FUSE_CAP_ATOMIC_O_TRUNC) conn->want |= FUSE_CAP_ATOMIC_O_TRUNC;
   // The files are drives that other calls may change under another name (card.img holds
   // card-1.img): the kernel keeps nothing of them, and the folder reads ahead itself.
   cfg->kernel_cache = 0;

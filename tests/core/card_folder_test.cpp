@@ -243,7 +243,7 @@ TEST_F(CardFolderTest, CallsThatCannotBeServedGetTheirErrno) {
   EXPECT_EQ(err, -ENOTDIR);
   for (const int flags : {O_WRONLY, O_RDWR, O_RDONLY | O_TRUNC})
     EXPECT_EQ(folder->open("/DIR/FILE.TXT", flags, h), -EROFS) << flags;
-  EXPECT_EQ(folder->getattr("/dir/file.txt", st), -ENOENT) << "names are matched as shown";
+  EXPECT_EQ(folder->getattr("/dir/file.txt", st), 0) << "names are matched as FAT matches them, without case";
 }
 
 TEST_F(CardFolderTest, TheFreeSpaceIsWhatMtoolsCountsAndTheSizeTheVolumes) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -193,14 +194,15 @@ TEST_F(CardFolderWriteTest, NamesTheCardCannotHoldAreRefusedWithTheirErrno) {
   const Case cases[] = {
       {"a:b", -EINVAL},
       {"pytanie?", -EINVAL},
-      {"日本", -EINVAL},
+      {"日本", 0},  // a long name holds any character
       {"kropka.", -EINVAL},
       {"spacja ", -EINVAL},
       {std::string(65, 'x'), -ENAMETOOLONG},
       {std::string(64, 'y'), 0},
       {"Żółw źrebię ĄĆĘŁŃÓŚŹŻ", 0},
-      {"myślnik – obcy", -EINVAL},
-      {"€", -EINVAL},
+      {"myślnik – obcy", 0},
+      {"€", 0},
+      {"\xC0\xAF", -EINVAL},  // no UTF-8
   };
   for (const Case& c : cases) {
     {
@@ -223,6 +225,52 @@ TEST_F(CardFolderWriteTest, NamesTheCardCannotHoldAreRefusedWithTheirErrno) {
       EXPECT_TRUE(vol->get(c.name)) << "other systems read it under its name: " << c.name;
       EXPECT_EQ(vol->mdir("DIR/" + c.name).code, 0) << c.name;
     }
+  expect_clean();
+}
+
+// A create the kernel sends for a name it did not find may meet an entry of that name in another
+// case: that entry is opened as asked, never replaced by an empty file.
+TEST_F(CardFolderWriteTest, ACreateOfANameTheCardHasInAnotherCaseOpensThatEntry) {
+  struct Case {
+    const char* what;
+    int flags;
+    std::string written;
+    int result;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"O_EXCL", O_WRONLY | O_CREAT | O_EXCL, "", -EEXIST, "data"},
+      {"touch", O_WRONLY | O_CREAT, "", 0, "data"},
+      {"a rewrite", O_WRONLY | O_CREAT | O_TRUNC, "y", 0, "y"},
+      {"written at the start", O_WRONLY | O_CREAT, "D", 0, "Data"},
+  };
+  make();
+  std::ofstream(pc + "data") << "data";
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    ASSERT_TRUE(vol->mkdir("C" + std::to_string(k)));
+    ASSERT_TRUE(vol->put_file(pc + "data", "C" + std::to_string(k) + "/A"));
+  }
+  serve();
+  vs->ui.yes_no_cancel.assign(std::size(cases), Answer::yes);  // as the folder's own server answers
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.what);
+    std::uint64_t h = 0;
+    const std::string at = "/C" + std::to_string(k);
+    const int r = folder->create((at + "/a").c_str(), h, c.flags);
+    EXPECT_EQ(r, c.result);
+    if (r != 0) continue;
+    EXPECT_EQ(folder->write(h, c.written.data(), c.written.size(), 0), static_cast<long>(c.written.size()));
+    EXPECT_EQ(folder->flush(h), 0);
+    folder->release(h);
+  }
+  folder.reset();
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].what);
+    const Outcome listing = vol->sh("mdir -b " + vol->on("C" + std::to_string(k)));
+    EXPECT_EQ(listing.output, "::/C" + std::to_string(k) + "/A\n") << "the one entry, under its own name";
+    EXPECT_EQ(vol->get("C" + std::to_string(k) + "/A"), cases[k].after);
+  }
   expect_clean();
 }
 

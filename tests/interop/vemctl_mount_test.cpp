@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -48,6 +49,10 @@ class VemctlMount : public ::testing::Test {
     return probe.recorder().sector_requests();
   }
   Outcome in_folder(const std::string& command) { return run("(cd " + q(mnt) + " && " + command + ")"); }
+  void mount_writable() {
+    const Outcome m = run("timeout 60 " + bin("vemctl") + " --device " + q("emu:" + vol->image()) + " mount " + q(mnt));
+    ASSERT_EQ(m.code, 0) << m.output;
+  }
 
   std::string dir, mnt;
   std::unique_ptr<ToolVolume> vol;
@@ -396,6 +401,130 @@ sys.exit(subprocess.run(args, env=env, timeout=60).returncode)
   EXPECT_EQ(run("fusermount3 -u " + q(card)).code, 0);
   EXPECT_FALSE(mounted(card)) << "mounted twice";
   if (mounted(card)) run("fusermount3 -u " + q(card));
+}
+
+// Names in the folder as a FAT folder on Linux has them: a name in another case is the card's
+// entry, so everyday shell habits lose no file; 8.3 names show the case other systems wrote them
+// in. mtools made the card and judges it after.
+
+// A PC file holding `bytes` put on the card at `path` by mcopy.
+void card_file(const ToolVolume& vol, const std::string& dir, const std::string& path, const std::string& bytes) {
+  std::ofstream(dir + "src", std::ios::binary | std::ios::trunc) << bytes;
+  ASSERT_TRUE(vol.put_file(dir + "src", path)) << path;
+}
+
+// What mtools lists in a directory: each file with its bytes, each directory as "<dir>".
+std::map<std::string, std::string> card_holds(const ToolVolume& vol, const std::string& path) {
+  std::map<std::string, std::string> out;
+  std::istringstream lines(vol.sh("mdir -b " + vol.on(path)).output);
+  const std::string at = path.empty() ? "" : path + "/", prefix = "::/" + at;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(prefix)) continue;
+    const std::string name = line.substr(prefix.size());
+    if (name.ends_with("/"))
+      out[name.substr(0, name.size() - 1)] = "<dir>";
+    else
+      out[name] = vol.get(at + name).value_or("<unreadable>");
+  }
+  return out;
+}
+
+// Each line of the table in a directory of its own on one card: what the card holds first (a
+// name ending in "/" a directory), the command, whether it succeeds, what the card holds after.
+TEST_F(VemctlMount, ANameInAnotherCaseIsTheCardsEntryAndNoFileIsLostToIt) {
+  using Holds = std::map<std::string, std::string>;
+  struct Case {
+    const char* what;
+    Holds before;
+    std::string command;
+    bool succeeds;
+    Holds after;
+  };
+  const Case cases[] = {
+      {"touch beside a file leaves it whole", {{"A", "data"}}, "touch a && test \"$(cat A)\" = data", true,
+       {{"A", "data"}}},
+      {"a redirection rewrites the file under its own name", {{"A", "data"}}, "echo y > a", true, {{"A", "y\n"}}},
+      {"noclobber refuses to write over a file", {{"B", "keep"}}, "set -o noclobber; echo y > b", false,
+       {{"B", "keep"}}},
+      {"O_EXCL refuses a file of the name", {{"track.wav", "song"}},
+       "dd if=/dev/null of=TRACK.WAV conv=excl status=none", false, {{"track.wav", "song"}}},
+      {"mkdir beside a directory says it exists", {{"A/", ""}, {"A/x.txt", "x"}}, "mkdir a", false,
+       {{"A", "<dir>"}}},
+      {"ls and mkdir -p go through it", {{"A/", ""}, {"A/x.txt", "x"}},
+       "test \"$(ls a)\" = x.txt && mkdir -p a/b/c && test -d A/b/c", true, {{"A", "<dir>"}}},
+      {"a change of case renames", {{"casey", "c"}}, "mv casey CASEY && test \"$(ls)\" = CASEY", true,
+       {{"CASEY", "c"}}},
+      {"a rename replaces another file of the name", {{"x", "xx"}, {"Y", "yy"}}, "mv x y", true, {{"y", "xx"}}},
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const std::string at = "c" + std::to_string(k);
+    ASSERT_TRUE(vol->mkdir(at));
+    for (const auto& [name, bytes] : cases[k].before)
+      if (name.ends_with("/"))
+        ASSERT_TRUE(vol->mkdir(at + "/" + name.substr(0, name.size() - 1)));
+      else
+        card_file(*vol, dir, at + "/" + name, bytes);
+  }
+  mount_writable();
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Outcome r = in_folder("cd c" + std::to_string(k) + " && " + cases[k].command);
+    EXPECT_EQ(r.code == 0, cases[k].succeeds) << cases[k].what << ": " << r.output;
+  }
+  ASSERT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
+  ASSERT_TRUE(becomes_mounted(mnt, false));
+  for (std::size_t k = 0; k < std::size(cases); ++k)
+    EXPECT_EQ(card_holds(*vol, "c" + std::to_string(k)), cases[k].after) << cases[k].what;
+  EXPECT_EQ(card_holds(*vol, "c5/A"), (Holds{{"b", "<dir>"}, {"x.txt", "x"}}));
+  const Outcome fsck = vol->fsck();
+  EXPECT_TRUE(ToolVolume::clean(fsck)) << fsck.output;
+}
+
+// mtools, as Windows, keeps a lower-case 8.3 name as capitals with the case flags of byte 12.
+TEST_F(VemctlMount, LowerCase83NamesShowInTheirCaseAndRsyncFindsThemTheSame) {
+  const std::string src = dir + "src/";
+  fs::create_directories(src + "music");
+  make_pc_file(src + "readme.txt", 700, 1);
+  make_pc_file(src + "music/song.wav", 3000, 2);
+  make_pc_file(src + "music/Mixed.Wav", 10, 3);
+  ASSERT_EQ(vol->sh("mcopy -s -m " + q(src + "music") + " " + q(src + "readme.txt") + " " + vol->on("")).code, 0);
+  mount_writable();
+  EXPECT_EQ(in_folder("ls").output, "music\nreadme.txt\n");
+  EXPECT_EQ(in_folder("ls music").output, "Mixed.Wav\nsong.wav\n");
+  const Outcome same = run("diff -r " + q(src) + " " + q(mnt));
+  EXPECT_EQ(same.code, 0) << same.output;
+  const Outcome again = run("rsync -a --modify-window=1 --stats " + q(src) + " " + q(mnt + "/"));
+  ASSERT_EQ(again.code, 0) << again.output;
+  EXPECT_NE(again.output.find("Number of regular files transferred: 0"), std::string::npos) << again.output;
+}
+
+// A long name holds any character: names written through the folder read back the same through
+// mtools, and the names mtools wrote open in the folder.
+TEST_F(VemctlMount, NamesWithCharactersBeyondTheCodePageAreWrittenAndReadBackWhole) {
+  card_file(*vol, dir, "mtools — „cytat” 5 €.txt", "from mtools");
+  mount_writable();
+  EXPECT_EQ(in_folder("cat 'mtools — „cytat” 5 €.txt'").output, "from mtools");
+  const std::vector<std::string> files = {"koncert — finał.wav", "„cytat”.txt", "cena 5 €.txt",
+                                          "Zbiór — 2024/próba ‰.txt", "przeniesiony — plik.txt"};
+  const Outcome made = in_folder(
+      "mkdir 'Zbiór — 2024' && for f in 'koncert — finał.wav' '„cytat”.txt' 'cena 5 €.txt' "
+      "'Zbiór — 2024/próba ‰.txt' 'do przeniesienia.txt' '🎤 mikrofon.wav'; do printf '%s' \"$f\" > \"$f\"; done && "
+      "mv 'do przeniesienia.txt' 'przeniesiony — plik.txt' && ls 'koncert — finał.wav' 'Zbiór — 2024'");
+  EXPECT_EQ(made.code, 0) << made.output;
+  ASSERT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
+  ASSERT_TRUE(becomes_mounted(mnt, false));
+  EXPECT_EQ(card_holds(*vol, ""), (std::map<std::string, std::string>{{"mtools — „cytat” 5 €.txt", "from mtools"},
+                                                                      {"koncert — finał.wav", "koncert — finał.wav"},
+                                                                      {"„cytat”.txt", "„cytat”.txt"},
+                                                                      {"cena 5 €.txt", "cena 5 €.txt"},
+                                                                      {"Zbiór — 2024", "<dir>"},
+                                                                      {"przeniesiony — plik.txt", "do przeniesienia.txt"},
+                                                                      {"__ mikrofon.wav", "<unreadable>"}}))
+      << "mtools shows each unit of a character past U+FFFF as \"_\": the emoji as its two";
+  EXPECT_EQ(card_holds(*vol, "Zbiór — 2024"), (std::map<std::string, std::string>{{"próba ‰.txt", "Zbiór — 2024/próba ‰.txt"}}));
+  const Outcome fsck = vol->fsck();
+  EXPECT_TRUE(ToolVolume::clean(fsck)) << fsck.output;
+  mount_writable();
+  EXPECT_EQ(in_folder("cat '🎤 mikrofon.wav'").output, "🎤 mikrofon.wav") << "read again from the card";
 }
 
 }  // namespace

@@ -175,5 +175,78 @@ TEST_F(VemctlRawMount, DdrescueImagesAFailingCardAndItsMapListsExactlyTheBadRang
   EXPECT_EQ(in_folder("dd if=card.img bs=512 skip=30000 count=1 status=none | wc -c").output, "512\n");
 }
 
+// A lost cluster planted on the card, repaired by fsck.fat -a through card-1.img: the volume clean
+// afterwards and every file as it was.
+TEST_F(VemctlRawMount, FsckRepairsAPlantedLostClusterThroughTheWritablePartitionFile) {
+  const std::string wav = *card->get("NAGRANIE.WAV"), pcm = *card->get("Długa nazwa nagrania.pcm");
+  card->set_fat(3000, 0xFFFF);  // a chain of one cluster that no entry owns
+  ASSERT_FALSE(ToolVolume::clean(card->fsck()));
+  const Outcome m = run("timeout 60 " + bin("vemctl") + " --device " + q("emu:" + card->image()) +
+                        " --yes mount --raw --writable " + q(mnt));
+  ASSERT_EQ(m.code, 0) << m.output;
+  const Outcome repair = run("fsck.fat -a " + q(mnt + "card-1.img") + " 2>&1");
+  EXPECT_EQ(repair.code, 1) << repair.output;  // errors found and corrected
+  EXPECT_NE(repair.output.find("Reclaimed 1 unused cluster"), std::string::npos) << repair.output;
+  EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
+  ASSERT_TRUE(becomes_mounted(mnt, false));
+  const Outcome after = card->fsck();
+  EXPECT_TRUE(ToolVolume::clean(after)) << after.output;
+  EXPECT_TRUE(same_bytes(card->get("NAGRANIE.WAV").value_or(""), wav));
+  EXPECT_TRUE(same_bytes(card->get("Długa nazwa nagrania.pcm").value_or(""), pcm));
+}
+
+// Writes land on exactly the bytes they cover, the rest of their sectors kept; one reaching past
+// the partition file's end is refused whole and the sectors behind the partition stay as they were.
+TEST_F(VemctlRawMount, WritesCoverTheirBytesOnlyAndNoneReachesPastThePartition) {
+  const Outcome m = run("timeout 60 " + bin("vemctl") + " --device " + q("emu:" + card->image()) +
+                        " --yes mount --raw --writable " + q(mnt));
+  ASSERT_EQ(m.code, 0) << m.output;
+  const std::uint64_t part_bytes = card->part_secs() * 512ull, part_at = ToolVolume::kPartStart * 512ull;
+  struct Case {
+    std::uint64_t offset;  // in card-1.img
+    std::size_t size;
+    bool written;
+    const char* conv;  // dd's
+  };
+  const Case cases[] = {
+      {1000, 10, true, "notrunc"},                // inside one sector
+      {part_bytes - 700, 600, true, "notrunc"},   // across the last two sectors, up to 100 bytes before the end
+      {part_bytes - 512, 512, true, "notrunc"},   // the last sector whole
+      {part_bytes - 100, 101, false, "notrunc"},  // one byte past the end
+      {part_bytes, 512, false, "notrunc"},        // the sector after the partition
+      {part_bytes + 4096, 1, false, "notrunc"},
+      {0, 4096, true, "fsync"},                   // opened with O_TRUNC, as a drive is written: its size stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.size));
+    const std::string before = slurp(card->image());
+    const std::string data = make_pc_file(dir + "data", c.size, static_cast<unsigned>(c.offset));
+    const Outcome w = run("dd if=" + q(dir + "data") + " of=" + q(mnt + "card-1.img") + " bs=" +
+                          std::to_string(c.size) + " oflag=seek_bytes seek=" + std::to_string(c.offset) +
+                          " conv=" + c.conv + " status=none 2>&1");
+    std::string want = before;
+    if (c.written) {
+      want.replace(part_at + c.offset, c.size, data);
+      EXPECT_EQ(w.code, 0) << w.output;
+    } else {
+      EXPECT_NE(w.code, 0);
+      EXPECT_NE(w.output.find("No space left on device"), std::string::npos) << w.output;
+    }
+    EXPECT_TRUE(same_bytes(slurp(card->image()), want));
+    EXPECT_EQ(fs::file_size(mnt + "card-1.img"), part_bytes);
+  }
+  const Outcome cut = run("truncate -s 1M " + q(mnt + "card-1.img") + " 2>&1");
+  EXPECT_NE(cut.code, 0);
+  EXPECT_NE(cut.output.find("Invalid argument"), std::string::npos) << cut.output;
+}
+
+TEST_F(VemctlRawMount, WritableWantsTheSectorWriteConfirmed) {
+  const Outcome m = run("timeout 60 " + bin("vemctl") + " --device " + q("emu:" + card->image()) +
+                        " mount --raw --writable " + q(mnt) + " </dev/null 2>&1");
+  EXPECT_EQ(m.code, 1) << m.output;
+  EXPECT_NE(m.output.find("the sector write was not confirmed (give --yes)"), std::string::npos) << m.output;
+  EXPECT_FALSE(mounted(mnt));
+}
+
 }  // namespace
 }  // namespace vem::test

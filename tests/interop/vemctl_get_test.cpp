@@ -87,7 +87,8 @@ TEST_F(VemctlHostileCard, TheListingAndTheMessagesShowControlCharactersEscaped) 
   EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), static_cast<long>(hostile_files().size()))
       << "a name broke a line: " << r.output;
   EXPECT_NE(r.output.find("$'\\033''[31mred'$'\\033''[0m'$'\\033'']0;owned'$'\\a'"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("'line'$'\\n''break'$'\\r'$'\\b''.txt /  "), std::string::npos) << r.output;
+  // The name is quoted as ls quotes it, the size column after it.
+  EXPECT_NE(r.output.find("'line'$'\\n''break'$'\\r'$'\\b''.txt' /  "), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("../../climbed.txt /  "), std::string::npos) << "plain names stay plain: " << r.output;
   // The copy's messages name the files too, and -v shows every status text.
   const std::string pc = dir + "pc/";
@@ -227,7 +228,7 @@ TEST(VemctlLs, ADirectoryThatCannotBeReadOrIsListedInPartIsToldByTheRecords) {
   r = run(vemctl + "ls LOOP");
   EXPECT_EQ(r.code, 1) << r.output;  // shown as far as it could be read, and failed
   EXPECT_NE(r.output.find("vemctl: LOOP: Bad directory chain!"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("INSIDE  .TXT /   1"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("INSIDE.TXT /   1"), std::string::npos) << r.output;
 }
 
 struct ToolCard {

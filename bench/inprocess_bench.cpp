@@ -2,8 +2,10 @@
 // identical image in the same run: 1000 files of 10 KiB with long names into a subdirectory and
 // back, one file of 100 MB, and vemctl's get of the 1000 files by one wildcard against mcopy of
 // the same wildcard, then of the same files named one by one, and get -r of the directory against
-// mcopy -s and a sync. Prints each time beside mcopy's (or the wildcard's) and their ratio.
-//   inprocess_bench [DIR] [COUNT]   (default: the temp folder, 1000)
+// mcopy -s and a sync. Prints each time beside mcopy's (or the wildcard's) and their ratio. Last,
+// ">" of a tree of 20 folders of 1000 files of 1 KiB that mcopy wrote in a row, on clusters of
+// 2 KiB: the sector requests it makes per file.
+//   inprocess_bench [DIR] [COUNT] [tree]   (default: the temp folder, 1000; tree: the tree alone)
 
 #include <algorithm>
 #include <cstdio>
@@ -13,9 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "app/session.h"
+#include "backends/emu_driver.h"
+#include "exchange/tree_copy.h"
 #include "bench_support.h"
 #include "model/form_model.h"
 #include "support/mtools.h"
+#include "support/request_log.h"
 #include "support/tools.h"
 #include "support/volume_session.h"
 
@@ -23,6 +29,50 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vem::bench;
+
+constexpr int kTreeFolders = 20, kTreeFiles = 1000;
+
+// ">" of the tree TREE, every folder of it written in a row by mcopy: the requests per file.
+bool tree_requests(const std::string& dir) {
+  vem::test::ToolVolume volume(dir + "tree.img", 200000, 4);
+  if (!volume.mkdir("TREE")) return false;
+  const std::string pc = dir + "tree_pc/";
+  fs::create_directories(pc);
+  std::vector<std::string> paths;
+  for (int i = 0; i < kTreeFiles; ++i) {
+    paths.push_back(pc + "F" + std::to_string(1000 + i) + ".BIN");
+    vem::test::make_pc_file(paths.back(), 1024, static_cast<unsigned>(i + 1));
+  }
+  for (int f = 0; f < kTreeFolders; ++f) {
+    const std::string folder = "TREE/D" + std::to_string(10 + f);
+    if (!volume.mkdir(folder) || !volume.put_files(paths, folder)) return false;
+  }
+  vem::EmuConfig cfg;
+  cfg.recorder.card.image = volume.image();
+  auto logging = std::make_unique<vem::test::LoggingDriver>(std::make_unique<vem::EmuDriver>(cfg));
+  vem::test::LoggingDriver& log = *logging;
+  vem::test::VolumeSession vs(std::move(logging));
+  if (!vs.mount()) return false;
+  const std::string out = dir + "tree_out/";
+  fs::create_directories(out);
+  const int item = vs.rec_item("TREE");
+  if (item < 0) return false;
+  const std::string text = vs.form().item("ListBox1", item);
+  log.requests.clear();
+  vs.ui.yes_no.push_back(true);  // "... KOPIOWAC ?"
+  const auto t0 = Clock::now();
+  vs.s().run("get -r", [&] { vs.s().tree_copy().get_entries({text}, out); });
+  const double t = seconds_since(t0);
+  std::size_t reads = 0;
+  for (const vem::test::SectorRequest& r : log.requests) reads += r.op == 'r';
+  const int files = kTreeFolders * kTreeFiles;
+  std::size_t got = 0;
+  for (const auto& e : fs::recursive_directory_iterator(out)) got += e.is_regular_file();
+  std::printf("%-44s %8.3f s   %zu read requests: %5.3f per file (target <= 0.10)%s\n",
+              "> of a tree of 20 x 1000 files of 1 KiB", t, reads, static_cast<double>(reads) / files,
+              static_cast<int>(got) == files ? "" : "  FAILED");
+  return static_cast<int>(got) == files;
+}
 using vem::test::q;
 
 constexpr std::size_t kSmall = 10 * 1024;
@@ -48,16 +98,7 @@ void print_synced(double ours, double mcopy_synced) {
 
 // Selects every file item of the recorder list and clicks the last, then ">".
 bool get_all(vem::test::VolumeSession& vs, std::size_t expected) {
-  vem::FormModel& form = vs.form();
-  const int n = form.item_count("ListBox1");
-  int last = -1;
-  for (int i = 0; i < n; ++i) {
-    const bool file = form.item("ListBox1", i).back() != '>';
-    form.set_selected("ListBox1", i, file);
-    if (file) last = i;
-  }
-  form.set_item_index("ListBox1", last);
-  vs.s().dispatch("ListBox1Click");
+  vs.select_all_files();
   vs.copy_to_pc();
   return vs.s().copy_to_pc().report().copied == static_cast<int>(expected);
 }
@@ -84,6 +125,11 @@ int main(int argc, char** argv) {
   std::string dir = (base / "vem-inprocess-bench-XXXXXX").string();
   if (!mkdtemp(dir.data())) return 1;
   dir += "/";
+  if (argc > 3 && std::string(argv[3]) == "tree") {  // the tree alone
+    const bool tree_ok = tree_requests(dir);
+    fs::remove_all(dir);
+    return tree_ok ? 0 : 1;
+  }
   for (const char* d : {"pc_in", "pc_in_big", "ours_out", "mcopy_out", "ours_wild", "mcopy_wild", "big_out"})
     fs::create_directories(dir + d);
 
@@ -177,6 +223,8 @@ int main(int argc, char** argv) {
   std::snprintf(label, sizeof label, "vemctl get -r SMALL (%d files), best of 3", count);
   std::printf("%-44s %8.3f s   mcopy -s + sync -f %8.3f s   ratio %5.2f (target <= 1.50)%s\n", label, tree_o, tree_m,
               tree_o / tree_m, ok && ok_m ? "" : "  FAILED");
+
+  ok = tree_requests(dir) && ok;
 
   fs::remove_all(dir);
   return ok && ok_m ? 0 : 1;

@@ -86,19 +86,6 @@ Counts counts_of(const Tally& t, const vem::test::LoggingDriver& log) {
   return {t.sent, t.received, t.turnarounds, log.requests.size()};
 }
 
-// Selects every file item of the recorder list and clicks the last, as a person does.
-void select_files(vem::test::VolumeSession& vs) {
-  vem::FormModel& form = vs.form();
-  int last = -1;
-  for (int i = 0; i < form.item_count("ListBox1"); ++i) {
-    const bool file = form.item("ListBox1", i).back() != '>';
-    form.set_selected("ListBox1", i, file);
-    if (file) last = i;
-  }
-  form.set_item_index("ListBox1", last);
-  vs.s().dispatch("ListBox1Click");
-}
-
 struct VolumeLoads {
   const char* what;
   std::uint32_t sectors;
@@ -197,7 +184,7 @@ bool run_volume(const Bench& b, const VolumeLoads& v) {
     vs.open_pc_files({marker});
     before = counts_of(tally, log);
     t0 = Clock::now();
-    select_files(vs);
+    vs.select_all_files();
     vs.copy_to_pc();
     t = seconds_since(t0);
     report("get", t, before, vs.s().copy_to_pc().report().copied == load.count);

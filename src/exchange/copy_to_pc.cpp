@@ -187,10 +187,12 @@ struct CopyToPc::Pending {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> got;  // offset and bytes of each write
 };
 
-// A run of one file's clusters and where its bytes go in the file.
+// A run of one file's clusters, the sectors of it that hold the file's bytes (all of them but
+// in its last cluster), and where its bytes go in the file.
 struct CopyToPc::Piece {
   Pending* file;
   std::uint32_t first, count;
+  std::uint32_t sectors;
   std::uint32_t offset;
 };
 
@@ -271,7 +273,9 @@ void CopyToPc::plan(Pending& p, std::vector<Piece>& pieces) const {
     if (covered >= p.file.size) continue;
     const auto needed = static_cast<std::uint32_t>((p.file.size - covered + cluster_bytes - 1) / cluster_bytes);
     const std::uint32_t count = std::min(run.count, needed);
-    pieces.push_back({&p, run.first, count, static_cast<std::uint32_t>(covered)});
+    const std::uint64_t bytes = std::min<std::uint64_t>(std::uint64_t{count} * cluster_bytes, p.file.size - covered);
+    const auto sectors = static_cast<std::uint32_t>((bytes + kSector - 1) / kSector);
+    pieces.push_back({&p, run.first, count, sectors, static_cast<std::uint32_t>(covered)});
     ++p.pieces;
     covered += std::uint64_t{count} * cluster_bytes;
   }
@@ -279,43 +283,41 @@ void CopyToPc::plan(Pending& p, std::vector<Piece>& pieces) const {
   p.damage = runs.damage();
 }
 
+std::uint32_t CopyToPc::lba_of(const Piece& piece) const { return cluster_lba(env_.st, piece.first); }
+
 CopyToPc::End CopyToPc::read_pieces(std::vector<Piece>& pieces) {
-  const State& st = env_.st;
-  const std::uint32_t spc = st.vol.Sec_per_clus;
-  const std::uint64_t cluster_bytes = std::uint64_t{spc} * kSector;
   std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.first < b.first; });
   for (std::size_t i = 0; i < pieces.size();) {
     const std::size_t end = take_transfer(pieces, i);
-    const std::uint32_t first = pieces[i].first;
-    const std::uint32_t count = pieces[end - 1].first + pieces[end - 1].count - first;
+    const std::uint32_t start = lba_of(pieces[i]);
+    const std::uint32_t sectors = lba_of(pieces[end - 1]) + pieces[end - 1].sectors - start;
+    const auto at = [&, start](const Piece& piece) { return std::uint64_t{lba_of(piece) - start} * kSector; };
+    const auto held = [](const Piece& piece) {
+      return std::min<std::uint64_t>(std::uint64_t{piece.sectors} * kSector, piece.file->file.size - piece.offset);
+    };
     std::uint64_t file_bytes = 0;
-    for (std::size_t k = i; k < end; ++k)
-      file_bytes +=
-          std::min<std::uint64_t>(pieces[k].count * cluster_bytes, pieces[k].file->file.size - pieces[k].offset);
+    for (std::size_t k = i; k < end; ++k) file_bytes += held(pieces[k]);
     // The file whose bytes are coming: the last piece that starts before what has arrived.
-    const auto arrived = [&, i, end, first](std::uint64_t bytes) {
+    const auto arrived = [&, i, end](std::uint64_t bytes) {
       std::size_t k = i;
-      while (k + 1 < end && (pieces[k + 1].first - first) * cluster_bytes < bytes) ++k;
+      while (k + 1 < end && at(pieces[k + 1]) < bytes) ++k;
       const Piece& piece = pieces[k];
-      const std::uint64_t from = (piece.first - first) * cluster_bytes;
-      const std::uint64_t held =
-          std::min<std::uint64_t>(piece.count * cluster_bytes, piece.file->file.size - piece.offset);
-      const std::uint64_t in_piece = bytes > from ? std::min(bytes - from, held) : 0;
+      const std::uint64_t from = at(piece);
+      const std::uint64_t in_piece = bytes > from ? std::min(bytes - from, held(piece)) : 0;
       env_.ui.file_progress(piece.file->file.name, piece.file->written + in_piece, piece.file->file.size);
     };
     const ChunkProgress progress(*this, file_bytes, arrived);
-    const std::uint32_t lba = cluster_lba(st, first);
-    const SectorResult r = read_checked(env_.st, sectors_, lba, lba + count * spc - 1);
-    const std::uint64_t valid = r.ok() ? count * cluster_bytes : std::uint64_t{r.sectors} * kSector;
+    const SectorResult r = read_checked(env_.st, sectors_, start, start + sectors - 1);
+    const std::uint64_t valid = std::uint64_t{r.ok() ? sectors : r.sectors} * kSector;
     bool completed = false;  // a file came whole with this transfer
-    for (std::size_t k = i; k < end; ++k) completed = deliver(pieces[k], first, valid) || completed;
+    for (std::size_t k = i; k < end; ++k) completed = deliver(pieces[k], at(pieces[k]), valid) || completed;
     if (r.end == SectorResult::End::stopped) return End::aborted;  // what came before ABORT is kept
     if (!r.ok()) {
       // The chunk that failed: every file it held part of is incomplete.
       const std::uint64_t failed_end = valid + kChunkBytes;
       for (std::size_t k = i; k < end; ++k) {
-        const std::uint64_t from = (pieces[k].first - first) * cluster_bytes;
-        if (from < failed_end && from + pieces[k].count * cluster_bytes > valid) pieces[k].file->hit = true;
+        const std::uint64_t from = at(pieces[k]);
+        if (from < failed_end && from + std::uint64_t{pieces[k].sectors} * kSector > valid) pieces[k].file->hit = true;
       }
       return End::failed;
     }
@@ -329,39 +331,44 @@ CopyToPc::End CopyToPc::read_pieces(std::vector<Piece>& pieces) {
   return End::done;
 }
 
-// The pieces from `i` on that one transfer reads: those that follow each other on the volume, up
-// to a sector transfer's limit, the last one cut to fit. Where a file ends inside the transfer, it
-// ends with that chunk, so that ABORT meets a pause soon behind each file.
+// The pieces from `i` on that one transfer reads: those that follow each other on the volume with
+// gaps too short to be worth a request of their own, up to a sector transfer's limit, the last
+// one cut to fit. Where a file ends inside the transfer, it ends with that chunk, so that ABORT
+// meets a pause soon behind each file.
 std::size_t CopyToPc::take_transfer(std::vector<Piece>& pieces, std::size_t i) const {
   const std::uint32_t spc = env_.st.vol.Sec_per_clus;
   const std::uint64_t cluster_bytes = std::uint64_t{spc} * kSector;
-  const std::uint32_t chunk = kChunkSectors % spc == 0 ? kChunkSectors / spc : 0;
-  std::uint32_t limit = kMaxTransferSectors / spc, count = 0;
+  const std::uint32_t start = lba_of(pieces[i]);
+  std::uint32_t limit = kMaxTransferSectors, used = 0;  // sectors from start on
   std::size_t k = i;
-  for (; k < pieces.size() && count < limit; ++k) {
-    if (k > i && pieces[k].first != pieces[i].first + count) break;
-    if (pieces[k].count > limit - count) {
-      const std::uint32_t room = limit - count;
+  for (; k < pieces.size() && used < limit; ++k) {
+    const std::uint32_t from = lba_of(pieces[k]) - start;
+    if (k > i && from - used > kGapWorthReading) break;
+    if (from + pieces[k].sectors > limit) {
+      const std::uint32_t room = from < limit ? (limit - from) / spc : 0;
+      if (room == 0) break;
       Piece rest = pieces[k];
       rest.first += room;
       rest.count -= room;
+      rest.sectors -= room * spc;
       rest.offset += static_cast<std::uint32_t>(room * cluster_bytes);
       pieces[k].count = room;
+      pieces[k].sectors = room * spc;
       ++rest.file->pieces;
       pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(k) + 1, rest);
     }
-    count += pieces[k].count;
+    used = from + pieces[k].sectors;
     const bool ends_file = pieces[k].offset + pieces[k].count * cluster_bytes >= pieces[k].file->file.size;
-    if (ends_file && chunk != 0) limit = std::min(limit, (count + chunk - 1) / chunk * chunk);
+    if (ends_file) limit = std::min<std::uint32_t>(limit, (used + kChunkSectors - 1) / kChunkSectors * kChunkSectors);
   }
   return k;
 }
 
-// The piece's bytes of its file, as far as the transfer brought them.
-bool CopyToPc::deliver(const Piece& piece, std::uint32_t transfer_first, std::uint64_t valid_bytes) {
+// The piece's bytes of its file, as far as the transfer brought them; `from` is where they lie in
+// Sec_buf.
+bool CopyToPc::deliver(const Piece& piece, std::uint64_t from, std::uint64_t valid_bytes) {
   Pending& p = *piece.file;
-  const std::uint64_t cluster_bytes = std::uint64_t{env_.st.vol.Sec_per_clus} * kSector;
-  const std::uint64_t from = (piece.first - transfer_first) * cluster_bytes, whole = piece.count * cluster_bytes;
+  const std::uint64_t whole = std::uint64_t{piece.sectors} * kSector;
   const std::uint64_t came = valid_bytes > from ? std::min(whole, valid_bytes - from) : 0;
   const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(came, p.file.size - piece.offset));
   if (came == whole) ++p.read;

@@ -115,8 +115,9 @@ class CopyToPc {
   // each transfer that completes a file.
   End read_pieces(std::vector<Piece>& pieces);
   std::size_t take_transfer(std::vector<Piece>& pieces, std::size_t i) const;
+  std::uint32_t lba_of(const Piece& piece) const;
   // Writes what the transfer brought of the piece; true when its file is now whole.
-  bool deliver(const Piece& piece, std::uint32_t transfer_first, std::uint64_t valid_bytes);
+  bool deliver(const Piece& piece, std::uint64_t from, std::uint64_t valid_bytes);
   void finish(Pending& p, End end, ItemReport& item);
   // The destination chosen and its temporary file opened as `out`; nullopt when nothing was
   // opened, with the item's result and why.

@@ -504,11 +504,13 @@ CopyToRecorder::DataEnd CopyToRecorder::write_data(std::uint32_t first, std::uin
   if (remaining == 0) return DataEnd::done;
   if (st.pc.In_file.read(st.Sec_buf.data(), remaining) != remaining) return DataEnd::pc_read_failed;
   written_ += remaining;
-  // The last cluster is written whole, zeros behind the file's end: the next file's first
-  // cluster follows it in the same chunk. Held for the group, or flushed for a file written on
-  // its own.
-  std::memset(st.Sec_buf.data() + remaining, 0, std::size_t{cluster_bytes} - remaining);
-  if (!write_piece(cluster, spc, !hold)) return DataEnd::write_failed;
+  // The last cluster up to the sector of the file's last byte, zeros behind it; the rest of the
+  // cluster only where the next file's data joins it in the same chunk (the batch judges). Held
+  // for the group, or flushed for a file written on its own.
+  const std::uint32_t used = (remaining + kSector - 1) / kSector;
+  std::memset(st.Sec_buf.data() + remaining, 0, std::size_t{used} * kSector - remaining);
+  if (!write_piece(cluster, used, !hold)) return DataEnd::write_failed;
+  if (hold) sectors_.allow_fill(spc - used);
   show_progress(written_);
   env_.ui.file_progress(name, size, size);
   return DataEnd::done;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "fat/dir_search.h"
 #include "fat/entry_names.h"
 #include "fat/fat_table.h"
+#include "fat/names.h"
 #include "fat/volume.h"
 #include "folder/folder_names.h"
 
@@ -405,6 +407,12 @@ int CardFolder::rename(const char* from, const char* to, bool no_replace) {
     exists = false;
   }
   if (exists && no_replace) return -EEXIST;
+  // The card's operations find the file to replace by the recorder list's name, whose case they
+  // fold for ASCII letters alone: one found by a Polish letter's case is named as it is listed.
+  if (exists && !target.directory() && !same_shown_name(card_name, target.listed)) {
+    card_name = target.listed;
+    Pomin_biale_znaki(card_name);
+  }
   if (!units.empty()) {
     if (exists) return -EINVAL;  // the operations would not find the file it is to replace
     if (const int r = new_spelling(to_dir, card_name); r != 0) return r;
@@ -450,7 +458,8 @@ int CardFolder::chmod_or_chown(const char* path) {
 
 bool CardFolder::keeps_cache(const char* path) {
   const std::lock_guard lock(mutex_);
-  return !written_.contains(path);
+  // Under any case of its name: the kernel keeps each spelling's data apart.
+  return std::none_of(written_.begin(), written_.end(), [&](const std::string& w) { return same_fat_name(w, path); });
 }
 
 int CardFolder::statfs(struct statvfs& out) {

@@ -208,6 +208,14 @@ SectorResult SectorTransfers::Write_n_sec_B(bool final) {
   // An empty or oversized range never enters the batch buffers: Write_n_sec refuses it itself.
   if (s.Last_sec < s.First_sec || s.Last_sec - s.First_sec >= kMaxTransferSectors) return Write_n_sec();
   const std::uint32_t n = s.Last_sec - s.First_sec + 1;
+  if (s.Batch_open && s.First_sec > s.Batch_last + 1 && fill_joins(s.First_sec - s.Batch_last - 1)) {
+    const std::uint32_t gap = s.First_sec - s.Batch_last - 1;
+    std::memset(st.Batch_buf.data() + static_cast<std::size_t>(s.Batch_count) * kSector, 0,
+                static_cast<std::size_t>(gap) * kSector);
+    s.Batch_last += gap;
+    s.Batch_count += gap;
+  }
+  fill_ = 0;
   const bool follows = s.Batch_open && s.First_sec == s.Batch_last + 1;
   // A held batch and the new range must fit one Write_n_sec together; if not, write the batch
   // on its own first. A range that does not follow the batch waits in Hold_buf while the batch
@@ -244,6 +252,21 @@ SectorResult SectorTransfers::Flush_batch() {
 void SectorTransfers::Drop_batch() {
   env_.st.sec.Batch_open = 0;
   env_.st.sec.Batch_count = 0;
+  fill_ = 0;
+}
+
+void SectorTransfers::allow_fill(std::uint32_t sectors) {
+  const SectorState& s = env_.st.sec;
+  fill_ = s.Batch_open ? sectors : 0;
+  fill_after_ = s.Batch_last;
+}
+
+// Only where the gap lies in what allow_fill gave, the batch's open chunk would carry it anyway,
+// and it is cheaper written than a request.
+bool SectorTransfers::fill_joins(std::uint32_t gap) const {
+  const SectorState& s = env_.st.sec;
+  return fill_ != 0 && fill_after_ == s.Batch_last && gap <= fill_ && gap <= kGapWorthReading &&
+         s.Batch_count % kChunkSectors != 0 && s.Batch_count + gap + (s.Last_sec - s.First_sec + 1) <= kMaxTransferSectors;
 }
 
 const std::string& SectorTransfers::failure() const { return link_.failure(); }

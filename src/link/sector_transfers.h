@@ -14,6 +14,11 @@
 
 namespace vem {
 
+// Sectors that take about as long to move as a new request costs (four latencies of 2 ms at the
+// link's 1 MB/s): a gap of at most this many between two runs is cheaper read, or written, than
+// a request of its own.
+constexpr std::uint32_t kGapWorthReading = 15;
+
 class BufferTransfers;
 class Link;
 
@@ -49,6 +54,10 @@ class SectorTransfers {
   SectorResult Flush_batch();
   // Forgets what the batch holds: none of it is written.
   void Drop_batch();
+  // Told after a held write: the `sectors` behind it hold nothing anyone reads (the rest of a
+  // file's last cluster). A range that starts among or right behind them while the batch has a
+  // chunk under way joins it, zeros between, when that gap is cheaper written than a request.
+  void allow_fill(std::uint32_t sectors);
   // Reads and leaves nothing: shows the message.
   void Error_1();                    // "the drive changed, read it again"
   // Why the last transfer step failed (the link's words, or the reply that stopped it).
@@ -71,6 +80,10 @@ class SectorTransfers {
   void show_request(const Packet& packet);
   void scale_progress(std::uint32_t sectors);
   SectorResult flush_batch(std::uint32_t count);
+  bool fill_joins(std::uint32_t gap) const;
+
+  std::uint32_t fill_ = 0;        // sectors allow_fill gave
+  std::uint32_t fill_after_ = 0;  // behind this last sector of the batch
 
   Env env_;
   Link& link_;

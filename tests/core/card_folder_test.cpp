@@ -310,6 +310,38 @@ TEST_F(CardFolderTest, AFileWhoseAliasBeginsWithAHighByteIsListedInTheFolderAndT
   }
 }
 
+// A damaged or hostile card holds names that are one name to FAT: each is shown, and a path finds
+// the entry of its exact name before one that differs only in case.
+TEST_F(CardFolderTest, OfNamesThatDifferOnlyInCaseThePathFindsItsExactOne) {
+  dir = fresh_dir("CardFolderCaseTwins");
+  FatImage img(dir + "card.img", 30000);
+  img.add(0, {.lba = 63, .sectors = 20000, .sec_per_clus = 1});
+  img.root_entries(entries([](DirWriter& w) {
+    w.put(short_entry("TWIN    TXT", 0x20, 3, 5));
+    w.named("twin.txt", "TWIN~1  TXT", 0x20, 4, 5);
+    w.named("Żaba", "_ABA       ", 0x20, 5, 5);
+  }));
+  img.chain({3});
+  img.chain({4});
+  img.chain({5});
+  for (const auto& [cluster, bytes] : {std::pair{3u, "UPPER"}, std::pair{4u, "lower"}, std::pair{5u, "frogs"}})
+    img.write(img.cluster_lba(cluster), std::vector<std::uint8_t>(bytes, bytes + 5));
+  vs = std::make_unique<VolumeSession>(dir + "card.img");
+  ASSERT_TRUE(vs->mount());
+  folder = std::make_unique<CardFolder>(vs->s(), log);
+  int err = 0;
+  const auto root = listing("/", err);
+  EXPECT_TRUE(root.contains("TWIN.TXT") && root.contains("twin.txt") && root.contains("Żaba"));
+  struct Case {
+    std::string path, bytes;
+  };
+  for (const Case& c : {Case{"/TWIN.TXT", "UPPER"}, Case{"/twin.txt", "lower"}, Case{"/Twin.Txt", "UPPER"},
+                        Case{"/żABA", "frogs"}}) {
+    EXPECT_EQ(read_all(c.path, 4096, err), c.bytes) << c.path;
+    EXPECT_EQ(err, 0) << c.path;
+  }
+}
+
 // A damaged volume whose directory entries lead back up the tree: a walk down it never ends, so
 // such an entry is refused where it is met.
 TEST_F(CardFolderTest, ADirectoryEntryLeadingBackUpTheTreeIsRefusedWithEloop) {

@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -135,14 +137,20 @@ TEST_F(CardFolderWriteTest, AReaderOfAFileReplacedSinceItOpenedFailsRatherThanRe
   make_pc_file(pc + "old", 100000, 5);
   ASSERT_TRUE(vol->put_file(pc + "old", "A.BIN"));
   serve();
-  vs->ui.yes_no_cancel.assign(1, Answer::yes);
+  vs->ui.yes_no_cancel.assign(2, Answer::yes);
   std::uint64_t reader = 0;
   ASSERT_EQ(folder->open("/A.BIN", O_RDONLY, reader), 0);
   ASSERT_EQ(write_file("/A.BIN", pc_bytes(100000, 6), 65536, O_WRONLY | O_TRUNC), 0);
   char buf[16];
   EXPECT_EQ(folder->read(reader, buf, sizeof buf, 0), -EIO);
   EXPECT_FALSE(folder->keeps_cache("/A.BIN"));
+  EXPECT_FALSE(folder->keeps_cache("/a.bin")) << "the same file to FAT";
   EXPECT_TRUE(folder->keeps_cache("/OTHER.BIN"));
+  folder->release(reader);
+  // A reader that opened it under another case is the same file's reader.
+  ASSERT_EQ(folder->open("/a.bin", O_RDONLY, reader), 0);
+  ASSERT_EQ(write_file("/A.BIN", pc_bytes(100000, 7), 65536, O_WRONLY | O_TRUNC), 0);
+  EXPECT_EQ(folder->read(reader, buf, sizeof buf, 0), -EIO);
   folder->release(reader);
 }
 
@@ -370,6 +378,32 @@ TEST_F(CardFolderWriteTest, RenamesWithinAndAcrossDirectoriesKeepTheBytesAndRepl
   EXPECT_FALSE(vol->get("Nagrania/Drugie z korzenia.wav"));
   EXPECT_EQ(vol->mdir("Nagrania/Dawne").code, 0);
   EXPECT_NE(vol->mdir("Nagrania/Stare").code, 0);
+  expect_clean();
+}
+
+// rename(2) onto a file of the name in another case replaces that file, whichever letters differ.
+TEST_F(CardFolderWriteTest, ARenameOntoAFileOfTheNameInAnotherCaseReplacesIt) {
+  make();
+  const std::string moved = make_pc_file(pc + "x", 3000, 8);
+  ASSERT_TRUE(vol->put_file(pc + "x", "x.txt"));
+  ASSERT_TRUE(vol->put_file(pc + "x", "y.txt"));
+  make_pc_file(pc + "old", 5000, 9);
+  ASSERT_TRUE(vol->put_file(pc + "old", "Żaba.txt"));
+  ASSERT_TRUE(vol->put_file(pc + "old", "Kot.txt"));
+  serve();
+  EXPECT_EQ(folder->rename("/x.txt", "/żaba.txt", false), 0);
+  EXPECT_EQ(folder->rename("/y.txt", "/KOT.TXT", false), 0);
+  folder.reset();
+  const Outcome listing = vol->sh("mdir -b " + vol->on(""));
+  std::vector<std::string> names;
+  std::istringstream lines(listing.output);
+  for (std::string line; std::getline(lines, line);) names.push_back(line);
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 2u) << listing.output;
+  EXPECT_EQ(names[0], "::/KOT.TXT");
+  EXPECT_TRUE(names[1] == "::/Żaba.txt" || names[1] == "::/żaba.txt") << names[1];
+  EXPECT_EQ(vol->get(names[1].substr(3)), moved);
+  EXPECT_EQ(vol->get("KOT.TXT"), moved);
   expect_clean();
 }
 

@@ -28,7 +28,7 @@ TEST_F(MountReadsTest, EverySectorItNeedsCrossesOnceAndNoOther) {
     EmuConfig cfg;
     cfg.recorder.card.image = vol->image();
     auto logging = std::make_unique<LoggingDriver>(std::make_unique<EmuDriver>(cfg));
-    LoggingDriver& log = *logging;
+    LoggingDriver& mount_log = *logging;  // the mount's own requests
     vs = std::make_unique<VolumeSession>(std::move(logging));
     ASSERT_TRUE(vs->mount());
     const State& st = vs->st();
@@ -42,7 +42,7 @@ TEST_F(MountReadsTest, EverySectorItNeedsCrossesOnceAndNoOther) {
     add(st.vol.Fat1_start, fat_secs);
     add(st.vol.Root_start, st.vol.Root_secs);
     std::map<std::uint32_t, int> read;
-    for (const SectorRequest& r : log.requests) {
+    for (const SectorRequest& r : mount_log.requests) {
       EXPECT_EQ(r.op, 'r');
       for (std::uint32_t s = r.lba; s < r.lba + r.count; ++s) ++read[s];
     }

@@ -21,16 +21,6 @@ namespace {
 
 class PutGroupTest : public ToolCardTest {
  protected:
-  // A session whose sector requests are logged.
-  void mount_logged() {
-    EmuConfig cfg;
-    cfg.recorder.card.image = vol->image();
-    auto logging = std::make_unique<LoggingDriver>(std::make_unique<EmuDriver>(cfg));
-    log = logging.get();
-    vs = std::make_unique<VolumeSession>(std::move(logging));
-    ASSERT_TRUE(vs->mount());
-    log->requests.clear();
-  }
   // Makes `count` PC files of `size` bytes with long names and puts them with "<".
   std::vector<std::string> put(int count, std::size_t size, const std::string& stem = "Nagranie numer ") {
     std::vector<std::string> paths, names;
@@ -72,14 +62,14 @@ class PutGroupTest : public ToolCardTest {
     return out;
   }
 
-  LoggingDriver* log = nullptr;
   std::map<std::string, std::string> data;
 };
 
 TEST_F(PutGroupTest, TheDataOfAllFilesGoesOutInFullChunksThenEachFatOnceThenTheDirectoryOnce) {
   make(40000, 4);  // clusters of 2 KiB
   mount_logged();
-  // 3000 bytes: two clusters each, the last one filled with zeros behind the file's end.
+  // 3000 bytes: two clusters each, the last one up to the file's end and its last two sectors
+  // filled with zeros where the next file follows in the same chunk: all but the last file's.
   const std::vector<std::string> names = put(40, 3000);
   EXPECT_EQ(vs->s().copy_to_rec().report().copied, 40);
   std::vector<Area> order;
@@ -94,9 +84,9 @@ TEST_F(PutGroupTest, TheDataOfAllFilesGoesOutInFullChunksThenEachFatOnceThenTheD
     }
   }
   EXPECT_EQ(order, (std::vector<Area>{Area::data, Area::fat1, Area::fat2, Area::root}));
-  EXPECT_EQ(data_sectors, 40u * 8);
-  // 320 sectors: three full chunks and the rest.
-  EXPECT_EQ(data_counts, (std::vector<std::uint32_t>{96, 96, 96, 32}));
+  EXPECT_EQ(data_sectors, 40u * 8 - 2);
+  // 318 sectors: three full chunks and the rest.
+  EXPECT_EQ(data_counts, (std::vector<std::uint32_t>{96, 96, 96, 30}));
   const std::vector<SectorRequest> all = writes();
   const auto in = [&](Area a) {
     return std::count_if(all.begin(), all.end(), [&](auto& r) { return area_of(r) == a; });

@@ -288,15 +288,15 @@ TEST_F(TreeCopyTest, ReadingBackAfterLessThanFindsTheByteTheCardChanged) {
     Hit hit;
     std::string note;  // its beginning
   };
-  // The writes: the data (sectors 1..8, one cluster is four, the last written whole behind the
-  // file's end), FAT 1's sector, FAT 2 whole (what it held was never read), the root's sector.
+  // The writes: the data (sectors 1..6, one cluster is four, the last written up to the sector of
+  // the file's end), FAT 1's sector, FAT 2 whole (what it held was never read), the root's sector.
   const std::vector<Case> cases = {{0, Hit::nothing, ""},
                                    {1, Hit::data, "song.wav - blad weryfikacji od bajtu 100"},
                                    {3, Hit::data, "song.wav - blad weryfikacji od bajtu 1124"},
                                    {6, Hit::data, "song.wav - blad weryfikacji od bajtu 2660"},
-                                   {9, Hit::fat1, "song.wav - blad weryfikacji: FAT 1 sector 0"},
-                                   {10, Hit::fat2, "song.wav - blad weryfikacji: FAT 2 sector 0"},
-                                   {10 + fat_secs, Hit::root, "song.wav - blad weryfikacji: directory sector (LBA "}};
+                                   {7, Hit::fat1, "song.wav - blad weryfikacji: FAT 1 sector 0"},
+                                   {8, Hit::fat2, "song.wav - blad weryfikacji: FAT 2 sector 0"},
+                                   {8 + fat_secs, Hit::root, "song.wav - blad weryfikacji: directory sector (LBA "}};
   const std::string song = make_pc_file(dir + "song.wav", 3000, 7);
   for (const Case& c : cases) {
     image = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);

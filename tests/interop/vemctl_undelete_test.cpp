@@ -121,8 +121,12 @@ TEST_F(VemctlUndelete, AFileWhoseClustersOrNameAreTakenIsToldSoAndNotBroughtBack
     ASSERT_TRUE(put("HOLE.BIN", "HOLE.BIN"));
     ASSERT_TRUE(put(kLong, kLong));
     ASSERT_EQ(vemctl("rm HOLE.BIN " + q(kLong)).code, 0);
-    // The same name: a new file under the deleted one's 8.3 name, in the hole's slot and cluster.
-    ASSERT_TRUE(put(c.later, std::string(c.later) == "SAME.TXT" ? "KONCER~1.WAV" : c.later));
+    if (std::string(c.later) == "SAME.TXT") {
+      // The same name: a new file under the deleted one's 8.3 name, in the hole's slot and cluster.
+      ASSERT_TRUE(put(c.later, "KONCER~1.WAV"));
+    } else {
+      ASSERT_EQ(vemctl("put " + q(dir + "src/" + c.later)).code, 0);
+    }
     const Outcome listed = vemctl("undelete");
     EXPECT_EQ(line_of(listed.output, kLong).rfind(std::string(c.told) + "  ", 0), 0u) << listed.output;
     const std::string before = slurp(vol->image());

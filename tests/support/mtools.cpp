@@ -117,7 +117,7 @@ std::vector<std::pair<std::string, std::string>> ToolVolume::listed_by_mdir(cons
 Outcome ToolVolume::fsck(bool verbose) const {
   const std::string part = image_ + ".part";
   const Outcome cut = run("dd if=" + q(image_) + " of=" + q(part) +
-                          " bs=512 skip=63 count=" + std::to_string(part_secs_) + " status=none");
+                          " bs=512 skip=63 count=" + std::to_string(part_secs_) + " conv=sparse status=none");
   if (cut.code != 0) return cut;
   return run(std::string("fsck.fat -n ") + (verbose ? "-v " : "") + q(part));
 }

@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "backends/emu_driver.h"
 #include "support/mtools.h"
+#include "support/request_log.h"
 #include "support/tools.h"
 #include "support/volume_session.h"
 
@@ -27,8 +29,19 @@ class ToolCardTest : public ::testing::Test {
     vs = std::make_unique<VolumeSession>(vol->image(), faults);
     ASSERT_TRUE(vs->mount());
   }
+  // A session whose sector requests are logged, from behind the mount on.
+  void mount_logged() {
+    EmuConfig cfg;
+    cfg.recorder.card.image = vol->image();
+    auto logging = std::make_unique<LoggingDriver>(std::make_unique<EmuDriver>(cfg));
+    log = logging.get();
+    vs = std::make_unique<VolumeSession>(std::move(logging));
+    ASSERT_TRUE(vs->mount());
+    log->requests.clear();
+  }
 
   std::string dir, pc;
+  LoggingDriver* log = nullptr;
   std::unique_ptr<ToolVolume> vol;
   std::unique_ptr<VolumeSession> vs;
 };

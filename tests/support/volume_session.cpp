@@ -63,6 +63,17 @@ void VolumeSession::select_rec(const std::vector<std::string>& names) {
   session_->dispatch("ListBox1Click");
 }
 
+void VolumeSession::select_all_files() {
+  int last = -1;
+  for (int i = 0; i < form().item_count("ListBox1"); ++i) {
+    const bool file = form().item("ListBox1", i).back() != '>';
+    form().set_selected("ListBox1", i, file);
+    if (file) last = i;
+  }
+  form().set_item_index("ListBox1", last);
+  session_->dispatch("ListBox1Click");
+}
+
 void VolumeSession::open_pc_files(const std::vector<std::string>& paths) {
   ui.open_answers.push_back(paths);
   session_->dispatch("Button23Click");

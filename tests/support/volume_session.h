@@ -36,6 +36,8 @@ class VolumeSession {
   bool enter(const std::string& dir);
   // Selects exactly the named recorder items and clicks the last one, as a person does.
   void select_rec(const std::vector<std::string>& names);
+  // Selects every file item of the recorder list and clicks the last, as a person does.
+  void select_all_files();
   // ">" and "<".
   void copy_to_pc() { session_->dispatch("Button24Click"); }
   void copy_to_rec() { session_->dispatch("Button25Click"); }

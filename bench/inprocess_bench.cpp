@@ -4,8 +4,10 @@
 // the same wildcard, then of the same files named one by one, and get -r of the directory against
 // mcopy -s and a sync. Prints each time beside mcopy's (or the wildcard's) and their ratio. Last,
 // ">" of a tree of 20 folders of 1000 files of 1 KiB that mcopy wrote in a row, on clusters of
-// 2 KiB: the sector requests it makes per file.
-//   inprocess_bench [DIR] [COUNT] [tree]   (default: the temp folder, 1000; tree: the tree alone)
+// 2 KiB: the sector requests it makes per file. Between them, costs that must grow with the count
+// alone: put of 1000 names against 250, rm of 500 named files against mdel, ls of 1300 long names
+// against mdir.
+//   inprocess_bench [DIR] [COUNT] [tree|growth]   (default: the temp folder, 1000; or one part alone)
 
 #include <algorithm>
 #include <cstdio>
@@ -29,8 +31,92 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vem::bench;
+using vem::test::q;
 
 constexpr int kTreeFolders = 20, kTreeFiles = 1000;
+
+// Runs a command line; a failure is told with the start of what it said.
+bool ran(const std::string& command) {
+  const vem::test::Outcome o = vem::test::run(command);
+  if (o.code != 0) std::fprintf(stderr, "failed (%d): %.300s\n", o.code, o.output.c_str());
+  return o.code == 0;
+}
+
+// Best of three runs of a command line; false in `ok` when one failed.
+double best_of_3(const std::string& command, bool& ok) {
+  double best = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    const auto t0 = Clock::now();
+    ok = ran(command) && ok;
+    best = std::min(best, seconds_since(t0));
+  }
+  return best;
+}
+
+// Costs that must grow with the count alone, each best of three in this run: put of 1000 names
+// against put of 250, rm of 500 against mdel, ls of 1300 long names against mdir.
+bool growth(const std::string& dir) {
+  vem::test::ToolVolume ours(dir + "growth.img", 400000, 8), tools(dir + "growth_m.img", 400000, 8);
+  const std::string vemctl = vem::test::bin("vemctl") + " --device " + q("emu:" + ours.image());
+  const std::string pc = dir + "growth_pc/";
+  fs::create_directories(pc);
+  std::vector<std::string> names;
+  for (int i = 0; i < 1300; ++i) {
+    names.push_back(pc + "Nagranie numer " + std::to_string(10000 + i) + ".wav");  // three entries each
+    vem::test::make_pc_file(names.back(), 512, static_cast<unsigned>(i + 1));
+  }
+  auto quoted = [&](int from, int count, const std::string& prefix) {
+    std::string out;
+    for (int i = from; i < from + count; ++i) out += q(prefix + fs::path(names[i]).filename().string()) + " ";
+    return out;
+  };
+  bool ok = true;
+  // Each put goes into folders of its own, made fresh for each round.
+  auto put_time = [&](int count) {
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+      const std::string folder = "P" + std::to_string(count) + "_" + std::to_string(round);
+      ok = ours.mkdir(folder) && ok;
+      const auto t0 = Clock::now();
+      ok = ran(vemctl + " put " + quoted(0, count, pc) + folder) && ok;
+      best = std::min(best, seconds_since(t0));
+    }
+    return best;
+  };
+  const double put250 = put_time(250), put1000 = put_time(1000);
+  std::printf("%-44s %8.3f s   put of 250 %8.3f s   ratio %5.2f (target <= 4.40)%s\n", "vemctl put of 1000 names",
+              put1000, put250, put1000 / put250, ok ? "" : "  FAILED");
+
+  // rm of 500 named files against mdel of the same, each on a folder filled afresh.
+  double rm_o = 1e9, rm_m = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    const std::string folder = "R" + std::to_string(round);
+    std::vector<std::string> some(names.begin(), names.begin() + 500);
+    ok = ours.mkdir(folder) && ours.put_files(some, folder) && tools.mkdir(folder) && tools.put_files(some, folder) && ok;
+    auto t0 = Clock::now();
+    ok = ran(vemctl + " rm " + quoted(0, 500, folder + "/")) && ok;
+    rm_o = std::min(rm_o, seconds_since(t0));
+    std::string on_tools;
+    for (int i = 0; i < 500; ++i) on_tools += tools.on(folder + "/" + fs::path(names[i]).filename().string()) + " ";
+    t0 = Clock::now();
+    ok = tools.sh("mdel " + on_tools).code == 0 && ok;
+    rm_m = std::min(rm_m, seconds_since(t0));
+  }
+  std::printf("%-44s %8.3f s   mdel %8.3f s   ratio %5.2f (target <= 1.50)%s\n", "vemctl rm of 500 named files",
+              rm_o, rm_m, rm_o / rm_m, ok ? "" : "  FAILED");
+
+  ok = ours.mkdir("L") && ours.put_files(names, "L") && tools.mkdir("L") && tools.put_files(names, "L") && ok;
+  const double ls_o = best_of_3(vemctl + " ls L >/dev/null", ok);
+  double mdir_best = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    const auto t0 = Clock::now();
+    ok = tools.mdir("L").code == 0 && ok;
+    mdir_best = std::min(mdir_best, seconds_since(t0));
+  }
+  std::printf("%-44s %8.3f s   mdir %8.3f s   ratio %5.2f (target <= 1.20)%s\n", "vemctl ls of 1300 long names", ls_o,
+              mdir_best, ls_o / mdir_best, ok ? "" : "  FAILED");
+  return ok;
+}
 
 // ">" of the tree TREE, every folder of it written in a row by mcopy: the requests per file.
 bool tree_requests(const std::string& dir) {
@@ -73,7 +159,6 @@ bool tree_requests(const std::string& dir) {
               static_cast<int>(got) == files ? "" : "  FAILED");
   return static_cast<int>(got) == files;
 }
-using vem::test::q;
 
 constexpr std::size_t kSmall = 10 * 1024;
 constexpr std::size_t kBig = 100 * 1000 * 1000;
@@ -129,6 +214,11 @@ int main(int argc, char** argv) {
     const bool tree_ok = tree_requests(dir);
     fs::remove_all(dir);
     return tree_ok ? 0 : 1;
+  }
+  if (argc > 3 && std::string(argv[3]) == "growth") {  // the growth pairs alone
+    const bool growth_ok = growth(dir);
+    fs::remove_all(dir);
+    return growth_ok ? 0 : 1;
   }
   for (const char* d : {"pc_in", "pc_in_big", "ours_out", "mcopy_out", "ours_wild", "mcopy_wild", "big_out"})
     fs::create_directories(dir + d);
@@ -224,6 +314,7 @@ int main(int argc, char** argv) {
   std::printf("%-44s %8.3f s   mcopy -s + sync -f %8.3f s   ratio %5.2f (target <= 1.50)%s\n", label, tree_o, tree_m,
               tree_o / tree_m, ok && ok_m ? "" : "  FAILED");
 
+  ok = growth(dir) && ok;
   ok = tree_requests(dir) && ok;
 
   fs::remove_all(dir);

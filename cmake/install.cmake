@@ -81,6 +81,11 @@ add_custom_command(
   DEPENDS ${PROJECT_BINARY_DIR}/doc/changelog
   VERBATIM)
 add_custom_target(package_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+
+# Everything `cmake --install` (and so `cpack`) takes from the build folder, without the tests:
+# what scripts/run.sh builds.
+add_custom_target(installable)
+add_dependencies(installable ${VEM_PROGRAMS} man_pages package_docs vemctl_catalogues)
 install(FILES ${PROJECT_BINARY_DIR}/doc/changelog.gz data/copyright DESTINATION ${VEM_DOC_DIR})
 install(FILES data/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vemlink)
 
@@ -104,6 +109,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt draws the window's SVG icon with a plugin no library links to; its Polish texts are data.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qt6-translations-l10n")
+# vemctl mount unmounts with fusermount3 (fuse3), the desktop entry's action opens with xdg-open.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qt6-translations-l10n, fuse3, xdg-utils")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

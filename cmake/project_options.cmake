@@ -19,8 +19,31 @@ if(VEM_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The hardening Debian builds its packages with, on by default for every optimised build (the
+# package's): fortified string and memory calls, a strong stack protector, and relocations made
+# read-only and bound at start. The sanitizer and fuzz builds have their own checks instead.
+option(VEM_HARDENING "Build optimised programs with the distribution's hardening flags" ON)
+include(CheckCXXCompilerFlag)
+set(VEM_HARDENING_FLAGS)
+if(VEM_HARDENING AND NOT VEM_SANITIZE AND NOT VEM_FUZZ)
+  set(VEM_HARDENING_FLAGS -fstack-protector-strong -Wformat -Werror=format-security)
+  foreach(flag -fstack-clash-protection -fcf-protection)
+    string(MAKE_C_IDENTIFIER "VEM_HAS${flag}" known)
+    check_cxx_compiler_flag(${flag} ${known})
+    if(${known})
+      list(APPEND VEM_HARDENING_FLAGS ${flag})
+    endif()
+  endforeach()
+endif()
+
 function(vem_project_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror)
+  if(VEM_HARDENING_FLAGS)
+    # _FORTIFY_SOURCE works only with the optimiser on, and warns without it.
+    target_compile_options(${target} PRIVATE ${VEM_HARDENING_FLAGS}
+                           $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+    target_link_options(${target} PRIVATE -Wl,-z,relro -Wl,-z,now)
+  endif()
   # GCC 12 at -O3 reports impossible overlaps inside std::string concatenation (a known false
   # positive of -Wrestrict); it stays a warning, not an error.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -4,7 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-VEM_TARGETS="vemlink vemctl vememu" "$root/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=Release
+# The programs and all that installing them takes, so that `cpack -G DEB` can follow.
+VEM_TARGETS="installable" "$root/scripts/build.sh" build/release -DCMAKE_BUILD_TYPE=Release
 bin="$root/build/release"
 args=("$@")
 if [[ " ${args[*]-} " != *" --device"* && -z "${VEM_DEVICE:-}" ]]; then

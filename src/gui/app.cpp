@@ -9,7 +9,9 @@
 #include <algorithm>
 
 #include "app/session.h"
+#include "base/cp1250.h"
 #include "gui/form_watcher.h"
+#include "gui/start_messages.h"
 #include "model/controls.h"
 #include "model/state.h"
 #include "link/driver.h"
@@ -29,6 +31,34 @@ std::string handler_name(std::string_view control, Event event) {
 std::string abort_handler() { return handler_name(ctl::Button20, Event::click); }
 std::string exit_handler() { return handler_name(ctl::Button3, Event::click); }
 std::string tick_handler() { return handler_name(ctl::Timer1, Event::timer); }
+bool is_ident_handler(std::string_view name) {
+  if (name == ctl::Button18Click) return true;
+  return std::find(std::begin(ctl::kIdentHddClick), std::end(ctl::kIdentHddClick), name) != std::end(ctl::kIdentHddClick);
+}
+
+// Why the link is gone, if it is: never opened, unplugged, or the last step failed on the link
+// itself rather than on a drive that answered "not ready".
+std::string link_gone_reason(Session& s) {
+  const State& st = s.state();
+  const bool gone = st.link.Link_ok == 0 || s.link().lost() || (st.link.Link_error != 0 && st.sec.Sec_error == 0);
+  if (!gone) return {};
+  return s.link().failure().empty() ? "the recorder does not answer" : s.link().failure();
+}
+
+std::string delete_handler() { return handler_name(ctl::Button10, Event::click); }
+
+int selected_count(const FormModel& form, std::string_view list) {
+  int n = 0;
+  for (int i = 0; i < form.item_count(list); ++i) n += form.selected(list, i) ? 1 : 0;
+  return n;
+}
+
+// "Usunąć 1 pozycję?", "Usunąć 3 pozycje?", "Usunąć 5 pozycji?"
+std::string delete_question(int n) {
+  const int tens = n % 100, ones = n % 10;
+  const char* noun = n == 1 ? "pozycję" : (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) ? "pozycje" : "pozycji";
+  return w1250("Usunąć " + std::to_string(n) + " " + noun + "?");
+}
 
 }  // namespace
 
@@ -52,9 +82,11 @@ App::App(DriverFactory make_driver)
              gui_call_.close();
              worker_.request_stop();
              post([this, code] { emit quit_requested(code); });
-           }}),
+           },
+           [this] { return session_ ? link_gone_reason(*session_) : std::string(); }}),
       worker_([this, make = std::move(make_driver)] { return std::make_unique<Session>(ui_, make()); },
               {[this](Session& s) {
+                 session_ = &s;
                  // Read on the worker, which owns the Session and its driver.
                  const bool opened = s.state().link.Link_ok != 0;
                  const QString why = opened ? QString() : QString::fromStdString(s.driver().last_error());
@@ -78,6 +110,11 @@ App::App(DriverFactory make_driver)
     } else if (name == exit) {
       window_.show_stopping();  // seen at once; EXIT itself waits for the operation's next pause
       worker_.post_interrupt(name, true);
+    } else if (is_ident_handler(name)) {
+      worker_.post_task([this, name](Session& s) {
+        s.dispatch(name);
+        tell_failed_ident(s);
+      });
     } else {
       worker_.post(name);
     }
@@ -88,6 +125,14 @@ App::App(DriverFactory make_driver)
     worker_.post_task([](Session& s) {
       s.dispatch(ctl::ListBox1Click);
       if (s.state().nav.Dir_click == 2) s.dispatch(ctl::ListBox1Click);
+    });
+  });
+  // The Delete key is easily pressed by mistake, so it asks first (No unless chosen); the DEL
+  // button itself deletes at once, as it always has.
+  connect(&window_, &MainWindow::delete_requested, this, [this, del = delete_handler()] {
+    worker_.post_task([del](Session& s) {
+      const int n = selected_count(s.form(), ctl::ListBox1);
+      if (n > 0 && s.ui().ask_yes_no(delete_question(n), "DEL")) s.dispatch(del);
     });
   });
   // Closing the window is EXIT: a question that is showing gets its safe answer, and EXIT runs at
@@ -109,6 +154,18 @@ App::~App() {
   watcher_.reset();
   gui_call_.close();
   worker_.shutdown();
+}
+
+// Ident is where a person turns after a lost link: when it fails, it says why once more, as the
+// start-up did (no recorder at the device), or that the recorder does not answer.
+void App::tell_failed_ident(Session& s) {
+  if (s.ident().report().ok) return;
+  if (s.state().link.Link_ok == 0) {
+    const QString why = QString::fromStdString(s.link().failure());
+    post([this, why] { emit recorder_missing(why); });
+  } else {
+    ui_.show_text(link_lost_text(link_gone_reason(s)));
+  }
 }
 
 void App::post(std::function<void()> fn) { QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection); }

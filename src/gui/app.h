@@ -53,6 +53,7 @@ class App : public QObject {
 
  private:
   void on_ready(Session& session);  // GUI thread
+  void tell_failed_ident(Session& session);  // worker thread
   void post(std::function<void()> fn);
 
   GuiCall gui_call_;
@@ -63,6 +64,7 @@ class App : public QObject {
   Worker worker_;
   std::unique_ptr<FormWatcher> watcher_;
   bool started_ = false;
+  Session* session_ = nullptr;  // set and read on the worker thread only
 };
 
 }  // namespace vem::gui

@@ -197,7 +197,7 @@ QWidget* MainWindow::make_list(const ControlSpec& spec) {
     request(spec, Event::click);
   });
   if (spec.name == ctl::ListBox1) {
-    // Return opens the focused item as a double click does; Delete presses DEL.
+    // Return opens the focused item as a double click does; Delete asks, then presses DEL.
     connect(list, &ListBox::return_pressed, this, [this, &spec] {
       if (!person_events()) return;
       list_changed(spec);
@@ -205,8 +205,7 @@ QWidget* MainWindow::make_list(const ControlSpec& spec) {
     });
     connect(list, &ListBox::delete_pressed, this, [this] {
       auto del = entries_.find(ctl::Button10);
-      if (person_events() && del != entries_.end() && del->second.widget->isEnabled())
-        request(*del->second.spec, Event::click);
+      if (person_events() && del != entries_.end() && del->second.widget->isEnabled()) emit delete_requested();
     });
   }
   return list;

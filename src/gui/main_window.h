@@ -48,6 +48,7 @@ class MainWindow : public QWidget {
  signals:
   void handler_requested(const QString& handler);
   void open_requested();  // Return on the recorder list: open the focused item
+  void delete_requested();  // Delete on the recorder list: DEL, once asked
   void closing();  // the window is being closed (not by EXIT): the program is to end
 
  protected:

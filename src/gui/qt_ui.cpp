@@ -9,7 +9,9 @@
 #include <algorithm>
 
 #include "gui/gui_call.h"
+#include "link/sector_transfers.h"
 #include "gui/size_dialog_window.h"
+#include "gui/start_messages.h"
 #include "gui/text.h"
 
 namespace vem::gui {
@@ -53,7 +55,13 @@ QtUi::QtUi(GuiCall& gui, QWidget* owner, SizeDialogWindow& size_dialog, Hooks ho
     : gui_(gui), owner_(owner), size_dialog_(size_dialog), hooks_(std::move(hooks)) {}
 
 void QtUi::message(std::string_view text) {
-  const QString body = qshown(text, true);
+  // The core says "the drive changed" for every failed sector transfer; where the link itself is
+  // gone, reading the drive again cannot help, and the person is told what can.
+  const std::string gone = text == kDriveChangedText && hooks_.link_gone ? hooks_.link_gone() : std::string();
+  show_text(gone.empty() ? qshown(text, true) : link_lost_text(gone));
+}
+
+void QtUi::show_text(const QString& body) {
   gui_.run<bool>(
       [this, body] {
         QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), body, QMessageBox::Ok, owner_);
@@ -68,6 +76,9 @@ bool QtUi::ask_yes_no(std::string_view text, std::string_view title) {
   return gui_.run<bool>(
       [this, body, caption] {
         QMessageBox box(QMessageBox::NoIcon, caption, body, QMessageBox::Yes | QMessageBox::No, owner_);
+        // Every question here is about to change the card or the disk: Return, Space and Escape
+        // all leave it as it is; only a choice of Yes goes on.
+        box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
         return run_box(box) == QMessageBox::Yes;
       },
@@ -80,6 +91,7 @@ Answer QtUi::ask_yes_no_cancel(std::string_view text, std::string_view title) {
       [body, caption] {
         // No owner: the box stands on its own, modal for the whole program.
         QMessageBox box(QMessageBox::Question, caption, body, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::No);  // an overwrite or a sector write only when chosen
         box.setEscapeButton(QMessageBox::Cancel);
         switch (run_box(box)) {
           case QMessageBox::Yes: return Answer::yes;

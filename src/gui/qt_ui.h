@@ -20,12 +20,17 @@ class QtUi : public Ui {
   struct Hooks {
     std::function<void()> process_messages;
     std::function<void(int)> quit;
+    // Why the link is gone, when it is (empty while it works): the drive-changed message is then
+    // told as the link's instead.
+    std::function<std::string()> link_gone;
   };
 
   // owner: the main window the boxes and file dialogs belong to.
   QtUi(GuiCall& gui, QWidget* owner, SizeDialogWindow& size_dialog, Hooks hooks);
 
   void message(std::string_view text) override;
+  // An OK box with a text of the window's own (not the core's Windows-1250).
+  void show_text(const QString& body);
   bool ask_yes_no(std::string_view text, std::string_view title) override;
   Answer ask_yes_no_cancel(std::string_view text, std::string_view title) override;
   std::vector<std::string> open_files(const OpenRequest& request) override;

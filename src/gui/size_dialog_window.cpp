@@ -39,6 +39,10 @@ SizeDialogWindow::SizeDialogWindow(QWidget* parent) : QDialog(parent) {
   stop_ = button(this, "Button2", "STOP", {248, 88, 81, 33});
   plus_ = button(this, "Button3", "+", {288, 8, 41, 33});
   minus_ = button(this, "Button4", "-", {288, 48, 41, 33});
+  // Return and Space stop, as they do on the questions around this dialog: the partition is
+  // written only when FORMATOWANIE ! itself is chosen.
+  accept_->setAutoDefault(false);
+  stop_->setDefault(true);
   connect(accept_, &QPushButton::clicked, this, [this] { done(SizeDialog::kAccept); });
   connect(stop_, &QPushButton::clicked, this, [this] { done(SizeDialog::kStop); });
   connect(plus_, &QPushButton::clicked, this, [this] {
@@ -66,6 +70,7 @@ void SizeDialogWindow::showEvent(QShowEvent* event) {
     show_size();
   }
   QDialog::showEvent(event);
+  stop_->setFocus(Qt::OtherFocusReason);
 }
 
 void SizeDialogWindow::show_size() { label_->setText(qtext(dialog_->label())); }

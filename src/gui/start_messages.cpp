@@ -43,4 +43,15 @@ QString no_recorder_text(const std::string& device, const std::string& why) {
       .arg(QString::fromStdString(device), reason, todo);
 }
 
+QString link_lost_text(const std::string& why) {
+  const QString reason = why.empty() ? QStringLiteral("rejestrator nie odpowiada") : QString::fromStdString(why);
+  return QStringLiteral(
+             "Brak połączenia z rejestratorem: operacja nie doszła do końca.\n\n"
+             "Przyczyna: %1\n\n"
+             "Co zrobić:\n"
+             "- podłącz rejestrator kablem USB i włącz go;\n"
+             "- naciśnij Ident PCC (albo Ident HDD1..4) i odczytaj dane ponownie.")
+      .arg(reason);
+}
+
 }  // namespace vem::gui

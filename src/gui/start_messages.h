@@ -1,6 +1,6 @@
 #pragma once
 // What the window program says when it cannot do what a person started it for: no display to
-// show the window on, or no recorder at the device it tried.
+// show the window on, no recorder at the device it tried, or a link that went away.
 
 #include <QString>
 #include <string>
@@ -13,5 +13,8 @@ std::string no_display_text(const std::string& why);
 bool no_display_named();
 // For the window, in its language: which device was tried, the driver's reason, what to do.
 QString no_recorder_text(const std::string& device, const std::string& why);
+// For the window: the link went away under an operation (unplugged, no answer); the reason and
+// what to do.
+QString link_lost_text(const std::string& why);
 
 }  // namespace vem::gui

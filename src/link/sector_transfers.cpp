@@ -271,6 +271,6 @@ bool SectorTransfers::fill_joins(std::uint32_t gap) const {
 
 const std::string& SectorTransfers::failure() const { return link_.failure(); }
 
-void SectorTransfers::Error_1() { env_.ui.message("Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !"); }
+void SectorTransfers::Error_1() { env_.ui.message(kDriveChangedText); }
 
 }  // namespace vem

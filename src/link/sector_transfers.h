@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "link/sector_result.h"
 #include "model/env.h"
@@ -21,6 +22,9 @@ constexpr std::uint32_t kGapWorthReading = 15;
 
 class BufferTransfers;
 class Link;
+
+// Error_1's message: the drive answered that it is not ready (it was changed or taken out).
+inline constexpr std::string_view kDriveChangedText = "Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !";
 
 // Sectors a request can address: its LBA has 28 bits, and a higher one would alias to a low
 // sector (bits 28..31 have no place in the packet).

@@ -55,7 +55,9 @@ class WatchedDriver : public Driver {
   explicit WatchedDriver(EmuConfig cfg) : emu_(std::move(cfg)) {}
   std::function<void(int wait)> on_wait;
 
-  std::uint32_t open() override { return emu_.open(); }
+  // Set: the cable is out, and the device is not there to be opened again.
+  std::atomic<bool> cable_out = false;
+  std::uint32_t open() override { return cable_out ? status::not_found : emu_.open(); }
   std::uint32_t get_status(QueueStatus& out) override {
     note_use();
     return emu_.get_status(out);
@@ -81,6 +83,8 @@ class WatchedDriver : public Driver {
     return emu_.await_status(want, max_queries, out, last);
   }
   std::string last_error() const override { return emu_.last_error(); }
+  // The recorder restarted with these faults, its requests counted from here (worker thread).
+  void restart(const emu::Faults& faults) { emu_.restart(faults); }
 
   std::atomic<int> closes = 0;
 
@@ -225,7 +229,7 @@ class AppTest : public QObject {
   }
 
   // On the recorder list, keys do what clicks and buttons do: Return opens the focused directory
-  // item (armed by a click or not), Delete presses DEL on the selected file.
+  // item (armed by a click or not), Delete asks and then presses DEL on the selected file.
   void return_opens_the_focused_directory_and_delete_deletes() {
     QVERIFY(start_demo());
     auto* list = widget<ListBox>("ListBox1");
@@ -256,7 +260,7 @@ class AppTest : public QObject {
     act([&] { QTest::keyClick(list, Qt::Key_Return); });
     QTRY_COMPARE_WITH_TIMEOUT(list->count(), 6, test::kWaitMs);
 
-    // Delete is DEL on the selected file.
+    // Delete asks first; answered Yes, it is DEL on the selected file.
     const QString doomed = QString::fromUtf8("Nagranie 1 - A 440 Hz.wav / 88k");
     act([&] { click_item(doomed); });
     QTRY_COMPARE_WITH_TIMEOUT(label("Label12"), doomed, test::kWaitMs);  // the label follows through the queued observer
@@ -264,6 +268,7 @@ class AppTest : public QObject {
     act([&] { QTest::keyClick(list, Qt::Key_Delete); });
     QTRY_COMPARE_WITH_TIMEOUT(list->count(), 5, test::kWaitMs);
     QVERIFY(list->findItems(doomed, Qt::MatchExactly).isEmpty());
+    QCOMPARE(answers.texts, QStringList({QString::fromUtf8("Usunąć 1 pozycję?")}));
   }
 
   // No recorder at the device: the window opens all the same and is told the driver's reason.
@@ -340,6 +345,58 @@ class AppTest : public QObject {
     QVERIFY2(shown.size() >= 50, qPrintable(QString::number(shown.size())));  // 64 chunks; runs alone: 7
     QCOMPARE(bar1_max, 11);
     QCOMPARE(bar1->value(), bar1->maximum());
+  }
+
+  // The link goes down while ">" copies, and while the card answers "not ready": the message box
+  // tells of the link and what to do in the first case, of a changed drive in the second.
+  void a_failed_copy_is_told_as_the_link_or_the_drive_failed() {
+    QFETCH(bool, link_down);
+    QFETCH(QString, told_starts);
+    const std::string big = big_pc_file();
+    QVERIFY(start_demo(0, big));
+    const QString pc = dir->filePath("pc");
+    QVERIFY(QDir().mkpath(pc));
+    QVERIFY(on_worker(*app, [&](Session& s) { s.state().pc.Pc_dir = QFile::encodeName(pc + "/").toStdString(); }));
+    select_recorder_items("Duzy.bin");
+    QTRY_COMPARE(label("Label14"), QString("1/ 3072 kB"));
+    emu::Faults faults;
+    (link_down ? faults.disconnect_at : faults.not_ready_at) = 3;
+    QVERIFY(on_worker(*app, [&](Session&) { driver->restart(faults); }));
+    QString told;
+    {
+      auto answer = answer_message_box(told);
+      click("Button24");
+      QVERIFY(test::settle(*app));
+      QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty(), test::kWaitMs);
+    }
+    QVERIFY2(told.startsWith(told_starts), qPrintable(told));
+    QCOMPARE(told.contains("Ident PCC"), link_down);
+  }
+  void a_failed_copy_is_told_as_the_link_or_the_drive_failed_data() {
+    QTest::addColumn<bool>("link_down");
+    QTest::addColumn<QString>("told_starts");
+    QTest::newRow("link down") << true << QString::fromUtf8("Brak połączenia z rejestratorem");
+    QTest::newRow("drive not ready") << false << QString("Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !");
+  }
+
+  // Ident after the cable was pulled says once more what the start-up says without a recorder:
+  // the device cannot be opened again.
+  void ident_after_the_cable_was_pulled_says_why_again() {
+    QVERIFY(start_demo());
+    emu::Faults faults;
+    faults.disconnect_at = 1;
+    QVERIFY(on_worker(*app, [&](Session&) { driver->restart(faults); }));
+    const test::BoxAnswers answers;
+    click("Button21");  // RD Part: its first request finds the link down
+    QVERIFY(test::settle(*app));
+    QVERIFY(!answers.texts.isEmpty());
+    driver->cable_out = true;
+    QSignalSpy missing(app.get(), &App::recorder_missing);
+    click("Button18");
+    QVERIFY(test::settle(*app));
+    QTRY_COMPARE_WITH_TIMEOUT(missing.count(), 1, test::kWaitMs);
+    QVERIFY(!missing.at(0).at(0).toString().isEmpty());
+    QCOMPARE(label("Label1"), QString("USB Error !"));
   }
 
   // ABORT clicked while ">" copies one 3 MiB file: the copy ends at the file's next chunk, not at

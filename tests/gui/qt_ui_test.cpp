@@ -49,6 +49,13 @@ void press(QWidget* modal, QMessageBox::StandardButton which, Seen* seen) {
   QTest::mouseClick(box->button(which), Qt::LeftButton);
 }
 
+// A key pressed on a dialog as a person presses it: it goes to the focused control, which
+// passes on what it does not take (Return and Escape) to the dialog.
+void press_key(QWidget* modal, Qt::Key key) {
+  QWidget* focused = modal->focusWidget();
+  QTest::keyClick(focused ? focused : modal, key);
+}
+
 }  // namespace
 
 class QtUiTest : public QObject {
@@ -136,6 +143,30 @@ class QtUiTest : public QObject {
       QCOMPARE(seen.title, QString("Plik już jest"));
       QCOMPARE(seen.icon, QMessageBox::Question);
       QVERIFY(!seen.owned);
+    }
+  }
+
+  // Every question asks before the card, the disk or a PC file is changed: a key that makes no
+  // choice (Return, Enter, Space on the focused button, Escape) never answers Yes.
+  void a_key_without_a_choice_never_answers_yes() {
+    QFETCH(int, key);
+    QFETCH(bool, three_buttons);
+    auto answer = answer_modal([&](QWidget* w) { press_key(w, static_cast<Qt::Key>(key)); });
+    const bool yes = from_worker<bool>([&](Ui& u) {
+      return three_buttons ? u.ask_yes_no_cancel(w1250("Zbiór istnieje, NADPISAĆ ?"), "Overwrite") == Answer::yes
+                           : u.ask_yes_no("Zformatowc ?", "FORMATOWANIE");
+    });
+    QVERIFY(!yes);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);  // the key closed the box
+  }
+  void a_key_without_a_choice_never_answers_yes_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("three_buttons");
+    const std::pair<const char*, Qt::Key> keys[] = {
+        {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Space", Qt::Key_Space}, {"Escape", Qt::Key_Escape}};
+    for (auto [name, key] : keys) {
+      QTest::addRow("Yes/No, %s", name) << int(key) << false;
+      QTest::addRow("Yes/No/Cancel, %s", name) << int(key) << true;
     }
   }
 

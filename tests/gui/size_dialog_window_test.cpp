@@ -1,5 +1,6 @@
 // The size dialog TForm3: its window, the steps of "+" and "-", and the modal results.
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -71,6 +72,27 @@ class SizeDialogWindowTest : public QObject {
     QCOMPARE(window.show_for(dialog), SizeDialogWindow::kClosed);
     answer = answer_modal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
     QCOMPARE(window.show_for(dialog), SizeDialogWindow::kClosed);
+  }
+
+  // Return and Space without a choice stop, Escape closes: only FORMATOWANIE ! itself goes on.
+  void a_key_without_a_choice_does_not_accept() {
+    QFETCH(int, key);
+    QFETCH(int, result);
+    SizeDialogWindow window;
+    SizeDialog dialog(drive);
+    auto answer = answer_modal([&](QWidget* w) {
+      QWidget* focused = w->focusWidget();
+      QTest::keyClick(focused ? focused : w, static_cast<Qt::Key>(key));
+    });
+    QCOMPARE(window.show_for(dialog), result);
+  }
+  void a_key_without_a_choice_does_not_accept_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(SizeDialog::kStop);
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << int(SizeDialog::kStop);
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(SizeDialog::kStop);
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << SizeDialogWindow::kClosed;
   }
 
   void each_showing_starts_from_the_size_offered() {

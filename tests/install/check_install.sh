@@ -10,6 +10,18 @@ fail() { echo "install check: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
+# cpack can follow scripts/run.sh: every file the install rules take from the build folder is
+# made on the way to the targets run.sh builds.
+root=$(cd "$(dirname "$0")/../.." && pwd)
+if [ -f "$build/build.ninja" ] && command -v ninja >/dev/null; then
+  targets=$(sed -n 's/^VEM_TARGETS="\([^"]*\)".*/\1/p' "$root/scripts/run.sh")
+  [ -n "$targets" ] || fail "run.sh names no targets"
+  made=$(ninja -C "$build" -t graph $targets | sed -n 's/.*label="\([^"]*\)".*/\1/p')
+  while read -r file; do
+    grep -qxF -- "${file#"$build"/}" <<<"$made" || fail "installing takes ${file#"$build"/}, which run.sh does not build"
+  done < <(grep -o "\"$build/[^\"]*\"" "$build/cmake_install.cmake" | tr -d '"' | grep -v -e '/cmake_install\.cmake$' -e '${')
+fi
+
 for program in vemlink vemctl vememu; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program missing"
 done

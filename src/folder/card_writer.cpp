@@ -125,7 +125,16 @@ int CardWriter::put(const Node& dir, const std::string& pc_path) {
 int CardWriter::commit_file(const Node& dir, const std::string& card_name, std::uint16_t first, std::uint32_t size,
                             std::time_t mtime, const std::vector<std::uint16_t>& elsewhere, bool& listed) {
   listed = false;
+  session_.begin_outcome("put");
   if (const int r = show(dir); r != 0) return r;
+  // A rename a stop left half done here is finished first, as "<" does: its old name would be
+  // met as the name of a file to replace.
+  const bool finished = session_.deletion().finish_half_renames();
+  for (const std::string& note : session_.outcome().notes) reader_.log().line(note);
+  if (!finished) {
+    if (const int r = link_failed("finishing a rename left half done"); r != 0) return r;
+    return -EIO;
+  }
   State& st = session_.state();
   Lookup& lookup = session_.lookup();
   const std::int32_t target = lookup.Szukaj_Plik(card_name);

@@ -300,6 +300,9 @@ int put(Cli& c, std::vector<std::string>& args) {
   }
   for (const std::string& f : args) {
     if (fs::is_directory(f, ec)) return c.fail(subst(_("%s: is a directory (use -r)"), {f}));
+    // A name that is not there, or cannot be looked at, is told in the system's words.
+    if (fs::status(f, ec).type() == fs::file_type::not_found || ec)
+      return c.fail(f + ": " + (ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)).message());
     if (!fs::is_regular_file(f, ec)) return c.fail(subst(_("%s is not a PC file"), {f}));
   }
   int rc = 0;

@@ -42,7 +42,7 @@ TEST(VemctlQuestion, EachKeyDoesWhatItsFlagDoes) {
     const std::string new1 = make_pc_file(dir + "X1.TXT", 1000, 1), new2 = make_pc_file(dir + "X2.TXT", 2000, 2);
     make_pc_file(dir + "X3.TXT", 3000, 3);
     // Bounded: a key the question does not take as an answer would leave it waiting.
-    const Outcome r = run_on_terminal("timeout 60 " + bin("vemctl") + " --device " + q("emu:" + v.image()) + " put " +
+    const Outcome r = run_on_terminal("timeout --foreground 60 " + bin("vemctl") + " --device " + q("emu:" + v.image()) + " put " +
                                           q(dir + "X1.TXT") + " " + q(dir + "X2.TXT") + " " + q(dir + "X3.TXT"),
                                       c.typed);
     SCOPED_TRACE(r.output);

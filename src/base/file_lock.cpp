@@ -49,12 +49,9 @@ long holder_of(const struct stat& st) {
   return 0;
 }
 
-long record_holder(int fd) {
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return 0;
-  return probe.l_pid;
+// A lock of the open file names no process: the one holding the file open is its holder.
+std::string record_holder_text(int fd) {
+  return opener_text("/proc/self/fd/" + std::to_string(fd));
 }
 
 }  // namespace
@@ -65,16 +62,17 @@ std::string lock_for_one_program(int fd, LockKind kind) {
     if (kind == LockKind::whole_file) {
       r = ::flock(fd, LOCK_EX | LOCK_NB);
     } else {
+      // Not F_SETLK: a process's record locks stay behind when it forks into the background.
       struct flock whole {};
       whole.l_type = F_WRLCK;
       whole.l_whence = SEEK_SET;
-      r = ::fcntl(fd, F_SETLK, &whole);
+      r = ::fcntl(fd, F_OFD_SETLK, &whole);
     }
   } while (r != 0 && errno == EINTR);
   if (r == 0) return {};
   if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES)
     return std::string("cannot lock: ") + std::strerror(errno);
-  if (kind == LockKind::record) return in_use_by(record_holder(fd));
+  if (kind == LockKind::record) return record_holder_text(fd);
   struct stat st {};
   return in_use_by(::fstat(fd, &st) == 0 ? holder_of(st) : 0);
 }

@@ -14,6 +14,7 @@
 #include "fat/entry_names.h"
 #include "fat/fat_table.h"
 #include "fat/names.h"
+#include "fat/new_names.h"
 #include "fat/volume.h"
 #include "folder/folder_names.h"
 
@@ -21,7 +22,6 @@ namespace vem {
 namespace {
 
 constexpr std::uint8_t kAttrReadOnly = 0x01;
-constexpr unsigned long kNameMax = 255;
 
 // Every cluster of the volume whose FAT entry is 0, its last one too, as other systems count them.
 std::uint32_t free_clusters(State& st) {
@@ -471,7 +471,7 @@ int CardFolder::statfs(struct statvfs& out) {
   out.f_bsize = out.f_frsize = cluster_bytes;
   out.f_blocks = clus_top(st);
   out.f_bfree = out.f_bavail = free_clusters(st);
-  out.f_namemax = kNameMax;
+  out.f_namemax = kNewNameMax;  // the characters a new name may have, as create and mkdir take them
   out.f_flag = access_ == Access::read_only ? ST_RDONLY : 0;
   return 0;
 }

@@ -1,0 +1,138 @@
+// vemctl mount as the shell's habits meet it: one folder on a mount point and one server on a
+// recorder, the folder named by what it serves, the calls FAT cannot answer refused as vfat
+// refuses them, a log that says when. Through the kernel's FUSE, mtools judging the card after;
+// skipped, with the reason, where /dev/fuse cannot be used.
+
+#include <gtest/gtest.h>
+#include <sys/statvfs.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "support/fuse_mount.h"
+#include "support/mtools.h"
+#include "support/tools.h"
+
+namespace vem::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class VemctlMountHabits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = fuse_unusable(); !why.empty()) GTEST_SKIP() << why;
+    dir = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    vol = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);
+    mnt = dir + "mnt";
+    fs::create_directories(mnt);
+  }
+  void TearDown() override {
+    for (const std::string& m : {mnt, dir + "mnt2"})
+      while (!m.empty() && mounted(m)) run("fusermount3 -u " + q(m));
+  }
+  Outcome mount(const std::string& image, const std::string& at, const std::string& options = "") {
+    return run("timeout 60 " + bin("vemctl") + " --device " + q("emu:" + image) + " mount " + options + " " + q(at));
+  }
+  Outcome in_folder(const std::string& command) { return run("(cd " + q(mnt) + " && " + command + ")"); }
+
+  std::string dir, mnt;
+  std::unique_ptr<ToolVolume> vol;
+};
+
+// The mount table's lines for a mount point: its source and how many folders are mounted there.
+std::vector<std::string> sources_at(const std::string& mountpoint) {
+  std::ifstream in("/proc/self/mounts");
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string source, target;
+    words >> source >> target;
+    if (target == fs::path(mountpoint).lexically_normal().string()) out.push_back(source);
+  }
+  return out;
+}
+
+// A served card stays the one server's and the mount point the one folder's, whichever of the
+// two a second mount meets first; each refusal says who holds what.
+TEST_F(VemctlMountHabits, ASecondFolderOnAMountPointOrASecondServerOfAnImageIsRefusedNamingTheHolder) {
+  ASSERT_TRUE(vol->put("NAGRANIE.WAV", 3000));
+  fs::copy_file(vol->image(), dir + "other.img");
+  fs::create_directories(dir + "mnt2");
+  const Outcome first = mount(vol->image(), mnt);
+  ASSERT_EQ(first.code, 0) << first.output;
+  const std::string source = "vemctl:emu:" + vol->image() + ":card";
+  ASSERT_EQ(sources_at(mnt), std::vector<std::string>{source});
+
+  struct Case {
+    std::string image, at, options, said;
+  };
+  const Case cases[] = {
+      // the server went on in the background: the image is still held
+      {vol->image(), dir + "mnt2", "", "in use by process"},
+      {vol->image(), dir + "mnt2", "--read-only", "in use by process"},
+      // another recorder on a live mount point would hide the folder
+      {dir + "other.img", mnt, "", source + " is mounted there already"},
+      {dir + "other.img", mnt, "--raw", source + " is mounted there already"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = mount(c.image, c.at, c.options);
+    EXPECT_EQ(r.code, 1) << c.image << " at " << c.at << ": " << r.output;
+    EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+  }
+  EXPECT_EQ(sources_at(mnt), std::vector<std::string>{source});
+  EXPECT_FALSE(mounted(dir + "mnt2"));
+  EXPECT_EQ(run("ls " + q(mnt)).output, "NAGRANIE.WAV\n");
+}
+
+// df and mount name the device and the drive; pathconf gives the longest name a new file may
+// have, and that name is made while one character more is refused.
+TEST_F(VemctlMountHabits, TheFolderIsNamedByItsDeviceAndDriveAndTellsTheNameLengthItTakes) {
+  const Outcome m = mount(vol->image(), mnt);
+  ASSERT_EQ(m.code, 0) << m.output;
+  const std::string source = "vemctl:emu:" + vol->image() + ":card";
+  EXPECT_EQ(sources_at(mnt), std::vector<std::string>{source});
+  EXPECT_NE(run("df " + q(mnt)).output.find(source), std::string::npos);
+
+  struct statvfs st {};
+  ASSERT_EQ(::statvfs(mnt.c_str(), &st), 0);
+  const std::string longest(st.f_namemax - 4, 'n');
+  EXPECT_EQ(in_folder("touch " + longest + ".txt").code, 0);
+  const Outcome longer = in_folder("touch " + longest + "n.txt");
+  EXPECT_NE(longer.output.find("File name too long"), std::string::npos) << longer.output;
+  EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
+  EXPECT_EQ(vol->get(longest + ".txt"), std::optional<std::string>(""));
+  EXPECT_FALSE(vol->get(longest + "n.txt"));
+}
+
+// What FAT cannot hold is refused as vfat refuses it, and nothing of it reaches the card.
+TEST_F(VemctlMountHabits, LinksSymbolicLinksAndSpecialFilesAreRefusedWithEperm) {
+  ASSERT_TRUE(vol->put("A.TXT", 100));
+  const Outcome m = mount(vol->image(), mnt);
+  ASSERT_EQ(m.code, 0) << m.output;
+  for (const std::string command : {"ln A.TXT B.TXT", "ln -s A.TXT C.TXT", "mkfifo D", "mknod E c 1 3"}) {
+    const Outcome r = in_folder(command);
+    EXPECT_NE(r.code, 0) << command;
+    EXPECT_NE(r.output.find("Operation not permitted"), std::string::npos) << command << ": " << r.output;
+  }
+  EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
+  EXPECT_EQ(vol->sh("mdir -b " + vol->on("")).output, "::/A.TXT\n");
+}
+
+// A line of the foreground log says when it was written, so that it can be read beside others.
+TEST_F(VemctlMountHabits, EachLineOfTheForegroundLogBeginsWithItsTime) {
+  ForegroundMount served("emu:" + vol->image(), mnt, dir + "server.log");
+  ASSERT_TRUE(becomes_mounted(mnt, true)) << served.log();
+  EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
+  EXPECT_EQ(served.exit_code(), 0) << served.log();
+  std::istringstream lines(served.log());
+  const std::regex stamped(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d vemctl: .*)");
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) EXPECT_TRUE(std::regex_match(line, stamped)) << line;
+  EXPECT_GT(count, 0) << "the server said it was serving";
+}
+
+}  // namespace
+}  // namespace vem::test

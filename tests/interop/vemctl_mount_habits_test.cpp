@@ -4,15 +4,20 @@
 // skipped, with the reason, where /dev/fuse cannot be used.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
 #include "support/fuse_mount.h"
 #include "support/mtools.h"
+#include "support/pty_emu.h"
 #include "support/tools.h"
 
 namespace vem::test {
@@ -132,6 +137,89 @@ TEST_F(VemctlMountHabits, EachLineOfTheForegroundLogBeginsWithItsTime) {
   int count = 0;
   for (std::string line; std::getline(lines, line); ++count) EXPECT_TRUE(std::regex_match(line, stamped)) << line;
   EXPECT_GT(count, 0) << "the server said it was serving";
+}
+
+// The automount: the systemd user unit the package installs, and the command lines it runs with
+// its specifiers filled in as the user's manager fills them for vemlink-mount@card.
+
+const std::string kUnit = std::string(VEM_SOURCE_DIR) + "/data/vemlink-mount@.service";
+
+// The unit's [Service] lines, key to value, the instance and the runtime folder put in.
+std::map<std::string, std::string> service_lines(const std::string& instance, const std::string& runtime) {
+  std::ifstream in(kUnit);
+  std::map<std::string, std::string> out;
+  std::string section;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("[")) section = line;
+    const std::size_t eq = line.find('=');
+    if (section != "[Service]" || line.starts_with("#") || eq == std::string::npos) continue;
+    std::string value = line.substr(eq + 1);
+    for (const auto& [spec, by] : {std::pair{std::string("%i"), instance}, std::pair{std::string("%t"), runtime}})
+      for (std::size_t at; (at = value.find(spec)) != std::string::npos;) value.replace(at, spec.size(), by);
+    out[line.substr(0, eq)] = value;
+  }
+  return out;
+}
+
+TEST(VemlinkMountUnit, SystemdAnalyzeVerifiesTheUnitWithoutARemark) {
+  if (run("command -v systemd-analyze").code != 0) GTEST_SKIP() << "systemd-analyze is not installed";
+  const std::string dir = fresh_dir("VemlinkMountUnitVerify");
+  fs::create_directories(dir + "run");
+  // The manager finds a bare program name on its own search path, where the built one is not;
+  // the manual page is the install check's.
+  std::string unit = slurp(kUnit);
+  const std::string bare = "ExecStart=vemctl ";
+  ASSERT_NE(unit.find(bare), std::string::npos) << "the unit starts vemctl wherever the package put it";
+  unit.replace(unit.find(bare), bare.size(), "ExecStart=" + bin("vemctl") + " ");
+  std::ofstream(dir + "vemlink-mount@.service") << unit;
+  fs::create_symlink("vemlink-mount@.service", dir + "vemlink-mount@card.service");
+  const Outcome r = run("cd " + q(dir) + " && XDG_RUNTIME_DIR=" + q(dir + "run") +
+                        " systemd-analyze --user verify --man=no ./vemlink-mount@card.service");
+  if (r.output.find("Failed to initialize manager") != std::string::npos)
+    GTEST_SKIP() << "systemd-analyze cannot run here: " << r.output;
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output, "");
+}
+
+// What the manager runs for vemlink-mount@card when the recorder appears (the emulator on a
+// pseudo-terminal standing for /dev/vemlink), and when it goes: the card read-write under the
+// runtime folder, then unmounted by the stop's signal.
+TEST_F(VemctlMountHabits, TheUnitsCommandsMountTheCardReadWriteUnderTheRuntimeFolderUntilStopped) {
+  ASSERT_TRUE(vol->put("NAGRANIE.WAV", 2000));
+  Vememu emu({"--card", vol->image()});
+  ASSERT_FALSE(emu.path().empty());
+  const std::string runtime = dir + "run", tools = dir + "tools/", card = runtime + "/vemlink/card";
+  fs::create_directories(runtime);
+  fs::create_directories(tools);
+  fs::create_symlink(bin("vemctl"), tools + "vemctl");
+  std::map<std::string, std::string> lines = service_lines("card", runtime);
+  for (const char* key : {"ExecStartPre", "ExecStart", "ExecStopPost"}) ASSERT_TRUE(lines.count(key)) << key;
+  std::string& start = lines["ExecStart"];
+  const std::string device = "/dev/vemlink";
+  ASSERT_NE(start.find(device), std::string::npos) << start;
+  start.replace(start.find(device), device.size(), emu.path());
+  const std::string env = "PATH=" + q(tools) + ":\"$PATH\" ";
+
+  ASSERT_EQ(run(env + lines["ExecStartPre"]).code, 0);
+  const std::string command = env + "exec " + start + " > " + q(dir + "service.log") + " 2>&1";
+  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  const bool up = becomes_mounted(card, true);
+  if (up) {
+    EXPECT_EQ(run("ls " + q(card)).output, "NAGRANIE.WAV\n");
+    EXPECT_EQ(run("echo nowy > " + q(card + "/NOWY.TXT")).code, 0) << "mounted read-write";
+  }
+  // systemd stops the service with SIGTERM when the device unit goes.
+  ::kill(pid, SIGTERM);
+  int status = -1;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(up) << slurp(dir + "service.log");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << slurp(dir + "service.log");
+  EXPECT_FALSE(mounted(card));
+  run(env + lines["ExecStopPost"].substr(lines["ExecStopPost"].starts_with("-") ? 1 : 0));
+  EXPECT_FALSE(mounted(card));
+  EXPECT_EQ(vol->get("NOWY.TXT"), std::optional<std::string>("nowy\n"));
 }
 
 }  // namespace

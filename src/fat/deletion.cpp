@@ -160,9 +160,19 @@ bool Deletion::free_unshared_chain(std::uint32_t first, bool stop_at_free_link,
   return true;
 }
 
-ItemResult Deletion::remove(std::string_view name, const std::vector<std::uint16_t>& elsewhere) {
+// The entry an item stands for: its own slot while that holds its entry, else the one the
+// lookup finds by the item's name.
+std::int32_t Deletion::entry_of(const DirItem& item) {
+  const State& st = env_.st;
+  if (item.slot < 0) return lookup_.Szukaj_Plik(item.name);
+  const auto slot = static_cast<std::uint32_t>(item.slot);
+  const bool held = slot < st.dir.Dir_count && same_bytes(st.Dir_buf.data() + slot * kEntry, item.entry.data(), kEntry);
+  return held ? item.slot : -1;
+}
+
+ItemResult Deletion::remove(const DirItem& item, const std::vector<std::uint16_t>& elsewhere) {
   State& st = env_.st;
-  const std::int32_t i = lookup_.Szukaj_Plik(name);
+  const std::int32_t i = entry_of(item);
   if (i < 0) return ItemResult::not_found;
   // While a latch is set Fat_buf and Dir_buf may already differ from the volume: a chain freed
   // here would be taken by the next copy while the volume's entry still owns it.
@@ -211,11 +221,17 @@ ItemResult Deletion::erase_entry(const Removal& plan, bool& whole) {
 
 int Deletion::Mazanie_Pliku(std::string_view name) {
   chain_kept_ = false;
-  last_ = remove(name, {});
+  last_ = remove(item_named({}, std::string(name)), {});
   return last_ == ItemResult::done ? 1 : 0;
 }
 
 int Deletion::delete_entries(const std::vector<std::string>& names, const std::vector<std::uint16_t>& elsewhere) {
+  std::vector<DirItem> items;
+  for (const std::string& name : names) items.push_back(item_named({}, name));
+  return delete_entries(items, elsewhere);
+}
+
+int Deletion::delete_entries(const std::vector<DirItem>& items, const std::vector<std::uint16_t>& elsewhere) {
   State& st = env_.st;
   Outcome& o = env_.outcome;
   fat_written_ = true;
@@ -223,10 +239,11 @@ int Deletion::delete_entries(const std::vector<std::string>& names, const std::v
   if (st.sec.Fs_error) env_.ui.message("Ostatno zabraklo klaustrow - Odczytaj ponownie PCC/HDD !");
   const std::size_t first = o.items.size();
   listed_again_ = false;
-  for (const std::string& name : names) {
+  for (const DirItem& entry : items) {
+    const std::string& name = entry.name;
     st.pc.Item_name = name;
     chain_kept_ = false;
-    last_ = remove(name, elsewhere);
+    last_ = remove(entry, elsewhere);
     deleted += last_ == ItemResult::done ? 1 : 0;
     ItemReport item{name, {}, last_, {}, false, false};
     if (last_ != ItemResult::done) item.why = removed_text(last_);
@@ -236,7 +253,7 @@ int Deletion::delete_entries(const std::vector<std::string>& names, const std::v
     // items behind it are not examined.
     if (listed_again_) break;
   }
-  o.asked = names.size();
+  o.asked = items.size();
   o.done = static_cast<std::uint64_t>(deleted);
   for (std::size_t i = first; i < o.items.size(); ++i)
     if (o.items[i].result != ItemResult::done) o.fail(o.items[i].item + ": " + o.items[i].why);

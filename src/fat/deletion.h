@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fat/dir_search.h"
 #include "fat/dir_view.h"
 #include "model/env.h"
 #include "model/outcome.h"
@@ -62,6 +63,9 @@ class Deletion {
   // A chain another live entry still uses (of this directory, or starting at `elsewhere`) is not
   // freed: the entry goes, and its record says so.
   int delete_entries(const std::vector<std::string>& names, const std::vector<std::uint16_t>& elsewhere = {});
+  // The same for items that carry their entry: each deletes the entry of its slot, provided the
+  // slot still holds that entry (else not_found); no lookup by name.
+  int delete_entries(const std::vector<DirItem>& items, const std::vector<std::uint16_t>& elsewhere = {});
   // Reads: ListBox1's selection. Leaves: what delete_entries leaves; Label21 after a deletion.
   void Button10Click();  // DEL
 
@@ -85,7 +89,8 @@ class Deletion {
                            const std::vector<std::uint16_t>& elsewhere = {});
 
  private:
-  ItemResult remove(std::string_view name, const std::vector<std::uint16_t>& elsewhere);
+  std::int32_t entry_of(const DirItem& item);
+  ItemResult remove(const DirItem& item, const std::vector<std::uint16_t>& elsewhere);
   ItemResult directory_state(std::uint16_t cluster);
 
   Env env_;

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "model/state.h"
 #include "exchange/cluster_runs.h"
 #include "exchange/pc_names.h"
 #include "fat/volume.h"
+#include "model/state.h"
 
 namespace vem {
 namespace {
@@ -95,6 +95,9 @@ TEST_F(ClusterRunsTest, AChainEndsAtAnEndMarkAndIsDamagedAtAClusterMarkedFreeRes
     }
     EXPECT_EQ(runs.damage(), *c.walk == 'd' ? ClusterRuns::Damage::marked : ClusterRuns::Damage::none) << c.last;
   }
+  // A link to cluster 2, the volume's first, is a link like any other.
+  chain({10, 11, 2});
+  EXPECT_EQ(walk(10, 1024), "11+1 2+1 end");
   // Inside a run too: the run stops before the cluster, and the walk says why.
   chain({80, 81, 82, 83});
   set_fat_entry(*st, 82, 0);

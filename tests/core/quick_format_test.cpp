@@ -112,6 +112,33 @@ TEST_F(QuickFormatTest, HDD3FormattedOn7June2007GetsItsLabelStampAndEmptyFats) {
   EXPECT_EQ(form().text("Label21"), std::to_string((clusters - 2) * v.spc / 2) + " kB");
 }
 
+// Entries in every sector of the root, its last one too: after the format only the label is
+// listed, and no sector of the root holds an entry but the label's.
+TEST_F(QuickFormatTest, EverySectorOfTheRootIsClearedItsLastOneToo) {
+  start(drives(0, 1000000));
+  ident(1);
+  make(1, 5);
+  const Volume v = volume(true, 0);
+  std::vector<std::uint8_t> root(512 * 64, 0);
+  for (std::size_t i = 0; i < root.size(); i += 32) {
+    std::copy_n("OLDFILE WAV", 11, root.begin() + static_cast<long>(i));
+    root[i] = static_cast<std::uint8_t>('A' + (i / 32) % 26);  // names of their own, as a listing wants
+    root[i + 6] = static_cast<std::uint8_t>('A' + (i / 32 / 26) % 26);
+    root[i + 11] = 0x20;
+  }
+  put_image(true, v.root, root);
+  ident(1);
+  ui.yes_no = {true};
+  session->dispatch("Button26Click");
+  const auto after = image(true, v.root, 64);
+  EXPECT_EQ(after[11], 0x08);  // the label
+  for (std::uint32_t s = 0; s < 64; ++s)
+    EXPECT_TRUE(std::all_of(after.begin() + s * 512 + (s == 0 ? 32 : 0), after.begin() + (s + 1) * 512,
+                            [](std::uint8_t b) { return b == 0; }))
+        << "root sector " << s;
+  EXPECT_EQ(form().items("ListBox1").size(), 1u);
+}
+
 TEST_F(QuickFormatTest, TheFatsAreWrittenWhateverAnEarlierWriteLatched) {
   start(drives(100000, 0));
   ident(0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "support/failing_fs.h"
 #include "support/mtools.h"
@@ -33,7 +34,10 @@ TEST_F(ExitCodesTest, AGetWhoseFilesThePcDiskDidNotKeepFails) {
   ASSERT_TRUE(vol->put("Big.bin", 300000));
   ASSERT_TRUE(vol->mkdir("SUB"));
   ASSERT_TRUE(vol->put("SUB/In.bin", 200000));
-  for (const std::string args : {"get Big.bin", "get -r SUB"}) {
+  ASSERT_TRUE(vol->mkdir("SUB2"));
+  ASSERT_TRUE(vol->put("SUB2/Too.bin", 1000));
+  // Two directories: the PC disk fails the files of the first, the second goes well.
+  for (const std::string args : {"get Big.bin", "get -r SUB", "get -r SUB SUB2"}) {
     FailingFs disk("exit_codes_failing_disk");
     if (!disk.usable()) GTEST_SKIP() << "no loop device to build a failing disk on";
     const Outcome r = vemctl(args + " " + q(disk.dir()));
@@ -41,6 +45,34 @@ TEST_F(ExitCodesTest, AGetWhoseFilesThePcDiskDidNotKeepFails) {
     EXPECT_NE(r.output.find("the PC disk could not keep the files: Input/output error"), std::string::npos)
         << args << "\n"
         << r.output;
+  }
+}
+
+// A wildcard matches names as the card compares them, without case: an 8.3 name is listed in
+// capitals, and a pattern that matches nothing fails the command.
+TEST_F(ExitCodesTest, AWildcardMatchesWithoutCaseAndOneMatchingNothingFails) {
+  ASSERT_TRUE(vol->put("TAKE1.WAV", 3000));
+  ASSERT_TRUE(vol->put("take two.wav", 2000));
+  ASSERT_TRUE(vol->put("NOTES.TXT", 100));
+  const struct {
+    const char* pattern;
+    std::set<std::string> copied;
+    int code;
+  } cases[] = {
+      {"*.wav", {"TAKE1.WAV", "take two.wav"}, 0},
+      {"TAKE*", {"TAKE1.WAV", "take two.wav"}, 0},
+      {"take1.wav", {"TAKE1.WAV"}, 0},
+      {"*.mp3", {}, 1},
+  };
+  for (const auto& c : cases) {
+    const std::string pc = dir + "pc/";
+    fs::remove_all(pc);
+    fs::create_directories(pc);
+    const Outcome r = vemctl(std::string("get ") + q(c.pattern) + " " + q(pc));
+    EXPECT_EQ(r.code, c.code) << c.pattern << "\n" << r.output;
+    std::set<std::string> got;
+    for (const auto& e : fs::directory_iterator(pc)) got.insert(e.path().filename().string());
+    EXPECT_EQ(got, c.copied) << c.pattern << "\n" << r.output;
   }
 }
 

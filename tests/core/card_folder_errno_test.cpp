@@ -1,0 +1,121 @@
+// What the folder's calls answer where the card or the drive lets a put down, or a time cannot be
+// packed: the errno of each, the card judged by mtools and fsck.fat; and what a file being
+// written reads back before its close.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+
+#include "folder/card_folder.h"
+#include "support/tool_card_test.h"
+
+namespace vem::test {
+namespace {
+
+class CardFolderErrnoTest : public ToolCardTest {
+ protected:
+  void serve(emu::Faults faults = {}) {
+    mount(faults);
+    folder = std::make_unique<CardFolder>(vs->s(), log, CardFolder::Access::read_write, dir);
+  }
+  int create_with(const std::string& path, const std::string& bytes) {
+    std::uint64_t h = 0;
+    if (const int made = folder->create(path.c_str(), h); made != 0) return made;
+    const long w = bytes.empty() ? 0 : folder->write(h, bytes.data(), bytes.size(), 0);
+    const int closed = folder->flush(h);
+    folder->release(h);
+    return w < 0 ? static_cast<int>(w) : closed;
+  }
+  void expect_clean() {
+    folder.reset();
+    const Outcome fsck = vol->fsck();
+    EXPECT_TRUE(ToolVolume::clean(fsck)) << fsck.output;
+  }
+
+  ServerLog log;
+  std::unique_ptr<CardFolder> folder;
+};
+
+// A put that runs out of clusters in the middle of its data is ENOSPC, and the card keeps no part
+// of it; the folder goes on.
+TEST_F(CardFolderErrnoTest, APutThatRunsOutOfClustersIsEnospc) {
+  make(4400, 1);  // about 2 MB
+  serve();
+  const std::string big = make_pc_file(pc + "big", 3 << 20, 3);
+  EXPECT_EQ(create_with("/Za duzy.bin", big), -ENOSPC);
+  struct stat st {};
+  EXPECT_EQ(folder->getattr("/Za duzy.bin", st), -ENOENT);
+  EXPECT_EQ(create_with("/maly.txt", "maly"), 0);
+  folder.reset();
+  EXPECT_EQ(vol->get("maly.txt"), "maly");
+  expect_clean();
+}
+
+// The drive not ready at each request of a create and its put in turn: the call that meets it
+// fails with EIO (never with another errno, never as done), and the card holds the file whole
+// or not at all.
+TEST_F(CardFolderErrnoTest, APutTheDriveRefusesAtAnyRequestIsEio) {
+  make();
+  const std::string bytes = make_pc_file(pc + "n", 20000, 4);
+  serve();
+  const std::uint32_t before = vs->recorder().sector_requests();
+  ASSERT_EQ(create_with("/Nowy.bin", bytes), 0);
+  const std::uint32_t requests = vs->recorder().sector_requests() - before;
+  folder.reset();
+  int refused = 0;
+  for (std::uint32_t k = 1; k <= requests; ++k) {
+    make();
+    emu::Faults faults;
+    mount();
+    faults.not_ready_at = vs->recorder().sector_requests() + k;
+    serve(faults);
+    const int result = create_with("/Nowy.bin", bytes);
+    EXPECT_TRUE(result == 0 || result == -EIO) << "request " << k << ": " << result;
+    refused += result == -EIO;
+    folder.reset();
+    const auto kept = vol->get("Nowy.bin");
+    EXPECT_TRUE(!kept || *kept == bytes || (result != 0 && kept->empty())) << "request " << k;
+    if (result == 0) {
+      EXPECT_EQ(kept, bytes) << "request " << k;
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+// A time no packed date holds is refused, the entry's time left as it was.
+TEST_F(CardFolderErrnoTest, ATimeOutsideWhatAnEntryCanHoldIsEinval) {
+  make();
+  ASSERT_TRUE(vol->put("A.TXT", 10));
+  serve();
+  struct stat before {};
+  ASSERT_EQ(folder->getattr("/A.TXT", before), 0);
+  const struct {
+    std::time_t t;
+    int want;
+  } cases[] = {{315532800 - 86400, -EINVAL} /* 1979 */, {4354819200 + 86400, -EINVAL} /* 2108 */, {1700000000, 0}};
+  for (const auto& c : cases) EXPECT_EQ(folder->utimens("/A.TXT", c.t), c.want) << c.t;
+  expect_clean();
+}
+
+// What was written through a handle reads back through it before the file is on the card.
+TEST_F(CardFolderErrnoTest, AFileBeingWrittenReadsBackWhatWasWritten) {
+  make();
+  serve();
+  const std::string bytes = make_pc_file(pc + "w", 70000, 5);
+  std::uint64_t h = 0;
+  ASSERT_EQ(folder->create("/Pisany.bin", h, O_RDWR | O_CREAT | O_TRUNC), 0);
+  ASSERT_EQ(folder->write(h, bytes.data(), bytes.size(), 0), static_cast<long>(bytes.size()));
+  std::string back(bytes.size(), '\0');
+  EXPECT_EQ(folder->read(h, back.data(), back.size(), 0), static_cast<long>(bytes.size()));
+  EXPECT_TRUE(back == bytes);
+  EXPECT_EQ(folder->flush(h), 0);
+  folder->release(h);
+  folder.reset();
+  EXPECT_EQ(vol->get("Pisany.bin"), bytes);
+}
+
+}  // namespace
+}  // namespace vem::test

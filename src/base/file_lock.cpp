@@ -49,9 +49,40 @@ long holder_of(const struct stat& st) {
   return 0;
 }
 
-// A lock of the open file names no process: the one holding the file open is its holder.
-std::string record_holder_text(int fd) {
-  return opener_text("/proc/self/fd/" + std::to_string(fd));
+// Another process that has the file at path open (a lock of an open file names no process), else 0.
+long opener_of(const std::string& path) {
+  struct stat node {};
+  if (::stat(path.c_str(), &node) != 0) return 0;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string me = std::to_string(::getpid());
+  for (const auto& proc : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = proc.path().filename().string();
+    if (pid == me || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code fd_ec;  // processes we may not look into are passed over
+    for (const auto& fd : fs::directory_iterator(proc.path() / "fd", fd_ec)) {
+      struct stat open_file {};
+      if (::stat(fd.path().c_str(), &open_file) == 0 && open_file.st_dev == node.st_dev &&
+          open_file.st_ino == node.st_ino)
+        return std::stol(pid);
+    }
+  }
+  return 0;
+}
+
+// Whether this program has the file open through a descriptor other than fd.
+bool open_here_besides(int fd) {
+  struct stat node {};
+  if (::fstat(fd, &node) != 0) return false;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const auto& other : fs::directory_iterator("/proc/self/fd", ec)) {
+    struct stat open_file {};
+    if (other.path().filename() != std::to_string(fd) && ::stat(other.path().c_str(), &open_file) == 0 &&
+        open_file.st_dev == node.st_dev && open_file.st_ino == node.st_ino)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -72,7 +103,11 @@ std::string lock_for_one_program(int fd, LockKind kind) {
   if (r == 0) return {};
   if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES)
     return std::string("cannot lock: ") + std::strerror(errno);
-  if (kind == LockKind::record) return record_holder_text(fd);
+  if (kind == LockKind::record) {
+    // Held through another open file of this program: it is this program's already.
+    if (open_here_besides(fd)) return {};
+    return in_use_by(opener_of("/proc/self/fd/" + std::to_string(fd)));
+  }
   struct stat st {};
   return in_use_by(::fstat(fd, &st) == 0 ? holder_of(st) : 0);
 }
@@ -82,25 +117,7 @@ std::string in_use_text(const std::string& path) {
   return in_use_by(::stat(path.c_str(), &st) == 0 ? holder_of(st) : 0);
 }
 
-std::string opener_text(const std::string& path) {
-  struct stat node {};
-  if (::stat(path.c_str(), &node) != 0) return in_use_by(0);
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const std::string me = std::to_string(::getpid());
-  for (const auto& proc : fs::directory_iterator("/proc", ec)) {
-    const std::string pid = proc.path().filename().string();
-    if (pid == me || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code fd_ec;  // processes we may not look into are passed over
-    for (const auto& fd : fs::directory_iterator(proc.path() / "fd", fd_ec)) {
-      struct stat open_file {};
-      if (::stat(fd.path().c_str(), &open_file) == 0 && open_file.st_dev == node.st_dev &&
-          open_file.st_ino == node.st_ino)
-        return in_use_by(std::stol(pid));
-    }
-  }
-  return in_use_by(0);
-}
+std::string opener_text(const std::string& path) { return in_use_by(opener_of(path)); }
 
 std::string lock_holder_text(const std::string& path) {
   struct stat st {};

@@ -10,7 +10,8 @@ namespace vem {
 
 enum class LockKind {
   whole_file,  // flock(2): per open file, taken by a second open in the same program too
-  record,      // fcntl(2) lock of the open file: untouched by the tools that use flock(2)
+  record,      // fcntl(2) lock of the open file: per program (a second open of the program's own
+               // passes), untouched by the tools that use flock(2)
 };
 
 // Locks the open file for this program alone. Returns empty on success, else why not, such as

@@ -84,7 +84,7 @@ int on_utimens(const char* path, const timespec tv[2], fuse_file_info* /*fi*/) {
   return folder().utimens(path, mtime);
 }
 
-int on_chmod(const char* path, mode_t /*mode*/, fuse_file_info* /*fi*/) { return folder().chmod_or_chown(path); }
+int on_chmod(const char* path, mode_t mode, fuse_file_info* /*fi*/) { return folder().chmod(path, mode); }
 int on_chown(const char* path, uid_t /*uid*/, gid_t /*gid*/, fuse_file_info* /*fi*/) {
   return folder().chmod_or_chown(path);
 }

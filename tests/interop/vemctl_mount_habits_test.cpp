@@ -139,6 +139,49 @@ TEST_F(VemctlMountHabits, EachLineOfTheForegroundLogBeginsWithItsTime) {
   EXPECT_GT(count, 0) << "the server said it was serving";
 }
 
+// Whether mattrib shows the read-only attribute of the entry at path.
+bool read_only_for_mtools(const ToolVolume& vol, const std::string& path) {
+  const std::string shown = vol.sh("mattrib " + vol.on(path)).output;
+  return shown.substr(0, shown.find("::")).find('R') != std::string::npos;
+}
+
+// chmod as on a FAT folder Linux mounts: a file no one may write has the read-only attribute and
+// one someone may write has it not; directories and other modes keep theirs. mtools judges.
+TEST_F(VemctlMountHabits, ChmodSetsAndClearsTheReadOnlyAttributeAsMattribSeesIt) {
+  struct Case {
+    std::string name;
+    bool read_only_before;
+    std::string mode;
+    bool read_only_after;
+    std::string shown_mode;
+  };
+  const Case cases[] = {
+      {"A.TXT", false, "a-w", true, "444"},  {"B.TXT", true, "u+w", false, "644"},
+      {"C.TXT", false, "go-w", false, "644"}, {"D.TXT", true, "a-x", true, "444"},
+      {"E.TXT", false, "0400", true, "444"}, {"F.TXT", true, "0600", false, "644"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(vol->put(c.name, 100)) << c.name;
+    if (c.read_only_before) {
+      ASSERT_EQ(vol->sh("mattrib +r " + vol->on(c.name)).code, 0);
+    }
+  }
+  ASSERT_TRUE(vol->mkdir("KATALOG"));
+  const Outcome m = mount(vol->image(), mnt);
+  ASSERT_EQ(m.code, 0) << m.output;
+  for (const Case& c : cases) {
+    const Outcome r = in_folder("chmod " + c.mode + " " + c.name + " && stat -c %a " + c.name);
+    EXPECT_EQ(r.code, 0) << c.name << ": " << r.output;
+    EXPECT_EQ(r.output, c.shown_mode + "\n") << c.name << " after chmod " << c.mode;
+  }
+  EXPECT_EQ(in_folder("chmod a-w KATALOG && stat -c %a KATALOG").output, "755\n");
+  EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
+  for (const Case& c : cases) EXPECT_EQ(read_only_for_mtools(*vol, c.name), c.read_only_after) << c.name << " " << c.mode;
+  EXPECT_FALSE(read_only_for_mtools(*vol, "KATALOG"));
+  const Outcome judged = vol->fsck();
+  EXPECT_EQ(judged.code, 0) << judged.output;
+}
+
 // The automount: the systemd user unit the package installs, and the command lines it runs with
 // its specifiers filled in as the user's manager fills them for vemlink-mount@card.
 

@@ -12,8 +12,8 @@
 // A file created or emptied through the folder goes to free clusters of the card as it is written
 // (CardStream), and its entry and chain are committed on close or fsync: until then the card
 // holds what it held. A file opened for writing without being emptied is gathered on the PC and
-// put whole on close, so that its old bytes stay whole until then. Modes and owners are not kept
-// by FAT: chmod and chown are accepted and change nothing.
+// put whole on close, so that its old bytes stay whole until then. Owners are not kept by FAT:
+// chown is accepted and changes nothing; chmod sets a file's read-only attribute.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,6 +73,9 @@ class CardFolder {
   // Within a directory or across directories; a file at `to` is replaced unless `no_replace`.
   int rename(const char* from, const char* to, bool no_replace);
   int utimens(const char* path, std::time_t mtime);
+  // A file's mode is its read-only attribute, as vfat keeps it: set when no one may write it,
+  // cleared when someone may. Directories keep none.
+  int chmod(const char* path, mode_t mode);
   // Accepted where the path is there; nothing is kept.
   int chmod_or_chown(const char* path);
   int statfs(struct statvfs& out);

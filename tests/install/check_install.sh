@@ -38,9 +38,13 @@ python3 -c 'import sys, xml.etree.ElementTree as t; r = t.parse(sys.argv[1]).get
 
 rule=$prefix/lib/udev/rules.d/60-vemlink.rules
 [ -f "$rule" ] || fail "no udev rule"
-for needed in 'ATTR{idVendor}=="0403"' 'ATTRS{idVendor}=="0403"' '6001' '6014' '6015' 'TAG+="uaccess"' 'MODE="0660"'; do
+for needed in 'ATTR{idVendor}=="0403"' 'ATTRS{idVendor}=="0403"' '6001' '6014' '6015' 'TAG+="uaccess"' 'MODE="0660"' \
+  'TAG+="systemd"' 'SYMLINK+="vemlink"'; do
   grep -qF "$needed" "$rule" || fail "the udev rule lacks $needed"
 done
+
+unit=$prefix/lib/systemd/user/vemlink-mount@.service
+[ -f "$unit" ] || fail "no systemd user unit for the folder"
 
 declare -A option=([vemlink]=--device [vemctl]=--drive [vememu]=--card)
 for program in vemlink vemctl vememu; do
@@ -52,6 +56,12 @@ for program in vemlink vemctl vememu; do
   done
   grep -q -- "${option[$program]}" <<<"$shown" || fail "the manual page of $program does not show its options"
 done
+# The window's page: each kind of --device SPEC on a line of its own, the exit status told once.
+shown=$(MANWIDTH=80 man -l "$prefix/share/man/man1/vemlink.1.gz" 2>&1)
+for row in 'ftdi\[:INDEX\] +the +INDEX-th' '/dev/ttyUSB0 \(a +path\) +a +serial' 'emu:CARD\.img\[,DISK\.img\] +the +recorder'; do
+  grep -qE "^ +$row" <<<"$shown" || fail "the manual page of vemlink runs its --device table together"
+done
+[ "$(grep -ciE 'exit +status' <<<"$shown")" -eq 1 ] || fail "the manual page of vemlink tells the exit status more than once"
 
 # vemctl's Polish catalogue, found by the installed program beside itself.
 [ -f "$prefix/share/locale/pl/LC_MESSAGES/vemctl.mo" ] || fail "no Polish catalogue of vemctl"

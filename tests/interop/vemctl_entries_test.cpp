@@ -234,5 +234,55 @@ TEST(VemctlNames, EveryNameMtoolsWritesIsListedFoundAndCopiedAsItIs) {
   EXPECT_TRUE(vol.get("„Cytat” za 5 €.txt"));
 }
 
+// A directory of 1500 long names, 6000 slots and more, past the 4096 entries the window's
+// directory buffer holds: vemctl lists it whole, as mdir does, and copies every file.
+TEST(VemctlLongDirectory, IsListedAndCopiedWhole) {
+  const std::string dir = fresh_dir("vemctl_long_directory");
+  ToolVolume vol(dir + "card.img", 60000, 4);
+  const std::string folder = dir + "Długi katalog/";
+  fs::create_directories(folder);
+  std::map<std::string, std::string> bytes;
+  std::vector<std::string> files;
+  for (int n = 0; n < 1500; ++n) {
+    const std::string name = "nagranie numer " + std::to_string(10000 + n) + " z koncertu.wav";  // four slots
+    bytes[name] = make_pc_file(folder + name, 20 + n % 300, static_cast<unsigned>(n));
+    files.push_back(folder + name);
+  }
+  ASSERT_TRUE(vol.mkdir("Długi katalog"));
+  // In batches: one argument of a shell command holds at most 128 KiB.
+  for (std::size_t from = 0; from < files.size(); from += 250) {
+    const std::vector<std::string> batch(files.begin() + static_cast<long>(from),
+                                         files.begin() + static_cast<long>(std::min(files.size(), from + 250)));
+    ASSERT_TRUE(vol.put_files(batch, "Długi katalog")) << from;
+  }
+  const std::string vemctl = bin("vemctl") + " --device " + q("emu:" + vol.image()) + " ";
+
+  const Outcome ls = run(vemctl + "ls " + q("Długi katalog"));
+  EXPECT_EQ(ls.code, 0) << ls.output.substr(0, 2000);
+  std::string want;
+  for (const std::string& item : vol.shown_items("Długi katalog")) want += item + "\n";
+  EXPECT_EQ(std::count(want.begin(), want.end(), '\n'), 1501);  // and ".."
+  EXPECT_TRUE(ls.output == want) << "vemctl ls differs from mdir: " << ls.output.size() << " bytes against "
+                                 << want.size();
+
+  for (const std::string& get : {"get -r " + q("Długi katalog"), "get " + q("Długi katalog/*")}) {
+    SCOPED_TRACE(get);
+    const std::string pc = dir + "pc/";
+    fs::remove_all(pc);
+    fs::create_directories(pc);
+    const Outcome r = run(vemctl + get + " " + q(pc));
+    EXPECT_EQ(r.code, 0) << r.output.substr(0, 2000);
+    const std::string into = get.starts_with("get -r") ? pc + "Długi katalog/" : pc;
+    std::size_t same = 0, there = 0;
+    for (const auto& e : fs::directory_iterator(into)) {
+      ++there;
+      const auto it = bytes.find(e.path().filename().string());
+      if (it != bytes.end() && slurp(e.path().string()) == it->second) ++same;
+    }
+    EXPECT_EQ(there, 1500u);
+    EXPECT_EQ(same, 1500u);
+  }
+}
+
 }  // namespace
 }  // namespace vem::test

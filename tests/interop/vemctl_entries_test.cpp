@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -281,6 +282,44 @@ TEST(VemctlLongDirectory, IsListedAndCopiedWhole) {
     }
     EXPECT_EQ(there, 1500u);
     EXPECT_EQ(same, 1500u);
+  }
+}
+
+// A directory of 300 one-sector clusters (4800 slots) whose chain, past the 256 sectors the
+// window reads, links to a free cluster: listed as far as it is sound, said, and a failure; the
+// same directory sound is listed whole.
+TEST(VemctlLongDirectory, ADamagedChainPastTheDirectoryBufferIsToldAndFails) {
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "sound");
+    const std::string dir = fresh_dir(damaged ? "vemctl_long_damaged" : "vemctl_long_sound");
+    FatImage img(dir + "card.img", 30000);
+    img.add(0, {.lba = 63, .sectors = 20000, .sec_per_clus = 1});
+    img.root_entries(entries([](DirWriter& w) { w.put(short_entry("MANY       ", 0x10, 10)); }));
+    std::vector<std::uint32_t> chain;
+    for (std::uint32_t k = 0; k < 300; ++k) chain.push_back(10 + k);
+    img.chain(chain);
+    if (damaged) img.set_fat(290, 0);
+    int n = 0;
+    for (std::uint32_t k = 0; k < 300; ++k)
+      img.cluster_entries(10 + k, entries([&](DirWriter& w) {
+                            if (k == 0) w.put(short_entry(".          ", 0x10, 10)).put(short_entry("..         ", 0x10, 0));
+                            while (w.count() < 16) {
+                              char name[12];
+                              std::snprintf(name, sizeof name, "F%07dTXT", n++);
+                              w.put(short_entry(name, 0x20, 0, 1));
+                            }
+                          }));
+    const Outcome r = run(bin("vemctl") + " --device " + q("emu:" + img.path()) + " ls MANY");
+    const auto lines = std::count(r.output.begin(), r.output.end(), '\n');
+    if (damaged) {
+      EXPECT_EQ(r.code, 1) << r.output.substr(0, 500);
+      EXPECT_NE(r.output.find("vemctl: Directory cut short!"), std::string::npos) << r.output.substr(0, 500);
+      EXPECT_LT(lines, 4799);
+    } else {
+      EXPECT_EQ(r.code, 0) << r.output.substr(0, 500);
+      EXPECT_EQ(lines, 4799);  // ".." and 4798 files
+      EXPECT_NE(r.output.find("F0004797.TXT /   1"), std::string::npos);
+    }
   }
 }
 

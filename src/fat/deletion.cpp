@@ -1,12 +1,15 @@
 #include "fat/deletion.h"
 
+#include <algorithm>
 #include <bitset>
+#include <map>
 #include <string>
 
 #include "base/bytes.h"
 #include "fat/allocation.h"
 #include "fat/dir_edit.h"
 #include "fat/directory.h"
+#include "fat/entry_names.h"
 #include "fat/lookup.h"
 #include "fat/volume.h"
 #include "fat/writeback.h"
@@ -59,6 +62,41 @@ bool chain_shared(const State& st, std::uint32_t first, const std::vector<std::u
       walked.set(c);
     }
   return false;
+}
+
+std::vector<std::int32_t> half_done_renames(const DirView& dir) {
+  // An entry's creation stamp: date, time, then hundredths.
+  const auto made = [&](std::uint32_t i) {
+    const std::uint8_t* e = dir.entry(i);
+    return std::uint64_t{ld16(e + dir_entry::cdate)} << 24 | std::uint64_t{ld16(e + dir_entry::ctime)} << 8 |
+           e[dir_entry::ctime_fine];
+  };
+  const auto alike = [&](std::uint32_t a, std::uint32_t b) {
+    const std::uint8_t *x = dir.entry(a), *y = dir.entry(b);
+    return x[dir_entry::attr] == y[dir_entry::attr] && ld32(x + dir_entry::size) == ld32(y + dir_entry::size) &&
+           ld16(x + dir_entry::time) == ld16(y + dir_entry::time) && ld16(x + dir_entry::date) == ld16(y + dir_entry::date);
+  };
+  std::map<std::uint16_t, std::vector<std::uint32_t>> on_cluster;
+  for (std::uint32_t i = 0; i < dir.count() && dir.first(i) != kEndMark; ++i) {
+    const std::uint8_t a = dir.attr(i) & static_cast<std::uint8_t>(~kAttrArchive);
+    if (dir.first(i) == kDeleted || dir.first(i) == kDot || (a != kAttrDir && a >= kAttrLabel)) continue;
+    if (const std::uint16_t c = ld16(dir.entry(i) + dir_entry::cluster); c >= 2) on_cluster[c].push_back(i);
+  }
+  std::vector<std::int32_t> old;
+  for (const auto& [cluster, entries] : on_cluster) {
+    if (entries.size() < 2) continue;
+    std::uint32_t newest = entries[0];
+    for (const std::uint32_t i : entries)
+      if (made(i) > made(newest)) newest = i;
+    const bool told = std::all_of(entries.begin(), entries.end(), [&](std::uint32_t i) {
+      return i == newest || (made(i) < made(newest) && alike(i, newest));
+    });
+    if (!told) continue;
+    for (const std::uint32_t i : entries)
+      if (i != newest) old.push_back(static_cast<std::int32_t>(i));
+  }
+  std::sort(old.begin(), old.end());
+  return old;
 }
 
 namespace {
@@ -135,6 +173,19 @@ ItemResult Deletion::directory_state(std::uint16_t cluster) {
   // nothing in it.
   if (read) st.dir.In_subdir = 1;
   return ItemResult::unreadable;
+}
+
+bool Deletion::finish_half_renames() {
+  State& st = env_.st;
+  if (st.sec.Fs_error || st.sec.Sec_error) return true;
+  for (const std::int32_t i : half_done_renames(DirView::of(st))) {
+    const std::string name = entry_name(DirView::of(st), static_cast<std::uint32_t>(i)).utf8;
+    bool whole = false;
+    if (erase_entry(plan_removal(DirView::of(st), i), whole) != ItemResult::done) return false;
+    env_.outcome.notes.push_back(name + ": the old name of a file renamed when a stop came, removed (its clusters "
+                                        "stay with the new name)");
+  }
+  return true;
 }
 
 ItemResult Deletion::removable(const Removal& plan) {
@@ -257,7 +308,13 @@ int Deletion::delete_entries(const std::vector<DirItem>& items, const std::vecto
   o.done = static_cast<std::uint64_t>(deleted);
   for (std::size_t i = first; i < o.items.size(); ++i)
     if (o.items[i].result != ItemResult::done) o.fail(o.items[i].item + ": " + o.items[i].why);
-  if (deleted == 0) return 0;
+  // A rename a stop left half done here is finished too; it frees nothing.
+  const std::size_t notes = o.notes.size();
+  if (!finish_half_renames()) o.fail("the directory write failed");
+  if (deleted == 0) {
+    if (o.notes.size() > notes) directory_.Reread_dir();
+    return 0;
+  }
   if (!writeback_.Zapis_FAT()) {
     fat_written_ = false;
     o.fail("the FAT write failed: the deleted files' space stays taken until the volume is read again");

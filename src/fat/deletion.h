@@ -41,6 +41,11 @@ std::vector<std::uint16_t> live_chains(const DirView& dir);
 // one starts on it or runs into it (a stop between a rename's two writes leaves two entries on
 // one chain; a damaged volume, cross-linked files).
 bool chain_shared(const State& st, std::uint32_t first, const std::vector<std::uint16_t>& owners);
+// The old entries of renames a stop left half done: of live entries of the directory on one first
+// cluster, alike in attribute, size and write time, all but the one with the latest creation stamp
+// (a rename stamps its new entry with the time it made it); none where that latest one is not
+// alone. Ascending.
+std::vector<std::int32_t> half_done_renames(const DirView& dir);
 
 class Deletion {
  public:
@@ -80,6 +85,10 @@ class Deletion {
   // long-name entries' sector too), or failed (nothing written: the entries stay in memory too) or
   // unknown (the link failed during the write).
   ItemResult erase_entry(const Removal& plan, bool& whole);
+  // Finishes the renames a stop left half done in Dir_buf: their old entries are deleted, their
+  // chains stay with the new ones; each said in the outcome's notes. False when a write failed.
+  // Nothing happens while Fs_error or Sec_error is set.
+  bool finish_half_renames();
   // Sets the chain from `first` free in Fat_buf. A file's walk stops at a link below 2 and
   // leaves it; a directory's frees it.
   void free_chain(std::uint32_t first, bool stop_at_free_link);

@@ -84,8 +84,7 @@ int ls(Cli& c, std::vector<std::string>& args) {
     std::cout << (long_form ? long_line(item) : for_terminal(item.name) + shown(column)) << "\n";
   }
   // A directory read in part has been said on stderr; what is shown is not all it holds.
-  if (!complete && c.session.state().dir.Dir_more)
-    std::cerr << "vemctl: " << shown_core(c.session.form().text(ctl::Label1)) << "\n";
+  if (!complete && c.session.state().dir.Dir_more) std::cerr << "vemctl: " << shown_core("Katalog obciety !") << "\n";
   return complete ? 0 : 1;
 }
 

@@ -45,7 +45,7 @@ const std::vector<CardFile>& card_files() {
 std::string bytes_of(std::size_t n) {
   std::string s;
   for (std::size_t i = 0; s.size() < card_files()[n].size; ++i)
-    s += "file " + std::to_string(n) + " byte " + std::to_string(i) + "\n";
+    s += "entry " + std::to_string(n) + " byte " + std::to_string(i) + "\n";
   s.resize(card_files()[n].size);
   return s;
 }

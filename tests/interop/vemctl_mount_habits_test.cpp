@@ -25,26 +25,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class VemctlMountHabits : public ::testing::Test {
+class VemctlMountHabits : public CardMountTest {
  protected:
-  void SetUp() override {
-    if (const std::string why = fuse_unusable(); !why.empty()) GTEST_SKIP() << why;
-    dir = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    vol = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);
-    mnt = dir + "mnt";
-    fs::create_directories(mnt);
-  }
   void TearDown() override {
-    for (const std::string& m : {mnt, dir + "mnt2"})
-      while (!m.empty() && mounted(m)) run("fusermount3 -u " + q(m));
+    if (!dir.empty() && mounted(dir + "mnt2")) run("fusermount3 -u " + q(dir + "mnt2"));
+    CardMountTest::TearDown();
   }
   Outcome mount(const std::string& image, const std::string& at, const std::string& options = "") {
     return run("timeout 60 " + bin("vemctl") + " --device " + q("emu:" + image) + " mount " + options + " " + q(at));
   }
-  Outcome in_folder(const std::string& command) { return run("(cd " + q(mnt) + " && " + command + ")"); }
-
-  std::string dir, mnt;
-  std::unique_ptr<ToolVolume> vol;
 };
 
 // The mount table's lines for a mount point: its source and how many folders are mounted there.

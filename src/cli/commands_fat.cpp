@@ -32,8 +32,6 @@ std::string written_at(const std::uint8_t* entry) {
 
 namespace {
 
-constexpr std::string_view kList = ctl::ListBox1;
-
 // The 8.3 name without its padding: "NAGRANIE.WAV", "README".
 std::string short_name(const std::uint8_t* entry) {
   auto trimmed = [](std::string s) { return s.erase(s.find_last_not_of(' ') + 1); };
@@ -53,21 +51,18 @@ std::string attributes(std::uint8_t attr) {
   return s;
 }
 
-// One line of ls -l: attributes, exact bytes, last write, the 8.3 name and the name the list
-// shows (the long name where there is one). The entry is found by its listed name, as every
-// operation on an item finds it.
-std::string long_line(const DirView& dir, const std::string& item) {
-  const std::string name = list_item_name(item);
-  const NameHit hit = find_by_name(dir, name);
-  if (hit.index < 0) return "?????  " + shown(name);
-  const std::uint8_t* e = dir.entry(static_cast<std::size_t>(hit.index));
+// One line of ls -l: attributes, exact bytes, last write, the 8.3 name and the name other
+// systems show (the long name in full where there is one), each of the item's own entry.
+std::string long_line(const Listed& item) {
+  if (item.entry.slot < 0) return "?????  " + for_terminal(item.name);
+  const std::uint8_t* e = item.entry.entry.data();
   char size[16];
   std::snprintf(size, sizeof size, "%10u", static_cast<unsigned>(ld32(e + dir_entry::size)));
   char alias[16];
   std::snprintf(alias, sizeof alias, "%-12s", shown(short_name(e)).c_str());
   // An entry without a long name is listed by its padded 8.3 form: shown here without padding.
   return attributes(e[dir_entry::attr]) + " " + size + "  " + written_at(e) + "  " + alias + "  " +
-         shown(hit.is_long ? name : short_name(e));
+         for_terminal(item.name);
 }
 
 int ls(Cli& c, std::vector<std::string>& args) {
@@ -80,11 +75,13 @@ int ls(Cli& c, std::vector<std::string>& args) {
   if (!mount_drive(c, rc)) return rc;
   std::string why;
   if (!enter_rec_dirs(c, split_rec_path(args.empty() ? std::string() : args[0]), why)) return c.fail(why);
-  for (const std::string& note : c.session.directory().notes()) std::cerr << "vemctl: " << shown_core(note) << "\n";
-  // Names come from the card: shown escaped, as ls shows such names.
-  const DirView dir = DirView::of(c.session.state());
-  for (const std::string& item : c.session.form().items(kList))
-    std::cout << (long_form ? long_line(dir, item) : shown(item)) << "\n";
+  // Each name as other systems show it (the window's list shows what Windows-1250 holds), then
+  // the list's size column. Names come from the card: shown escaped, as ls shows such names.
+  for (const Listed& item : listed_items(c)) {
+    const std::string& text = item.entry.text;
+    const std::string column = text.size() > 6 ? text.substr(text.size() - 6) : std::string();
+    std::cout << (long_form ? long_line(item) : for_terminal(item.name) + shown(column)) << "\n";
+  }
   // A directory read in part has been said on stderr; what is shown is not all it holds.
   return c.session.state().dir.Dir_cut ? 1 : 0;
 }

@@ -101,6 +101,7 @@ void tell_items(Cli& c, const CopyReport& r, GetCounts& n) {
     switch (item.result) {
       case ItemResult::done:
         ++n.copied;
+        if (item.renamed) warn(subst(_("%s: stored as %s"), {name, for_terminal(item.stored_as)}));
         break;
       case ItemResult::empty:
         warn(subst(_("%s: empty, no PC file made"), {name}));
@@ -202,8 +203,8 @@ int get_files(Cli& c, const std::vector<std::string>& args, const std::string& p
     }
     const std::vector<Listed> files = files_named(c, group, n);
     if (files.empty()) continue;
-    const std::vector<std::string> texts = listed_texts(c, files);
-    c.session.run("get", [&] { c.session.tree_copy().get_entries(texts, pc_dir); });
+    const std::vector<DirItem> entries = entries_of(files);
+    c.session.run("get", [&] { c.session.tree_copy().get_entries(entries, pc_dir); });
     const CopyReport& r = c.session.copy_to_pc().report();
     tell_items(c, r, n);
     n.verified += r.verified;
@@ -356,15 +357,6 @@ std::vector<Listed> items_named(Cli& c, const std::string& pattern) {
   return all;
 }
 
-// The items of these names in the list as it is now (a re-read moves them), in list order, the
-// order DEL works on a selection in.
-std::vector<Listed> listed_named(Cli& c, const std::vector<std::string>& names) {
-  std::vector<Listed> out;
-  for (const Listed& l : listed_items(c))
-    if (std::find(names.begin(), names.end(), l.name) != names.end()) out.push_back(l);
-  return out;
-}
-
 int rm(Cli& c, std::vector<std::string>& args) {
   if (args.empty()) return usage_error(kRmUsage);
   int rc = 0;
@@ -383,22 +375,20 @@ int rm(Cli& c, std::vector<std::string>& args) {
       continue;
     }
     // DEL examines one directory per press (reading it rebuilds the list): each directory gets a
-    // press of its own, the files one together.
-    std::vector<std::vector<std::string>> presses;
-    std::vector<std::string> files;
+    // press of its own, the files one together. Each item is its own entry: a re-read between
+    // presses moves the list's items, not the entries.
+    std::vector<std::vector<Listed>> presses;
+    std::vector<Listed> files;
     for (const Listed& l : found) {
       if (l.directory) {
-        presses.push_back({l.name});
+        presses.push_back({l});
       } else {
-        files.push_back(l.name);
+        files.push_back(l);
       }
     }
     if (!files.empty()) presses.push_back(files);
-    for (const std::vector<std::string>& names : presses) {
-      const std::vector<Listed> selected = listed_named(c, names);
-      std::vector<std::string> entries;
-      for (const Listed& l : selected)
-        entries.push_back(list_item_name(c.session.form().item(ctl::ListBox1, l.index)));
+    for (const std::vector<Listed>& selected : presses) {
+      const std::vector<DirItem> entries = entries_of(selected);
       c.session.run("rm", [&] { c.session.deletion().delete_entries(entries); });
       // Each item is judged by what DEL did to it, not by the list it left: its record is the
       // one of the same place among the selected items.
@@ -413,11 +403,6 @@ int rm(Cli& c, std::vector<std::string>& args) {
           ++failed;
         }
       }
-      for (const std::string& n : names)
-        if (std::none_of(selected.begin(), selected.end(), [&](const Listed& l) { return l.name == n; })) {
-          warn(subst(_("%s: not deleted (not examined)"), {for_terminal(n)}));
-          ++failed;
-        }
       if (!c.session.deletion().fat_written()) {
         warn(_("the FAT write failed: the space of the deleted files stays taken until the volume is read again"));
         ++failed;

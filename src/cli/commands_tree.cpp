@@ -94,8 +94,8 @@ int get_trees(Cli& c, std::vector<std::string>& rec_paths, const std::string& pc
       ++totals.sum.failed;
       continue;
     }
-    const std::vector<std::string> texts = listed_texts(c, items);
-    c.session.run("get", [&] { c.session.tree_copy().get_entries(texts, pc_dir); });
+    const std::vector<DirItem> entries = entries_of(items);
+    c.session.run("get", [&] { c.session.tree_copy().get_entries(entries, pc_dir); });
     const TreeReport& r = c.session.tree_copy().report();
     print_notes(r, c);
     totals.add(r);

@@ -2,7 +2,9 @@
 
 #include <fnmatch.h>
 
+#include <algorithm>
 #include <iostream>
+#include <numeric>
 #include <sstream>
 
 #include "app/session.h"
@@ -10,8 +12,11 @@
 #include "cli/console_ui.h"
 #include "cli/core_texts.h"
 #include "cli/messages.h"
+#include "fat/dir_listing.h"
 #include "fat/directory.h"
+#include "fat/entry_names.h"
 #include "fat/names.h"
+#include "fat/navigation.h"
 #include "fat/new_names.h"
 #include "model/controls.h"
 
@@ -22,10 +27,16 @@ constexpr std::string_view kList = ctl::ListBox1;
 
 bool is_pattern(const std::string& s) { return s.find_first_of("*?[") != std::string::npos; }
 
-Listed listed(int index, const std::string& item) {
-  std::string name = list_item_name(item);
+// A name as the comparisons take it (Windows-1250): padding blanks and trailing dots removed.
+std::string compared_form(std::string name) {
   Pomin_biale_znaki(name);
-  return {index, to_utf8(name), !item.empty() && item.back() == '>'};
+  return name;
+}
+
+Listed listed(int index, DirItem entry) {
+  const std::string name = entry.slot >= 0 ? entry.utf8 : to_utf8(compared_form(list_item_name(entry.text)));
+  const bool directory = lists_a_directory(entry.text);
+  return {index, name, directory, std::move(entry)};
 }
 
 }  // namespace
@@ -39,55 +50,18 @@ std::vector<std::string> split_rec_path(const std::string& path) {
 }
 
 std::vector<Listed> listed_items(Cli& c) {
+  const State& st = c.session.state();
+  std::vector<DirItem> items = in_list_order(DirView::of(st), st.dir.In_subdir == 0, c.session.form().items(kList));
   std::vector<Listed> out;
-  const std::vector<std::string> items = c.session.form().items(kList);
-  for (std::size_t i = 0; i < items.size(); ++i) out.push_back(listed(static_cast<int>(i), items[i]));
+  out.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) out.push_back(listed(static_cast<int>(i), std::move(items[i])));
   return out;
 }
 
-namespace {
-
-// The list item of the entry the lookup found last.
-std::optional<Listed> item_of_found(Cli& c) {
-  const std::string found = c.session.state().dir.Found_name.str();
-  const std::vector<std::string> items = c.session.form().items(kList);
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (list_item_name(items[i]) == found) return listed(static_cast<int>(i), items[i]);
-  return std::nullopt;
-}
-
-// The item whose entry has `name` as its 8.3 alias ("NAGRANIE.WAV" of "Nagranie z koncertu.wav"),
-// as other systems take either name.
-std::optional<Listed> item_by_alias(Cli& c, const std::string& name) {
-  const std::int32_t owner = c.session.new_names().short_name_owner(from_utf8(name));
-  if (owner < 0) return std::nullopt;
-  for (const Listed& l : listed_items(c))
-    if (c.session.lookup().Szukaj_Plik(from_utf8(l.name)) == owner) return item_of_found(c);
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<Listed> item_found_by(Cli& c, const std::string& name) {
-  if (c.session.lookup().Szukaj_Plik(from_utf8(name)) >= 0)
-    if (auto item = item_of_found(c)) return item;
-  return item_by_alias(c, name);
-}
+std::optional<Listed> item_found_by(Cli& c, const std::string& name) { return ListedItems(c).found(name); }
 
 std::vector<Listed> matching_items(Cli& c, const std::string& pattern, bool directories) {
-  std::vector<Listed> out;
-  if (!is_pattern(pattern)) {
-    // A plain name finds what the window's lookup finds (the dot items are names like any other).
-    if (const auto l = item_found_by(c, pattern); l && l->directory == directories) out.push_back(*l);
-    return out;
-  }
-  // A wildcard takes every entry the list shows but "." and "..": on this volume no name is
-  // hidden by a leading dot.
-  for (const Listed& l : listed_items(c))
-    if (l.directory == directories && l.name != "." && l.name != ".." &&
-        fnmatch(pattern.c_str(), l.name.c_str(), FNM_CASEFOLD) == 0)
-      out.push_back(l);
-  return out;
+  return ListedItems(c).matching(pattern, directories);
 }
 
 bool mount_drive(Cli& c, int& rc) {
@@ -111,7 +85,9 @@ bool enter_dir(Cli& c, const std::string& name, std::string& why) {
   const std::string listed_name = list_item_name(form.item(kList, item->index));
   const std::size_t messages = c.ui.messages.size();
   bool read = false;
-  c.session.run("enter", [&] { read = c.session.navigation().enter(listed_name); });
+  Navigation& nav = c.session.navigation();
+  const std::int32_t slot = item->entry.slot;
+  c.session.run("enter", [&] { read = slot >= 0 ? nav.enter_at(slot, listed_name) : nav.enter(listed_name); });
   read = read && c.session.outcome().ok;
   if (c.ui.messages.size() > messages || !read) {
     why = subst(_("cannot read '%s': %s"), {name, told(c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back())
@@ -137,27 +113,55 @@ bool enter_rec_dirs(Cli& c, const std::vector<std::string>& dirs, std::string& w
   return true;
 }
 
-std::vector<std::string> listed_texts(Cli& c, const std::vector<Listed>& items) {
-  std::vector<std::string> out;
-  for (const Listed& l : items) out.push_back(c.session.form().item(kList, l.index));
+std::vector<DirItem> entries_of(const std::vector<Listed>& items) {
+  std::vector<DirItem> out;
+  out.reserve(items.size());
+  for (const Listed& l : items) out.push_back(l.entry);
   return out;
 }
 
-ListedItems::ListedItems(Cli& c)
-    : c_(c),
-      listed_(listed_items(c)),
-      index_(std::make_unique<NameIndex>(Env{c.session.state(), c.session.form(), c.ui, scratch_})) {
-  const std::vector<std::string> items = c.session.form().items(kList);
-  for (std::size_t i = 0; i < items.size(); ++i) by_name_.emplace(list_item_name(items[i]), i);
+ListedItems::ListedItems(Cli& c) : c_(c), listed_(listed_items(c)) {
+  // The first of equal names is the one in the lowest slot, as the directory holds them.
+  by_slot_.resize(listed_.size());
+  std::iota(by_slot_.begin(), by_slot_.end(), std::size_t{0});
+  std::stable_sort(by_slot_.begin(), by_slot_.end(),
+                   [this](std::size_t a, std::size_t b) { return listed_[a].entry.slot < listed_[b].entry.slot; });
+  for (const std::size_t k : by_slot_) {
+    const std::string name = list_item_name(listed_[k].entry.text);
+    by_name_.emplace(compared_form(name), k);
+    by_caps_.emplace(compared_form(comparison_copy(name)), k);
+  }
+}
+
+std::optional<Listed> ListedItems::found(const std::string& name) const {
+  const auto fat = find_fat_name(by_slot_.begin(), by_slot_.end(), name,
+                                 [this](std::size_t k) -> const std::string& { return listed_[k].name; });
+  if (fat != by_slot_.end()) return listed_[*fat];
+  const std::string sought = from_utf8(name);
+  if (const auto it = by_name_.find(compared_form(sought)); it != by_name_.end()) return listed_[it->second];
+  if (const auto it = by_caps_.find(compared_form(comparison_copy(sought))); it != by_caps_.end())
+    return listed_[it->second];
+  // An entry's 8.3 alias names it too ("NAGRANIE.WAV" of "Nagranie z koncertu.wav"), as other
+  // systems take either name.
+  const std::int32_t owner = c_.session.new_names().short_name_owner(sought);
+  for (const Listed& l : listed_)
+    if (owner >= 0 && l.entry.slot == owner) return l;
+  return std::nullopt;
 }
 
 std::vector<Listed> ListedItems::matching(const std::string& pattern, bool directories) const {
-  if (is_pattern(pattern)) return matching_items(c_, pattern, directories);
   std::vector<Listed> out;
-  // A name the index does not know may still be an entry's 8.3 alias.
-  if (index_->Szukaj_Plik(from_utf8(pattern)) < 0) return matching_items(c_, pattern, directories);
-  const auto it = by_name_.find(c_.session.state().dir.Found_name.str());
-  if (it != by_name_.end() && listed_[it->second].directory == directories) out.push_back(listed_[it->second]);
+  if (!is_pattern(pattern)) {
+    // A plain name finds its entry (the dot items are names like any other).
+    if (const auto l = found(pattern); l && l->directory == directories) out.push_back(*l);
+    return out;
+  }
+  // A wildcard takes every entry the list shows but "." and "..": on this volume no name is
+  // hidden by a leading dot.
+  for (const Listed& l : listed_)
+    if (l.directory == directories && l.name != "." && l.name != ".." &&
+        fnmatch(pattern.c_str(), l.name.c_str(), FNM_CASEFOLD) == 0)
+      out.push_back(l);
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include "base/cp1250.h"
 #include "base/pc_file.h"
 #include "exchange/cluster_runs.h"
+#include "exchange/derived_names.h"
 #include "exchange/pc_list.h"
 #include "exchange/progress.h"
 #include "fat/directory.h"
@@ -39,6 +40,30 @@ std::string shown_name(const std::string& item_text) {
   return name;
 }
 
+// A recorder file of this entry and the name composed for it; its PC file takes the name in
+// full (UTF-8) when the item carries one.
+CopyToPc::RecFile rec_file(const std::string& composed, const std::uint8_t* e, const std::string& full_name) {
+  std::string name = composed;
+  Pomin_biale_znaki(name);
+  // Every entry in use is listed, an alias of a high first byte (an OEM or 1250 letter) too.
+  const std::uint8_t first = e[dir_entry::name];
+  CopyToPc::RecFile f{name,
+                      first == kStandsForE5 || (first >= 0x20 && first != kDeleted),
+                      e[dir_entry::attr] == kAttrDir,
+                      ld16(e + dir_entry::cluster),
+                      ld32(e + dir_entry::size),
+                      pc_name_for(composed),
+                      {}};
+  f.pc_file = to_utf8(f.pc.name);
+  if (!full_name.empty()) {
+    // The rules of PC names touch only ASCII bytes: they hold for UTF-8 as they do for 1250.
+    const PcName full = pc_name_for(full_name);
+    f.pc_file = full.name;
+    f.pc = {from_utf8(full.name), full.changed};
+  }
+  return f;
+}
+
 }  // namespace
 
 CopyToPc::CopyToPc(Env env, SectorTransfers& sectors, Lookup& lookup, PcList& pc_list)
@@ -48,14 +73,18 @@ void CopyToPc::Button24Click() {
   std::vector<std::string> items;
   for (int i = 0; i < env_.form.item_count(kList); ++i)
     if (env_.form.selected(kList, i)) items.push_back(env_.form.item(kList, i));
-  copy(items, env_.st.pc.Pc_dir, env_.st.nav.Rec_sel_kib);
+  copy(items_of_texts(items), env_.st.pc.Pc_dir, env_.st.nav.Rec_sel_kib);
 }
 
 void CopyToPc::copy_entries(const std::vector<std::string>& items, const std::string& pc_dir) {
+  copy(items_of_texts(items), pc_dir, std::nullopt);
+}
+
+void CopyToPc::copy_entries(const std::vector<DirItem>& items, const std::string& pc_dir) {
   copy(items, pc_dir, std::nullopt);
 }
 
-void CopyToPc::copy(const std::vector<std::string>& items, const std::string& pc_dir,
+void CopyToPc::copy(const std::vector<DirItem>& items, const std::string& pc_dir,
                     std::optional<std::uint32_t> total_kib) {
   State& st = env_.st;
   report_ = {};
@@ -68,6 +97,7 @@ void CopyToPc::copy(const std::vector<std::string>& items, const std::string& pc
   }
   env_.outcome.asked += items.size();
   first_record_ = env_.outcome.items.size();
+  if (sync_holds_ == 0) claimed_.clear();
   env_.form.set_position(ctl::ProgressBar2, 0);
   written_ = 0;
   kib_done_ = 0;
@@ -104,6 +134,7 @@ void CopyToPc::copy(const std::vector<std::string>& items, const std::string& pc
 
 int CopyToPc::release_sync() {
   if (sync_holds_ == 0 || --sync_holds_ > 0) return 0;
+  claimed_.clear();
   std::vector<std::string> owed;
   owed.swap(owed_syncs_);
   std::vector<dev_t> synced;  // a sync takes a whole file system
@@ -116,18 +147,6 @@ int CopyToPc::release_sync() {
     if (const int err = sync_folder(folder); err != 0 && first_error == 0) first_error = err;
   }
   return first_error;
-}
-
-CopyToPc::RecFile CopyToPc::found_file() const {
-  const DirState& d = env_.st.dir;
-  std::string name = d.Found_name.str();
-  Pomin_biale_znaki(name);
-  return {name,
-          d.Ent_first >= 0x20 && d.Ent_first <= 0x7E,
-          d.Ent_attr == kAttrDir,
-          d.Ent_cluster,
-          d.Ent_size,
-          pc_name_for(d.Found_name.view())};
 }
 
 // While a transfer comes in, ProgressBar2 follows its chunks, counting the bytes of the files they
@@ -177,7 +196,7 @@ struct CopyToPc::Piece {
   std::uint32_t offset;
 };
 
-std::size_t CopyToPc::copy_batch(const std::vector<std::string>& items, std::size_t first, const std::string& pc_dir,
+std::size_t CopyToPc::copy_batch(const std::vector<DirItem>& items, std::size_t first, const std::string& pc_dir,
                                  bool& stopped) {
   State& st = env_.st;
   std::vector<Slot> slots;
@@ -200,21 +219,27 @@ std::size_t CopyToPc::copy_batch(const std::vector<std::string>& items, std::siz
   return next;
 }
 
-CopyToPc::Slot CopyToPc::open_item(const std::string& item_text, const std::string& pc_dir,
+CopyToPc::Slot CopyToPc::open_item(const DirItem& listed, const std::string& pc_dir,
                                    std::vector<std::unique_ptr<Pending>>& files) {
   State& st = env_.st;
-  st.pc.Item_name = item_text;
+  st.pc.Item_name = listed.text;
   env_.form.set_text(ctl::Label12, st.pc.Item_name);
   const std::string name = list_item_name(st.pc.Item_name);
-  const std::int32_t at = index_->Szukaj_Plik(name);
+  const bool own_entry = listed.slot >= 0;
+  NameIndex::Hit hit{listed.slot, listed.name, listed.is_long};
+  if (!own_entry) hit = index_->find(name);
+  const std::int32_t at = hit.index;
   if (at < 0) {
     // The list no longer shows what Dir_buf holds; the entry the search met last is another file.
     note(name + " - nie znaleziono");
     return {{shown_name(st.pc.Item_name), {}, ItemResult::failed, "no longer in the directory"}, nullptr};
   }
-  if (long_name_cut_off(DirView::of(st), static_cast<std::uint32_t>(at)))
+  const std::string full_name = own_entry ? listed.utf8 : std::string();
+  if (full_name.empty() && long_name_cut_off(DirView::of(st), static_cast<std::uint32_t>(at)))
     note(long_name_cut_off_note(name, "kopiowany"));
-  const RecFile f = found_file();
+  const RecFile f =
+      rec_file(hit.name, own_entry ? listed.entry.data() : st.Dir_buf.data() + static_cast<std::size_t>(at) * kEntry,
+               full_name);
   Slot slot{{f.name, {}, ItemResult::failed, {}}, nullptr};
   if (f.directory || f.size == 0) {
     slot.item.result = ItemResult::empty;
@@ -226,7 +251,7 @@ CopyToPc::Slot CopyToPc::open_item(const std::string& item_text, const std::stri
     return slot;
   }
   auto p = std::make_unique<Pending>();
-  const std::optional<Destination> dest = open_destination(f.pc, pc_dir, p->out, slot.item);
+  const std::optional<Destination> dest = open_destination(f, pc_dir, own_entry, p->out, slot.item);
   env_.form.set_text(ctl::Label1, dest ? "Write OK" : "Bledy  ");
   if (!dest) return slot;
   p->file = f;
@@ -400,7 +425,7 @@ void CopyToPc::finish(Pending& p, End end, ItemReport& item) {
     return;
   }
   if (f.pc.changed) note("Nazwa zmieniona: " + f.pc.name);
-  item.renamed = f.pc.changed;
+  item.renamed = item.renamed || f.pc.changed;
   settle(f, p.dest, temp, Written{data, p.damage, p.written, err}, item);
   kib_done_ += f.size / 1024;
   show_progress(kib_done_);
@@ -438,8 +463,19 @@ void CopyToPc::settle(const RecFile& f, const Destination& dest, const std::stri
   }
 }
 
-std::optional<CopyToPc::Destination> CopyToPc::open_destination(const PcName& pc, const std::string& pc_dir,
-                                                                PcFile& out, ItemReport& item) {
+std::optional<std::string> CopyToPc::untaken_name(const RecFile& f, const std::string& pc_dir) const {
+  // A name that Windows-1250 holds is derived as "<" derives it, by its characters.
+  const bool cp1250 = to_utf8(f.pc.name) == f.pc_file;
+  for (int round = 0; round < kDerivedNames; ++round) {
+    const std::string path =
+        pc_dir + (cp1250 ? to_utf8(derived_name(f.pc.name, round)) : derived_name(f.pc_file, round));
+    if (claimed_.count(path) == 0 && pc_path_kind(path) == PcPathKind::none) return path;
+  }
+  return std::nullopt;
+}
+
+std::optional<CopyToPc::Destination> CopyToPc::open_destination(const RecFile& f, const std::string& pc_dir,
+                                                                bool own_entry, PcFile& out, ItemReport& item) {
   State& st = env_.st;
   auto choose = [&](const std::string& preset) -> std::optional<Destination> {
     auto chosen = env_.ui.save_file({env_.form.text(ctl::SaveDialog1), preset});
@@ -449,9 +485,21 @@ std::optional<CopyToPc::Destination> CopyToPc::open_destination(const PcName& pc
   };
   std::optional<Destination> dest;
   if (pc_dir.empty()) {
-    dest = choose(to_utf8(pc.name));
+    dest = choose(f.pc_file);
   } else {
-    const std::string path = pc_dir + to_utf8(pc.name);
+    std::string path = pc_dir + f.pc_file;
+    // Another entry of the same name (two entries of one directory may compare equal) never
+    // replaces the file the press made of the first: it goes under a name of its own.
+    if (own_entry && claimed_.count(path) != 0) {
+      const std::optional<std::string> free_name = untaken_name(f, pc_dir);
+      if (!free_name) {
+        item.why = "its name and every name derived from it are taken in " + pc_dir;
+        return std::nullopt;
+      }
+      path = *free_name;
+      item.renamed = true;
+      note("Nazwa zmieniona: " + from_utf8(name_of(path)));
+    }
     // A link counts as a taken name, even one that leads nowhere.
     if (pc_path_kind(path) == PcPathKind::none) {
       dest = Destination{path, false};
@@ -475,6 +523,7 @@ std::optional<CopyToPc::Destination> CopyToPc::open_destination(const PcName& pc
     item.why = "cannot create a file in " + folder_of(dest->path) + ": " + errno_text(out.error());
     return std::nullopt;
   }
+  claimed_.insert(dest->path);
   return dest;
 }
 
@@ -486,8 +535,9 @@ void CopyToPc::keep_incomplete(const Destination& dest, const std::string& temp,
   note("Zapisany jako niekompletny: " + from_utf8(name_of(item.stored_as)));
 }
 
-void CopyToPc::not_attempted(const std::vector<std::string>& items, std::size_t first, const std::string& why) {
-  for (std::size_t i = first; i < items.size(); ++i) record({shown_name(items[i]), {}, ItemResult::not_attempted, why});
+void CopyToPc::not_attempted(const std::vector<DirItem>& items, std::size_t first, const std::string& why) {
+  for (std::size_t i = first; i < items.size(); ++i)
+    record({shown_name(items[i].text), {}, ItemResult::not_attempted, why});
 }
 
 // ">" gives its items done, empty, skipped, failed, incomplete or not_attempted.
@@ -507,11 +557,13 @@ std::string CopyToPc::transfer_failure() const {
 }
 
 // The kB of these items as a selection of them counts them: each file's size in whole kB.
-std::uint32_t CopyToPc::kib_of(const std::vector<std::string>& items) {
+std::uint32_t CopyToPc::kib_of(const std::vector<DirItem>& items) {
   const State& st = env_.st;
   std::uint64_t kib = 0;
-  for (const std::string& text : items)
-    if (const NameIndex::Hit hit = index_->find(list_item_name(text)); hit.index >= 0)
+  for (const DirItem& item : items)
+    if (item.slot >= 0)
+      kib += ld32(item.entry.data() + dir_entry::size) / 1024;
+    else if (const NameIndex::Hit hit = index_->find(list_item_name(item.text)); hit.index >= 0)
       kib += ld32(st.Dir_buf.data() + std::size_t(hit.index) * kEntry + dir_entry::size) / 1024;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(kib, UINT32_MAX));
 }

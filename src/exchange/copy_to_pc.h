@@ -1,6 +1,6 @@
 #pragma once
 // ">" (Button24): the recorder files selected in ListBox1 copied into PC files. Each item is
-// found again by its listed name and its PC file opened; then the chains of a batch of files are
+// found again by its listed name (or is the entry it carries) and its PC file opened; then the chains of a batch of files are
 // followed in Fat_buf and their clusters read in ascending order, runs of several files that lie
 // side by side in one transfer, each file's bytes written to its own file in Pc_dir + its PC name
 // (or where the save dialog says); the name is added to the PC list.
@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "exchange/cluster_runs.h"
 #include "exchange/copy_report.h"
 #include "exchange/pc_names.h"
+#include "fat/dir_search.h"
 #include "fat/name_index.h"
 #include "model/env.h"
 #include "model/outcome.h"
@@ -47,6 +49,7 @@ class CopyToPc {
     std::uint32_t cluster;
     std::uint32_t size;
     PcName pc;
+    std::string pc_file;  // the PC file's name (UTF-8): of the name in full when the item has it
   };
 
   CopyToPc(Env env, SectorTransfers& sectors, Lookup& lookup, PcList& pc_list);
@@ -62,6 +65,10 @@ class CopyToPc {
   // dialog), in the order given; each item's record goes into the press's outcome. Reads and
   // leaves what Button24Click does, the selection aside.
   void copy_entries(const std::vector<std::string>& items, const std::string& pc_dir);
+  // The same for items that carry their entry: each copies the entry it is. An item whose PC name
+  // a file of the same press (or of presses held together, below) took goes under the first free
+  // name "<" would derive after No, and says so.
+  void copy_entries(const std::vector<DirItem>& items, const std::string& pc_dir);
   const CopyReport& report() const { return report_; }
   // The bytes of the press under way written to PC files so far: its progress.
   std::uint64_t bytes_written() const { return written_; }
@@ -73,9 +80,6 @@ class CopyToPc {
   // At the last release, one sync per PC file system the held presses wrote to; 0 or its errno.
   int release_sync();
 
-  // The entry Szukaj_Plik found last, as a RecFile.
-  RecFile found_file() const;
-
  private:
   class ChunkProgress;
   struct Destination {
@@ -83,8 +87,8 @@ class CopyToPc {
     bool replace;      // an existing file or link of that name may be replaced
   };
   // ">" of these items; ProgressBar2 counts total_kib as 100 %, or the items' own kB when none.
-  void copy(const std::vector<std::string>& items, const std::string& pc_dir, std::optional<std::uint32_t> total_kib);
-  std::uint32_t kib_of(const std::vector<std::string>& items);
+  void copy(const std::vector<DirItem>& items, const std::string& pc_dir, std::optional<std::uint32_t> total_kib);
+  std::uint32_t kib_of(const std::vector<DirItem>& items);
   // How the bytes went: all of the chain written, or why not.
   enum class Data { whole, short_chain, damaged, pc_failed, transfer_failed, not_read, aborted };
   struct Pending;
@@ -99,10 +103,10 @@ class CopyToPc {
   // asked in order), then the files' clusters read in ascending order, adjacent runs of several
   // files in one transfer, and each file settled. Returns the index behind the batch; `stopped`
   // when a transfer failed.
-  std::size_t copy_batch(const std::vector<std::string>& items, std::size_t first, const std::string& pc_dir,
+  std::size_t copy_batch(const std::vector<DirItem>& items, std::size_t first, const std::string& pc_dir,
                          bool& stopped);
   // The item found and its destination opened; its slot says what became of it.
-  Slot open_item(const std::string& item_text, const std::string& pc_dir, std::vector<std::unique_ptr<Pending>>& files);
+  Slot open_item(const DirItem& listed, const std::string& pc_dir, std::vector<std::unique_ptr<Pending>>& files);
   // The runs of a file's chain that hold its bytes; its Data says where the chain ended.
   void plan(Pending& p, std::vector<Piece>& pieces) const;
   // How the reading of a batch ended.
@@ -117,8 +121,11 @@ class CopyToPc {
   void finish(Pending& p, End end, ItemReport& item);
   // The destination chosen and its temporary file opened as `out`; nullopt when nothing was
   // opened, with the item's result and why.
-  std::optional<Destination> open_destination(const PcName& pc, const std::string& pc_dir, PcFile& out,
-                                              ItemReport& item);
+  std::optional<Destination> open_destination(const RecFile& f, const std::string& pc_dir, bool own_entry,
+                                              PcFile& out, ItemReport& item);
+  // A PC name no destination of the press has taken, "<"'s derived names tried in turn; nullopt
+  // when all are taken.
+  std::optional<std::string> untaken_name(const RecFile& f, const std::string& pc_dir) const;
   struct Written {
     Data data;
     ClusterRuns::Damage damage;
@@ -128,7 +135,7 @@ class CopyToPc {
   void settle(const RecFile& f, const Destination& dest, const std::string& temp, Written w, ItemReport& item);
   void keep_incomplete(const Destination& dest, const std::string& temp, ItemReport& item);
   // The items from `first` on.
-  void not_attempted(const std::vector<std::string>& items, std::size_t first, const std::string& why);
+  void not_attempted(const std::vector<DirItem>& items, std::size_t first, const std::string& why);
   void record(ItemReport item);
   void show_progress(std::uint64_t kib_done);
   void note(const std::string& text);
@@ -147,6 +154,7 @@ class CopyToPc {
   std::size_t first_record_ = 0;  // the press's first item among the outcome's
   int sync_holds_ = 0;
   std::vector<std::string> owed_syncs_;  // PC folders written while held
+  std::set<std::string> claimed_;        // destinations chosen by the press (or the presses held)
 };
 
 }  // namespace vem

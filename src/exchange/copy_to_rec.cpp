@@ -141,6 +141,13 @@ bool CopyToRecorder::put(const std::vector<std::string>& paths) {
     env_.outcome.fail("the volume could not be read again");
     return false;
   }
+  // A rename a stop left half done in this directory is finished first: its old name would be
+  // met as the name of a file to replace.
+  if (!deletion_.finish_half_renames()) {
+    report_.stopped = true;
+    env_.outcome.fail("the directory write failed");
+    return false;
+  }
   // The names of the directory, kept up to date as entries are added and deleted, so that each
   // item's existence checks do not search the whole directory.
   index_.emplace(env_);

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <unordered_set>
 #include <utility>
 
+#include "base/bytes.h"
 #include "base/cp1250.h"
 #include "base/pc_file.h"
 #include "exchange/copy_to_pc.h"
@@ -130,7 +130,9 @@ struct TreeCopy::RecDir {
   std::string name;   // as listed
   std::string where;  // its recorder path from the directory the copy started in
   std::uint32_t cluster = 0;
-  std::vector<std::string> files;  // the listed names of its files with data
+  std::int32_t slot = -1;          // its entry in the directory it is listed in; -1: found by name
+  std::string full_name;           // its name in full (UTF-8) when its item carries it
+  std::vector<DirItem> files;      // its files with data
   std::uint64_t bytes = 0;
   int empty = 0;
   bool cut = false;     // the directory did not fit in Dir_buf: files are missing
@@ -167,17 +169,30 @@ void TreeCopy::start() {
   lost_ = false;
 }
 
-std::vector<TreeCopy::Item> TreeCopy::listed(const std::vector<std::string>& texts) {
+std::vector<TreeCopy::Item> TreeCopy::listed(const std::vector<DirItem>& items) {
   const State& st = env_.st;
   std::vector<Item> out;
   NameIndex index(env_);  // a directory of many items is searched once, not once per item
-  for (const std::string& text : texts) {
-    const std::string name = list_item_name(text);
-    if (name == kParentName || index.Szukaj_Plik(name) < 0) continue;
-    if (st.dir.Ent_attr & kAttrLabel) continue;  // the volume's label is no file
-    out.push_back({name, st.dir.Ent_attr == kAttrDir, st.dir.Ent_cluster, st.dir.Ent_size});
+  for (const DirItem& listed_item : items) {
+    const std::string name = list_item_name(listed_item.text);
+    if (name == kParentName) continue;
+    DirItem at = listed_item;
+    if (at.slot < 0) {
+      const NameIndex::Hit hit = index.find(name);
+      if (hit.index < 0) continue;
+      std::memcpy(at.entry.data(), st.Dir_buf.data() + static_cast<std::size_t>(hit.index) * kEntry, kEntry);
+    }
+    const std::uint8_t attr = at.entry[dir_entry::attr];
+    if (attr & kAttrLabel) continue;  // the volume's label is no file
+    out.push_back({at, name, attr == kAttrDir, ld16(at.entry.data() + dir_entry::cluster),
+                   ld32(at.entry.data() + dir_entry::size)});
   }
   return out;
+}
+
+std::vector<DirItem> TreeCopy::shown_items() const {
+  const State& st = env_.st;
+  return in_list_order(DirView::of(st), st.dir.In_subdir == 0, env_.form.items(kList));
 }
 
 std::uint32_t TreeCopy::shown_cluster() const {
@@ -185,10 +200,11 @@ std::uint32_t TreeCopy::shown_cluster() const {
   return d.In_subdir ? (d.Clus_list[0] & 0xFFFF) + 2 : 0;
 }
 
-// Enters the directory listed as `name`; true when the list then shows the one whose first
-// cluster is `cluster` (0 the root).
-bool TreeCopy::enter(const std::string& name, std::uint32_t cluster) {
-  return navigation_.enter(name) && shown_cluster() == cluster && (cluster == 0) == (env_.st.dir.In_subdir == 0);
+// Enters the directory listed as `name` (the entry of `slot` when it has one); true when the list
+// then shows the one whose first cluster is `cluster` (0 the root).
+bool TreeCopy::enter(const std::string& name, std::uint32_t cluster, std::int32_t slot) {
+  const bool entered = slot >= 0 ? navigation_.enter_at(slot, name) : navigation_.enter(name);
+  return entered && shown_cluster() == cluster && (cluster == 0) == (env_.st.dir.In_subdir == 0);
 }
 
 bool TreeCopy::leave(std::uint32_t parent) {
@@ -246,6 +262,16 @@ void TreeCopy::fold(CopyReport& r, bool to_pc, const std::string& where) {
   }
 }
 
+TreeCopy::RecDir TreeCopy::dir_of(const Item& item, const std::string& where) {
+  RecDir d;
+  d.name = item.name;
+  d.where = where;
+  d.cluster = item.cluster;
+  d.slot = item.at.slot;
+  if (item.at.slot >= 0) d.full_name = item.at.utf8;
+  return d;
+}
+
 // The first walk: what a directory holds, entered and left by its items.
 void TreeCopy::plan(RecDir& d, int depth) {
   State& st = env_.st;
@@ -263,19 +289,19 @@ void TreeCopy::plan(RecDir& d, int depth) {
   }
   seen_.push_back(d.cluster);
   const std::uint32_t parent = shown_cluster();
-  if (!enter(d.name, d.cluster)) {
+  if (!enter(d.name, d.cluster, d.slot)) {
     d.problem = "nie mozna odczytac katalogu";
     if (!read_failed() && shown_cluster() != parent) leave(parent);
     return;
   }
   d.cut = st.dir.Dir_cut != 0;
-  for (const Item& item : listed(env_.form.items(kList))) {
+  for (const Item& item : listed(shown_items())) {
     if (item.directory) {
-      d.subs.push_back({item.name, joined(d.where, shown_name(item.name)), item.cluster, {}, 0, 0, false, {}, {}});
+      d.subs.push_back(dir_of(item, joined(d.where, shown_name(item.name))));
     } else if (item.size == 0) {
       ++d.empty;
     } else {
-      d.files.push_back(item.name);
+      d.files.push_back(item.at);
       d.bytes += item.size;
     }
   }
@@ -286,22 +312,16 @@ void TreeCopy::plan(RecDir& d, int depth) {
 
 // ">" of these files of the directory shown into the PC folder pc_dir. ProgressBar2 counts their kB as a
 // selection of them counts it.
-void TreeCopy::copy_files(const std::vector<std::string>& names, std::uint64_t bytes, const std::string& where,
+void TreeCopy::copy_files(const std::vector<DirItem>& files, std::uint64_t bytes, const std::string& where,
                           const std::string& pc_dir) {
   State& st = env_.st;
-  const std::unordered_set<std::string> wanted(names.begin(), names.end());
-  std::vector<std::string> items;
-  for (const std::string& text : env_.form.items(kList))
-    if (wanted.count(list_item_name(text)) != 0) items.push_back(text);
-  if (items.empty()) return;
-  NameIndex index(env_);
+  if (files.empty()) return;
   std::uint64_t kib = 0;
-  for (const std::string& name : names)
-    if (index.Szukaj_Plik(name) >= 0) kib += st.dir.Ent_size / 1024;
+  for (const DirItem& f : files) kib += ld32(f.entry.data() + dir_entry::size) / 1024;
   st.nav.Rec_sel_kib = static_cast<std::uint32_t>(std::min<std::uint64_t>(kib, UINT32_MAX));
   pressing_ = Pressing::to_pc;
   press_bytes_ = bytes;
-  to_pc_.copy_entries(items, pc_dir);
+  to_pc_.copy_entries(files, pc_dir);
   pressing_ = Pressing::none;
   done_ += bytes;
   fold(to_pc_.report(), true, where);
@@ -313,8 +333,13 @@ void TreeCopy::get_dir(const RecDir& d, const std::string& pc_parent) {
     fail(d.where, d.problem);
     return;
   }
-  const PcName pc = pc_name_for(d.name);
-  const std::string folder = pc_parent + to_utf8(pc.name);
+  PcName pc = pc_name_for(d.name);
+  std::string folder = pc_parent + to_utf8(pc.name);
+  if (!d.full_name.empty()) {
+    pc = pc_name_for(d.full_name);
+    folder = pc_parent + pc.name;
+    pc.name = from_utf8(pc.name);
+  }
   if (::mkdir(folder.c_str(), 0777) == 0) {
     ++report_.dirs_made;
   } else if (errno != EEXIST || !real_dir(folder)) {
@@ -324,7 +349,7 @@ void TreeCopy::get_dir(const RecDir& d, const std::string& pc_parent) {
   }
   if (pc.changed) report_.notes.push_back(d.where + ": Nazwa zmieniona: " + pc.name);
   const std::uint32_t parent = shown_cluster();
-  if (!enter(d.name, d.cluster)) {
+  if (!enter(d.name, d.cluster, d.slot)) {
     fail(d.where, "nie mozna odczytac katalogu");
     if (!read_failed() && shown_cluster() != parent) leave(parent);
     return;
@@ -344,18 +369,22 @@ void TreeCopy::Button24Click() {
 }
 
 void TreeCopy::get_entries(const std::vector<std::string>& texts, const std::string& pc_dir) {
+  get_entries(items_of_texts(texts), pc_dir);
+}
+
+void TreeCopy::get_entries(const std::vector<DirItem>& items, const std::string& pc_dir) {
   State& st = env_.st;
   start();
   // Files alone go by the plain ">"; the list's own size column tells, without a lookup per item.
-  const bool any_directory = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
-    return lists_a_directory(t) && list_item_name(t) != kParentName;
+  const bool any_directory = std::any_of(items.begin(), items.end(), [](const DirItem& t) {
+    return lists_a_directory(t.text) && list_item_name(t.text) != kParentName;
   });
   if (!any_directory) {
-    to_pc_.copy_entries(texts, pc_dir);
+    to_pc_.copy_entries(items, pc_dir);
     fold(to_pc_.report(), true, "");
     return;
   }
-  const std::vector<Item> chosen = listed(texts);
+  const std::vector<Item> chosen = listed(items);
   st.link.Abort_req = 0;
   if (st.sec.Drive_secs == 0 || !volume_usable(st)) return;
   if (pc_dir.empty()) {
@@ -364,17 +393,17 @@ void TreeCopy::get_entries(const std::vector<std::string>& texts, const std::str
     return;
   }
 
-  std::vector<std::string> top_files;
+  std::vector<DirItem> top_files;
   std::uint64_t top_bytes = 0;
   std::vector<RecDir> trees;
   if (shown_cluster() != 0) seen_.push_back(shown_cluster());
   for (const Item& item : chosen) {
     if (item.directory) {
-      trees.push_back({item.name, shown_name(item.name), item.cluster, {}, 0, 0, false, {}, {}});
+      trees.push_back(dir_of(item, shown_name(item.name)));
     } else if (item.size == 0) {
       ++report_.empty;
     } else {
-      top_files.push_back(item.name);
+      top_files.push_back(item.at);
       top_bytes += item.size;
     }
   }

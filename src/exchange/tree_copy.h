@@ -19,6 +19,7 @@
 
 #include "exchange/copy_report.h"
 #include "exchange/read_back.h"
+#include "fat/dir_search.h"
 #include "model/env.h"
 #include "model/outcome.h"
 
@@ -59,6 +60,9 @@ class TreeCopy {
   // ">" of these recorder list items (as listed) into the PC folder pc_dir (ending in "/"): files
   // as the plain ">" copies them, directories as trees; the press's adapter is Button24Click.
   void get_entries(const std::vector<std::string>& texts, const std::string& pc_dir);
+  // The same for items that carry their entry: each is the entry it names, and so is every entry
+  // of the trees under them.
+  void get_entries(const std::vector<DirItem>& items, const std::string& pc_dir);
   // "<", with the read-back when verify is on.
   void Button25Click();
   // "<" of these PC files into the directory shown, with the read-back when verify is on.
@@ -76,20 +80,25 @@ class TreeCopy {
  private:
   struct RecDir;
   struct Item {
+    DirItem at;        // the entry, with its slot when the item carries it
     std::string name;  // as listed (Windows-1250)
     bool directory;
     std::uint32_t cluster, size;
   };
 
   void start();
-  // The items of these list texts that the lookup finds, ".." and the label left out.
-  std::vector<Item> listed(const std::vector<std::string>& texts);
+  // The entries of these items (found by their text when they carry none), ".." and the label
+  // left out.
+  std::vector<Item> listed(const std::vector<DirItem>& items);
+  // The items of the directory shown, in the list's order, each with its entry.
+  std::vector<DirItem> shown_items() const;
   void reselect(const std::vector<Item>& chosen);
   std::uint32_t shown_cluster() const;
-  bool enter(const std::string& name, std::uint32_t cluster);
+  bool enter(const std::string& name, std::uint32_t cluster, std::int32_t slot = -1);
   bool leave(std::uint32_t parent);
+  static RecDir dir_of(const Item& item, const std::string& where);
   void plan(RecDir& d, int depth);
-  void copy_files(const std::vector<std::string>& names, std::uint64_t bytes, const std::string& where,
+  void copy_files(const std::vector<DirItem>& files, std::uint64_t bytes, const std::string& where,
                   const std::string& pc_dir);
   void get_dir(const RecDir& d, const std::string& pc_parent);
   void put_dir(const std::string& pc_path, const std::string& where, int depth);

@@ -1,12 +1,15 @@
 #include "fat/deletion.h"
 
+#include <algorithm>
 #include <bitset>
+#include <map>
 #include <string>
 
 #include "base/bytes.h"
 #include "fat/allocation.h"
 #include "fat/dir_edit.h"
 #include "fat/directory.h"
+#include "fat/entry_names.h"
 #include "fat/lookup.h"
 #include "fat/volume.h"
 #include "fat/writeback.h"
@@ -59,6 +62,41 @@ bool chain_shared(const State& st, std::uint32_t first, const std::vector<std::u
       walked.set(c);
     }
   return false;
+}
+
+std::vector<std::int32_t> half_done_renames(const DirView& dir) {
+  // An entry's creation stamp: date, time, then hundredths.
+  const auto made = [&](std::uint32_t i) {
+    const std::uint8_t* e = dir.entry(i);
+    return std::uint64_t{ld16(e + dir_entry::cdate)} << 24 | std::uint64_t{ld16(e + dir_entry::ctime)} << 8 |
+           e[dir_entry::ctime_fine];
+  };
+  const auto alike = [&](std::uint32_t a, std::uint32_t b) {
+    const std::uint8_t *x = dir.entry(a), *y = dir.entry(b);
+    return x[dir_entry::attr] == y[dir_entry::attr] && ld32(x + dir_entry::size) == ld32(y + dir_entry::size) &&
+           ld16(x + dir_entry::time) == ld16(y + dir_entry::time) && ld16(x + dir_entry::date) == ld16(y + dir_entry::date);
+  };
+  std::map<std::uint16_t, std::vector<std::uint32_t>> on_cluster;
+  for (std::uint32_t i = 0; i < dir.count() && dir.first(i) != kEndMark; ++i) {
+    const std::uint8_t a = dir.attr(i) & static_cast<std::uint8_t>(~kAttrArchive);
+    if (dir.first(i) == kDeleted || dir.first(i) == kDot || (a != kAttrDir && a >= kAttrLabel)) continue;
+    if (const std::uint16_t c = ld16(dir.entry(i) + dir_entry::cluster); c >= 2) on_cluster[c].push_back(i);
+  }
+  std::vector<std::int32_t> old;
+  for (const auto& [cluster, entries] : on_cluster) {
+    if (entries.size() < 2) continue;
+    std::uint32_t newest = entries[0];
+    for (const std::uint32_t i : entries)
+      if (made(i) > made(newest)) newest = i;
+    const bool told = std::all_of(entries.begin(), entries.end(), [&](std::uint32_t i) {
+      return i == newest || (made(i) < made(newest) && alike(i, newest));
+    });
+    if (!told) continue;
+    for (const std::uint32_t i : entries)
+      if (i != newest) old.push_back(static_cast<std::int32_t>(i));
+  }
+  std::sort(old.begin(), old.end());
+  return old;
 }
 
 namespace {
@@ -137,6 +175,19 @@ ItemResult Deletion::directory_state(std::uint16_t cluster) {
   return ItemResult::unreadable;
 }
 
+bool Deletion::finish_half_renames() {
+  State& st = env_.st;
+  if (st.sec.Fs_error || st.sec.Sec_error) return true;
+  for (const std::int32_t i : half_done_renames(DirView::of(st))) {
+    const std::string name = entry_name(DirView::of(st), static_cast<std::uint32_t>(i)).utf8;
+    bool whole = false;
+    if (erase_entry(plan_removal(DirView::of(st), i), whole) != ItemResult::done) return false;
+    env_.outcome.notes.push_back(name + ": the old name of a file renamed when a stop came, removed (its clusters "
+                                        "stay with the new name)");
+  }
+  return true;
+}
+
 ItemResult Deletion::removable(const Removal& plan) {
   switch (plan.kind) {
     case Removal::Kind::file:
@@ -160,9 +211,19 @@ bool Deletion::free_unshared_chain(std::uint32_t first, bool stop_at_free_link,
   return true;
 }
 
-ItemResult Deletion::remove(std::string_view name, const std::vector<std::uint16_t>& elsewhere) {
+// The entry an item stands for: its own slot while that holds its entry, else the one the
+// lookup finds by the item's name.
+std::int32_t Deletion::entry_of(const DirItem& item) {
+  const State& st = env_.st;
+  if (item.slot < 0) return lookup_.Szukaj_Plik(item.name);
+  const auto slot = static_cast<std::uint32_t>(item.slot);
+  const bool held = slot < st.dir.Dir_count && same_bytes(st.Dir_buf.data() + slot * kEntry, item.entry.data(), kEntry);
+  return held ? item.slot : -1;
+}
+
+ItemResult Deletion::remove(const DirItem& item, const std::vector<std::uint16_t>& elsewhere) {
   State& st = env_.st;
-  const std::int32_t i = lookup_.Szukaj_Plik(name);
+  const std::int32_t i = entry_of(item);
   if (i < 0) return ItemResult::not_found;
   // While a latch is set Fat_buf and Dir_buf may already differ from the volume: a chain freed
   // here would be taken by the next copy while the volume's entry still owns it.
@@ -211,11 +272,17 @@ ItemResult Deletion::erase_entry(const Removal& plan, bool& whole) {
 
 int Deletion::Mazanie_Pliku(std::string_view name) {
   chain_kept_ = false;
-  last_ = remove(name, {});
+  last_ = remove(item_named({}, std::string(name)), {});
   return last_ == ItemResult::done ? 1 : 0;
 }
 
 int Deletion::delete_entries(const std::vector<std::string>& names, const std::vector<std::uint16_t>& elsewhere) {
+  std::vector<DirItem> items;
+  for (const std::string& name : names) items.push_back(item_named({}, name));
+  return delete_entries(items, elsewhere);
+}
+
+int Deletion::delete_entries(const std::vector<DirItem>& items, const std::vector<std::uint16_t>& elsewhere) {
   State& st = env_.st;
   Outcome& o = env_.outcome;
   fat_written_ = true;
@@ -223,10 +290,11 @@ int Deletion::delete_entries(const std::vector<std::string>& names, const std::v
   if (st.sec.Fs_error) env_.ui.message("Ostatno zabraklo klaustrow - Odczytaj ponownie PCC/HDD !");
   const std::size_t first = o.items.size();
   listed_again_ = false;
-  for (const std::string& name : names) {
+  for (const DirItem& entry : items) {
+    const std::string& name = entry.name;
     st.pc.Item_name = name;
     chain_kept_ = false;
-    last_ = remove(name, elsewhere);
+    last_ = remove(entry, elsewhere);
     deleted += last_ == ItemResult::done ? 1 : 0;
     ItemReport item{name, {}, last_, {}, false, false};
     if (last_ != ItemResult::done) item.why = removed_text(last_);
@@ -236,11 +304,17 @@ int Deletion::delete_entries(const std::vector<std::string>& names, const std::v
     // items behind it are not examined.
     if (listed_again_) break;
   }
-  o.asked = names.size();
+  o.asked = items.size();
   o.done = static_cast<std::uint64_t>(deleted);
   for (std::size_t i = first; i < o.items.size(); ++i)
     if (o.items[i].result != ItemResult::done) o.fail(o.items[i].item + ": " + o.items[i].why);
-  if (deleted == 0) return 0;
+  // A rename a stop left half done here is finished too; it frees nothing.
+  const std::size_t notes = o.notes.size();
+  if (!finish_half_renames()) o.fail("the directory write failed");
+  if (deleted == 0) {
+    if (o.notes.size() > notes) directory_.Reread_dir();
+    return 0;
+  }
   if (!writeback_.Zapis_FAT()) {
     fat_written_ = false;
     o.fail("the FAT write failed: the deleted files' space stays taken until the volume is read again");

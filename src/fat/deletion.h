@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fat/dir_search.h"
 #include "fat/dir_view.h"
 #include "model/env.h"
 #include "model/outcome.h"
@@ -40,6 +41,11 @@ std::vector<std::uint16_t> live_chains(const DirView& dir);
 // one starts on it or runs into it (a stop between a rename's two writes leaves two entries on
 // one chain; a damaged volume, cross-linked files).
 bool chain_shared(const State& st, std::uint32_t first, const std::vector<std::uint16_t>& owners);
+// The old entries of renames a stop left half done: of live entries of the directory on one first
+// cluster, alike in attribute, size and write time, all but the one with the latest creation stamp
+// (a rename stamps its new entry with the time it made it); none where that latest one is not
+// alone. Ascending.
+std::vector<std::int32_t> half_done_renames(const DirView& dir);
 
 class Deletion {
  public:
@@ -62,6 +68,9 @@ class Deletion {
   // A chain another live entry still uses (of this directory, or starting at `elsewhere`) is not
   // freed: the entry goes, and its record says so.
   int delete_entries(const std::vector<std::string>& names, const std::vector<std::uint16_t>& elsewhere = {});
+  // The same for items that carry their entry: each deletes the entry of its slot, provided the
+  // slot still holds that entry (else not_found); no lookup by name.
+  int delete_entries(const std::vector<DirItem>& items, const std::vector<std::uint16_t>& elsewhere = {});
   // Reads: ListBox1's selection. Leaves: what delete_entries leaves; Label21 after a deletion.
   void Button10Click();  // DEL
 
@@ -76,6 +85,10 @@ class Deletion {
   // long-name entries' sector too), or failed (nothing written: the entries stay in memory too) or
   // unknown (the link failed during the write).
   ItemResult erase_entry(const Removal& plan, bool& whole);
+  // Finishes the renames a stop left half done in Dir_buf: their old entries are deleted, their
+  // chains stay with the new ones; each said in the outcome's notes. False when a write failed.
+  // Nothing happens while Fs_error or Sec_error is set.
+  bool finish_half_renames();
   // Sets the chain from `first` free in Fat_buf. A file's walk stops at a link below 2 and
   // leaves it; a directory's frees it.
   void free_chain(std::uint32_t first, bool stop_at_free_link);
@@ -85,7 +98,8 @@ class Deletion {
                            const std::vector<std::uint16_t>& elsewhere = {});
 
  private:
-  ItemResult remove(std::string_view name, const std::vector<std::uint16_t>& elsewhere);
+  std::int32_t entry_of(const DirItem& item);
+  ItemResult remove(const DirItem& item, const std::vector<std::uint16_t>& elsewhere);
   ItemResult directory_state(std::uint16_t cluster);
 
   Env env_;

@@ -46,6 +46,7 @@ DirListing list_directory(const DirView& dir, bool root) {
     if (e[dir_entry::name] != kDeleted && (root || !dot)) {
       out.items.push_back(std::move(item));
       out.entries.push_back(i);
+      out.long_names.push_back(composed.is_long);
       if (!composed.is_long && long_name_cut_off(dir, i))
         out.notes.push_back(long_name_cut_off_note(composed.name, "pokazany"));
     }

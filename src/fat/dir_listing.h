@@ -24,6 +24,7 @@ bool lists_a_directory(std::string_view item);
 struct DirListing {
   std::vector<std::string> items;  // in directory order; the list sorts them itself
   std::vector<std::uint32_t> entries;  // the short entry of each item
+  std::vector<bool> long_names;        // each item's name is a gathered long name
   std::int32_t last = -1;          // the last entry examined; -1 when none
   LfnGather gather;                // the long-name pieces as the pass left them
   std::vector<std::string> notes;  // what the items do not show (long names listed by their 8.3 form)

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <unordered_map>
+
+#include "fat/dir_listing.h"
+#include "fat/entry_names.h"
 
 namespace vem {
 namespace {
@@ -27,6 +32,53 @@ bool displayed_names_match(const std::string& a, const std::string& b) {
 
 bool same_shown_name(std::string_view a, std::string_view b) {
   return displayed_names_match(comparison_copy(a), comparison_copy(b));
+}
+
+DirItem item_named(std::string text, std::string name) {
+  DirItem item;
+  item.text = std::move(text);
+  item.name = std::move(name);
+  return item;
+}
+
+std::vector<DirItem> items_of_texts(const std::vector<std::string>& texts) {
+  std::vector<DirItem> out;
+  out.reserve(texts.size());
+  for (const std::string& text : texts) out.push_back(item_named(text, list_item_name(text)));
+  return out;
+}
+
+std::vector<DirItem> listed_entries(const DirView& dir, bool root) {
+  const DirListing listing = list_directory(dir, root);
+  std::vector<DirItem> out;
+  out.reserve(listing.items.size());
+  for (std::size_t k = 0; k < listing.items.size(); ++k) {
+    DirItem item = item_named(listing.items[k], list_item_name(listing.items[k]));
+    item.slot = static_cast<std::int32_t>(listing.entries[k]);
+    item.is_long = listing.long_names[k];
+    std::memcpy(item.entry.data(), dir.entry(listing.entries[k]), kEntry);
+    item.utf8 = entry_name(dir, listing.entries[k]).utf8;
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+std::vector<DirItem> in_list_order(const DirView& dir, bool root, const std::vector<std::string>& texts) {
+  std::vector<DirItem> listed = listed_entries(dir, root);
+  std::unordered_map<std::string, std::deque<std::size_t>> by_text;
+  for (std::size_t k = 0; k < listed.size(); ++k) by_text[listed[k].text].push_back(k);
+  std::vector<DirItem> out;
+  out.reserve(texts.size());
+  for (const std::string& text : texts) {
+    const auto it = by_text.find(text);
+    if (it == by_text.end() || it->second.empty()) {
+      out.push_back(item_named(text, list_item_name(text)));
+      continue;
+    }
+    out.push_back(std::move(listed[it->second.front()]));
+    it->second.pop_front();
+  }
+  return out;
 }
 
 NameHit find_by_name(const DirView& dir, std::string_view name) {

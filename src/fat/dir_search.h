@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fat/dir_view.h"
 #include "fat/names.h"
@@ -31,6 +32,32 @@ struct NameHit {
   bool is_long = false;        // that name is a gathered long name
   LfnGather gather;            // the long-name pieces met since the last short entry
 };
+
+// An entry as the listing of its directory met it: the recorder list's text, the slot of its
+// short entry, that entry's bytes and the name composed for it. An operation given such an item
+// acts on that entry, never on the first one whose name compares equal; an item without a slot
+// (slot -1, the window's) is found again by its text.
+struct DirItem {
+  std::string text;
+  std::int32_t slot = -1;
+  std::array<std::uint8_t, kEntry> entry{};
+  std::string name;  // the long name, or the 12-character 8.3 form; without a slot, the name sought
+  bool is_long = false;
+  std::string utf8;  // the name as other systems show it: the long name in full, or the 8.3 name
+
+  bool directory() const { return entry[dir_entry::attr] == kAttrDir; }
+};
+
+// An item without a slot, found again by `name` (the window's way).
+DirItem item_named(std::string text, std::string name);
+// Items of these list texts, to be found again by their text.
+std::vector<DirItem> items_of_texts(const std::vector<std::string>& texts);
+// The listed entries of `dir` as items, in directory order (the listing's rules: `root` passes
+// over end marks).
+std::vector<DirItem> listed_entries(const DirView& dir, bool root);
+// The same items in the order of the list's texts (the list sorts them): each text takes the
+// next entry listed under it; a text the listing does not give stays an item without a slot.
+std::vector<DirItem> in_list_order(const DirView& dir, bool root, const std::vector<std::string>& texts);
 
 // The first entry before the end mark whose composed name matches `sought` as the recorder list
 // compares names (ASCII case, trailing blanks and dots, blanks before the extension dot ignored;

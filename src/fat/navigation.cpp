@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "base/bytes.h"
 #include "fat/directory.h"
 #include "fat/lookup.h"
 #include "fat/name_index.h"
@@ -64,6 +65,20 @@ bool Navigation::enter(const std::string& name) {
   State& st = env_.st;
   st.pc.Item_name = name;
   if (lookup_.Szukaj_Plik(name) < 0 || st.dir.Ent_attr != kAttrDir) return false;
+  return enter_directory(name);
+}
+
+bool Navigation::enter_at(std::int32_t slot, const std::string& name) {
+  State& st = env_.st;
+  st.pc.Item_name = name;
+  if (slot < 0 || static_cast<std::uint32_t>(slot) >= st.dir.Dir_count) return false;
+  examine_entry(st, static_cast<std::size_t>(slot));
+  const std::uint8_t* e = st.Entry_block.data() + kDirEntryAt;
+  st.dir.Found_idx = slot;
+  st.dir.Found_name.set(name);
+  st.dir.Ent_cluster = ld16(e + dir_entry::cluster);
+  st.dir.Ent_size = ld32(e + dir_entry::size);
+  if (st.dir.Ent_attr != kAttrDir) return false;
   return enter_directory(name);
 }
 

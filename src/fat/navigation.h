@@ -2,6 +2,7 @@
 // The recorder list as the way around the volume: two clicks on a directory item enter it (or go
 // up through ".."), a click on file items recounts the selection and its size.
 
+#include <cstdint>
 #include <string>
 
 #include "model/env.h"
@@ -30,6 +31,10 @@ class Navigation {
   // does, without the list: what that click leaves but Label11, Label12, Label14 and the
   // selection. False when the name lists no directory or its read failed.
   bool enter(const std::string& name);
+  // Enters the directory whose short entry is slot `slot` of Dir_buf, listed as `name`, as enter
+  // does: the entry itself, not the first whose name compares equal. False when the slot holds no
+  // directory or its read failed.
+  bool enter_at(std::int32_t slot, const std::string& name);
 
  private:
   bool enter_directory(const std::string& name);

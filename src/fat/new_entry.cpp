@@ -88,6 +88,7 @@ EntryResult EntryMaker::make(const NewEntry& entry, const EntryPayload& payload,
   st16(e + dir_entry::time, st.names.Dos_time);
   st16(e + dir_entry::date, st.names.Dos_date);
   st32(e + dir_entry::size, entry.size);
+  std::memcpy(e + dir_entry::ctime_fine, entry.made.data(), entry.made.size());
   const std::uint16_t first = chain ? *chain : allocation_.Szukaj_wolny_klauster(2);
   st.dir.Ent_cluster = first;
   result.cluster = first;

@@ -18,6 +18,7 @@
 // entries; the new entries in Dir_buf and the cluster in Fat_buf, each written (in a group: at
 // the next commit).
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -47,6 +48,9 @@ struct NewEntry {
   std::uint32_t size = 0;             // the file's size in bytes
   std::tm time{};                     // its local time
   const Removal* replaces = nullptr;  // the entry it takes the place of, gone only once it is written
+  // Bytes 13..17, the creation stamp (hundredths, packed time, packed date): zero but for a
+  // rename's new entry, which the time of the rename tells from the old one a stop may leave.
+  std::array<std::uint8_t, 5> made{};
 };
 
 // How the making of an entry ended.

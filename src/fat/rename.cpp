@@ -1,6 +1,8 @@
 #include "fat/rename.h"
 
 #include <array>
+#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +32,22 @@ std::tm unpacked(std::uint16_t time, std::uint16_t date) {
   t.tm_min = (time >> 5) & 63;
   t.tm_sec = (time & 31) * 2;
   return t;
+}
+
+// Now as a creation stamp: hundredths (0..199 within the two seconds of the packed time), time, date.
+std::array<std::uint8_t, 5> stamp_now() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&secs, &local);
+  std::uint32_t time = 0, date = 0;
+  dos_stamp(local, time, date);
+  std::array<std::uint8_t, 5> out{};
+  out[0] = static_cast<std::uint8_t>(local.tm_sec % 2 * 100 + ms / 10);
+  st16(out.data() + 1, time);
+  st16(out.data() + 3, date);
+  return out;
 }
 
 ItemResult result_of(EntryResult::End end, bool unknown) {
@@ -116,7 +134,8 @@ ItemResult Rename::move(const EntryPlace& from, std::uint16_t to_dir, const std:
                  old[dir_entry::attr],
                  ld32(old.data() + dir_entry::size),
                  unpacked(ld16(old.data() + dir_entry::time), ld16(old.data() + dir_entry::date)),
-                 target >= 0 ? &replaced : nullptr};
+                 target >= 0 ? &replaced : nullptr,
+                 stamp_now()};
   const EntryResult made = entries_.make_for_chain(entry, from.cluster);
   if (made.end != EntryResult::End::made) return result_of(made.end, made.unknown);
 
@@ -129,6 +148,8 @@ ItemResult Rename::move(const EntryPlace& from, std::uint16_t to_dir, const std:
   bool whole = false;
   const ItemResult erased = deletion_.erase_entry(plan_removal(DirView::of(st), source), whole);
   if (erased != ItemResult::done) return ItemResult::unknown;
+  // One left half done by an earlier stop in this directory goes with it.
+  if (!deletion_.finish_half_renames()) return ItemResult::unknown;
   if (target >= 0 && replaced.cluster != from.cluster && deletion_.free_unshared_chain(replaced.cluster, true, left))
     if (!writeback_.Zapis_FAT()) return ItemResult::unknown;
   return ItemResult::done;

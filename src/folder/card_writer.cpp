@@ -98,6 +98,7 @@ bool CardWriter::out_of_room() {
 
 int CardWriter::result_of(const std::string& what) {
   const Outcome& outcome = session_.outcome();
+  for (const std::string& note : outcome.notes) reader_.log().line(note);
   if (const int r = link_failed(what); r != 0) return r;
   if (outcome.items.empty()) return -EIO;
   const ItemReport& item = outcome.items.front();
@@ -137,7 +138,9 @@ int CardWriter::rename(const Node& from_dir, const Node& entry, const Node& to_d
   if (const int r = show(from_dir); r != 0) return r;
   if (to_dir.cluster != from_dir.cluster)
     if (const int r = show(to_dir); r != 0) return r;
+  rename_outcome_ = {};
   const ItemResult result = renamer_.move({from_dir.cluster, entry.listed, entry.cluster}, to_dir.cluster, card_name);
+  for (const std::string& note : rename_outcome_.notes) reader_.log().line(note);
   if (const int r = link_failed("renaming an entry"); r != 0) return r;
   switch (result) {
     case ItemResult::not_a_file:

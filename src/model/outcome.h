@@ -51,6 +51,7 @@ struct Outcome {
   std::uint64_t done = 0;         // units done before it stopped
   std::string failure;            // why it failed, in plain words (empty while ok)
   std::vector<ItemReport> items;  // each item the press worked on, in order
+  std::vector<std::string> notes;  // what it did beside its items, in plain words (UTF-8)
 
   // Records a failure; the first reason is kept, as it is the cause of the rest.
   void fail(std::string why) {

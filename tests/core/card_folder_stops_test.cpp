@@ -58,8 +58,9 @@ class CardFolderStopsTest : public ToolCardTest {
 };
 
 // What goes after the stop: the old name, by the folder's unlink or by DEL as `vemctl rm`
-// presses it, or the old name's file, written over through the folder (its new bytes then put).
-enum class Rm { folder, del, overwrite };
+// presses it; the old name's file, written over through the folder; or nothing. Then a file is
+// put, and the put finishes a rename left half done: the old name is gone.
+enum class Rm { folder, del, overwrite, none };
 
 TEST_F(CardFolderStopsTest, ARenameStoppedAtEveryRequestLosesNoByteToTheNextRmAndPut) {
   struct Case {
@@ -71,6 +72,7 @@ TEST_F(CardFolderStopsTest, ARenameStoppedAtEveryRequestLosesNoByteToTheNextRmAn
   const Case cases[] = {{"within the root, then the folder's rm", "/" + kNewName, Rm::folder},
                         {"within the root, then DEL", "/" + kNewName, Rm::del},
                         {"within the root, then the old name written over", "/" + kNewName, Rm::overwrite},
+                        {"within the root, then only a put", "/" + kNewName, Rm::none},
                         {"into a subdirectory, then the folder's rm", "/SUB/" + kNewName, Rm::folder}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -110,6 +112,9 @@ TEST_F(CardFolderStopsTest, ARenameStoppedAtEveryRequestLosesNoByteToTheNextRmAn
       stop_serving();
       EXPECT_EQ(vol->get(c.to.substr(1)), bytes) << "the renamed file is whole";
       EXPECT_EQ(vol->get(later_path), later);
+      if (later_path != "NEW1.BIN") {
+        EXPECT_FALSE(vol->get("NEW1.BIN")) << "the old name is gone";
+      }
       EXPECT_EQ(damage(), std::vector<std::string>{});
     }
     EXPECT_GT(both, 0) << "no stop fell between the new name's write and the old one's removal";

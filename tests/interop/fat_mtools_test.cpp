@@ -180,10 +180,11 @@ TEST_F(MtoolsVolume, VemctlListsAndShowsTheFreeSpaceAsTheWindowDoes) {
                        : path == ""          ? ""
                        : path.front() == 'm' ? "Music/Rock/Deep level 3"
                                              : path;
-    // The root's one long name beyond the 64 characters kept is listed by its alias, and said so.
-    const std::string note = "vemctl: QQQQQQ~1.WAV: name longer than 64 characters, shown under its 8.3 name\n";
-    std::string want = real.empty() ? note : "";
-    for (const std::string& item : expected_items(real)) want += to_utf8(item) + "\n";
+    // In the list's order, each name as mdir shows it: a long name in full (the root's one beyond
+    // the 64 characters the window keeps too), an 8.3 name without padding and in the case its
+    // flags give.
+    std::string want;
+    for (const std::string& item : vol->shown_items(real)) want += item + "\n";
     EXPECT_EQ(r.output, want) << path;
   }
   const Outcome missing = run(vemctl + "ls Music/Nothing");

@@ -87,7 +87,8 @@ TEST_F(VemctlHostileCard, TheListingAndTheMessagesShowControlCharactersEscaped) 
   EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), static_cast<long>(hostile_files().size()))
       << "a name broke a line: " << r.output;
   EXPECT_NE(r.output.find("$'\\033''[31mred'$'\\033''[0m'$'\\033'']0;owned'$'\\a'"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("'line'$'\\n''break'$'\\r'$'\\b''.txt /  "), std::string::npos) << r.output;
+  // The name is quoted as ls quotes it, the size column after it.
+  EXPECT_NE(r.output.find("'line'$'\\n''break'$'\\r'$'\\b''.txt' /  "), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("../../climbed.txt /  "), std::string::npos) << "plain names stay plain: " << r.output;
   // The copy's messages name the files too, and -v shows every status text.
   const std::string pc = dir + "pc/";
@@ -168,7 +169,7 @@ TEST(VemctlNames, AWildcardTakesNamesThatBeginWithADotForGetGetRAndRm) {
     EXPECT_EQ(image.sh("mdir " + image.on(gone)).code == 0, false) << gone << ": mtools still finds it";
 }
 
-TEST(VemctlNames, ALongNameBeyondWhatIsKeptIsNotedWhereItIsShownAndWhereItIsCopied) {
+TEST(VemctlNames, ALongNameBeyondWhatTheWindowKeepsIsShownAndCopiedInFull) {
   const std::string dir = fresh_dir("vemctl_names_over_limit");
   ToolVolume image(dir + "card.img", 40000, 4);
   const std::string too_long = make_pc_file(dir + "a.bin", 700, 1);
@@ -182,20 +183,26 @@ TEST(VemctlNames, ALongNameBeyondWhatIsKeptIsNotedWhereItIsShownAndWhereItIsCopi
     return n;
   };
 
+  const std::string longest = std::string(100, 'x') + ".wav";
   Outcome r = run(vemctl + " ls");
   EXPECT_EQ(r.code, 0) << r.output;
-  EXPECT_EQ(count(r.output, "name longer than 64 characters, shown under its 8.3 name"), 1) << r.output;
+  EXPECT_EQ(count(r.output, "name longer than 64 characters"), 0) << r.output;
+  EXPECT_EQ(count(r.output, longest + " / 700"), 1) << r.output;
   EXPECT_EQ(count(r.output, std::string(60, 'y') + ".txt"), 1) << r.output;
 
   const std::string pc = dir + "pc/";
   fs::create_directories(pc);
+  // Named in full, it is found, and copied under that name.
+  r = run(vemctl + " get " + q(longest) + " " + q(pc));
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(names_in(pc), std::set<std::string>{longest}) << r.output;
+  EXPECT_TRUE(same_bytes(slurp(pc + longest), too_long));
+  fs::remove(pc + longest);
   r = run(vemctl + " get '*' " + q(pc));
   EXPECT_EQ(r.code, 0) << r.output;
-  EXPECT_EQ(count(r.output, "name longer than 64 characters, copied under its 8.3 name"), 1) << r.output;
-  int by_alias = 0;
-  for (const std::string& name : names_in(pc))
-    if (name.find("~1") != std::string::npos && same_bytes(slurp(pc + name), too_long)) ++by_alias;
-  EXPECT_EQ(by_alias, 1) << r.output;
+  EXPECT_EQ(count(r.output, "name longer than 64 characters"), 0) << r.output;
+  EXPECT_EQ(names_in(pc), (std::set<std::string>{longest, std::string(60, 'y') + ".txt"})) << r.output;
+  EXPECT_TRUE(same_bytes(slurp(pc + longest), too_long));
 }
 
 TEST(VemctlLs, ADirectoryThatCannotBeReadOrIsListedInPartIsToldByTheRecords) {
@@ -221,7 +228,7 @@ TEST(VemctlLs, ADirectoryThatCannotBeReadOrIsListedInPartIsToldByTheRecords) {
   r = run(vemctl + "ls LOOP");
   EXPECT_EQ(r.code, 1) << r.output;  // shown as far as it could be read, and failed
   EXPECT_NE(r.output.find("vemctl: LOOP: Bad directory chain!"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("INSIDE  .TXT /   1"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("INSIDE.TXT /   1"), std::string::npos) << r.output;
 }
 
 struct ToolCard {

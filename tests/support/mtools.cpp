@@ -13,11 +13,22 @@
 #include "base/cp1250.h"
 #include "records/first_sectors.h"
 #include "fat/directory.h"
+#include "fat/entry_names.h"
+#include "fat/names.h"
 
 namespace vem::test {
 namespace {
 
 const char* kEnv = "MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 ";
+
+// A long name as the recorder list shows it: each UTF-16 unit a Windows-1250 byte, the Polish
+// letters by their table and any other unit cut to its low byte.
+std::string window_text(const std::string& utf8) {
+  std::string out;
+  for (const char16_t unit : units_of_utf8(utf8).value_or(std::u16string()))
+    out += static_cast<char>(Trans_Kat_ASCII(unit));
+  return out;
+}
 
 }  // namespace
 
@@ -57,16 +68,33 @@ bool ToolVolume::put(const std::string& path, std::size_t size) const {
 Outcome ToolVolume::mdir(const std::string& path) const { return sh("mdir -a " + on(path)); }
 
 std::vector<std::string> ToolVolume::expected_items(const std::string& path) const {
+  std::vector<std::string> out;
+  for (const auto& [item, shown] : listed_by_mdir(path)) out.push_back(item);
+  return out;
+}
+
+std::vector<std::string> ToolVolume::shown_items(const std::string& path) const {
+  std::vector<std::string> out;
+  for (const auto& [item, shown] : listed_by_mdir(path)) out.push_back(shown);
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> ToolVolume::listed_by_mdir(const std::string& path) const {
   const Outcome r = mdir(path);
   static const std::regex line(
       R"(^(.*?) +(<DIR>|[0-9]+) +[0-9]{4}-[0-9]{2}-[0-9]{2} +[0-9]{1,2}:[0-9]{2}(?:  (.*)| ?)$)");
-  std::vector<std::string> dirs, files;
+  std::vector<std::pair<std::string, std::string>> dirs, files;
   std::istringstream in(r.output);
   for (std::string l; std::getline(in, l);) {
     std::smatch m;
     if (!std::regex_match(l, m, line)) continue;
-    const std::string prefix = m[1];
-    std::string name = from_utf8(m[3].str());
+    const std::string prefix = from_utf8(m[1].str());  // one byte a character
+    std::string name = window_text(m[3].str());
+    // Other systems show the long name in full, or the 8.3 name as mdir prints it.
+    auto trimmed = [](std::string t) { return t.erase(t.find_last_not_of(' ') + 1); };
+    const std::string short_shown = trimmed(prefix.substr(0, 8)) +
+                                    (prefix.size() > 9 && !trimmed(prefix.substr(9)).empty() ? "." + trimmed(prefix.substr(9)) : "");
+    const std::string shown = m[3].str().empty() ? to_utf8(short_shown) : m[3].str();
     if (name.empty() || name.size() > 65) {  // no long name, or one of more than five pieces
       std::string base = prefix.substr(0, 8), ext = prefix.size() > 9 ? prefix.substr(9) : "";
       base.resize(8, ' ');
@@ -76,10 +104,10 @@ std::vector<std::string> ToolVolume::expected_items(const std::string& path) con
     }
     if (name == ".       .   ") continue;
     const bool is_dir = m[2] == "<DIR>";
-    (is_dir ? dirs : files)
-        .push_back(name + " / " + (is_dir ? "<D>" : Rozmiar_xky(static_cast<std::uint32_t>(std::stoul(m[2])))));
+    const std::string column = " / " + (is_dir ? std::string("<D>") : Rozmiar_xky(static_cast<std::uint32_t>(std::stoul(m[2]))));
+    (is_dir ? dirs : files).push_back({name + column, shown + column});
   }
-  auto order = [](const std::string& a, const std::string& b) { return compare_text_nocase(a, b) < 0; };
+  auto order = [](const auto& a, const auto& b) { return compare_text_nocase(a.first, b.first) < 0; };
   std::stable_sort(dirs.begin(), dirs.end(), order);
   std::stable_sort(files.begin(), files.end(), order);
   dirs.insert(dirs.end(), files.begin(), files.end());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/tools.h"
@@ -47,6 +48,9 @@ class ToolVolume {
   // The recorder list of a directory as mdir lists it: long name or 8.3 form, " / ", the
   // column; "." left out; directories first, each group in the list's order.
   std::vector<std::string> expected_items(const std::string& path) const;
+  // The same items in the same order, each name as other systems show it (UTF-8): the long name
+  // in full, else the 8.3 name as mdir prints it; what vemctl ls shows.
+  std::vector<std::string> shown_items(const std::string& path) const;
   // fsck.fat -n of the partition cut out of the image, and whether it found the volume clean:
   // nothing but its version line and its summary line.
   Outcome fsck(bool verbose = false) const;
@@ -55,6 +59,9 @@ class ToolVolume {
   std::vector<std::string> fsck_remarks() const;
 
  private:
+  // Each item of expected_items with the name shown_items gives it.
+  std::vector<std::pair<std::string, std::string>> listed_by_mdir(const std::string& path) const;
+
   std::string image_;
   std::uint32_t part_secs_;
   std::string config_;  // MTOOLSRC's setting, or ""

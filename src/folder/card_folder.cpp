@@ -420,8 +420,11 @@ int CardFolder::rename(const char* from, const char* to, bool no_replace) {
   if (exists && target.directory() && !node.directory()) return -EISDIR;
   if (exists && !target.directory() && node.directory()) return -ENOTDIR;
   // A file still being written moves once it is on the card.
-  if (OpenFile* file = pending_at(from); file && file->dirty)
+  if (OpenFile* file = pending_at(from); file && file->dirty) {
     if (const int r = put(*file); r != 0) return r;
+    // The put made a new entry in place of the old one: the rename takes that one.
+    if (const int r = tree_.find(shown, node); r != 0) return r;
+  }
   int r = writer_.rename(from_dir, node, to_dir, card_name);
   if (r == 0) r = writer_.respell(to_dir, card_name, units);
   changed(from_dir.cluster, shown);

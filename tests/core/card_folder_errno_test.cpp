@@ -19,6 +19,7 @@ class CardFolderErrnoTest : public ToolCardTest {
  protected:
   void serve(emu::Faults faults = {}) {
     mount(faults);
+    vs->ui.yes_no_cancel.assign(16, Answer::yes);  // a file written over is replaced, as the server answers
     folder = std::make_unique<CardFolder>(vs->s(), log, CardFolder::Access::read_write, dir);
   }
   int create_with(const std::string& path, const std::string& bytes) {
@@ -83,6 +84,47 @@ TEST_F(CardFolderErrnoTest, APutTheDriveRefusesAtAnyRequestIsEio) {
     }
   }
   EXPECT_GT(refused, 0);
+}
+
+// A change in place: single bytes written into an existing file, without truncating it, are on
+// the card, the rest of the file as it was.
+TEST_F(CardFolderErrnoTest, SingleBytesWrittenIntoAnExistingFileChangeTheCard) {
+  make();
+  std::string bytes = make_pc_file(pc + "a", 9000, 1);
+  ASSERT_TRUE(vol->put_file(pc + "a", "Nagranie.wav"));
+  serve();
+  for (const std::uint64_t at : {0u, 4500u, 8999u, 9000u}) {
+    if (at == bytes.size()) bytes += '!';
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+    std::uint64_t h = 0;
+    ASSERT_EQ(folder->open("/Nagranie.wav", O_WRONLY, h), 0);
+    EXPECT_EQ(folder->write(h, &bytes[at], 1, at), 1) << at;
+    EXPECT_EQ(folder->flush(h), 0) << at;
+    folder->release(h);
+  }
+  folder.reset();
+  EXPECT_EQ(vol->get("Nagranie.wav"), bytes);
+  expect_clean();
+}
+
+// A handle opened before its file was renamed writes the file under its new name.
+TEST_F(CardFolderErrnoTest, AWriteThroughAHandleOpenedBeforeARenameLandsUnderTheNewName) {
+  make();
+  ASSERT_TRUE(vol->mkdir("Nagrania"));
+  make_pc_file(pc + "a", 5000, 2);
+  ASSERT_TRUE(vol->put_file(pc + "a", "Stara nazwa.wav"));
+  serve();
+  std::uint64_t h = 0;
+  ASSERT_EQ(folder->open("/Stara nazwa.wav", O_WRONLY | O_TRUNC, h), 0);
+  ASSERT_EQ(folder->rename("/Stara nazwa.wav", "/Nagrania/Nowa nazwa.wav", false), 0);
+  const std::string fresh = "nowe bajty";
+  EXPECT_EQ(folder->write(h, fresh.data(), fresh.size(), 0), static_cast<long>(fresh.size()));
+  EXPECT_EQ(folder->flush(h), 0);
+  folder->release(h);
+  folder.reset();
+  EXPECT_EQ(vol->get("Nagrania/Nowa nazwa.wav"), fresh);
+  EXPECT_FALSE(vol->get("Stara nazwa.wav").has_value());
+  expect_clean();
 }
 
 // A time no packed date holds is refused, the entry's time left as it was.

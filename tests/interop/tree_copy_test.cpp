@@ -173,6 +173,23 @@ TEST_F(TreeCopyTest, AbortStopsTheTreeBetweenFilesAndTheListIsBackWhereItStarted
   EXPECT_EQ(vs->st().dir.In_subdir, 0);
 }
 
+// A selection of a directory beside files of the directory shown: the files with data are
+// copied with the tree, an empty one is counted and gets no PC file, as ">" leaves it.
+TEST_F(TreeCopyTest, FilesSelectedBesideADirectoryAreCopiedWithIt) {
+  PcTree want = {{"Inne", kFolder}, {"Inne/A.TXT", make_pc_file("/dev/null", 2048, 4)}};
+  want["Obok.wav"] = make_pc_file("/dev/null", 3000, 5);
+  want["PUSTY.TXT"] = "";
+  make(want);
+  start();
+  vs->select_rec({"Inne", "Obok.wav", "PUSTY.TXT"});
+  vs->ui.yes_no = {true};
+  vs->copy_to_pc();
+  want.erase("PUSTY.TXT");
+  EXPECT_TRUE(same_tree(copied(), want));
+  EXPECT_EQ(tree().report().copied, 2);
+  EXPECT_EQ(tree().report().empty, 1);
+}
+
 TEST_F(TreeCopyTest, PuttingTreesStopsAtAbortBetweenFoldersAndNamesCutNames) {
   image = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);
   const std::string long_name(70, 'n');

@@ -28,7 +28,7 @@ programs = dict(entry.split(":", 1) for entry in bash_array("programs"))
 built = {"vemctl", "vemlink", "vememu"}  # the project's own
 builtins = {"kill", "wait", "echo", "printf", "test", "cd", "command", "exec", "read", "trap", "true", "false", "type"}
 # Texts of the tests that begin with a program's name without calling it.
-words = {"size", "top", "w"}
+words = {"size", "top", "w", "file"}
 
 # A program is called where a command starts: the first word of a string literal that goes on
 # with an option, a quote or the next piece of the command (C++, Python), or a command word of a

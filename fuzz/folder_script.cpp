@@ -442,8 +442,9 @@ class VolumeReader {
         ended = true;
         continue;
       }
-      if (first == kDeleted || attr == kAttrLfn || (attr & kAttrLabel) || first == kDot) continue;
       const std::string shown(reinterpret_cast<const char*>(e), dir_entry::short_len);
+      if (first == kDeleted || attr == kAttrLfn || (attr & kAttrLabel) || shown == ".          " || shown == "..         ")
+        continue;
       if (ended) {
         facts_.behind_end = true;
         facts_.sound = false;

@@ -21,6 +21,9 @@ if(VEM_WITH_GUI)
   install(FILES data/vemlink.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
 install(FILES data/60-vemlink.rules DESTINATION ${VEM_UDEV_RULES_DIR})
+# The folder mounted while the recorder is plugged in, for users who enable it.
+set(VEM_SYSTEMD_USER_DIR "lib/systemd/user" CACHE STRING "Where the systemd user unit goes (relative: under the prefix)")
+install(FILES "data/vemlink-mount@.service" DESTINATION ${VEM_SYSTEMD_USER_DIR})
 install(FILES data/vemctl.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vemctl)
 
 # Manual pages from each program's --help, with the sections help cannot carry (exit status,

@@ -23,6 +23,8 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl1-mesa-dev libftdi1
           libfuse3-dev fuse3
           # vemctl mount --raw: a failing drive imaged through the folder in the tests and the README
           gddrescue
+          # the folder mounted when the recorder is plugged in: its systemd unit judged by systemd-analyze
+          systemd
           # an emulated FTDI chip for the tests of the libftdi backend
           umockdev libumockdev-dev)
 # The programs the tests call, each with the package above that installs it (the ctest test
@@ -32,7 +34,7 @@ programs=(mkfs.fat:dosfstools fsck.fat:dosfstools mkdosfs:dosfstools
           sfdisk:fdisk sox:sox soxi:sox python3:python3 rsync:rsync strace:strace
           xvfb-run:xvfb xdotool:xdotool fc-match:fontconfig desktop-file-validate:desktop-file-utils
           man:man-db lintian:lintian msgmerge:gettext msgcmp:gettext fusermount3:fuse3
-          cmake:cmake cpack:cmake)
+          systemd-analyze:systemd cmake:cmake cpack:cmake)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -49,44 +49,10 @@ long holder_of(const struct stat& st) {
   return 0;
 }
 
-long record_holder(int fd) {
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return 0;
-  return probe.l_pid;
-}
-
-}  // namespace
-
-std::string lock_for_one_program(int fd, LockKind kind) {
-  int r = 0;
-  do {
-    if (kind == LockKind::whole_file) {
-      r = ::flock(fd, LOCK_EX | LOCK_NB);
-    } else {
-      struct flock whole {};
-      whole.l_type = F_WRLCK;
-      whole.l_whence = SEEK_SET;
-      r = ::fcntl(fd, F_SETLK, &whole);
-    }
-  } while (r != 0 && errno == EINTR);
-  if (r == 0) return {};
-  if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES)
-    return std::string("cannot lock: ") + std::strerror(errno);
-  if (kind == LockKind::record) return in_use_by(record_holder(fd));
-  struct stat st {};
-  return in_use_by(::fstat(fd, &st) == 0 ? holder_of(st) : 0);
-}
-
-std::string in_use_text(const std::string& path) {
-  struct stat st {};
-  return in_use_by(::stat(path.c_str(), &st) == 0 ? holder_of(st) : 0);
-}
-
-std::string opener_text(const std::string& path) {
+// Another process that has the file at path open (a lock of an open file names no process), else 0.
+long opener_of(const std::string& path) {
   struct stat node {};
-  if (::stat(path.c_str(), &node) != 0) return in_use_by(0);
+  if (::stat(path.c_str(), &node) != 0) return 0;
   namespace fs = std::filesystem;
   std::error_code ec;
   const std::string me = std::to_string(::getpid());
@@ -98,11 +64,60 @@ std::string opener_text(const std::string& path) {
       struct stat open_file {};
       if (::stat(fd.path().c_str(), &open_file) == 0 && open_file.st_dev == node.st_dev &&
           open_file.st_ino == node.st_ino)
-        return in_use_by(std::stol(pid));
+        return std::stol(pid);
     }
   }
-  return in_use_by(0);
+  return 0;
 }
+
+// Whether this program has the file open through a descriptor other than fd.
+bool open_here_besides(int fd) {
+  struct stat node {};
+  if (::fstat(fd, &node) != 0) return false;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const auto& other : fs::directory_iterator("/proc/self/fd", ec)) {
+    struct stat open_file {};
+    if (other.path().filename() != std::to_string(fd) && ::stat(other.path().c_str(), &open_file) == 0 &&
+        open_file.st_dev == node.st_dev && open_file.st_ino == node.st_ino)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string lock_for_one_program(int fd, LockKind kind) {
+  int r = 0;
+  do {
+    if (kind == LockKind::whole_file) {
+      r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } else {
+      // Not F_SETLK: a process's record locks stay behind when it forks into the background.
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      r = ::fcntl(fd, F_OFD_SETLK, &whole);
+    }
+  } while (r != 0 && errno == EINTR);
+  if (r == 0) return {};
+  if (errno != EWOULDBLOCK && errno != EAGAIN && errno != EACCES)
+    return std::string("cannot lock: ") + std::strerror(errno);
+  if (kind == LockKind::record) {
+    // Held through another open file of this program: it is this program's already.
+    if (open_here_besides(fd)) return {};
+    return in_use_by(opener_of("/proc/self/fd/" + std::to_string(fd)));
+  }
+  struct stat st {};
+  return in_use_by(::fstat(fd, &st) == 0 ? holder_of(st) : 0);
+}
+
+std::string in_use_text(const std::string& path) {
+  struct stat st {};
+  return in_use_by(::stat(path.c_str(), &st) == 0 ? holder_of(st) : 0);
+}
+
+std::string opener_text(const std::string& path) { return in_use_by(opener_of(path)); }
 
 std::string lock_holder_text(const std::string& path) {
   struct stat st {};

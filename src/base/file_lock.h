@@ -1,7 +1,8 @@
 #pragma once
 // One program at a time on a device or an image: an exclusive lock on the open file, and in
 // words who holds it when it is taken. The locks are advisory, so they bind root too; they go
-// with the descriptor (flock) or the process (record), so a killed holder leaves none behind.
+// with the open file, so a killed holder leaves none behind, and a server that goes on in the
+// background (a forked child) keeps what its parent took.
 
 #include <string>
 
@@ -9,7 +10,8 @@ namespace vem {
 
 enum class LockKind {
   whole_file,  // flock(2): per open file, taken by a second open in the same program too
-  record,      // fcntl(2) record lock: per program, untouched by the tools that use flock(2)
+  record,      // fcntl(2) lock of the open file: per program (a second open of the program's own
+               // passes), untouched by the tools that use flock(2)
 };
 
 // Locks the open file for this program alone. Returns empty on success, else why not, such as

@@ -23,7 +23,7 @@ void usage(std::ostream& out, const CommandTable& commands) {
          "Options:\n"
          "  --device SPEC   the recorder: emu:CARD.img[,DISK.img] (built-in emulator), a tty path\n"
          "                  (/dev/ttyUSB0, a pseudo-terminal), ftdi[:INDEX]; default $VEM_DEVICE, else ftdi:0\n"
-         "  --drive D       pcc|hdd1|hdd2|hdd3|hdd4, in any case (default pcc): identified as its button does\n"
+         "  --drive D       pcc (or card)|hdd1|hdd2|hdd3|hdd4, in any case (default pcc): identified as its button does\n"
          "  --yes           answer Yes to the sector-write, partition and format questions\n"
          "  --overwrite, --rename, --skip\n"
          "                  the answer to every \"file exists\" question; without one a terminal is\n"
@@ -64,6 +64,7 @@ bool set_global(Options& opt, std::string_view name, const std::string& value) {
     opt.device = value;
   } else if (name == "--drive") {
     opt.drive = lower(value);
+    if (opt.drive == "card") opt.drive = "pcc";  // as the folder's source and its automount name it
     static constexpr std::string_view kDrives[] = {"pcc", "hdd1", "hdd2", "hdd3", "hdd4"};
     if (std::find(std::begin(kDrives), std::end(kDrives), opt.drive) == std::end(kDrives)) {
       refuse(subst(_("--drive takes pcc, hdd1, hdd2, hdd3 or hdd4, not '%s'"), {value}));

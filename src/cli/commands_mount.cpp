@@ -5,10 +5,13 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "app/session.h"
+#include "backends/make_driver.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
 #include "cli/interrupts.h"
@@ -26,6 +29,44 @@ namespace {
 
 constexpr std::string_view kMountUsage =
     "[--drive D] mount [--foreground] [--read-only] MOUNTPOINT | mount --raw [--writable] [--foreground] MOUNTPOINT";
+
+// A path as the mount table writes it (a blank as \040, a backslash as \134), read back.
+std::string unescaped(const std::string& written) {
+  std::string out;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (written[i] == '\\' && i + 3 < written.size() && written.find_first_not_of("01234567", i + 1) >= i + 4) {
+      out += static_cast<char>(std::stoi(written.substr(i + 1, 3), nullptr, 8));
+      i += 3;
+    } else {
+      out += written[i];
+    }
+  }
+  return out;
+}
+
+// What is mounted at the full path `at`, as the mount table names it; empty when nothing is. A
+// second folder there would hide the first one, which goes on holding the recorder unseen.
+std::string mounted_at(const std::string& at) {
+  std::ifstream table("/proc/self/mountinfo");
+  for (std::string line; std::getline(table, line);) {
+    // "36 35 98:0 / /mnt/card rw,nosuid - fuse.vemctl vemctl:/dev/ttyUSB0:card rw,..."
+    std::istringstream words(line);
+    std::string id, parent, device, root, point, word;
+    words >> id >> parent >> device >> root >> point;
+    if (unescaped(point) != at) continue;
+    while (words >> word && word != "-") {
+    }
+    std::string type, source;
+    words >> type >> source;
+    return source.empty() ? type : source;
+  }
+  return {};
+}
+
+// The mount table's name of the folder: the device and the drive it serves.
+std::string source_name(const Cli& c) {
+  return "vemctl:" + resolve_device_spec(c.opt.device) + ":" + (c.opt.drive == "pcc" ? "card" : c.opt.drive);
+}
 
 // The drives and their partitions as files of sectors, for the disk tools. Writable only once the
 // sector write's question was answered Yes.
@@ -60,6 +101,8 @@ int mount(Cli& c, std::vector<std::string>& args) {
   struct stat st {};
   if (!full || ::stat(full.get(), &st) != 0 || !S_ISDIR(st.st_mode))
     return c.fail(subst(_("%s: not a folder to mount on"), {args[0]}));
+  if (const std::string held = mounted_at(full.get()); !held.empty())
+    return c.fail(subst(_("%s: %s is mounted there already"), {args[0], held}));
   if (raw) return mount_raw(c, full.get(), writable, foreground);
   int rc = 0;
   if (!mount_drive(c, rc)) return rc;
@@ -72,7 +115,7 @@ int mount(Cli& c, std::vector<std::string>& args) {
   CardFolder folder(c.session, log, read_only ? CardFolder::Access::read_only : CardFolder::Access::read_write,
                     tmp && *tmp ? tmp : "/tmp");
   std::string why;
-  if (serve_folder(folder, log, {full.get(), "vemctl:" + c.opt.drive, foreground, read_only}, why) != 0)
+  if (serve_folder(folder, log, {full.get(), source_name(c), foreground, read_only}, why) != 0)
     return c.fail(why);
   // Each call that met a link failure failed on its own and said so in the log; the folder served
   // until it was unmounted, which is the command's success.

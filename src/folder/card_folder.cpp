@@ -14,14 +14,14 @@
 #include "fat/entry_names.h"
 #include "fat/fat_table.h"
 #include "fat/names.h"
+#include "fat/new_names.h"
 #include "fat/volume.h"
 #include "folder/folder_names.h"
+#include "records/dir_entries.h"
 
 namespace vem {
 namespace {
 
-constexpr std::uint8_t kAttrReadOnly = 0x01;
-constexpr unsigned long kNameMax = 255;
 
 // Every cluster of the volume whose FAT entry is 0, its last one too, as other systems count them.
 std::uint32_t free_clusters(State& st) {
@@ -451,6 +451,21 @@ int CardFolder::utimens(const char* path, std::time_t mtime) {
   return r;
 }
 
+int CardFolder::chmod(const char* path, mode_t mode) {
+  const std::lock_guard lock(mutex_);
+  if (const int r = writable(); r != 0) return r;
+  if (pending_at(path)) return 0;  // not on the card yet
+  Node dir, node;
+  if (const int r = tree_.find(path, node); r != 0) return r;
+  const bool read_only = (mode & 0222) == 0;
+  if (node.directory() || read_only == ((node.attr & kAttrReadOnly) != 0)) return 0;
+  if (const int r = tree_.find(std::string_view(path).substr(0, std::string_view(path).rfind('/')), dir); r != 0)
+    return r;
+  const int r = writer_.set_read_only(dir, node, read_only);
+  refresh(dir.cluster);
+  return r;
+}
+
 int CardFolder::chmod_or_chown(const char* path) {
   const std::lock_guard lock(mutex_);
   if (const int r = writable(); r != 0) return r;
@@ -474,7 +489,7 @@ int CardFolder::statfs(struct statvfs& out) {
   out.f_bsize = out.f_frsize = cluster_bytes;
   out.f_blocks = clus_top(st);
   out.f_bfree = out.f_bavail = free_clusters(st);
-  out.f_namemax = kNameMax;
+  out.f_namemax = kNewNameMax;  // the characters a new name may have, as create and mkdir take them
   out.f_flag = access_ == Access::read_only ? ST_RDONLY : 0;
   return 0;
 }

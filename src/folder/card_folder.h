@@ -6,8 +6,8 @@
 // answers EROFS to whatever would change it.
 //
 // A file written through the folder is gathered on the PC and put on the card when it is closed
-// or synced, whole; until then the card holds what it held. Modes and owners are not kept by
-// FAT: chmod and chown are accepted and change nothing.
+// or synced, whole; until then the card holds what it held. Owners are not kept by FAT: chown is
+// accepted and changes nothing; chmod sets a file's read-only attribute.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,6 +61,9 @@ class CardFolder {
   // Within a directory or across directories; a file at `to` is replaced unless `no_replace`.
   int rename(const char* from, const char* to, bool no_replace);
   int utimens(const char* path, std::time_t mtime);
+  // A file's mode is its read-only attribute, as vfat keeps it: set when no one may write it,
+  // cleared when someone may. Directories keep none.
+  int chmod(const char* path, mode_t mode);
   // Accepted where the path is there; nothing is kept.
   int chmod_or_chown(const char* path);
   int statfs(struct statvfs& out);

@@ -179,27 +179,41 @@ int CardWriter::respell(const Node& dir, const std::string& card_name, std::u16s
   return settled(0, dir.cluster);
 }
 
-int CardWriter::set_time(const Node& dir, const Node& entry, std::time_t mtime) {
+int CardWriter::edit_entry(const Node& dir, const Node& entry, const std::string& what,
+                           const std::function<void(std::uint8_t*)>& edit) {
   if (const int r = show(dir); r != 0) return r;
   State& st = session_.state();
   const std::int32_t index = session_.lookup().Szukaj_Plik(entry.listed);
   std::uint8_t* e = st.Dir_buf.data() + std::size_t(index < 0 ? 0 : index) * kEntry;
   if (index < 0 || ld16(e + dir_entry::cluster) != entry.cluster) return -ENOENT;
-  std::tm local{};
-  localtime_r(&mtime, &local);
-  if (local.tm_year < 1980 - 1900 || local.tm_year > 2107 - 1900) return -EINVAL;  // no packed date holds it
-  std::uint32_t time = 0, date = 0;
-  dos_stamp(local, time, date);
   std::uint8_t before[kEntry];
   std::memcpy(before, e, kEntry);
-  st16(e + dir_entry::time, time);
-  st16(e + dir_entry::date, date);
+  edit(e);
   if (!session_.writeback().Zapis_Katalgu(index).ok()) {
     std::memcpy(e, before, kEntry);  // Dir_buf says what the card holds
-    if (const int r = link_failed("setting a time"); r != 0) return r;
+    if (const int r = link_failed(what); r != 0) return r;
     return -EIO;
   }
   return settled(0, dir.cluster);
+}
+
+int CardWriter::set_time(const Node& dir, const Node& entry, std::time_t mtime) {
+  std::tm local{};
+  localtime_r(&mtime, &local);
+  if (local.tm_year < 1980 - 1900 || local.tm_year > 2107 - 1900) return -EINVAL;  // no packed date holds it
+  return edit_entry(dir, entry, "setting a time", [&](std::uint8_t* e) {
+    std::uint32_t time = 0, date = 0;
+    dos_stamp(local, time, date);
+    st16(e + dir_entry::time, time);
+    st16(e + dir_entry::date, date);
+  });
+}
+
+int CardWriter::set_read_only(const Node& dir, const Node& entry, bool read_only) {
+  return edit_entry(dir, entry, "setting the read-only attribute", [&](std::uint8_t* e) {
+    e[dir_entry::attr] = static_cast<std::uint8_t>(read_only ? e[dir_entry::attr] | kAttrReadOnly
+                                                             : e[dir_entry::attr] & ~kAttrReadOnly);
+  });
 }
 
 }  // namespace vem

@@ -3,7 +3,7 @@
 // directory it concerns, and so in that operation's write order: "<" puts a whole file (a
 // replaced one stays until the new one is whole), DEL deletes a file or an empty directory, MD
 // makes a directory; a rename makes the new name before it deletes the old (fat/rename.h); a new
-// time is one directory sector written. Each first makes the directory
+// time or attribute is one directory sector written. Each first makes the directory
 // concerned the one shown, entered by its first cluster.
 //
 // The Session's Ui is to answer the overwrite question with Yes: a file written over through
@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,8 @@ class CardWriter {
   int respell(const Node& dir, const std::string& card_name, std::u16string_view units);
   // The entry's modification time, kept in 2-second steps.
   int set_time(const Node& dir, const Node& entry, std::time_t mtime);
+  // The entry's read-only attribute set or cleared, its other attributes kept.
+  int set_read_only(const Node& dir, const Node& entry, bool read_only);
 
   // Whether Dir_buf holds this directory as the card does, after the last change made in it.
   bool holds(std::uint16_t dir) const { return shown_ == dir; }
@@ -60,6 +63,10 @@ class CardWriter {
   // Whether a failed change met a full volume or a full root.
   bool out_of_room();
   int link_failed(const std::string& what);
+  // The entry's 32 bytes in dir changed by `edit` and written back in its one directory sector;
+  // Dir_buf keeps what the card holds when the write fails.
+  int edit_entry(const Node& dir, const Node& entry, const std::string& what,
+                 const std::function<void(std::uint8_t*)>& edit);
 
   Session& session_;
   CardReader& reader_;

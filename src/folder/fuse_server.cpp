@@ -84,10 +84,15 @@ int on_utimens(const char* path, const timespec tv[2], fuse_file_info* /*fi*/) {
   return folder().utimens(path, mtime);
 }
 
-int on_chmod(const char* path, mode_t /*mode*/, fuse_file_info* /*fi*/) { return folder().chmod_or_chown(path); }
+int on_chmod(const char* path, mode_t mode, fuse_file_info* /*fi*/) { return folder().chmod(path, mode); }
 int on_chown(const char* path, uid_t /*uid*/, gid_t /*gid*/, fuse_file_info* /*fi*/) {
   return folder().chmod_or_chown(path);
 }
+
+// FAT has neither hard nor symbolic links nor special files.
+int on_link(const char* /*from*/, const char* /*to*/) { return -EPERM; }
+int on_symlink(const char* /*target*/, const char* /*path*/) { return -EPERM; }
+int on_mknod(const char* /*path*/, mode_t /*mode*/, dev_t /*device*/) { return -EPERM; }
 
 int on_statfs(const char* /*path*/, struct statvfs* st) { return folder().statfs(*st); }
 
@@ -112,6 +117,9 @@ fuse_operations operations() {
   ops.chmod = on_chmod;
   ops.chown = on_chown;
   ops.statfs = on_statfs;
+  ops.link = on_link;
+  ops.symlink = on_symlink;
+  ops.mknod = on_mknod;
   return ops;
 }
 

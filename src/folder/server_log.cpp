@@ -2,7 +2,10 @@
 
 #include <syslog.h>
 
+#include <ctime>
 #include <iostream>
+
+#include "base/clock.h"
 
 namespace vem {
 
@@ -10,7 +13,11 @@ void ServerLog::line(const std::string& text) {
   if (system_) {
     ::syslog(LOG_ERR, "%s", text.c_str());
   } else {
-    std::cerr << "vemctl: " << text << std::endl;
+    // The system log stamps its lines itself; these are read later, beside other programs' logs.
+    const std::tm now = local_now();
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &now);
+    std::cerr << stamp << " vemctl: " << text << std::endl;
   }
 }
 

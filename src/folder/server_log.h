@@ -1,6 +1,7 @@
 #pragma once
-// The folder server's log: standard error while it serves in the foreground, the system log once
-// it serves in the background (its standard error is gone then).
+// The folder server's log: standard error while it serves in the foreground, each line after its
+// local time ("2027-01-05 03:55:12 vemctl: ..."), the system log once it serves in the
+// background (its standard error is gone then).
 
 #include <string>
 

@@ -37,6 +37,7 @@ constexpr std::uint8_t kEndMark = 0x00;
 constexpr std::uint8_t kDeleted = 0xE5;
 constexpr std::uint8_t kStandsForE5 = 0x05;  // a name whose first byte really is 0xE5
 constexpr std::uint8_t kDot = 0x2E;
+constexpr std::uint8_t kAttrReadOnly = 0x01;
 constexpr std::uint8_t kAttrDir = 0x10;
 constexpr std::uint8_t kAttrLfn = 0x0F;
 constexpr std::uint8_t kAttrLabel = 0x08;

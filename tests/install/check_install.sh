@@ -38,9 +38,13 @@ python3 -c 'import sys, xml.etree.ElementTree as t; r = t.parse(sys.argv[1]).get
 
 rule=$prefix/lib/udev/rules.d/60-vemlink.rules
 [ -f "$rule" ] || fail "no udev rule"
-for needed in 'ATTR{idVendor}=="0403"' 'ATTRS{idVendor}=="0403"' '6001' '6014' '6015' 'TAG+="uaccess"' 'MODE="0660"'; do
+for needed in 'ATTR{idVendor}=="0403"' 'ATTRS{idVendor}=="0403"' '6001' '6014' '6015' 'TAG+="uaccess"' 'MODE="0660"' \
+  'TAG+="systemd"' 'SYMLINK+="vemlink"'; do
   grep -qF "$needed" "$rule" || fail "the udev rule lacks $needed"
 done
+
+unit=$prefix/lib/systemd/user/vemlink-mount@.service
+[ -f "$unit" ] || fail "no systemd user unit for the folder"
 
 declare -A option=([vemlink]=--device [vemctl]=--drive [vememu]=--card)
 for program in vemlink vemctl vememu; do

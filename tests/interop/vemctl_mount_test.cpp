@@ -30,32 +30,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class VemctlMount : public ::testing::Test {
+class VemctlMount : public CardMountTest {
  protected:
-  void SetUp() override {
-    if (const std::string why = fuse_unusable(); !why.empty()) GTEST_SKIP() << why;
-    dir = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    vol = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);
-    mnt = dir + "mnt";
-    fs::create_directories(mnt);
-  }
-  void TearDown() override {
-    if (!mnt.empty() && mounted(mnt)) run("fusermount3 -u " + q(mnt));
-  }
   // The sector requests the mount makes on this card, so that a fault can be placed after them.
   std::uint32_t mount_requests() {
     VolumeSession probe(vol->image());
     EXPECT_TRUE(probe.mount());
     return probe.recorder().sector_requests();
   }
-  Outcome in_folder(const std::string& command) { return run("(cd " + q(mnt) + " && " + command + ")"); }
   void mount_writable() {
     const Outcome m = run("timeout 60 " + bin("vemctl") + " --device " + q("emu:" + vol->image()) + " mount " + q(mnt));
     ASSERT_EQ(m.code, 0) << m.output;
   }
-
-  std::string dir, mnt;
-  std::unique_ptr<ToolVolume> vol;
 };
 
 TEST_F(VemctlMount, EveryProgramReadsTheCardsTreeAsMtoolsReadsIt) {

@@ -14,11 +14,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "support/mtools.h"
 #include "support/tools.h"
 
 extern char** environ;
@@ -100,6 +104,26 @@ class ForegroundMount {
  private:
   std::string mountpoint_, log_;
   pid_t pid_ = -1;
+};
+
+// A test of the folder: a card made by mtools in a folder of the test's own, and a mount point
+// beside it, unmounted after the test; skipped, with the reason, where FUSE cannot be used.
+class CardMountTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = fuse_unusable(); !why.empty()) GTEST_SKIP() << why;
+    dir = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    vol = std::make_unique<ToolVolume>(dir + "card.img", 40000, 4);
+    mnt = dir + "mnt";
+    std::filesystem::create_directories(mnt);
+  }
+  void TearDown() override {
+    if (!mnt.empty() && mounted(mnt)) run("fusermount3 -u " + q(mnt));
+  }
+  Outcome in_folder(const std::string& command) { return run("(cd " + q(mnt) + " && " + command + ")"); }
+
+  std::string dir, mnt;
+  std::unique_ptr<ToolVolume> vol;
 };
 
 }  // namespace vem::test

@@ -65,7 +65,7 @@ std::string kernel_tty_of(libusb_device* dev) {
   const int n = libusb_get_port_numbers(dev, ports, sizeof ports);
   if (n <= 0) return {};
   std::string name = std::to_string(libusb_get_bus_number(dev)) + "-";
-  for (int i = 0; i < n; ++i) name += (i ? "." : "") + std::to_string(ports[i]);
+  for (int i = 0; i < n; ++i) name.append(i ? "." : "").append(std::to_string(ports[i]));
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator("/sys/bus/usb/devices/" + name + ":1.0", ec)) {
     const std::string leaf = e.path().filename().string();

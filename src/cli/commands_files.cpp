@@ -94,6 +94,12 @@ std::uint64_t bytes_copied(const CopyReport& r) {
   return n;
 }
 
+// Why an item stopped, in the person's terms: a copy that Ctrl-C stopped was interrupted.
+std::string stop_reason(const Cli& c, const ItemReport& item) {
+  if (c.ui.interrupted() && item.why.starts_with("ABORT pressed")) return _("interrupted");
+  return for_terminal(told(item.why));
+}
+
 void tell_items(Cli& c, const CopyReport& r, GetCounts& n) {
   print_notes(c, r);
   for (const ItemReport& item : c.session.outcome().items) {
@@ -109,14 +115,16 @@ void tell_items(Cli& c, const CopyReport& r, GetCounts& n) {
       case ItemResult::skipped:
         ++n.skipped;
         break;
-      case ItemResult::incomplete:
+      case ItemResult::incomplete: {
         ++n.failed;
-        warn(subst(_("%s: incomplete, kept as %s: %s"),
-                   {name, for_terminal(item.stored_as), for_terminal(told(item.why))}));
+        std::error_code ec;  // the bytes kept count among those that came
+        if (const auto kept = fs::file_size(item.stored_as, ec); !ec) n.bytes += kept;
+        warn(subst(_("%s: incomplete, kept as %s: %s"), {name, for_terminal(item.stored_as), stop_reason(c, item)}));
         break;
+      }
       case ItemResult::not_attempted:
         ++n.not_attempted;
-        warn(subst(_("%s: not attempted: %s"), {name, for_terminal(told(item.why))}));
+        warn(subst(_("%s: not attempted: %s"), {name, stop_reason(c, item)}));
         break;
       default:
         ++n.failed;
@@ -301,6 +309,9 @@ int put(Cli& c, std::vector<std::string>& args) {
   }
   for (const std::string& f : args) {
     if (fs::is_directory(f, ec)) return c.fail(subst(_("%s: is a directory (use -r)"), {f}));
+    // A name that is not there, or cannot be looked at, is told in the system's words.
+    if (fs::status(f, ec).type() == fs::file_type::not_found || ec)
+      return c.fail(f + ": " + (ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)).message());
     if (!fs::is_regular_file(f, ec)) return c.fail(subst(_("%s is not a PC file"), {f}));
   }
   int rc = 0;

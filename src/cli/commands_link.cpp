@@ -20,6 +20,14 @@
 namespace vem::cli {
 namespace {
 
+// The drive pads its model and serial number with blanks to their fields' width (the window
+// shows them so); a line of the command line carries the words alone.
+std::string_view unpadded(std::string_view s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
 int usage_error(std::string_view usage) {
   std::cerr << _("usage: vemctl ") << usage << "\n";
   return 2;
@@ -62,8 +70,8 @@ int ident(Cli& c, std::vector<std::string>&) {
   if (!c.identify_drive()) return c.ident_failed();
   const IdentReport& id = c.session.ident().report();
   // What the drive says of itself is shown escaped, as names from the card are.
-  std::cout << _("model: ") << shown(id.model) << "\n"
-            << _("serial: ") << shown(id.serial) << "\n"
+  std::cout << _("model: ") << shown(unpadded(id.model)) << "\n"
+            << _("serial: ") << shown(unpadded(id.serial)) << "\n"
             << _("sectors: ") << sectors_text(id.sectors) << "\n"
             << _("capacity: ") << capacity_text(id.sectors) << "\n";
   // The button goes on to mount the drive's partition.

@@ -1,5 +1,7 @@
 #include "cli/console_ui.h"
 
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,18 +48,85 @@ constexpr ExistsChoice kExistsChoices[] = {
     {'R', Answer::no, true, false},     {'s', Answer::cancel, false, false},
     {'S', Answer::cancel, true, false}, {'c', Answer::cancel, true, true}};
 
-// One key, then Return; Return alone (or the end of input) skips.
+// The terminal taking single keys, unechoed, for as long as this lives; then as it was.
+class KeyMode {
+ public:
+  KeyMode() {
+    if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+    termios keys = saved_;
+    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    on_ = tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
+  }
+  ~KeyMode() {
+    if (on_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  }
+  KeyMode(const KeyMode&) = delete;
+  KeyMode& operator=(const KeyMode&) = delete;
+  bool on() const { return on_; }
+
+ private:
+  termios saved_{};
+  bool on_ = false;
+};
+
+constexpr int kEndOfInput = -1;
+constexpr int kCtrlD = 4;
+constexpr int kReturnGraceMs = 300;
+int typed_ahead = kEndOfInput;  // a key read while looking for a Return after the one before
+
+int read_byte() {
+  unsigned char b = 0;
+  return ::read(STDIN_FILENO, &b, 1) == 1 ? b : kEndOfInput;
+}
+
+bool is_return(int key) { return key == '\n' || key == '\r'; }
+
+// One key as it is pressed. A Return typed right after it belongs to the same answer (the habit
+// of ending each answer with Return), so it does not answer the next question.
+int read_key() {
+  int key = typed_ahead;
+  typed_ahead = kEndOfInput;
+  if (key == kEndOfInput) key = read_byte();
+  if (key == kEndOfInput || is_return(key)) return key;
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&in, 1, kReturnGraceMs) == 1) {
+    const int next = read_byte();
+    if (!is_return(next)) typed_ahead = next;
+  }
+  return key;
+}
+
+// One key answers; Return alone skips; the end of input (or Ctrl-D) skips the rest.
 ExistsChoice read_exists_choice() {
+  const KeyMode keys;
   for (;;) {
     std::cerr << "\n"
               << _("  [o]verwrite, [r]ename, [s]kip (default); O, R, S: the same for all the rest; [c]ancel: ")
               << std::flush;
-    std::string line;
-    if (!std::getline(std::cin, line)) return {'S', Answer::cancel, true, false};
-    if (line.empty()) return kExistsChoices[4];
-    if (line.size() == 1)
-      for (const ExistsChoice& c : kExistsChoices)
-        if (c.key == line[0]) return c;
+    if (!keys.on()) {  // no single keys here: a line each
+      std::string line;
+      if (!std::getline(std::cin, line)) return {'S', Answer::cancel, true, false};
+      if (line.empty()) return kExistsChoices[4];
+      if (line.size() == 1)
+        for (const ExistsChoice& c : kExistsChoices)
+          if (c.key == line[0]) return c;
+      continue;
+    }
+    const int key = read_key();
+    if (key == kEndOfInput || key == kCtrlD) {
+      std::cerr << "\n";
+      return {'S', Answer::cancel, true, false};
+    }
+    if (is_return(key)) {
+      std::cerr << "\n";
+      return kExistsChoices[4];
+    }
+    if (key > ' ' && key < 0x7F) std::cerr << static_cast<char>(key);
+    std::cerr << "\n";
+    for (const ExistsChoice& c : kExistsChoices)
+      if (c.key == key) return c;
   }
 }
 

@@ -44,6 +44,8 @@ class ConsoleUi : public Ui {
   // Once the flag is set (Ctrl-C), the next processing of pending messages presses ABORT, so
   // that a copy stops at its next chunk as the window's ABORT stops it.
   void abort_on(const std::atomic<int>& interrupt) { interrupt_ = &interrupt; }
+  // Whether Ctrl-C or SIGTERM has come: what stopped says so, not "ABORT pressed".
+  bool interrupted() const { return interrupt_ && interrupt_->load() != 0; }
 
   // Answers given on the command line, by the question's title ("ZAPIS SEKTOROW", "Overwrite").
   std::map<std::string, Answer, std::less<>> answers;

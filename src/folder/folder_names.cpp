@@ -15,7 +15,7 @@ namespace {
 std::string safe_form(std::string name) {
   for (char& ch : name)
     if (ch == '/' || ch == '\0') ch = '_';
-  if (name.empty() || name == "." || name == "..") name.insert(0, "_");
+  if (name.empty() || name == "." || name == "..") return "_" + name;
   return name;
 }
 

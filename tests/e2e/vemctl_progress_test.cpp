@@ -88,6 +88,11 @@ TEST(VemctlProgress, CtrlCInsideAFileKeepsWhatCameAsIncomplete) {
   EXPECT_FALSE(std::filesystem::exists(dir + "pc/Long.wav"));
   const std::string kept = slurp(dir + "pc/Long.wav.incomplete");
   EXPECT_GT(kept.size(), 0u);
+  // Told as the interruption it was, and the summary counts the bytes that were kept.
+  EXPECT_EQ(r.output.find("ABORT pressed"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(": interrupted\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("0 copied, 0 skipped, 1 failed, " + std::to_string(kept.size()) + " bytes in"), std::string::npos)
+      << r.output;
   EXPECT_LT(kept.size(), data.size());
   EXPECT_TRUE(same_bytes(kept, data.substr(0, kept.size())));
   // The recorder is ready for the next command at once.

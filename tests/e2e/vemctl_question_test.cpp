@@ -30,6 +30,8 @@ TEST(VemctlQuestion, EachKeyDoesWhatItsFlagDoes) {
       {"skip all", "S\n", 1, false, false, 3},
       {"a key it does not know asks again", "x\no\n\n", 3, true, false, 3},
       {"cancel stops the run", "c\n", 1, false, false, 2},
+      {"one key each, no Return", "os", 2, true, false, 3},
+      {"one key, no Return, answers at once", "O", 1, true, true, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -39,7 +41,8 @@ TEST(VemctlQuestion, EachKeyDoesWhatItsFlagDoes) {
     const std::string old1 = *v.get("X1.TXT"), old2 = *v.get("X2.TXT");
     const std::string new1 = make_pc_file(dir + "X1.TXT", 1000, 1), new2 = make_pc_file(dir + "X2.TXT", 2000, 2);
     make_pc_file(dir + "X3.TXT", 3000, 3);
-    const Outcome r = run_on_terminal(bin("vemctl") + " --device " + q("emu:" + v.image()) + " put " +
+    // Bounded: a key the question does not take as an answer would leave it waiting.
+    const Outcome r = run_on_terminal("timeout --foreground 60 " + bin("vemctl") + " --device " + q("emu:" + v.image()) + " put " +
                                           q(dir + "X1.TXT") + " " + q(dir + "X2.TXT") + " " + q(dir + "X3.TXT"),
                                       c.typed);
     SCOPED_TRACE(r.output);

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <vector>
 
 #include "support/pty_emu.h"
@@ -35,6 +36,15 @@ TEST(VemctlOverTty, WritesSectorsFromAFileAndReadsThemBackIdentical) {
   Outcome id = run(bin("vemctl") + " " + dev + "ident");
   EXPECT_EQ(id.code, 0) << id.output;
   EXPECT_NE(id.output.find("sectors: 00004E20 Sec"), std::string::npos) << id.output;
+  // The drive's blank-padded fields are shown as their words, with no blanks around them.
+  std::istringstream lines(id.output);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_FALSE(line.ends_with(' ')) << "'" << line << "'";
+    if (line.starts_with("model: ") || line.starts_with("serial: ")) {
+      const std::string value = line.substr(line.find(": ") + 2);
+      EXPECT_FALSE(value.empty() || value.front() == ' ') << "'" << line << "'";
+    }
+  }
 }
 
 TEST(VemctlOverTty, RefusesAnUnconfirmedSectorWriteAndSaysWhyADeviceCannotBeOpened) {

@@ -56,6 +56,12 @@ for program in vemlink vemctl vememu; do
   done
   grep -q -- "${option[$program]}" <<<"$shown" || fail "the manual page of $program does not show its options"
 done
+# The window's page: each kind of --device SPEC on a line of its own, the exit status told once.
+shown=$(MANWIDTH=80 man -l "$prefix/share/man/man1/vemlink.1.gz" 2>&1)
+for row in 'ftdi\[:INDEX\] +the +INDEX-th' '/dev/ttyUSB0 \(a +path\) +a +serial' 'emu:CARD\.img\[,DISK\.img\] +the +recorder'; do
+  grep -qE "^ +$row" <<<"$shown" || fail "the manual page of vemlink runs its --device table together"
+done
+[ "$(grep -ciE 'exit +status' <<<"$shown")" -eq 1 ] || fail "the manual page of vemlink tells the exit status more than once"
 
 # vemctl's Polish catalogue, found by the installed program beside itself.
 [ -f "$prefix/share/locale/pl/LC_MESSAGES/vemctl.mo" ] || fail "no Polish catalogue of vemctl"

@@ -165,9 +165,14 @@ TEST(VemctlPut, AFullVolumeOrAMissingPcFileMakesTheExitCodeNonZero) {
   EXPECT_FALSE(v.image->get("Big.bin").has_value());
   EXPECT_EQ(v.image->fsck_remarks(), std::vector<std::string>{});
 
-  r = run(bin("vemctl") + " " + v.emu() + "put " + q(v.dir + "nothing.bin") + " " + q(big) + " /");
-  EXPECT_EQ(r.code, 1) << r.output;
-  EXPECT_NE(r.output.find("nothing.bin is not a PC file"), std::string::npos) << r.output;
+  // A missing PC file is told as the system tells it; something there that is no file as such.
+  const std::pair<std::string, std::string> refused[] = {{v.dir + "nothing.bin", v.dir + "nothing.bin: No such file or directory"},
+                                                         {"/dev/null", "/dev/null is not a PC file"}};
+  for (const auto& [name, said] : refused) {
+    r = run(bin("vemctl") + " " + v.emu() + "put " + q(name) + " " + q(big) + " /");
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find(said), std::string::npos) << r.output;
+  }
 }
 
 TEST(VemctlRmMkdir, DeletesFilesAndEmptyDirectoriesAndMakesDirectoriesTheToolsAccept) {

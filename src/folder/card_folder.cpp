@@ -16,6 +16,7 @@
 #include "fat/names.h"
 #include "fat/new_names.h"
 #include "fat/volume.h"
+#include "folder/fat_time.h"
 #include "folder/folder_names.h"
 #include "records/dir_entries.h"
 
@@ -131,10 +132,10 @@ int CardFolder::getattr(const char* path, struct stat& out) {
   const std::lock_guard lock(mutex_);
   if (const int r = reader_.usable(); r != 0) return r;
   if (const OpenFile* file = pending_at(path); file && file->dirty) {
-    // What the card gets on close: the size written so far.
+    // What the card gets on close: the size written so far, and the time the put gives it.
     Node node;
     node.size = static_cast<std::uint32_t>(file->pending->size());
-    node.mtime = std::time(nullptr);
+    node.mtime = as_fat_keeps(file->pending->time());
     fill_stat(node, out);
     return 0;
   }

@@ -443,8 +443,9 @@ class VolumeReader {
         continue;
       }
       const std::string shown(reinterpret_cast<const char*>(e), dir_entry::short_len);
-      if (first == kDeleted || attr == kAttrLfn || (attr & kAttrLabel) || shown == ".          " || shown == "..         ")
-        continue;
+      if (first == kDeleted || attr == kAttrLfn) continue;
+      // Behind the end mark, whatever its attributes: the folder lists such entries.
+      if (!ended && ((attr & kAttrLabel) || shown == ".          " || shown == "..         ")) continue;
       if (ended) {
         facts_.behind_end = true;
         facts_.sound = false;

@@ -1,7 +1,8 @@
-// Runs the fuzz script once on each file given (the kept inputs), without libFuzzer, so that a
-// build with any compiler checks them; then once more on each, in the reverse order, and fails
-// when a second run sent the recorder other commands than the first: the runs share one program
-// put back to its start in between, and what an input does must not depend on what ran before.
+// Runs a fuzz script (replay_run.h: the volume's or the folder's, by the program it is linked
+// into) once on each file given (the kept inputs), without libFuzzer, so that a build with any
+// compiler checks them; then once more on each, in the reverse order, and fails when a second run
+// sent the recorder other commands than the first: the runs share one program put back to its
+// start in between, and what an input does must not depend on what ran before.
 
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "volume_script.h"
+#include "replay_run.h"
 
 namespace {
 
@@ -33,12 +34,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: cannot read\n", argv[i + 1]);
       return 2;
     }
-    first[i] = vem::fuzz::run_volume_script(inputs[i].data(), inputs[i].size(), vem::fuzz::temp_pc_side());
+    first[i] = vem::fuzz::replay_run(inputs[i].data(), inputs[i].size());
     std::printf("%s: ok (%u sector writes)\n", argv[i + 1], first[i].writes);
   }
   int status = 0;
   for (std::size_t i = inputs.size(); i-- > 0;) {
-    const RunTrace again = vem::fuzz::run_volume_script(inputs[i].data(), inputs[i].size(), vem::fuzz::temp_pc_side());
+    const RunTrace again = vem::fuzz::replay_run(inputs[i].data(), inputs[i].size());
     if (!(again == first[i])) {
       std::fprintf(stderr, "%s: a second run went otherwise (%u sector writes, then %u)\n", argv[i + 1], first[i].writes,
                    again.writes);

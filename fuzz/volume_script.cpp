@@ -33,106 +33,6 @@ namespace fs = std::filesystem;
 constexpr int kMaxDirsEntered = 2;  // per directory level walked
 constexpr int kMaxFilesCopied = 3;  // per directory copied to the PC
 
-// The card's image, in memory for the life of the process.
-int image_fd() {
-  static const int fd = [] {
-    const int f = ::memfd_create("vem-fuzz-card", MFD_CLOEXEC);
-    if (f < 0) std::abort();
-    return f;
-  }();
-  return fd;
-}
-
-void load_image(const std::uint8_t* data, std::size_t size) {
-  const int fd = image_fd();
-  const std::size_t bytes = std::size_t{kDriveSectors} * 512;
-  if (size > bytes) size = bytes;
-  // Shrinking to nothing first drops the last run's sectors: the rest reads as zeros.
-  if (::ftruncate(fd, 0) != 0 || ::ftruncate(fd, static_cast<off_t>(bytes)) != 0) std::abort();
-  if (size && ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
-}
-
-// Bytes 436..438 of the first sector, which nothing that reads the table looks at, choose a link
-// fault: its kind (byte 436 mod 5: none, not ready, a wrong reply, no reply, the link gone) and
-// the sector request it strikes (bytes 437..438), so that the failure paths are fuzzed as well.
-emu::Faults link_fault(const std::uint8_t* data, std::size_t size) {
-  emu::Faults f;
-  if (size < 439) return f;
-  const std::uint32_t at = data[437] | (std::uint32_t{data[438]} << 8);
-  switch (data[436] % 5) {
-    case 1:
-      f.not_ready_at = at;
-      break;
-    case 2:
-      f.wrong_reply_at = at;
-      break;
-    case 3:
-      f.missing_reply_at = at;
-      break;
-    case 4:
-      f.disconnect_at = at;
-      break;
-    default:
-      break;
-  }
-  return f;
-}
-
-// FNV-1a over the 8 bytes of a command packet, onto what came before.
-std::uint64_t digest(std::uint64_t h, const std::uint8_t* packet) {
-  if (h == 0) h = 14695981039346656037ull;
-  for (int i = 0; i < 8; ++i) h = (h ^ packet[i]) * 1099511628211ull;
-  return h;
-}
-
-// Forwards to the emulator and stops the run (a finding) at a sector write outside the
-// partition the table gives for the card, or into its reserved sectors (the boot sector among
-// them): whatever the volume says, nothing the script does may write there.
-class Guard : public Driver {
- public:
-  explicit Guard(EmuConfig cfg) : emu_(std::move(cfg)) {}
-  EmuDriver& emu() { return emu_; }
-  // The bounds of the partition of the run's image; nothing traced yet.
-  void bound(std::uint32_t first, std::uint32_t count, std::uint32_t reserved) {
-    first_ = first;
-    files_ = std::uint64_t{first} + std::max<std::uint32_t>(reserved, 1);
-    end_ = std::uint64_t{first} + count;
-    trace = {};
-  }
-
-  std::uint32_t open() override { return emu_.open(); }
-  std::uint32_t get_status(QueueStatus& out) override { return emu_.get_status(out); }
-  std::uint32_t read(std::uint8_t* dst, std::uint32_t count, std::uint32_t& got) override {
-    return emu_.read(dst, count, got);
-  }
-  std::uint32_t write(const std::uint8_t* src, std::uint32_t count, std::uint32_t& put) override {
-    if (count == 8) trace.commands = digest(trace.commands, src);
-    if (count == 8 && src[0] == '1' && src[1] == 'w' && src[7] == 'Y') {
-      ++trace.writes;
-      const std::uint32_t lba = src[3] | (src[4] << 8) | (src[5] << 16) | ((src[6] & 0x0Fu) << 24);
-      if (lba < files_ || std::uint64_t{lba} + src[2] > end_) {
-        std::fprintf(stderr, "write of %u sectors at %u outside the partition %u..%llu behind its reserved sectors\n",
-                     src[2], lba, first_, static_cast<unsigned long long>(end_ - 1));
-        std::abort();
-      }
-    }
-    return emu_.write(src, count, put);
-  }
-  std::uint32_t close() override { return emu_.close(); }
-  std::uint64_t await_status(std::uint32_t want, std::uint64_t max_queries, QueueStatus& out,
-                             std::uint32_t& last_status) override {
-    return emu_.await_status(want, max_queries, out, last_status);
-  }
-  std::string last_error() const override { return emu_.last_error(); }
-
-  RunTrace trace;
-
- private:
-  EmuDriver emu_;
-  std::uint32_t first_ = 0;
-  std::uint64_t files_ = 1, end_ = 0;
-};
-
 // The user's moves on the two lists.
 class Moves {
  public:
@@ -390,16 +290,6 @@ void play(Session& s, ScriptedUi& ui, const PcSide& pc, std::uint8_t plan) {
   if ((plan & kMountAgain) == kMountAgain) s.dispatch(ctl::Button21Click);  // RD Part: mounts again
 }
 
-// The card the runs share: in memory, kDriveSectors long, holding the run's image.
-EmuConfig card_config() {
-  EmuConfig cfg;
-  cfg.recorder.card.image = "/proc/self/fd/" + std::to_string(image_fd());
-  cfg.recorder.card.sectors = kDriveSectors;
-  cfg.recorder.card.model = "VEM CARD";
-  cfg.recorder.card.serial = "FUZZ-0001";
-  return cfg;
-}
-
 // The one program the runs share, built once. After each run it is put back to its start (the
 // emulator restarted, the Session reset, the Ui's answers and records emptied), so that every run
 // starts where a program built afresh would, and what a run allocates it frees again, but for the
@@ -412,7 +302,7 @@ class Program {
   RunTrace run(const std::uint8_t* data, std::size_t size, const PcSide& pc) {
     load_image(data, size);
     pc.clear_out();
-    bound_guard(data, size);
+    guard_->bound_to(data, size);
     guard_->emu().restart(link_fault(data, size));
     // Overwrite questions: Yes, then No, then Cancel for the rest.
     ui_.yes_no_cancel = {Answer::yes, Answer::no, Answer::cancel};
@@ -432,17 +322,6 @@ class Program {
   }
 
  private:
-  void bound_guard(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t first = 0, count = 0, reserved = 0;
-    if (size >= 512) {
-      first = ld32(data + part_entry_at(0) + part_entry::lba);
-      count = ld32(data + part_entry_at(0) + part_entry::sectors);
-      const std::uint64_t at = std::uint64_t{first} * 512 + boot_sec::reserved_secs;
-      if (at + 2 <= size) reserved = ld16(data + at);
-    }
-    guard_->bound(first, count, reserved);
-  }
-
   ScriptedUi ui_;
   Guard* guard_;  // owned by the Session
   Session session_;
@@ -451,17 +330,7 @@ class Program {
 }  // namespace
 
 const PcSide& temp_pc_side() {
-  static const std::string work = [] {
-    std::string t = (fs::temp_directory_path() / "vem-fuzz-XXXXXX").string();
-    if (!::mkdtemp(t.data())) std::abort();
-    return t;
-  }();
-  static const PcSide pc(work);
-  static const int cleanup = std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(work, ec);
-  });
-  (void)cleanup;
+  static const PcSide pc(make_temp_dir("vem-fuzz"));
   return pc;
 }
 

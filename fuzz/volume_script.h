@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace vem::fuzz {
+#include "fuzz_card.h"
 
-constexpr std::uint32_t kDriveSectors = 65536;  // 32 MiB: the card the image lies on
+namespace vem::fuzz {
 
 // The PC side of the runs: a folder of files to copy to the recorder and a folder the copies to
 // the PC go into, both inside `work` (made and removed by the caller).
@@ -37,14 +37,6 @@ class PcSide {
 // A PcSide in a folder of its own under TMPDIR, made at the first call and removed when the
 // process ends normally.
 const PcSide& temp_pc_side();
-
-// What a run sent the recorder: its sector write requests, and a digest of every command packet
-// in order (which requests, at which sectors), so that two runs of one input can be compared.
-struct RunTrace {
-  std::uint32_t writes = 0;
-  std::uint64_t commands = 0;
-  bool operator==(const RunTrace&) const = default;
-};
 
 // Runs the script on the image.
 RunTrace run_volume_script(const std::uint8_t* data, std::size_t size, const PcSide& pc);

@@ -104,7 +104,7 @@ std::vector<DeletedFile> deleted_files(const DirView& dir, const State& st) {
     f.is_long = f.first_byte != 0;
     if (!f.is_long) {
       f.pieces = 0;
-      f.name = "?" + shown_short(e).substr(1);
+      f.name = std::string(1, '?').append(shown_short(e), 1);
     }
     f.clusters = cluster_bytes == 0 ? 0 : static_cast<std::uint32_t>((std::uint64_t{f.size} + cluster_bytes - 1) / cluster_bytes);
     f.recovery = f.size == 0 ? Recovery::recoverable : recovery_of(st, f.cluster, f.clusters);

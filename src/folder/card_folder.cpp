@@ -16,6 +16,7 @@
 #include "fat/names.h"
 #include "fat/new_names.h"
 #include "fat/volume.h"
+#include "folder/fat_time.h"
 #include "folder/folder_names.h"
 #include "records/dir_entries.h"
 
@@ -147,10 +148,11 @@ int CardFolder::getattr(const char* path, struct stat& out) {
   return answer([&] {
     if (const int r = reader_.usable(); r != 0) return r;
     if (const OpenFile* file = pending_at(path); file && file->dirty) {
-      // What the card gets on close: the size written so far.
+      // What the card gets on close: the size written so far, and the time the put or the
+      // commit gives it.
       Node node;
       node.size = static_cast<std::uint32_t>(file->pending ? file->pending->size() : file->shown_size);
-      node.mtime = std::time(nullptr);
+      node.mtime = as_fat_keeps(file->pending ? file->pending->time() : file->mtime.value_or(file->shown_time));
       fill_stat(node, out);
       return 0;
     }
@@ -318,6 +320,7 @@ long CardFolder::write(std::uint64_t handle, const char* data, std::size_t size,
   if (n > 0) {
     file->dirty = true;
     file->shown_size = file->stream->size();
+    file->shown_time = file->stream->changed_at();
   }
   // A write cut off half way leaves the file in no state to be committed, and one the card has
   // no room for leaves it never whole: either is given up, its clusters free again.
@@ -468,7 +471,10 @@ int CardFolder::truncate(const char* path, std::uint64_t size, const std::uint64
       OpenFile& file = it->second;
       if (const int r = file.pending ? file.pending->resize(size) : file.stream->resize(size); r != 0) return r;
       file.dirty = true;
-      if (file.stream) file.shown_size = file.stream->size();
+      if (file.stream) {
+        file.shown_size = file.stream->size();
+        file.shown_time = file.stream->changed_at();
+      }
       return 0;
     }
   }

@@ -93,6 +93,7 @@ class CardFolder {
     bool committed = false;                // on the card: a later write gathers the file on the PC
     std::optional<std::time_t> mtime;      // set for a stream; else the time of its last write
     std::uint64_t shown_size = 0;          // a stream's size, as the last write left it
+    std::time_t shown_time = std::time(nullptr);  // and the time of that write
     std::uint64_t changes_before = 0;      // the card writer's changes when the stream began
     bool writing() const { return pending || stream; }
   };

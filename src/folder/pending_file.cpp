@@ -57,6 +57,12 @@ std::uint64_t PendingFile::size() const {
   return ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
+std::time_t PendingFile::time() const {
+  struct stat st {};
+  if (fixed_time_ || ::fstat(fd_, &st) != 0) return fixed_time_.value_or(std::time(nullptr));
+  return st.st_mtime;
+}
+
 int PendingFile::settle_time() {
   if (!fixed_time_) return 0;
   const timespec times[2] = {{*fixed_time_, 0}, {*fixed_time_, 0}};

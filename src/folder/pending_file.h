@@ -33,6 +33,8 @@ class PendingFile {
   std::uint64_t size() const;
   // The modification time the card's entry is to get; without one, the time of the last write.
   void set_time(std::time_t mtime) { fixed_time_ = mtime; }
+  // The time the put is to take: the one set, else the PC file's.
+  std::time_t time() const;
   // Gives the PC file the time its entry is to get (the put takes the PC file's time): 0 or a
   // negated errno.
   int settle_time();

@@ -128,6 +128,36 @@ TEST_F(VemctlMountHabits, EachLineOfTheForegroundLogBeginsWithItsTime) {
   EXPECT_GT(count, 0) << "the server said it was serving";
 }
 
+// A file still being written shows the time its entry gets when it is committed, however long it
+// stays open: a program comparing times (make, rsync) sees no change at the close.
+TEST_F(VemctlMountHabits, AFileNotYetCommittedShowsTheTimeItsEntryWillGet) {
+  const Outcome m = mount(vol->image(), mnt);
+  ASSERT_EQ(m.code, 0) << m.output;
+  const std::string script = R"(
+import os, sys, time
+path = sys.argv[1]
+with open(path, "wb") as f:
+    f.write(b"nagranie")
+    f.flush()
+    written = os.stat(path).st_mtime
+    time.sleep(2.5)
+    later = os.stat(path).st_mtime
+print(int(written), int(later), int(os.stat(path).st_mtime))
+)";
+  std::ofstream(dir + "times.py") << script;
+  const Outcome r = run("python3 " + q(dir + "times.py") + " " + q(mnt + "/NOWY.TXT"));
+  ASSERT_EQ(r.code, 0) << r.output;
+  std::istringstream said(r.output);
+  std::int64_t written = 0, later = 0, committed = 0;
+  said >> written >> later >> committed;
+  EXPECT_EQ(later, written) << "the time shown while open stays the one it will get";
+  EXPECT_EQ(committed, written) << "the close changes no time";
+  EXPECT_EQ(run("fusermount3 -u " + q(mnt)).code, 0);
+  std::int64_t on_card = 0;
+  EXPECT_EQ(vol->get("NOWY.TXT", &on_card), std::optional<std::string>("nagranie"));
+  EXPECT_EQ(on_card, written);
+}
+
 // Whether mattrib shows the read-only attribute of the entry at path.
 bool read_only_for_mtools(const ToolVolume& vol, const std::string& path) {
   const std::string shown = vol.sh("mattrib " + vol.on(path)).output;

@@ -48,7 +48,10 @@ PtyPeer::PtyPeer(const std::string& path, const std::string& card, std::uint32_t
 }
 
 PtyPeer::~PtyPeer() {
-  if (stop_[1] >= 0) (void)::write(stop_[1], "x", 1);
+  if (stop_[1] >= 0) {
+    // A pipe just made takes one byte; a cast alone does not satisfy a fortified write().
+    [[maybe_unused]] const ssize_t woken = ::write(stop_[1], "x", 1);
+  }
   if (thread_.joinable()) thread_.join();
   if (master_ >= 0) ::close(master_);
   for (int fd : stop_)

@@ -77,13 +77,15 @@ int ls(Cli& c, std::vector<std::string>& args) {
   if (!enter_rec_dirs(c, split_rec_path(args.empty() ? std::string() : args[0]), why)) return c.fail(why);
   // Each name as other systems show it (the window's list shows what Windows-1250 holds), then
   // the list's size column. Names come from the card: shown escaped, as ls shows such names.
-  for (const Listed& item : listed_items(c)) {
+  bool complete = true;
+  for (const Listed& item : listed_items(c, complete)) {
     const std::string& text = item.entry.text;
     const std::string column = text.size() > 6 ? text.substr(text.size() - 6) : std::string();
     std::cout << (long_form ? long_line(item) : for_terminal(item.name) + shown(column)) << "\n";
   }
   // A directory read in part has been said on stderr; what is shown is not all it holds.
-  return c.session.state().dir.Dir_cut ? 1 : 0;
+  if (!complete && c.session.state().dir.Dir_more) std::cerr << "vemctl: " << shown_core("Katalog obciety !") << "\n";
+  return complete ? 0 : 1;
 }
 
 int df(Cli& c, std::vector<std::string>& args) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <iostream>
 
 #include "app/session.h"
@@ -172,7 +173,7 @@ std::vector<RecGroup> by_rec_dir(const std::vector<std::string>& paths) {
 std::vector<Listed> files_named(Cli& c, const RecGroup& g, GetCounts& n) {
   const ListedItems list(c);
   std::vector<Listed> out;
-  std::vector<bool> taken(c.session.form().item_count(ctl::ListBox1), false);
+  std::set<int> taken;  // items by their place in the listing (a long directory's beyond the list's)
   for (std::size_t i = 0; i < g.paths.size(); ++i) {
     const std::vector<Listed> files = list.matching(g.last[i], false);
     if (files.empty()) {
@@ -182,10 +183,7 @@ std::vector<Listed> files_named(Cli& c, const RecGroup& g, GetCounts& n) {
       ++n.failed;
     }
     for (const Listed& f : files)
-      if (!taken[static_cast<std::size_t>(f.index)]) {
-        taken[static_cast<std::size_t>(f.index)] = true;
-        out.push_back(f);
-      }
+      if (taken.insert(f.index).second) out.push_back(f);
   }
   return out;
 }

@@ -76,6 +76,7 @@ int run(int argc, char** argv) {
   if (session.link().revival() == vem::Revival::brought_back)
     std::cerr << "vemctl: " << _("the recorder was left mid-transfer by an earlier program; it is ready again") << "\n";
   session.tree_copy().set_verify(opt.verify);
+  session.tree_copy().set_whole_dirs(true);  // the window lists a long directory in part
   vem::cli::Cli cli(opt, ui, session);
   session.link().set_failure({});  // from here on, a link failure is the command's
   const int done = command->run(cli, args);

@@ -12,6 +12,7 @@
 #include "cli/console_ui.h"
 #include "cli/core_texts.h"
 #include "cli/messages.h"
+#include "exchange/whole_dir.h"
 #include "fat/dir_listing.h"
 #include "fat/directory.h"
 #include "fat/entry_names.h"
@@ -50,8 +51,13 @@ std::vector<std::string> split_rec_path(const std::string& path) {
 }
 
 std::vector<Listed> listed_items(Cli& c) {
-  const State& st = c.session.state();
-  std::vector<DirItem> items = in_list_order(DirView::of(st), st.dir.In_subdir == 0, c.session.form().items(kList));
+  bool complete = true;
+  return listed_items(c, complete);
+}
+
+std::vector<Listed> listed_items(Cli& c, bool& complete) {
+  std::vector<DirItem> items =
+      shown_dir_items(c.session.state(), c.session.sectors(), c.session.form().items(kList), true, complete);
   std::vector<Listed> out;
   out.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) out.push_back(listed(static_cast<int>(i), std::move(items[i])));
@@ -76,26 +82,26 @@ bool mount_drive(Cli& c, int& rc) {
 
 // The item is found as the lookup finds a list item's name.
 bool enter_dir(Cli& c, const std::string& name, std::string& why) {
-  FormModel& form = c.session.form();
   const std::optional<Listed> item = item_found_by(c, name);
   if (!item || !item->directory) {
     why = subst(_("no directory '%s'"), {name});
     return false;
   }
-  const std::string listed_name = list_item_name(form.item(kList, item->index));
+  const std::string listed_name = list_item_name(item->entry.text);
   const std::size_t messages = c.ui.messages.size();
   bool read = false;
   Navigation& nav = c.session.navigation();
-  const std::int32_t slot = item->entry.slot;
-  c.session.run("enter", [&] { read = slot >= 0 ? nav.enter_at(slot, listed_name) : nav.enter(listed_name); });
+  const DirItem& entry = item->entry;
+  c.session.run("enter", [&] { read = entry.slot >= 0 ? nav.enter_entry(entry, listed_name) : nav.enter(listed_name); });
   read = read && c.session.outcome().ok;
   if (c.ui.messages.size() > messages || !read) {
     why = subst(_("cannot read '%s': %s"), {name, told(c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back())
                                                                                        : c.session.outcome().failure)});
     return false;
   }
-  // Listed only in part (a damaged chain, or more than the directory buffer holds): said, not fatal.
-  if (c.session.state().dir.Dir_cut)
+  // Listed only in part (a damaged chain): said, not fatal. A directory longer than the directory
+  // buffer holds is read whole where it is listed (listed_items).
+  if (c.session.state().dir.Dir_cut && !c.session.state().dir.Dir_more)
     std::cerr << "vemctl: " << for_terminal(name + ": " + told(to_utf8(c.session.form().text(ctl::Label1)))) << "\n";
   return true;
 }

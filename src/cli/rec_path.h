@@ -25,7 +25,10 @@ struct Listed {
 };
 
 std::vector<std::string> split_rec_path(const std::string& path);
+// The items of the directory shown, in the list's order: all of a directory longer than the
+// directory buffer holds, read whole; `complete` false when some stay unlisted (a damaged chain).
 std::vector<Listed> listed_items(Cli& c);
+std::vector<Listed> listed_items(Cli& c, bool& complete);
 // The item `name` names (see ListedItems::found).
 std::optional<Listed> item_found_by(Cli& c, const std::string& name);
 // The items a path's last part names: a plain name as item_found_by finds it, a wildcard by

@@ -15,6 +15,7 @@
 #include "exchange/copy_to_rec.h"
 #include "exchange/pc_list.h"
 #include "exchange/pc_names.h"
+#include "exchange/whole_dir.h"
 #include "fat/directory.h"
 #include "fat/lookup.h"
 #include "fat/make_dir.h"
@@ -130,7 +131,7 @@ struct TreeCopy::RecDir {
   std::string name;   // as listed
   std::string where;  // its recorder path from the directory the copy started in
   std::uint32_t cluster = 0;
-  std::int32_t slot = -1;          // its entry in the directory it is listed in; -1: found by name
+  DirItem at;                      // its entry in the directory it is listed in (no slot: by name)
   std::string full_name;           // its name in full (UTF-8) when its item carries it
   std::vector<DirItem> files;      // its files with data
   std::uint64_t bytes = 0;
@@ -143,6 +144,7 @@ struct TreeCopy::RecDir {
 TreeCopy::TreeCopy(Env env, SectorTransfers& sectors, Lookup& lookup, Navigation& navigation, MakeDir& make_dir,
                    CopyToPc& to_pc, CopyToRecorder& to_rec)
     : env_(env),
+      sectors_(sectors),
       lookup_(lookup),
       navigation_(navigation),
       make_dir_(make_dir),
@@ -190,9 +192,8 @@ std::vector<TreeCopy::Item> TreeCopy::listed(const std::vector<DirItem>& items) 
   return out;
 }
 
-std::vector<DirItem> TreeCopy::shown_items() const {
-  const State& st = env_.st;
-  return in_list_order(DirView::of(st), st.dir.In_subdir == 0, env_.form.items(kList));
+std::vector<DirItem> TreeCopy::shown_items(bool& complete) {
+  return shown_dir_items(env_.st, sectors_, env_.form.items(kList), whole_dirs_, complete);
 }
 
 std::uint32_t TreeCopy::shown_cluster() const {
@@ -202,8 +203,8 @@ std::uint32_t TreeCopy::shown_cluster() const {
 
 // Enters the directory listed as `name` (the entry of `slot` when it has one); true when the list
 // then shows the one whose first cluster is `cluster` (0 the root).
-bool TreeCopy::enter(const std::string& name, std::uint32_t cluster, std::int32_t slot) {
-  const bool entered = slot >= 0 ? navigation_.enter_at(slot, name) : navigation_.enter(name);
+bool TreeCopy::enter(const std::string& name, std::uint32_t cluster, const DirItem& at) {
+  const bool entered = at.slot >= 0 ? navigation_.enter_entry(at, name) : navigation_.enter(name);
   return entered && shown_cluster() == cluster && (cluster == 0) == (env_.st.dir.In_subdir == 0);
 }
 
@@ -267,7 +268,7 @@ TreeCopy::RecDir TreeCopy::dir_of(const Item& item, const std::string& where) {
   d.name = item.name;
   d.where = where;
   d.cluster = item.cluster;
-  d.slot = item.at.slot;
+  d.at = item.at;
   if (item.at.slot >= 0) d.full_name = item.at.utf8;
   return d;
 }
@@ -289,13 +290,15 @@ void TreeCopy::plan(RecDir& d, int depth) {
   }
   seen_.push_back(d.cluster);
   const std::uint32_t parent = shown_cluster();
-  if (!enter(d.name, d.cluster, d.slot)) {
+  if (!enter(d.name, d.cluster, d.at)) {
     d.problem = "nie mozna odczytac katalogu";
     if (!read_failed() && shown_cluster() != parent) leave(parent);
     return;
   }
-  d.cut = st.dir.Dir_cut != 0;
-  for (const Item& item : listed(shown_items())) {
+  bool complete = true;
+  const std::vector<DirItem> here = shown_items(complete);
+  d.cut = !complete;
+  for (const Item& item : listed(here)) {
     if (item.directory) {
       d.subs.push_back(dir_of(item, joined(d.where, shown_name(item.name))));
     } else if (item.size == 0) {
@@ -349,7 +352,7 @@ void TreeCopy::get_dir(const RecDir& d, const std::string& pc_parent) {
   }
   if (pc.changed) report_.notes.push_back(d.where + ": Nazwa zmieniona: " + pc.name);
   const std::uint32_t parent = shown_cluster();
-  if (!enter(d.name, d.cluster, d.slot)) {
+  if (!enter(d.name, d.cluster, d.at)) {
     fail(d.where, "nie mozna odczytac katalogu");
     if (!read_failed() && shown_cluster() != parent) leave(parent);
     return;

@@ -72,6 +72,9 @@ class TreeCopy {
   void put_trees(const std::vector<std::string>& pc_folders);
 
   void set_verify(bool on) { verify_ = on; }
+  // Directories longer than Dir_buf holds are read whole and copied whole (the command line's
+  // way); otherwise such a directory is copied as far as it is listed, and said to be cut.
+  void set_whole_dirs(bool on) { whole_dirs_ = on; }
   const TreeReport& report() const { return report_; }
   // Bytes copied so far and to copy in all, while a copy runs (a bar over the whole tree).
   std::uint64_t bytes_done() const;
@@ -90,11 +93,12 @@ class TreeCopy {
   // The entries of these items (found by their text when they carry none), ".." and the label
   // left out.
   std::vector<Item> listed(const std::vector<DirItem>& items);
-  // The items of the directory shown, in the list's order, each with its entry.
-  std::vector<DirItem> shown_items() const;
+  // The items of the directory shown, in the list's order, each with its entry (all of a long
+  // one when whole_dirs_); `complete` false when some stay unlisted.
+  std::vector<DirItem> shown_items(bool& complete);
   void reselect(const std::vector<Item>& chosen);
   std::uint32_t shown_cluster() const;
-  bool enter(const std::string& name, std::uint32_t cluster, std::int32_t slot = -1);
+  bool enter(const std::string& name, std::uint32_t cluster, const DirItem& at = DirItem{});
   bool leave(std::uint32_t parent);
   static RecDir dir_of(const Item& item, const std::string& where);
   void plan(RecDir& d, int depth);
@@ -115,6 +119,7 @@ class TreeCopy {
   bool read_failed();
 
   Env env_;
+  SectorTransfers& sectors_;
   Lookup& lookup_;
   Navigation& navigation_;
   MakeDir& make_dir_;
@@ -122,6 +127,7 @@ class TreeCopy {
   CopyToRecorder& to_rec_;
   ReadBack read_back_;
   bool verify_ = false;
+  bool whole_dirs_ = false;
   TreeReport report_;
   std::vector<std::uint32_t> seen_;  // first clusters of the directories walked
   std::uint64_t total_ = 0, done_ = 0, press_bytes_ = 0;

@@ -31,6 +31,7 @@ bool Directory::Read_root_DIR() {
   if (!read_checked(st, sectors_, st.vol.Root_start, st.vol.Root_start + secs - 1)) return false;
   std::memcpy(st.Dir_buf.data(), st.Sec_buf.data(), secs * kSector);
   st.dir.Dir_cut = 0;  // the root has its fixed size, read whole
+  st.dir.Dir_more = 0;
   dir_sectors_forgotten(st);
   for (std::uint32_t s = 0; s < secs; ++s) dir_sector_known(st, s, st.vol.Root_start + s);
   const std::int32_t entries = lds16(st.Boot_sec.data() + boot_sec::root_entries);
@@ -62,6 +63,7 @@ bool Directory::Read_dot_DIR(std::uint16_t cluster_index) {
   }
   if (!read_cluster(c, 0)) return false;
   st.dir.Dir_cut = 0;
+  st.dir.Dir_more = 0;
   const std::uint32_t spc = st.vol.Sec_per_clus;
   st.dir.Clus_list.fill(0xFFFF);
   st.dir.Clus_list[0] = cluster_index;
@@ -82,6 +84,7 @@ bool Directory::Read_dot_DIR(std::uint16_t cluster_index) {
     }
     if (held + spc > kDirBufSectors || k + 1 >= st.dir.Clus_list.size()) {
       cut = "Katalog obciety !";
+      st.dir.Dir_more = 1;
       break;
     }
     // A failed read keeps the clusters read so far: Dir_buf and Clus_list agree on them.
@@ -94,7 +97,10 @@ bool Directory::Read_dot_DIR(std::uint16_t cluster_index) {
     st.dir.Clus_list[++k] = c - 2;
     held += spc;
   }
-  if (!cut) cut = unsound_start(cluster_index);
+  if (const char* unsound = unsound_start(cluster_index)) {
+    if (!cut) cut = unsound;
+    st.dir.Dir_more = 0;
+  }
   if (cut) st.dir.Dir_cut = 1;
   st.dir.Dir_count = held * 16;
   list_pass(false);

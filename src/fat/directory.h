@@ -31,7 +31,8 @@ class Directory {
   // Reads: Sec_per_clus, Data_start, Fat_buf, the Clus_count entry of Act_drive, Up_of,
   // Up_cluster. Leaves: Dir_buf
   // (the clusters read), Clus_list (their indexes, 0xFFFF behind), Dir_count (16 per sector read),
-  // Dir_cut = 1 when the chain was cut short or the directory is unsound (why in Label1): a link
+  // Dir_cut = 1 when the chain was cut short or the directory is unsound (why in Label1), and
+  // Dir_more = 1 when it was cut for its length alone (what Dir_buf holds of it is sound): a link
   // to a free, looped or outside cluster, a "." that is not itself, a ".." missing or, for the
   // directory Up_of names, other than Up_cluster; what list_pass leaves. A first cluster off the
   // volume leaves "Bledny klaster katalogu !" in Label1 and the rest as it was.

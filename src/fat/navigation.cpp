@@ -1,6 +1,7 @@
 #include "fat/navigation.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -68,17 +69,20 @@ bool Navigation::enter(const std::string& name) {
   return enter_directory(name);
 }
 
-bool Navigation::enter_at(std::int32_t slot, const std::string& name) {
+bool Navigation::enter_entry(const DirItem& item, const std::string& name) {
   State& st = env_.st;
+  DirState& d = st.dir;
   st.pc.Item_name = name;
-  if (slot < 0 || static_cast<std::uint32_t>(slot) >= st.dir.Dir_count) return false;
-  examine_entry(st, static_cast<std::size_t>(slot));
-  const std::uint8_t* e = st.Entry_block.data() + kDirEntryAt;
-  st.dir.Found_idx = slot;
-  st.dir.Found_name.set(name);
-  st.dir.Ent_cluster = ld16(e + dir_entry::cluster);
-  st.dir.Ent_size = ld32(e + dir_entry::size);
-  if (st.dir.Ent_attr != kAttrDir) return false;
+  if (item.slot < 0) return false;
+  const std::uint8_t* e = item.entry.data();
+  std::memcpy(st.Entry_block.data() + kDirEntryAt, e, kEntry);
+  d.Ent_first = static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(e[dir_entry::name])));
+  d.Ent_attr = e[dir_entry::attr];
+  d.Found_idx = item.slot;
+  d.Found_name.set(name);
+  d.Ent_cluster = ld16(e + dir_entry::cluster);
+  d.Ent_size = ld32(e + dir_entry::size);
+  if (d.Ent_attr != kAttrDir) return false;
   return enter_directory(name);
 }
 

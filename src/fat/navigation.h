@@ -2,8 +2,9 @@
 // The recorder list as the way around the volume: two clicks on a directory item enter it (or go
 // up through ".."), a click on file items recounts the selection and its size.
 
-#include <cstdint>
 #include <string>
+
+#include "fat/dir_search.h"
 
 #include "model/env.h"
 
@@ -31,10 +32,10 @@ class Navigation {
   // does, without the list: what that click leaves but Label11, Label12, Label14 and the
   // selection. False when the name lists no directory or its read failed.
   bool enter(const std::string& name);
-  // Enters the directory whose short entry is slot `slot` of Dir_buf, listed as `name`, as enter
-  // does: the entry itself, not the first whose name compares equal. False when the slot holds no
-  // directory or its read failed.
-  bool enter_at(std::int32_t slot, const std::string& name);
+  // Enters the directory of this entry (its slot and bytes as its listing met them), listed as
+  // `name`, as enter does: the entry itself, not the first whose name compares equal; it may lie
+  // past what Dir_buf holds of a long directory. False when it is no directory or its read failed.
+  bool enter_entry(const DirItem& item, const std::string& name);
 
  private:
   bool enter_directory(const std::string& name);

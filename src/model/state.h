@@ -89,6 +89,7 @@ struct DirState {
   std::uint8_t In_subdir = 0;   // 1: Dir_buf holds a subdirectory whose chain is in Clus_list
   std::array<std::uint32_t, 1024> Clus_list{};  // cluster indexes of that subdirectory
   std::uint8_t Dir_cut = 0;     // 1: the last subdirectory read was cut short or found unsound
+  std::uint8_t Dir_more = 0;    // 1: it was cut for its length alone (sound as far as it was read)
   // The subdirectory (cluster index) entered by its name, and the first cluster its ".." must
   // then hold (0 the root): the way in tells what the directory cannot tell of itself.
   std::uint32_t Up_of = kNoWayIn;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -44,7 +45,7 @@ const std::vector<CardFile>& card_files() {
 std::string bytes_of(std::size_t n) {
   std::string s;
   for (std::size_t i = 0; s.size() < card_files()[n].size; ++i)
-    s += "file " + std::to_string(n) + " byte " + std::to_string(i) + "\n";
+    s += "entry " + std::to_string(n) + " byte " + std::to_string(i) + "\n";
   s.resize(card_files()[n].size);
   return s;
 }
@@ -232,6 +233,94 @@ TEST(VemctlNames, EveryNameMtoolsWritesIsListedFoundAndCopiedAsItIs) {
   EXPECT_EQ(rm.code, 0) << rm.output;
   EXPECT_FALSE(vol.get("Koncert — finał.wav")) << "mtools still finds it";
   EXPECT_TRUE(vol.get("„Cytat” za 5 €.txt"));
+}
+
+// A directory of 1500 long names, 6000 slots and more, past the 4096 entries the window's
+// directory buffer holds: vemctl lists it whole, as mdir does, and copies every file.
+TEST(VemctlLongDirectory, IsListedAndCopiedWhole) {
+  const std::string dir = fresh_dir("vemctl_long_directory");
+  ToolVolume vol(dir + "card.img", 60000, 4);
+  const std::string folder = dir + "Długi katalog/";
+  fs::create_directories(folder);
+  std::map<std::string, std::string> bytes;
+  std::vector<std::string> files;
+  for (int n = 0; n < 1500; ++n) {
+    const std::string name = "nagranie numer " + std::to_string(10000 + n) + " z koncertu.wav";  // four slots
+    bytes[name] = make_pc_file(folder + name, 20 + n % 300, static_cast<unsigned>(n));
+    files.push_back(folder + name);
+  }
+  ASSERT_TRUE(vol.mkdir("Długi katalog"));
+  // In batches: one argument of a shell command holds at most 128 KiB.
+  for (std::size_t from = 0; from < files.size(); from += 250) {
+    const std::vector<std::string> batch(files.begin() + static_cast<long>(from),
+                                         files.begin() + static_cast<long>(std::min(files.size(), from + 250)));
+    ASSERT_TRUE(vol.put_files(batch, "Długi katalog")) << from;
+  }
+  const std::string vemctl = bin("vemctl") + " --device " + q("emu:" + vol.image()) + " ";
+
+  const Outcome ls = run(vemctl + "ls " + q("Długi katalog"));
+  EXPECT_EQ(ls.code, 0) << ls.output.substr(0, 2000);
+  std::string want;
+  for (const std::string& item : vol.shown_items("Długi katalog")) want += item + "\n";
+  EXPECT_EQ(std::count(want.begin(), want.end(), '\n'), 1501);  // and ".."
+  EXPECT_TRUE(ls.output == want) << "vemctl ls differs from mdir: " << ls.output.size() << " bytes against "
+                                 << want.size();
+
+  for (const std::string& get : {"get -r " + q("Długi katalog"), "get " + q("Długi katalog/*")}) {
+    SCOPED_TRACE(get);
+    const std::string pc = dir + "pc/";
+    fs::remove_all(pc);
+    fs::create_directories(pc);
+    const Outcome r = run(vemctl + get + " " + q(pc));
+    EXPECT_EQ(r.code, 0) << r.output.substr(0, 2000);
+    const std::string into = get.starts_with("get -r") ? pc + "Długi katalog/" : pc;
+    std::size_t same = 0, there = 0;
+    for (const auto& e : fs::directory_iterator(into)) {
+      ++there;
+      const auto it = bytes.find(e.path().filename().string());
+      if (it != bytes.end() && slurp(e.path().string()) == it->second) ++same;
+    }
+    EXPECT_EQ(there, 1500u);
+    EXPECT_EQ(same, 1500u);
+  }
+}
+
+// A directory of 300 one-sector clusters (4800 slots) whose chain, past the 256 sectors the
+// window reads, links to a free cluster: listed as far as it is sound, said, and a failure; the
+// same directory sound is listed whole.
+TEST(VemctlLongDirectory, ADamagedChainPastTheDirectoryBufferIsToldAndFails) {
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "sound");
+    const std::string dir = fresh_dir(damaged ? "vemctl_long_damaged" : "vemctl_long_sound");
+    FatImage img(dir + "card.img", 30000);
+    img.add(0, {.lba = 63, .sectors = 20000, .sec_per_clus = 1});
+    img.root_entries(entries([](DirWriter& w) { w.put(short_entry("MANY       ", 0x10, 10)); }));
+    std::vector<std::uint32_t> chain;
+    for (std::uint32_t k = 0; k < 300; ++k) chain.push_back(10 + k);
+    img.chain(chain);
+    if (damaged) img.set_fat(290, 0);
+    int n = 0;
+    for (std::uint32_t k = 0; k < 300; ++k)
+      img.cluster_entries(10 + k, entries([&](DirWriter& w) {
+                            if (k == 0) w.put(short_entry(".          ", 0x10, 10)).put(short_entry("..         ", 0x10, 0));
+                            while (w.count() < 16) {
+                              char name[12];
+                              std::snprintf(name, sizeof name, "F%07dTXT", n++);
+                              w.put(short_entry(name, 0x20, 0, 1));
+                            }
+                          }));
+    const Outcome r = run(bin("vemctl") + " --device " + q("emu:" + img.path()) + " ls MANY");
+    const auto lines = std::count(r.output.begin(), r.output.end(), '\n');
+    if (damaged) {
+      EXPECT_EQ(r.code, 1) << r.output.substr(0, 500);
+      EXPECT_NE(r.output.find("vemctl: Directory cut short!"), std::string::npos) << r.output.substr(0, 500);
+      EXPECT_LT(lines, 4799);
+    } else {
+      EXPECT_EQ(r.code, 0) << r.output.substr(0, 500);
+      EXPECT_EQ(lines, 4799);  // ".." and 4798 files
+      EXPECT_NE(r.output.find("F0004797.TXT /   1"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

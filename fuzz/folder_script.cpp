@@ -319,13 +319,17 @@ class Calls {
     }
     model_.failed(r, {slot.key});
   }
-  // Handles open on a path a rename or an unlink changes are no longer followed.
-  void lose_handles(const std::string& key) {
+  // Handles open on a path a rename or an unlink changes are no longer followed; true when
+  // there was one.
+  bool lose_handles(const std::string& key) {
+    bool held = false;
     for (Slot& s : slots_)
       if (s.open && under(s.key, key)) {
         s.followed = false;
+        held = true;
         model_.failed(-EIO, {s.key});
       }
+    return held;
   }
 
   void truncate_path(const char* p, std::uint64_t size) {
@@ -338,12 +342,11 @@ class Calls {
   void rename_path(const char* from, const char* to, bool no_replace) {
     const std::string f = key_of(from), t = key_of(to);
     const int r = folder_.rename(from, to, no_replace);
-    if (f != t) {
-      lose_handles(f);
-      lose_handles(t);
-    }
+    const bool held = f != t && (lose_handles(f) | lose_handles(t));
     if (r != 0) return model_.failed(r, {f, t});
     if (f != t) model_.move(f, t);
+    // A handle open on the file moved puts it under either name.
+    if (held) model_.failed(-EIO, {f, t});
   }
   void unlink_path(const char* p) {
     const std::string key = key_of(p);

@@ -141,6 +141,26 @@ expect "vemctl get NAGRANIA/x $files/Nagranie\\ z" "$files/Nagranie z koncertu.w
 # Images of the emulator after emu: and after its comma.
 expect "vemctl --device emu:$files/ca" "$files/card.img"
 expect "vemctl ls --device=emu:$files/card.img,$files/di" "$files/card.img,$files/disk.img"
+# Recorder names where a recorder name is wanted, from a listing of the card (the emulator on the
+# demo card), never the PC files beside; PC paths where a PC path is wanted.
+"$prefix/bin/vemctl" demo "$files/demo" >/dev/null 2>&1 || fail "vemctl demo made no card"
+card="emu:$files/demo/card.img"
+PATH="$prefix/bin:$PATH"
+cd "$files"
+expect "vemctl --device $card get Nag" "Nagrania z próby/" "Nagranie 1 - A 440 Hz.wav" \
+  "Nagranie 2 - E 659 Hz.wav" "Nagranie 3 - kamerton i oktawa.wav"
+cd - >/dev/null
+expect "vemctl get --device=$card Ko" "Koncert w auli - 7 czerwca/"
+expect "vemctl --drive card --device $card rm Nagrania\\ z\\ pr" "Nagrania z próby/"
+expect "vemctl --device $card ls Nagrania\\ z\\ próby/Nagranie\\ 2" "Nagrania z próby/Nagranie 2 - E 659 Hz.wav"
+expect "vemctl --device $card put $files/Nagranie\\ z" "$files/Nagranie z koncertu.wav"
+# TABs in a row ask the recorder once: the listing is kept a few seconds in the runtime folder.
+XDG_RUNTIME_DIR=$(mktemp -d -p "$files")
+export XDG_RUNTIME_DIR
+expect "vemctl --device $card mkdir Kon" "Koncert w auli - 7 czerwca/"
+mv "$files/demo/card.img" "$files/demo/away.img"
+expect "vemctl --device $card mkdir Kon" "Koncert w auli - 7 czerwca/"
+mv "$files/demo/away.img" "$files/demo/card.img"
 # The Debian package of the same tree, judged by lintian where it is installed: no error, no
 # warning (what it only notes is told in the notes of the program's packaging).
 if command -v lintian >/dev/null && command -v cpack >/dev/null; then

@@ -376,7 +376,7 @@ sys.exit(subprocess.run(args, env=env, timeout=60).returncode)
   const std::string action = "python3 " + q(dir + "action.py") + " " +
                              q(std::string(VEM_SOURCE_DIR) + "/data/vemlink.desktop") + " " + q(tools) + " " +
                              q(runtime) + " " + q("emu:" + vol->image());
-  const std::string card = runtime + "/vemlink-card";
+  const std::string card = runtime + "/vemlink/card";
   for (int press = 0; press < 2; ++press) {
     const Outcome r = run(action);
     EXPECT_EQ(r.code, 0) << r.output;

@@ -342,7 +342,8 @@ class Calls {
   void rename_path(const char* from, const char* to, bool no_replace) {
     const std::string f = key_of(from), t = key_of(to);
     const int r = folder_.rename(from, to, no_replace);
-    const bool held = f != t && (lose_handles(f) | lose_handles(t));
+    const bool held_from = f != t && lose_handles(f);
+    const bool held = (f != t && lose_handles(t)) || held_from;
     if (r != 0) return model_.failed(r, {f, t});
     if (f != t) model_.move(f, t);
     // A handle open on the file moved puts it under either name.

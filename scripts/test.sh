@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with address and undefined-behaviour sanitizers, runs every test,
-# then fuzzes the volume code for a minute (VEM_FUZZ_SECONDS; 0 leaves it out).
+# then fuzzes the volume code, and then the folder's calls, for a minute each (VEM_FUZZ_SECONDS;
+# 0 leaves it out).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"

@@ -131,7 +131,9 @@ int put_trees(Cli& c, std::vector<std::string>& args) {
   c.ui.question_context = [&c] { return c.text(ctl::Label13); };
   Totals totals;
   count_whole_tree(c);
-  c.session.tree_copy().put_trees(folders);
+  // One press, so that a tick of Timer1 or an ABORT during a long walk adds to its record rather
+  // than starting another (which took the records of the files copied before it).
+  c.session.run("put", [&] { c.session.tree_copy().put_trees(folders); });
   c.ui.progress_whole = nullptr;
   const TreeReport& r = c.session.tree_copy().report();
   print_notes(r, c);

@@ -434,6 +434,8 @@ int CardFolder::flush(std::uint64_t handle, const StopAsked& stop) {
   const std::lock_guard lock(mutex_);
   const auto it = files_.find(handle);
   if (it == files_.end()) return -EBADF;
+  // A file whose write failed was given up: its fsync and its close say so, as every later one.
+  if (it->second.given_up) return -EIO;
   if (!it->second.dirty) return 0;
   if (const int r = reader_.usable(); r != 0) return r;
   // A program killed between two writes closes its file on the way out: it is given up, as

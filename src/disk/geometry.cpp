@@ -13,6 +13,8 @@ Layout layout_of(const Bytes<512>& bs) {
   l.sec_per_clus = bs[boot_sec::sec_per_clus];
   l.reserved = lds16(bs.data() + boot_sec::reserved_secs);
   l.fat_secs = lds16(bs.data() + boot_sec::fat_secs);
+  const std::uint16_t total16 = ld16(bs.data() + boot_sec::total_secs16);
+  l.total_secs = total16 != 0 ? total16 : ld32(bs.data() + boot_sec::total_secs32);
   l.root_entries = lds16(bs.data() + boot_sec::root_entries);
   if (l.bytes_per_sec > 0 && l.root_entries >= 0)
     l.root_secs = (static_cast<std::uint64_t>(l.bytes_per_sec) + 32u * static_cast<std::uint64_t>(l.root_entries) - 1) /
@@ -30,9 +32,12 @@ void set_geometry(State& st, std::uint32_t part_secs) {
   v.Root_start = v.Fat2_start + static_cast<std::uint32_t>(l.fat_secs);
   v.Root_secs = static_cast<std::uint32_t>(l.root_secs);
   v.Data_start = v.Root_start + v.Root_secs;
+  const std::uint32_t in_front = v.Data_start - v.Part_start;
+  const std::uint32_t secs =
+      l.total_secs != 0 && l.total_secs < part_secs ? std::max(l.total_secs, in_front) : part_secs;
   if (st.sec.Act_drive < v.Clus_count.size() && v.Sec_per_clus != 0)
     v.Clus_count[st.sec.Act_drive] =
-        static_cast<std::uint16_t>((part_secs - (v.Data_start - v.Part_start)) / v.Sec_per_clus);
+        static_cast<std::uint16_t>((secs - in_front) / v.Sec_per_clus);
 }
 
 }  // namespace vem

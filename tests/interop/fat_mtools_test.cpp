@@ -16,6 +16,7 @@
 #include "fat/directory.h"
 #include "support/emu_session.h"
 #include "support/mtools.h"
+#include "support/tools.h"
 
 namespace vem::test {
 namespace {
@@ -204,6 +205,32 @@ TEST_F(MtoolsVolume, VemctlListsAndShowsTheFreeSpaceAsTheWindowDoes) {
       id.output.find("partition: 40960 kB PS:0000003F ID:06\nvolume: A: SPC:04 FS:50, free " + form().text("Label21")),
       std::string::npos)
       << id.output;
+}
+
+// A volume mkfs.fat made stops short of its partition (10000 sectors, the volume's own count a
+// whole number of tracks below): its clusters end where the volume ends, so a put that fills the
+// card takes none past it.
+TEST(ShortVolume, ACardFilledToTheLastClusterTakesNoneBeyondTheVolume) {
+  const std::string dir = ::testing::TempDir() + "vem_short_volume_" + std::to_string(::getpid()) + "/";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const ToolVolume vol(dir + "card.img", 10000, 2);
+  const Outcome info = vol.fsck(true);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(info.output, m, std::regex(R"(([0-9]+) data clusters)"))) << info.output;
+  const std::uint64_t clusters = std::stoull(m[1]);
+  // More than the volume holds, in files of a few clusters each.
+  const std::string pc = dir + "pc/";
+  std::filesystem::create_directories(pc);
+  const std::size_t cluster = vol.sec_per_clus() * 512u;
+  for (std::size_t i = 0; i * 8 < clusters + 64; ++i)
+    std::ofstream(pc + "F" + std::to_string(i) + ".BIN", std::ios::binary) << std::string(8 * cluster, static_cast<char>('a' + i % 26));
+  const Outcome put = run(bin("vemctl") + " --device " + q("emu:" + vol.image()) + " put -r " + q(pc) + " 2>&1");
+  EXPECT_NE(put.output.find("the volume is full"), std::string::npos) << put.output;
+  const Outcome after = vol.fsck();
+  EXPECT_TRUE(ToolVolume::clean(after)) << after.output;
+  EXPECT_EQ(after.output.find("out of range"), std::string::npos) << after.output;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -2,13 +2,19 @@
 # drive names, device specs, PC paths with blanks in them, and the names on the recorder where a
 # recorder name is wanted.
 
+# The word as typed, less its backslashes and an opening quote.
+_vemctl_plain() {
+  local plain=${1//\\/}
+  [[ $plain == [\"\']* ]] && plain=${plain:1}
+  printf '%s' "$plain"
+}
+
 # PC paths, one reply a line so that names with blanks stay whole; bash quotes them (filenames).
 _vemctl_paths() {
   local prefix=$1 part=$2
   compopt -o filenames 2>/dev/null
-  # The word as typed, less its backslashes and an opening quote.
-  local p plain=${part//\\/}
-  [[ $plain == [\"\']* ]] && plain=${plain:1}
+  local p plain
+  plain=$(_vemctl_plain "$part")
   while IFS= read -r p; do
     COMPREPLY+=("$prefix$p")
   done < <(compgen -f -- "$plain")
@@ -38,8 +44,8 @@ _vemctl_devices() {
 _vemctl_recorder_names() {
   local part=$1
   shift  # the rest: the line's --device and --drive words
-  local plain=${part//\\/} dir="" base
-  [[ $plain == [\"\']* ]] && plain=${plain:1}
+  local plain dir="" base
+  plain=$(_vemctl_plain "$part")
   [[ $plain == */* ]] && dir=${plain%/*}
   base=${plain##*/}
   local listing="" cache=""
@@ -129,7 +135,7 @@ _vemctl() {
           local option=${words[i]}
           [[ ${words[i + 1]-} == = ]] && ((i++))
           ((i++))
-          # The recorder a listing asks: the line's own device and drive (a spec that bash cut at
+          # The recorder a listing asks: the line's own device and drive (a device that bash cut at
           # its ':' put together again).
           local value=${words[i]-}
           while [[ ${words[i + 1]-} == : ]]; do

@@ -56,7 +56,7 @@ for program in vemlink vemctl vememu; do
   done
   grep -q -- "${option[$program]}" <<<"$shown" || fail "the manual page of $program does not show its options"
 done
-# The window's page: each kind of --device SPEC on a line of its own, the exit status told once.
+# The window's page: each kind of device --device takes on a line of its own, the exit status told once.
 shown=$(MANWIDTH=80 man -l "$prefix/share/man/man1/vemlink.1.gz" 2>&1)
 for row in 'ftdi\[:INDEX\] +the +INDEX-th' '/dev/ttyUSB0 \(a +path\) +a +serial' 'emu:CARD\.img\[,DISK\.img\] +the +recorder'; do
   grep -qE "^ +$row" <<<"$shown" || fail "the manual page of vemlink runs its --device table together"

@@ -216,8 +216,8 @@ std::map<std::string, std::string> service_lines(const std::string& instance, co
     const std::size_t eq = line.find('=');
     if (section != "[Service]" || line.starts_with("#") || eq == std::string::npos) continue;
     std::string value = line.substr(eq + 1);
-    for (const auto& [spec, by] : {std::pair{std::string("%i"), instance}, std::pair{std::string("%t"), runtime}})
-      for (std::size_t at; (at = value.find(spec)) != std::string::npos;) value.replace(at, spec.size(), by);
+    for (const auto& [placeholder, by] : {std::pair{std::string("%i"), instance}, std::pair{std::string("%t"), runtime}})
+      for (std::size_t at; (at = value.find(placeholder)) != std::string::npos;) value.replace(at, placeholder.size(), by);
     out[line.substr(0, eq)] = value;
   }
   return out;

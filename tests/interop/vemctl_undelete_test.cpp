@@ -157,8 +157,8 @@ TEST_F(VemctlUndelete, InPlaceStoppedAtEveryRequestByEachFaultLeavesTheFileDelet
   ASSERT_EQ(vemctl("rm " + q(kLong)).code, 0);
   const std::string templ = dir + "deleted.img";
   fs::copy_file(vol->image(), templ);
-  const std::string spec = vol->image() + "@@63S";
-  const Tree deleted = volume_tree(spec);
+  const std::string on_card = vol->image() + "@@63S";
+  const Tree deleted = volume_tree(on_card);
   Tree restored = deleted;
   restored[kLong] = concert;
 
@@ -177,7 +177,7 @@ TEST_F(VemctlUndelete, InPlaceStoppedAtEveryRequestByEachFaultLeavesTheFileDelet
   std::uint32_t before = 0;
   const std::uint32_t requests = undelete({}, before);
   ASSERT_GE(requests, 3u);  // FAT 1, FAT 2, the directory sectors
-  ASSERT_EQ(volume_tree(spec), restored);
+  ASSERT_EQ(volume_tree(on_card), restored);
   EXPECT_EQ(remarks_beyond_lost_clusters(volume_file()), std::vector<std::string>{});
 
   for (int fault = 0; fault < 4; ++fault)
@@ -189,7 +189,7 @@ TEST_F(VemctlUndelete, InPlaceStoppedAtEveryRequestByEachFaultLeavesTheFileDelet
                    std::to_string(requests));
       std::uint32_t unused = 0;
       undelete(f, unused);
-      const Tree after = volume_tree(spec);
+      const Tree after = volume_tree(on_card);
       EXPECT_TRUE(after == deleted || after == restored);
       EXPECT_EQ(remarks_beyond_lost_clusters(volume_file()), std::vector<std::string>{});
       EXPECT_EQ(entries_behind_end_mark(volume_file()), std::vector<std::string>{});

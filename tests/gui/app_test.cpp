@@ -188,6 +188,15 @@ class AppTest : public QObject {
     return rx;
   }
 
+  // The demo card with a 3 MiB file on it, `pc` as the PC folder, and that file selected.
+  void select_big_file_for(const QString& pc) {
+    QVERIFY(start_demo(0, big_pc_file()));
+    QVERIFY(QDir().mkpath(pc));
+    QVERIFY(on_worker(*app, [&](Session& s) { s.state().pc.Pc_dir = QFile::encodeName(pc + "/").toStdString(); }));
+    select_recorder_items("Duzy.bin");
+    QTRY_COMPARE(label("Label14"), QString("1/ 3072 kB"));
+  }
+
  private slots:
   void initTestCase() { prepare_application(*qApp); }
   void init() { dir = std::make_unique<QTemporaryDir>(); }
@@ -311,13 +320,9 @@ class AppTest : public QObject {
   // ">" of one 3 MiB file: ProgressBar2 moves with the file's chunks, not only at its end or per
   // 512 KiB run, and ProgressBar1 counts each run's 11 requests on a scale of 11.
   void progress_moves_inside_a_big_file() {
-    const std::string big = big_pc_file();
-    QVERIFY(start_demo(0, big));
     const QString pc = dir->filePath("pc");
-    QVERIFY(QDir().mkpath(pc));
-    QVERIFY(on_worker(*app, [&](Session& s) { s.state().pc.Pc_dir = QFile::encodeName(pc + "/").toStdString(); }));
-    select_recorder_items("Duzy.bin");
-    QTRY_COMPARE(label("Label14"), QString("1/ 3072 kB"));
+    select_big_file_for(pc);
+    if (QTest::currentTestFailed()) return;
     auto* bar2 = widget<QProgressBar>("ProgressBar2");
     auto* bar1 = widget<QProgressBar>("ProgressBar1");
     // What the window shows at each wait for a reply: the changes made before it have been drawn
@@ -352,13 +357,9 @@ class AppTest : public QObject {
   void a_failed_copy_is_told_as_the_link_or_the_drive_failed() {
     QFETCH(bool, link_down);
     QFETCH(QString, told_starts);
-    const std::string big = big_pc_file();
-    QVERIFY(start_demo(0, big));
     const QString pc = dir->filePath("pc");
-    QVERIFY(QDir().mkpath(pc));
-    QVERIFY(on_worker(*app, [&](Session& s) { s.state().pc.Pc_dir = QFile::encodeName(pc + "/").toStdString(); }));
-    select_recorder_items("Duzy.bin");
-    QTRY_COMPARE(label("Label14"), QString("1/ 3072 kB"));
+    select_big_file_for(pc);
+    if (QTest::currentTestFailed()) return;
     emu::Faults faults;
     (link_down ? faults.disconnect_at : faults.not_ready_at) = 3;
     QVERIFY(on_worker(*app, [&](Session&) { driver->restart(faults); }));
@@ -402,13 +403,9 @@ class AppTest : public QObject {
   // ABORT clicked while ">" copies one 3 MiB file: the copy ends at the file's next chunk, not at
   // its end, and keeps what came as incomplete.
   void an_abort_click_ends_a_big_file_at_its_next_chunk() {
-    const std::string big = big_pc_file();
-    QVERIFY(start_demo(0, big));
     const QString pc = dir->filePath("pc");
-    QVERIFY(QDir().mkpath(pc));
-    QVERIFY(on_worker(*app, [&](Session& s) { s.state().pc.Pc_dir = QFile::encodeName(pc + "/").toStdString(); }));
-    select_recorder_items("Duzy.bin");
-    QTRY_COMPARE(label("Label14"), QString("1/ 3072 kB"));
+    select_big_file_for(pc);
+    if (QTest::currentTestFailed()) return;
     GuiCall gui;
     std::atomic<int> waits{0}, waits_at_click{0};
     driver->on_wait = [&](int) {
@@ -429,7 +426,7 @@ class AppTest : public QObject {
     QVERIFY(!QFileInfo::exists(pc + "/Duzy.bin"));
     const qint64 kept = QFileInfo(pc + "/Duzy.bin.incomplete").size();
     QVERIFY2(kept > 0 && kept < 1024 * 1024, qPrintable(QString::number(kept)));
-    QFile whole(QString::fromStdString(big)), part(pc + "/Duzy.bin.incomplete");
+    QFile whole(QString::fromStdString(path("Duzy.bin"))), part(pc + "/Duzy.bin.incomplete");
     QVERIFY(whole.open(QIODevice::ReadOnly) && part.open(QIODevice::ReadOnly));
     QVERIFY(whole.read(kept) == part.readAll());  // the bytes that came, as they came
     const int after = waits.load() - waits_at_click.load();  // the chunk under way, and no more

@@ -108,7 +108,7 @@ int CardWriter::result_of(const std::string& what) {
   if (outcome.items.empty()) return -EIO;
   const ItemReport& item = outcome.items.front();
   const int r = errno_of(item.result, out_of_room());
-  if (r == -EIO) reader_.log().line(what + ": " + item.why);
+  if (r == -EIO) reader_.log().line(what + ": " + item.why.text());
   return r;
 }
 
@@ -189,7 +189,7 @@ int CardWriter::remove(const Node& dir, const Node& entry, const std::vector<std
   session_.deletion().delete_entries({entry.listed}, elsewhere);
   const int r = settled(result_of("deleting an entry"), dir.cluster);
   if (r == 0 && !session_.outcome().items.empty() && !session_.outcome().items.front().why.empty())
-    reader_.log().line(entry.name + ": " + session_.outcome().items.front().why);
+    reader_.log().line(entry.name + ": " + session_.outcome().items.front().why.text());
   return r;
 }
 

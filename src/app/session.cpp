@@ -34,6 +34,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver, std::unique_ptr<State> 
       new_names_(env_, lookup_),
       deletion_(env_, directory_, lookup_, writeback_, allocation_),
       make_dir_(env_, sectors_, directory_, lookup_, new_names_, writeback_, allocation_),
+      rename_(env_, sectors_, directory_, lookup_, new_names_, writeback_, allocation_, deletion_),
       quick_format_(env_, sectors_, directory_, writeback_, mount_, clock_),
       new_partition_(env_, sectors_, ident_, chs_, quick_format_, mount_, size_dialog_, clock_),
       pc_list_(env_),

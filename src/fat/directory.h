@@ -56,6 +56,12 @@ class Directory {
   // Why the last read returned false; none after one that brought its directory in.
   const Reason& failure() const { return failure_; }
 
+  // What the presses left, back to its start (Session::reset).
+  void reset() {
+    notes_.clear();
+    cut_ = failure_ = {};
+  }
+
  private:
   bool read_cluster(std::uint32_t cluster, std::size_t offset);
   Why unsound_start(std::uint32_t cluster_index) const;

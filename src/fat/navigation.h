@@ -39,6 +39,8 @@ class Navigation {
   bool enter_entry(const DirItem& item, const std::string& name);
   // Why the last enter or enter_entry returned false.
   const Reason& failure() const { return failure_; }
+  // What the presses left, back to its start (Session::reset).
+  void reset() { failure_ = {}; }
 
  private:
   bool enter_directory(const std::string& name);

@@ -50,6 +50,8 @@ class Rename {
   // failed part way: see the order above).
   // The result also goes into the press's outcome as its item.
   ItemResult move(const EntryPlace& from, std::uint16_t to_dir, const std::string& name);
+  // What the presses left, back to its start (Session::reset).
+  void reset() { entries_.reset(); }
 
  private:
   ItemResult moved(const EntryPlace& from, std::uint16_t to_dir, const std::string& name);

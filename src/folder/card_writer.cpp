@@ -179,7 +179,9 @@ int CardWriter::rename(const Node& from_dir, const Node& entry, const Node& to_d
       session_.rename().move({from_dir.cluster, entry.listed, entry.cluster}, to_dir.cluster, card_name);
   for (const Reason& note : session_.outcome().notes) reader_.log().line(note.text());
   if (const int r = link_failed("renaming an entry"); r != 0) return r;
-  const FolderChange change = entry.directory() ? FolderChange::rename : FolderChange::rename_onto_directory;
+  // A file meets a directory's 8.3 alias as it meets its name; any other taken name is EEXIST.
+  const bool onto_directory = result == ItemResult::exists && !entry.directory() && alias_of_directory(card_name);
+  const FolderChange change = onto_directory ? FolderChange::rename_onto_directory : FolderChange::rename;
   const int r = errno_of(result, {}, change, false);  // a rename takes no room it could lack
   const bool unchanged = result == ItemResult::latched || result == ItemResult::failed || result == ItemResult::unknown;
   if (unchanged) {
@@ -187,6 +189,11 @@ int CardWriter::rename(const Node& from_dir, const Node& entry, const Node& to_d
     return r;
   }
   return settled(r, from_dir.cluster);
+}
+
+bool CardWriter::alias_of_directory(const std::string& card_name) {
+  const std::int32_t owner = session_.new_names().short_name_owner(card_name);
+  return owner >= 0 && (session_.state().Dir_buf[std::size_t(owner) * kEntry + dir_entry::attr] & kAttrDir) != 0;
 }
 
 int CardWriter::respell(const Node& dir, const std::string& card_name, std::u16string_view units) {

@@ -60,6 +60,9 @@ class Mount {
   // Leaves what Odczyt_Partycji leaves.
   void Button21Click();  // RD Part
 
+  // What the presses left, back to its start (Session::reset).
+  void reset() { report_ = {}; }
+
  private:
   Reason refuse_boot_sector(std::uint32_t part_secs) const;
   Reason unread(Why what) const;

@@ -41,6 +41,9 @@ class QuickFormat {
   // writes (asked) and those written (done).
   DiskStop stop() const { return stop_; }
 
+  // What the presses left, back to its start (Session::reset).
+  void reset() { stop_ = DiskStop::none; }
+
  private:
   bool usable_geometry() const;
   void put_label_entry();

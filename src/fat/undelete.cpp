@@ -139,7 +139,7 @@ UndeleteResult undelete_in_place(State& st, Writeback& writeback, const DeletedF
   if (const SectorResult r = writeback.Zapis_FAT(); !r) {
     // What reached the drive is at most a chain nobody owns; the next FAT write sets it free again.
     for (std::uint32_t k = 0; k < file.clusters; ++k) set_fat_entry(st, file.cluster + k, 0);
-    return {End::failed, Reason(Why::undelete_fat_failed, {}, Reason(r.why))};
+    return {End::failed, Reason(Why::fat_not_written, {}, Reason(r.why))};
   }
   DirEdit edit(st);
   edit.entry(file.index)[dir_entry::name] = first_byte;

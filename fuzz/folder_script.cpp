@@ -319,8 +319,8 @@ class Calls {
     }
     model_.failed(r, {slot.key});
   }
-  // Handles open on a path a rename or an unlink changes are no longer followed; true when
-  // there was one.
+  // Handles open on a path a rename, an unlink or a truncate by path changes are no longer
+  // followed; true when there was one.
   bool lose_handles(const std::string& key) {
     bool held = false;
     for (Slot& s : slots_)
@@ -335,6 +335,9 @@ class Calls {
   void truncate_path(const char* p, std::uint64_t size) {
     const std::string key = key_of(p);
     const int r = folder_.truncate(p, size, nullptr);
+    // A handle open on the file puts at its close what it holds, which the new size may or may
+    // not be part of (a clean one puts nothing).
+    lose_handles(key);
     if (r != 0) return model_.failed(r, {key});
     Entry& e = model_.tree[key];
     e.bytes.resize(size, '\0');

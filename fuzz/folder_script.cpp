@@ -194,6 +194,13 @@ struct Model {
     }
     erase_below(to);
     tree.merge(moved);
+    // What a failed call left either way below the old name stays so below the new one.
+    for (std::set<std::string>* marks : {&unsure, &loose}) {
+      std::set<std::string> followed;
+      for (const std::string& m : *marks)
+        if (under(m, from)) followed.insert(to + m.substr(from.size()));
+      marks->merge(followed);
+    }
   }
 };
 

@@ -145,14 +145,13 @@ bool NewPartition::place(Place& p) {
 }
 
 bool NewPartition::table_entry(const Place& p, TableEntry& t) {
-  DriveState& dr = env_.st.drive;
   const std::uint16_t d = env_.st.sec.Act_drive;
-  if (!chs_.LBA_CHS(p.first, d)) return false;
-  t.start_head = static_cast<std::uint8_t>(dr.Chs_head);
-  t.start_cylsec = chs_.CHS_CylSec();
-  if (!chs_.LBA_CHS(p.first + p.count - 1, d)) return false;
-  t.end_head = static_cast<std::uint8_t>(dr.Chs_head);
-  t.end_cylsec = chs_.CHS_CylSec();
+  const std::optional<ChsAddress> start = chs_.LBA_CHS(p.first, d), end = chs_.LBA_CHS(p.first + p.count - 1, d);
+  if (!start || !end) return false;
+  t.start_head = static_cast<std::uint8_t>(start->head);
+  t.start_cylsec = CHS_CylSec(*start);
+  t.end_head = static_cast<std::uint8_t>(end->head);
+  t.end_cylsec = CHS_CylSec(*end);
   return true;
 }
 

@@ -53,7 +53,7 @@ class NewPartition {
   // The partition of Act_drive with New_heads x New_spt, of the size `size` chooses. True once it
   // has begun to write (the partition table); false when it stopped before writing anything.
   // Reads: Act_drive, Drive_secs, New_heads, New_spt, Sec_error, the drive's geometry (LBA_CHS).
-  // Leaves: Chs_* of the last end converted; HDD2..HDD4 Fs_error = 0, the disk's table in Mbr_sec and Sec_error = 0 after reading it. Once
+  // Leaves: HDD2..HDD4 Fs_error = 0, the disk's table in Mbr_sec and Sec_error = 0 after reading it. Once
   // writing begins: the new table in Mbr_sec, Vol_mounted = 0, the new Boot_sec, Sec_buf,
   // First_sec/Last_sec, Part_start, Sec_per_clus, Edit10/11, the geometry (set_geometry), then what
   // Quick_Format and Odczyt_Partycji leave. The outcome's asked, done and failure, and stop().

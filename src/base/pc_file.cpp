@@ -10,6 +10,8 @@
 #include <cstring>
 #include <random>
 
+#include "base/pc_path.h"
+
 namespace vem {
 namespace {
 
@@ -64,9 +66,8 @@ bool PcFile::create_new(const std::string& path) {
 
 bool PcFile::create_temp_beside(const std::string& path) {
   close();
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string name = name_of(path);
+  const std::string folder = path.substr(0, path.size() - name.size());
   const std::size_t room = NAME_MAX - (1 + 6 + kTempEnd.size());
   for (int i = 0; i < kTempTries; ++i) {
     const std::string temp = folder + cut_name(name, room) + "." + random_tag() + std::string(kTempEnd);

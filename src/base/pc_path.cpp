@@ -23,4 +23,13 @@ std::string folder_of(std::string_view path, PcSystem system) {
 
 std::string name_of(std::string_view path, PcSystem system) { return std::string(path.substr(name_start(path, system))); }
 
+std::filesystem::path fs_path(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8_path(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
 }  // namespace vem

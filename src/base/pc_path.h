@@ -3,6 +3,7 @@
 // Both systems' rules are built everywhere, so that each can be checked on any machine; the
 // program itself uses those of the system it runs on.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,10 @@ bool is_pc_separator(char c, PcSystem system = kHostPcSystem);
 std::string folder_of(std::string_view path, PcSystem system = kHostPcSystem);
 // The part behind it.
 std::string name_of(std::string_view path, PcSystem system = kHostPcSystem);
+
+// A PC path (UTF-8, as every text inside the program) for std::filesystem, and back. On Windows
+// its narrow texts would take each byte for a character of its own.
+std::filesystem::path fs_path(std::string_view utf8);
+std::string utf8_path(const std::filesystem::path& path);
 
 }  // namespace vem

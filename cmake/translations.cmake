@@ -9,7 +9,9 @@ find_program(MSGFMT msgfmt REQUIRED)
 file(RELATIVE_PATH VEM_LOCALEDIR_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LOCALEDIR})
 target_compile_definitions(vemctl PRIVATE VEM_LOCALEDIR_FROM_BIN="${VEM_LOCALEDIR_FROM_BIN}")
 
-file(GLOB VEM_CLI_MESSAGE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/cli/*.cpp ${PROJECT_SOURCE_DIR}/src/cli/*.h)
+# The core's reasons are the command line's messages too: their table is read with its sources.
+file(GLOB VEM_CLI_MESSAGE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/cli/*.cpp ${PROJECT_SOURCE_DIR}/src/cli/*.h
+     ${PROJECT_SOURCE_DIR}/src/model/reasons.cpp)
 set(VEM_POT ${PROJECT_BINARY_DIR}/po/vemctl.pot)
 add_custom_command(
   OUTPUT ${VEM_POT}

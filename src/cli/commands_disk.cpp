@@ -70,11 +70,11 @@ int mkpart(Cli& c, std::vector<std::string>& args) {
       case DiskStop::size_stop:
         if (!dialog.fits)
           return c.fail(subst(_("the smallest size offered is %s MiB"), {std::to_string(dialog.smallest_mib)}));
-        return c.fail(subst(_("no new partition: %s"), {told(to_utf8(o.failure))}));
+        return c.fail(subst(_("no new partition: %s"), {told(o.failure)}));
       case DiskStop::incomplete:
-        return c.fail(subst(_("the new partition is incomplete: %s"), {told(to_utf8(o.failure))}));
+        return c.fail(subst(_("the new partition is incomplete: %s"), {told(o.failure)}));
       default:
-        return c.fail(subst(_("no new partition: %s"), {told(to_utf8(o.failure))}));
+        return c.fail(subst(_("no new partition: %s"), {told(o.failure)}));
     }
   const MountReport& m = c.session.mount().report();
   if (!mounted(c, drive)) return c.fail(subst(_("the new partition did not mount: %s"), {told(to_utf8(m.failure))}));
@@ -96,9 +96,9 @@ int format(Cli& c, std::vector<std::string>& args) {
       case DiskStop::not_confirmed:
         return c.fail(_("the format was not confirmed (answer Yes, or give --yes)"));
       case DiskStop::incomplete:
-        return c.fail(subst(_("the format is incomplete: %s"), {told(to_utf8(o.failure))}));
+        return c.fail(subst(_("the format is incomplete: %s"), {told(o.failure)}));
       default:
-        return c.fail(subst(_("not formatted: %s"), {told(to_utf8(o.failure))}));
+        return c.fail(subst(_("not formatted: %s"), {told(o.failure)}));
     }
   if (!mounted(c, drive)) return c.fail(_("the formatted volume did not mount"));
   c.ui.end_progress();

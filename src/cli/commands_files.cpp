@@ -97,7 +97,7 @@ std::uint64_t bytes_copied(const CopyReport& r) {
 
 // Why an item stopped, in the person's terms: a copy that Ctrl-C stopped was interrupted.
 std::string stop_reason(const Cli& c, const ItemReport& item) {
-  if (c.ui.interrupted() && item.why.starts_with("ABORT pressed")) return _("interrupted");
+  if (c.ui.interrupted() && item.why.text().starts_with("ABORT pressed")) return _("interrupted");
   return for_terminal(told(item.why));
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/cp1250.h"
 #include "cli/messages.h"
 
 namespace vem::cli {
@@ -245,6 +246,13 @@ std::string told(std::string_view utf8) {
   for (std::size_t at = utf8.find(": "); at != std::string_view::npos; at = utf8.find(": ", at + 1))
     if (auto rest = told_whole(utf8.substr(at + 2))) return std::string(utf8.substr(0, at + 2)) + *rest;
   return std::string(utf8);
+}
+
+std::string told(const Reason& reason) {
+  if (reason.code == Why::text) return told(reason.args.empty() ? std::string() : to_utf8(reason.args.front().text));
+  return fill_reason(_(texts_of(reason.code).english), reason,
+                     [](const ReasonArg& a) { return a.pc ? a.text : to_utf8(a.text); },
+                     [](const Reason& cause) { return told(cause); });
 }
 
 }  // namespace vem::cli

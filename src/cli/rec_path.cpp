@@ -95,8 +95,8 @@ bool enter_dir(Cli& c, const std::string& name, std::string& why) {
   c.session.run("enter", [&] { read = entry.slot >= 0 ? nav.enter_entry(entry, listed_name) : nav.enter(listed_name); });
   read = read && c.session.outcome().ok;
   if (c.ui.messages.size() > messages || !read) {
-    why = subst(_("cannot read '%s': %s"), {name, told(c.ui.messages.size() > messages ? to_utf8(c.ui.messages.back())
-                                                                                       : c.session.outcome().failure)});
+    why = subst(_("cannot read '%s': %s"), {name, c.ui.messages.size() > messages ? told(to_utf8(c.ui.messages.back()))
+                                                                                  : told(c.session.outcome().failure)});
     return false;
   }
   // Listed only in part (a damaged chain): said, not fatal. A directory longer than the directory

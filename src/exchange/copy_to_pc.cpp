@@ -547,7 +547,7 @@ void CopyToPc::record(ItemReport item) {
   if (r == ItemResult::skipped) ++report_.skipped;
   if (r == ItemResult::failed || r == ItemResult::incomplete) ++report_.failed;
   if (r == ItemResult::failed || r == ItemResult::incomplete || r == ItemResult::not_attempted)
-    env_.outcome.fail(to_utf8(item.item) + ": " + item.why);
+    env_.outcome.fail(to_utf8(item.item) + ": " + item.why.text());
   env_.outcome.items.push_back(std::move(item));
 }
 

@@ -496,7 +496,7 @@ constexpr const char* kDirNotRead = "not copied: its directory could not be read
 void TreeCopy::tell_file(ItemReport item, const std::string& where, bool counted) {
   item.item = joined(where, item.item);
   const bool copied = item.result == ItemResult::done || item.result == ItemResult::empty;
-  if (!copied && item.result != ItemResult::skipped) report_.notes.push_back(item.item + ": " + item.why);
+  if (!copied && item.result != ItemResult::skipped) report_.notes.push_back(item.item + ": " + item.why.text());
   if (counted) ++(item.result == ItemResult::skipped ? report_.skipped : report_.failed);
   report_.items.push_back(std::move(item));
 }
@@ -566,7 +566,7 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
       st.sec.Fs_error = 0;  // nothing was written
       fail(where, md.result == ItemResult::no_room || md.result == ItemResult::no_cluster
                       ? "nie mozna zrobic katalogu (brak miejsca w katalogu lub na woluminie)"
-                      : "nie mozna zrobic katalogu: " + md.why);
+                      : "nie mozna zrobic katalogu: " + md.why.text());
       not_made();
       return;
     }

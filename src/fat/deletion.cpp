@@ -307,7 +307,7 @@ int Deletion::delete_entries(const std::vector<DirItem>& items, const std::vecto
   o.asked = items.size();
   o.done = static_cast<std::uint64_t>(deleted);
   for (std::size_t i = first; i < o.items.size(); ++i)
-    if (o.items[i].result != ItemResult::done) o.fail(o.items[i].item + ": " + o.items[i].why);
+    if (o.items[i].result != ItemResult::done) o.fail(o.items[i].item + ": " + o.items[i].why.text());
   // A rename a stop left half done here is finished too; it frees nothing.
   const std::size_t notes = o.notes.size();
   if (!finish_half_renames()) o.fail("the directory write failed");

@@ -137,7 +137,7 @@ void RawFiles::Button19Click() {
     }
     if (!out.ok) {
       form.set_text(ctl::Label11, std::to_string(out.done) + "/" + std::to_string(out.asked) + " SEC in file");
-      out.failure += "; " + std::to_string(out.done) + " of " + std::to_string(out.asked) + " sectors reached the file";
+      out.failure = out.failure.text() + "; " + std::to_string(out.done) + " of " + std::to_string(out.asked) + " sectors reached the file";
     }
   }
   st.pc.Out_file.close();
@@ -282,7 +282,7 @@ void RawFiles::Button22Click() {
     const std::string range =
         out.done ? lba_text(*b) + ".." + lba_text(static_cast<std::uint32_t>(*b + out.done - 1)) : "none";
     form.set_text(ctl::Label11, std::to_string(out.done) + "/" + std::to_string(out.asked) + " SEC: " + range);
-    out.failure += "; " + std::to_string(out.done) + " of " + std::to_string(out.asked) + " sectors written" +
+    out.failure = out.failure.text() + "; " + std::to_string(out.done) + " of " + std::to_string(out.asked) + " sectors written" +
                    (out.done ? " (" + range + ")" : "");
   }
   if (st.sec.Sec_error) return;  // stops at once; the file stays open

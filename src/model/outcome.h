@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/reason.h"
+
 namespace vem {
 
 // What became of one item of a press, for every operation that works item by item ("<", ">",
@@ -39,7 +41,7 @@ struct ItemReport {
   std::string item;       // the recorder entry as listed, or the PC list item (Windows-1250)
   std::string stored_as;  // the name or PC path it was written under (copied, incomplete)
   ItemResult result = ItemResult::not_attempted;
-  std::string why;        // the reason in plain words, for every result but done and empty
+  Reason why;             // why, for every result but done and empty
   bool renamed = false;   // stored under a name other than its own
   bool verified = false;  // read back after the copy and found equal
 };
@@ -49,12 +51,12 @@ struct Outcome {
   bool ok = true;                 // false when it did less than asked or failed
   std::uint64_t asked = 0;        // units asked for (sectors, bytes, items), where it counts them
   std::uint64_t done = 0;         // units done before it stopped
-  std::string failure;            // why it failed, in plain words (empty while ok)
+  Reason failure;                 // why it failed (empty while ok)
   std::vector<ItemReport> items;  // each item the press worked on, in order
   std::vector<std::string> notes;  // what it did beside its items, in plain words (UTF-8)
 
   // Records a failure; the first reason is kept, as it is the cause of the rest.
-  void fail(std::string why) {
+  void fail(Reason why) {
     ok = false;
     if (failure.empty()) failure = std::move(why);
   }

@@ -122,7 +122,7 @@ TEST_F(FtdiChipTest, AnUnplugIsToldAsDisconnected) {
   session_->ident().set_after_ident(nullptr);
   session_->dispatch("Button18Click");
   EXPECT_FALSE(session_->outcome().ok);
-  EXPECT_NE(session_->outcome().failure.find("disconnected"), std::string::npos) << session_->outcome().failure;
+  EXPECT_NE(session_->outcome().failure.text().find("disconnected"), std::string::npos) << session_->outcome().failure;
   EXPECT_TRUE(session_->link().lost());
 }
 

@@ -231,7 +231,7 @@ TEST_F(LinkTest, BufferAndRamButtonsLeaveOutcomesThatTellAShortOrFailedTransfer)
   EXPECT_FALSE(session->outcome().ok);
   EXPECT_EQ(session->outcome().asked, 49152u);
   EXPECT_EQ(session->outcome().done, 1000u);
-  EXPECT_NE(session->outcome().failure.find("Timer1"), std::string::npos) << session->outcome().failure;
+  EXPECT_NE(session->outcome().failure.text().find("Timer1"), std::string::npos) << session->outcome().failure;
 
   fake->send(pattern(131072));
   session->dispatch("Button12Click");

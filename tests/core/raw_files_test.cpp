@@ -200,7 +200,7 @@ TEST_F(RawFilesTest, SectorToolsRefuseRangesTheDriveOrThePacketsCannotHoldBefore
       EXPECT_EQ(ui.messages, std::vector<std::string>{"Proba zapisu nieistnijacego sektora !"});
     }
     if (!c.ok) {
-      EXPECT_NE(session->outcome().failure.find(c.write ? "nothing written" : "0 of"), std::string::npos)
+      EXPECT_NE(session->outcome().failure.text().find(c.write ? "nothing written" : "0 of"), std::string::npos)
           << session->outcome().failure;
     }
   }
@@ -212,7 +212,7 @@ TEST_F(RawFilesTest, FailuresToOpenOrChooseAFileAreFailures) {
   session->dispatch("Button22Click");
   EXPECT_EQ(form().text("Label1"), "WRITE SEC END");  // the texts stay as they were
   EXPECT_FALSE(session->outcome().ok);
-  EXPECT_NE(session->outcome().failure.find("cannot open"), std::string::npos) << session->outcome().failure;
+  EXPECT_NE(session->outcome().failure.text().find("cannot open"), std::string::npos) << session->outcome().failure;
   EXPECT_TRUE(sector_requests().empty());
 
   session->dispatch("Button19Click");  // the save dialog cancelled
@@ -243,7 +243,7 @@ TEST_F(RawFilesTest, FailuresToOpenOrChooseAFileAreFailures) {
   ui.save_answers.push_back("/dev/full");
   session->dispatch("Button19Click");
   EXPECT_FALSE(session->outcome().ok);
-  EXPECT_NE(session->outcome().failure.find("writing /dev/full failed"), std::string::npos) << session->outcome().failure;
+  EXPECT_NE(session->outcome().failure.text().find("writing /dev/full failed"), std::string::npos) << session->outcome().failure;
 }
 
 // A write that stops part way says which sectors are on the drive; a read, how many the file has.
@@ -269,7 +269,7 @@ TEST_F(RawFilesTest, PartWayStopsSayHowFarTheyGot) {
     EXPECT_EQ(o.done, 96u);
     EXPECT_EQ(form().text("Label5"), c.label5);
     EXPECT_EQ(form().text("Label11"), "96/200 SEC: 000700..00075F");
-    EXPECT_NE(o.failure.find("96 of 200 sectors written (000700..00075F)"), std::string::npos) << o.failure;
+    EXPECT_NE(o.failure.text().find("96 of 200 sectors written (000700..00075F)"), std::string::npos) << o.failure;
     st().sec.Sec_error = 0;
   }
 
@@ -284,7 +284,7 @@ TEST_F(RawFilesTest, PartWayStopsSayHowFarTheyGot) {
   EXPECT_EQ(session->outcome().done, 192u);
   EXPECT_EQ(pc_file_size(out), 192u * 512);
   EXPECT_EQ(form().text("Label11"), "192/256 SEC in file");
-  EXPECT_NE(session->outcome().failure.find("NOT_RDY"), std::string::npos) << session->outcome().failure;
+  EXPECT_NE(session->outcome().failure.text().find("NOT_RDY"), std::string::npos) << session->outcome().failure;
 }
 
 TEST_F(RawFilesTest, AFileTailShorterThanASectorIsNotWrittenAndSaidSo) {
@@ -296,7 +296,7 @@ TEST_F(RawFilesTest, AFileTailShorterThanASectorIsNotWrittenAndSaidSo) {
   session->dispatch("Button22Click");
   EXPECT_EQ(sector_requests().size(), 2u);
   EXPECT_EQ(session->outcome().done, 97u);
-  EXPECT_NE(session->outcome().failure.find("the last 336 bytes"), std::string::npos) << session->outcome().failure;
+  EXPECT_NE(session->outcome().failure.text().find("the last 336 bytes"), std::string::npos) << session->outcome().failure;
   EXPECT_EQ(form().text("Label11"), "97/97 SEC: 000700..000760");
 }
 

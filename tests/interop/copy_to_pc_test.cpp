@@ -517,7 +517,7 @@ TEST_F(CopyToPcTest, APcDiskFullOnlyAtTheFinalFlushLeavesNoTruncatedFileUnderThe
   EXPECT_EQ(names_in(disk.dir() + "pc"), std::set<std::string>{"marker.txt"});
   ASSERT_EQ(items().size(), 1u);
   EXPECT_EQ(items()[0].result, ItemResult::failed);
-  EXPECT_NE(items()[0].why.find("cannot write the PC file"), std::string::npos) << items()[0].why;
+  EXPECT_NE(items()[0].why.text().find("cannot write the PC file"), std::string::npos) << items()[0].why;
   EXPECT_EQ(report().copied, 0);
   EXPECT_FALSE(vs->s().outcome().ok);
 }

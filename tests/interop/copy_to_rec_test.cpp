@@ -283,8 +283,8 @@ TEST_F(CopyToRecTest, AFullRootSkipsShortNamesOneByOneAndStopsAtALongName) {
   const std::vector<ItemReport>& items = vs->s().outcome().items;
   ASSERT_EQ(items.size(), 4u);
   for (std::size_t i = 1; i < items.size(); ++i) {
-    EXPECT_NE(items[i].why.find("the directory is full"), std::string::npos) << items[i].item << ": " << items[i].why;
-    EXPECT_EQ(items[i].why.find("volume"), std::string::npos) << items[i].item << ": " << items[i].why;
+    EXPECT_NE(items[i].why.text().find("the directory is full"), std::string::npos) << items[i].item << ": " << items[i].why;
+    EXPECT_EQ(items[i].why.text().find("volume"), std::string::npos) << items[i].item << ": " << items[i].why;
   }
   EXPECT_FALSE(vs->s().outcome().ok);
   expect_file("A1.TXT", data["A1.TXT"]);

@@ -81,7 +81,7 @@ TEST_P(ReplaceMovesLayout, EveryStopIsToldAsTheVolumeHoldsIt) {
   for (std::uint32_t n = mounted + 1; n <= requests; ++n) {
     fs::copy_file(pristine, vol->image(), fs::copy_options::overwrite_existing);
     put_song({.not_ready_at = n});
-    const std::string what = "stop at request " + std::to_string(n) + ": " + item().why;
+    const std::string what = "stop at request " + std::to_string(n) + ": " + item().why.text();
     const int listed = songs_listed(*vol);
     const bool clean = vol->fsck_remarks().empty();
     EXPECT_GE(listed, 1) << what << ": neither the old file nor the new one is listed";
@@ -93,10 +93,10 @@ TEST_P(ReplaceMovesLayout, EveryStopIsToldAsTheVolumeHoldsIt) {
     if (listed == 2) {
       ++both;
       EXPECT_EQ(item().result, ItemResult::damaged) << what;
-      EXPECT_NE(item().why.find("the directory holds both"), std::string::npos) << what;
+      EXPECT_NE(item().why.text().find("the directory holds both"), std::string::npos) << what;
     } else if (listed == 1 && !clean && item().result == ItemResult::damaged) {
       ++fat;
-      EXPECT_NE(item().why.find("FAT write"), std::string::npos) << what;
+      EXPECT_NE(item().why.text().find("FAT write"), std::string::npos) << what;
     }
     if (item().result == ItemResult::damaged) {
       EXPECT_FALSE(vs->s().outcome().ok) << what;

@@ -123,7 +123,7 @@ TEST(TreePutFaults, AStoppedWalkNamesEveryFileItDidNotCopy) {
           continue;
         }
         EXPECT_FALSE(record->why.empty()) << at;
-        EXPECT_NE(std::find(r.notes.begin(), r.notes.end(), record->item + ": " + record->why), r.notes.end())
+        EXPECT_NE(std::find(r.notes.begin(), r.notes.end(), record->item + ": " + record->why.text()), r.notes.end())
             << at << ": not named (" << record->why << ")";
         if (record->result == ItemResult::failed || record->result == ItemResult::not_attempted) {
           EXPECT_EQ(on_card, card.end()) << at << ": told not copied (" << record->why << "), but on the card";

@@ -447,7 +447,7 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
       if (item.result == ItemResult::done && !as_wanted) out.push_back(path + " is said done but is not");
       const bool told = item.result == ItemResult::unknown || item.result == ItemResult::damaged;
       if (item.result != ItemResult::done && !told && !as_before)
-        out.push_back(path + " is said not done (" + item.why + ") but was changed");
+        out.push_back(path + " is said not done (" + item.why.text() + ") but was changed");
       if (item.result != ItemResult::done && item.why.empty())
         out.push_back(path + " is not done, for no reason given");
     }

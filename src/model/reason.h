@@ -1,0 +1,115 @@
+#pragma once
+// Why something failed, or what a press did beside its items, as data: a code and the parts its
+// texts stand for. The one table of reasons.cpp gives each code the window's own text and the
+// command line's English message (translated through vemctl's catalogue); the folder turns codes
+// into errno values. No layer matches texts to find out what happened.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vem {
+
+// Every reason the core gives. Each subsystem keeps its codes together; reasons.cpp has a row for
+// every one (a test holds it to that).
+enum class Why : std::uint16_t {
+  none,
+  text,  // a text not yet given a code: args[0] is shown as it is, in every front end
+
+  // link/, backends/
+
+  // disk/
+
+  // media/
+
+  // fat/
+
+  // exchange/
+
+  // folder/, app/
+
+  count_,  // not a reason: the number of codes
+};
+
+// One part a reason's texts stand for (a %s): a recorder name or a text of the window, in
+// Windows-1250; or a PC path or other text in the PC's own bytes, shown as it is everywhere.
+struct ReasonArg {
+  std::string text;
+  bool pc = false;
+  bool operator==(const ReasonArg&) const = default;
+};
+
+struct Reason {
+  Why code = Why::none;
+  std::vector<ReasonArg> args;  // one for each %s of its texts, in order
+  std::vector<Reason> cause;    // none, or the one reason its texts' %r stands for
+
+  Reason() = default;
+  explicit Reason(Why why, std::vector<ReasonArg> parts = {}) : code(why), args(std::move(parts)) {}
+  Reason(Why why, std::vector<ReasonArg> parts, Reason under) : code(why), args(std::move(parts)) {
+    cause.push_back(std::move(under));
+  }
+  // A text without a code (Why::text): kept while subsystems move to codes.
+  // An empty text is no reason.
+  Reason(std::string text) {  // NOLINT: implicit on purpose
+    if (!text.empty()) *this = Reason(Why::text, {{std::move(text)}});
+  }
+  Reason(const char* text) : Reason(std::string(text)) {}                // NOLINT
+
+  bool empty() const { return code == Why::none; }
+  explicit operator bool() const { return !empty(); }
+  bool operator==(const Reason&) const = default;
+  const Reason* under() const { return cause.empty() ? nullptr : &cause.front(); }
+
+  // The window's text (Windows-1250 where the window shows it so, the English words where the
+  // window has none of its own): what labels and message boxes show.
+  std::string text() const;
+};
+
+// The code's number and the window's text, for logs and test messages.
+std::ostream& operator<<(std::ostream& out, const Reason& reason);
+
+// A part in Windows-1250 (a recorder name, a window text) and a part in the PC's bytes.
+inline ReasonArg w(std::string cp1250) { return {std::move(cp1250), false}; }
+inline ReasonArg pc(std::string bytes) { return {std::move(bytes), true}; }
+ReasonArg number(std::uint64_t n);
+
+// The texts of one code. `window` is UTF-8 in the source, shown in Windows-1250; nullptr where the
+// window shows no text of its own (the English one then). %s: the next arg; %r: the cause.
+struct ReasonTexts {
+  Why code;
+  const char* window;
+  const char* english;  // vemctl's message, the catalogue's msgid
+};
+
+// The row of `code`; a code without a row gets one that says so (a test keeps that from happening).
+const ReasonTexts& texts_of(Why code);
+// Every row, for the tests.
+std::vector<ReasonTexts> every_reason_text();
+
+// `pattern` with each %s replaced by the next part as `part` gives it, and %r by `cause`.
+template <typename PartText, typename CauseText>
+std::string fill_reason(std::string_view pattern, const Reason& r, PartText part, CauseText cause) {
+  std::string out;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%' || i + 1 == pattern.size()) {
+      out += pattern[i];
+      continue;
+    }
+    const char kind = pattern[++i];
+    if (kind == 's') {
+      if (next < r.args.size()) out += part(r.args[next++]);
+    } else if (kind == 'r') {
+      if (const Reason* u = r.under()) out += cause(*u);
+    } else {
+      out += '%';
+      if (kind != '%') out += kind;
+    }
+  }
+  return out;
+}
+
+}  // namespace vem

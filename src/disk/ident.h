@@ -54,6 +54,9 @@ class Ident {
 
   const IdentReport& report() const { return report_; }
 
+  // What the presses left, back to its start (Session::reset).
+  void reset() { report_ = {}; }
+
  private:
   bool identify(bool disk);
   // A link that never opened, or whose device went away, is opened again first (a recorder

@@ -59,6 +59,9 @@ class Mount {
   // Leaves what Odczyt_Partycji leaves.
   void Button21Click();  // RD Part
 
+  // What the presses left, back to its start (Session::reset).
+  void reset() { report_ = {}; }
+
  private:
   std::string refuse_boot_sector(std::uint32_t part_secs) const;
   std::string unread(const std::string& what) const;

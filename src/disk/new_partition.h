@@ -44,6 +44,9 @@ class NewPartition {
   // (asked) and the size made (done) in sectors.
   DiskStop stop() const { return stop_; }
 
+  // What the presses left, back to its start (Session::reset).
+  void reset() { stop_ = DiskStop::none; }
+
  private:
   struct Place {
     std::uint32_t first = 0, count = 0;

@@ -40,6 +40,9 @@ class QuickFormat {
   // writes (asked) and those written (done).
   DiskStop stop() const { return stop_; }
 
+  // What the presses left, back to its start (Session::reset).
+  void reset() { stop_ = DiskStop::none; }
+
  private:
   const char* refusal() const;
   void put_label_entry();

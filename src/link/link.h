@@ -86,6 +86,13 @@ class Link {
   // Reads: Rx_bytes. Leaves: Usb_buf, Ft_status, Rd_bytes.
   void Drain_queue();
 
+  // What the presses left, back to its start (Session::reset); the front end's interrupt flag stays.
+  void reset() {
+    failure_.clear();
+    lost_ = false;
+    revival_ = Revival::ready;
+  }
+
  private:
   std::uint32_t driver_read(std::uint8_t* dst, std::uint32_t count);
   // One driver wait for `want` queued bytes; publishes the queue status. False when the status

@@ -80,6 +80,9 @@ class SectorTransfers {
   // A request reaching kLbaLimit is not sent: Link_error, "LBA28 !" in Label5.
   SectorResult request(char op, std::uint32_t count, std::uint32_t lba, const char* arrival_text, bool set_sec_error);
 
+  // What the presses left, back to its start (Session::reset).
+  void reset() { fill_ = fill_after_ = 0; }
+
  private:
   void show_request(const Packet& packet);
   void scale_progress(std::uint32_t sectors);

@@ -29,9 +29,10 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       navigation_(env_, sectors_, directory_, lookup_),
       mount_(env_, sectors_, directory_, allocation_),
       new_names_(env_, lookup_),
-      deletion_(env_, directory_, lookup_, writeback_, allocation_),
+      deletion_(env_, directory_, lookup_, writeback_),
       make_dir_(env_, sectors_, directory_, lookup_, new_names_, writeback_, allocation_),
       rename_(env_, sectors_, directory_, lookup_, new_names_, writeback_, allocation_, deletion_),
+      fat_buttons_(env_, deletion_, make_dir_, allocation_),
       quick_format_(env_, sectors_, directory_, writeback_, mount_, clock_),
       new_partition_(env_, sectors_, ident_, chs_, quick_format_, mount_, size_dialog_, clock_),
       pc_list_(env_),
@@ -46,8 +47,9 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
   raw_files_.register_handlers(handlers_);
   navigation_.register_handlers(handlers_);
   mount_.register_handlers(handlers_);
-  deletion_.register_handlers(handlers_);
-  make_dir_.register_handlers(handlers_);
+  fat_buttons_.register_handlers(handlers_);
+  deletion_.set_progress(fat_buttons_.deletion_progress());
+  make_dir_.set_progress(fat_buttons_.make_dir_progress());
   quick_format_.register_handlers(handlers_);
   new_partition_.register_handlers(handlers_);
   ident_.set_after_ident([this] { mount_.Odczyt_Partycji(); });

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/exchange_buttons.h"
+#include "app/fat_buttons.h"
 #include "app/shell.h"
 #include "base/clock.h"
 #include "disk/chs.h"
@@ -140,6 +141,7 @@ class Session {
   Deletion deletion_;
   MakeDir make_dir_;
   Rename rename_;
+  FatButtons fat_buttons_;  // DEL and MD in the window
   QuickFormat quick_format_;
   NewPartition new_partition_;
   PcList pc_list_;

@@ -527,7 +527,7 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
     // What a shortage of room left in Fs_error belongs to the press that met it; MD would
     // otherwise write a cluster nothing refers to.
     st.sec.Fs_error = 0;
-    if (make_dir_.make_dir(name)) make_dir_.show(env_.outcome.items.back());
+    make_dir_.make_dir(name);  // the window's labels come through MD's progress
     // MD's own record tells its write from the read that follows it, and a shortage of room from
     // a write the link failed.
     const ItemReport& md = env_.outcome.items.back();

@@ -13,12 +13,8 @@
 #include "fat/lookup.h"
 #include "fat/volume.h"
 #include "fat/writeback.h"
-#include "model/controls.h"
-#include "model/form_model.h"
-#include "model/handlers.h"
 #include "model/outcome.h"
 #include "model/state.h"
-#include "model/ui.h"
 #include "records/dir_entries.h"
 
 namespace vem {
@@ -125,12 +121,8 @@ Reason why_not_removed(ItemResult r) {
 
 }  // namespace
 
-Deletion::Deletion(Env env, Directory& directory, Lookup& lookup, Writeback& writeback, Allocation& allocation)
-    : env_(env), directory_(directory), lookup_(lookup), writeback_(writeback), allocation_(allocation) {}
-
-void Deletion::register_handlers(HandlerTable& table) {
-  table.add(ctl::Button10Click, [this] { Button10Click(); });
-}
+Deletion::Deletion(Env env, Directory& directory, Lookup& lookup, Writeback& writeback)
+    : env_(env), directory_(directory), lookup_(lookup), writeback_(writeback) {}
 
 // A damaged chain is followed no further than the volume and never round a loop.
 void Deletion::free_chain(std::uint32_t first, bool stop_at_free_link) {
@@ -282,7 +274,7 @@ Deletions Deletion::delete_entries(const std::vector<DirItem>& items, const std:
   Outcome& o = env_.outcome;
   Deletions done;
   int& deleted = done.deleted;
-  if (st.sec.Fs_error) env_.ui.message(Reason(Why::clusters_ran_out).text());
+  if (st.sec.Fs_error) progress_->message(Reason(Why::clusters_ran_out));
   const std::size_t first = o.items.size();
   listed_again_ = false;
   for (const DirItem& entry : items) {
@@ -316,14 +308,6 @@ Deletions Deletion::delete_entries(const std::vector<DirItem>& items, const std:
   }
   directory_.Reread_dir();
   return done;
-}
-
-void Deletion::Button10Click() {
-  FormModel& form = env_.form;
-  std::vector<std::string> names;
-  for (int pos = 0; pos < form.item_count(ctl::ListBox1); ++pos)
-    if (form.selected(ctl::ListBox1, pos)) names.push_back(list_item_name(form.item(ctl::ListBox1, pos)));
-  if (delete_entries(names).deleted > 0) form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
 }
 
 }  // namespace vem

@@ -19,11 +19,17 @@
 
 namespace vem {
 
-class Allocation;
 class Directory;
-class HandlerTable;
 class Lookup;
 class Writeback;
+
+// What DEL shows while it runs; the window's adapter shows it (app/fat_buttons.cpp), everyone
+// else hears nothing.
+class DeletionProgress {
+ public:
+  virtual ~DeletionProgress() = default;
+  virtual void message(const Reason& /*why*/) {}  // a message box of DEL's own
+};
 
 // What deleting one entry takes, as the entries of the directory give it.
 struct Removal {
@@ -58,8 +64,8 @@ struct Deletions {
 
 class Deletion {
  public:
-  Deletion(Env env, Directory& directory, Lookup& lookup, Writeback& writeback, Allocation& allocation);
-  void register_handlers(HandlerTable& table);
+  Deletion(Env env, Directory& directory, Lookup& lookup, Writeback& writeback);
+  void set_progress(DeletionProgress& progress) { progress_ = &progress; }
 
   // Deletes the entry shown as `name`; 1 when it was deleted, else 0. Writes the changed
   // directory sectors; the FAT is the caller's to write.
@@ -80,8 +86,6 @@ class Deletion {
   // The same for items that carry their entry: each deletes the entry of its slot, provided the
   // slot still holds that entry (else not_found); no lookup by name.
   Deletions delete_entries(const std::vector<DirItem>& items, const std::vector<std::uint16_t>& elsewhere = {});
-  // Reads: ListBox1's selection. Leaves: what delete_entries leaves; Label21 after a deletion.
-  void Button10Click();  // DEL
 
   // Whether entry `index` of Dir_buf may go (done): a file, or an empty directory that could be
   // read whole (which reads it, and the current directory again).
@@ -117,7 +121,8 @@ class Deletion {
   Directory& directory_;
   Lookup& lookup_;
   Writeback& writeback_;
-  Allocation& allocation_;
+  DeletionProgress silent_;
+  DeletionProgress* progress_ = &silent_;
   bool listed_again_ = false;  // a directory was read to be checked, and the current one again
   bool chain_kept_ = false;     // the last deletion left its chain to the entry that shares it
 };

@@ -14,12 +14,8 @@
 #include "fat/volume.h"
 #include "fat/writeback.h"
 #include "link/sector_transfers.h"
-#include "model/controls.h"
-#include "model/form_model.h"
-#include "model/handlers.h"
 #include "model/outcome.h"
 #include "model/state.h"
-#include "model/ui.h"
 #include "records/dir_entries.h"
 
 namespace vem {
@@ -35,10 +31,6 @@ MakeDir::MakeDir(Env env, SectorTransfers& sectors, Directory& directory, Lookup
       allocation_(allocation),
       entries_(env, sectors, lookup, new_names, writeback, allocation),
       clock_(local_now) {}
-
-void MakeDir::register_handlers(HandlerTable& table) {
-  table.add(ctl::Button11Click, [this] { Button11Click(); });
-}
 
 void build_dir_cluster(std::uint8_t* out, std::size_t size, const std::uint8_t* entry, std::uint16_t cluster,
                        std::uint16_t parent) {
@@ -110,7 +102,7 @@ bool MakeDir::make(const std::string& name, ItemReport& item) {
       return true;
     case End::no_alias: {
       Reason why(Why::no_free_alias, {w(name)});
-      env_.ui.message(why.text());
+      progress_->message(why);
       finish(item, ItemResult::no_alias, std::move(why));
       return true;
     }
@@ -151,7 +143,7 @@ MadeDir MakeDir::make_dir(const std::string& typed) {
   const bool exists = lookup_.Szukaj_Plik(name).found() || lookup_.Szukaj_Plik_83(typed) >= 0 ||
                       new_names_.is_short_name_taken(name);
   const Reason taken(Why::name_exists, {w(typed)});
-  if (exists) env_.ui.message(taken.text());
+  if (exists) progress_->message(taken);
   // Without a mounted volume there is nothing to make a directory in, nor to read again.
   if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || !volume_usable(st)) {
     finish(item, ItemResult::no_volume);
@@ -176,17 +168,8 @@ MadeDir MakeDir::make_dir(const std::string& typed) {
   }
   directory_.Reread_dir();
   st.Txt_buf[0] = 0;
+  progress_->listed_again(item);
   return made;
-}
-
-void MakeDir::show(const ItemReport& item) {
-  env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
-  // After the re-reading's own texts, so that it stays shown.
-  if (item.renamed) env_.form.set_text(ctl::Label1, "Nazwa zmieniona: " + item.stored_as);
-}
-
-void MakeDir::Button11Click() {
-  if (const MadeDir made = make_dir(env_.form.text(ctl::Edit12))) show(made.item);
 }
 
 }  // namespace vem

@@ -21,7 +21,6 @@ namespace vem {
 
 class Allocation;
 class Directory;
-class HandlerTable;
 class Lookup;
 class NewNames;
 class SectorTransfers;
@@ -41,11 +40,20 @@ struct MadeDir {
   explicit operator bool() const { return listed_again; }
 };
 
+// What MD shows while it runs; the window's adapter shows it (app/fat_buttons.cpp), everyone
+// else hears nothing.
+class MakeDirProgress {
+ public:
+  virtual ~MakeDirProgress() = default;
+  virtual void message(const Reason& /*why*/) {}            // a message box of MD's own
+  virtual void listed_again(const ItemReport& /*item*/) {}  // the directory read again after it
+};
+
 class MakeDir {
  public:
   MakeDir(Env env, SectorTransfers& sectors, Directory& directory, Lookup& lookup, NewNames& new_names,
           Writeback& writeback, Allocation& allocation);
-  void register_handlers(HandlerTable& table);
+  void set_progress(MakeDirProgress& progress) { progress_ = &progress; }
 
   // MD of `typed` in the directory shown; its item (the name it is made under, its result) is
   // returned and goes into the press's outcome.
@@ -55,12 +63,6 @@ class MakeDir {
   // Fat_buf, "." and ".." in Sec_buf, each written; the directory read again, Label21, Txt_buf[0] =
   // 0 (not after a failed write of the new cluster).
   MadeDir make_dir(const std::string& typed);
-  // What the window shows after a make_dir that read the directory again: Label21, and
-  // "Nazwa zmieniona" in Label1 for a name that changed.
-  void show(const ItemReport& item);
-  // Reads: Edit12. Leaves: what make_dir and show leave.
-  void Button11Click();  // MD, and a double click on Edit12
-
   // The local time new entries get (tests set a fixed one).
   void set_clock(std::function<std::tm()> clock) { clock_ = std::move(clock); }
 
@@ -84,6 +86,8 @@ class MakeDir {
   Allocation& allocation_;
   EntryMaker entries_;
   std::function<std::tm()> clock_;
+  MakeDirProgress silent_;
+  MakeDirProgress* progress_ = &silent_;
 };
 
 }  // namespace vem

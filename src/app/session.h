@@ -12,6 +12,7 @@
 #include "model/form_model.h"
 #include "model/handlers.h"
 #include "model/outcome.h"
+#include "app/disk_buttons.h"
 #include "app/shell.h"
 #include "model/state.h"
 #include "disk/chs.h"
@@ -94,6 +95,7 @@ class Session {
   MakeDir& make_dir() { return make_dir_; }
   QuickFormat& quick_format() { return quick_format_; }
   NewPartition& new_partition() { return new_partition_; }
+  DiskButtons& disk_buttons() { return disk_buttons_; }
   // The local clock that stamps label entries and serial numbers (tests fix it).
   void set_clock(Clock clock) { clock_ = std::move(clock); }
   PcList& pc_list() { return pc_list_; }
@@ -135,6 +137,7 @@ class Session {
   MakeDir make_dir_;
   QuickFormat quick_format_;
   NewPartition new_partition_;
+  DiskButtons disk_buttons_;  // the window's side of the drive operations
   PcList pc_list_;
   CopyToPc copy_to_pc_;
   CopyToRecorder copy_to_rec_;

@@ -11,6 +11,7 @@
 #include "base/bytes.h"
 #include "base/cp1250.h"
 #include "base/pc_file.h"
+#include "base/pc_path.h"
 #include "exchange/copy_to_pc.h"
 #include "exchange/copy_to_rec.h"
 #include "exchange/pc_list.h"
@@ -97,10 +98,10 @@ struct PcFolder {
 PcFolder scan(const std::string& path) {
   PcFolder out;
   std::error_code ec;
-  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(fs_path(path), ec), end; !ec && it != end; it.increment(ec)) {
     const fs::file_status s = it->symlink_status(ec);
     if (ec) break;
-    const std::string p = it->path().string();
+    const std::string p = utf8_path(it->path());
     if (fs::is_regular_file(s)) {
       out.files.push_back(p);
       out.bytes += it->file_size(ec);
@@ -324,7 +325,7 @@ void TreeCopy::copy_files(const std::vector<DirItem>& files, std::uint64_t bytes
   st.nav.Rec_sel_kib = static_cast<std::uint32_t>(std::min<std::uint64_t>(kib, UINT32_MAX));
   pressing_ = Pressing::to_pc;
   press_bytes_ = bytes;
-  to_pc_.copy_entries(files, pc_dir);
+  to_pc_.copy_entries(files, pc_dir, clash_);
   pressing_ = Pressing::none;
   done_ += bytes;
   fold(to_pc_.report(), true, where);
@@ -371,19 +372,20 @@ void TreeCopy::Button24Click() {
   get_entries(texts, env_.st.pc.Pc_dir);
 }
 
-void TreeCopy::get_entries(const std::vector<std::string>& texts, const std::string& pc_dir) {
-  get_entries(items_of_texts(texts), pc_dir);
+void TreeCopy::get_entries(const std::vector<std::string>& texts, const std::string& pc_dir, TreeChoices choices) {
+  get_entries(items_of_texts(texts), pc_dir, choices);
 }
 
-void TreeCopy::get_entries(const std::vector<DirItem>& items, const std::string& pc_dir) {
+void TreeCopy::get_entries(const std::vector<DirItem>& items, const std::string& pc_dir, TreeChoices choices) {
   State& st = env_.st;
   start();
+  clash_ = choices.clash;
   // Files alone go by the plain ">"; the list's own size column tells, without a lookup per item.
   const bool any_directory = std::any_of(items.begin(), items.end(), [](const DirItem& t) {
     return lists_a_directory(t.text) && list_item_name(t.text) != kParentName;
   });
   if (!any_directory) {
-    to_pc_.copy_entries(items, pc_dir);
+    to_pc_.copy_entries(items, pc_dir, clash_);
     fold(to_pc_.report(), true, "");
     return;
   }
@@ -431,7 +433,7 @@ void TreeCopy::get_entries(const std::vector<DirItem>& items, const std::string&
   for (const RecDir& d : trees) count(count, d);
   const std::string question =
       std::to_string(files) + w1250(" zbiorów, ") + std::to_string(total_ / 1024) + w1250(" kB - KOPIOWAĆ ?");
-  if (!env_.ui.ask_yes_no(question, "Copy tree")) {
+  if (!choices.size_confirmed && !env_.ui.ask_yes_no(question, "Copy tree")) {
     report_.skipped += static_cast<int>(files);
     return;
   }
@@ -468,15 +470,16 @@ void TreeCopy::Button25Click() {
   fold(to_rec_.report(), false, "");
 }
 
-void TreeCopy::put_files(const std::vector<std::string>& paths) {
+void TreeCopy::put_files(const std::vector<std::string>& paths, Clash clash) {
   start();
-  to_rec_.put_files(paths);
+  to_rec_.put_files(paths, clash);
   fold(to_rec_.report(), false, "");
 }
 
-void TreeCopy::put_trees(const std::vector<std::string>& pc_folders) {
+void TreeCopy::put_trees(const std::vector<std::string>& pc_folders, Clash clash) {
   State& st = env_.st;
   start();
+  clash_ = clash;
   st.link.Abort_req = 0;
   if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || !volume_usable(st)) {
     fail("", Reason(Why::tree_no_volume));
@@ -502,13 +505,13 @@ void TreeCopy::left_behind(const std::string& pc_path, const std::string& where,
   const PcFolder pc = scan(pc_path);
   for (const std::string& f : pc.files) tell_file({from_utf8(name_of(f)), {}, result, Reason(why)}, where, counted);
   for (const std::string& sub : pc.folders)
-    left_behind(sub, joined(where, from_utf8(fs::path(sub).filename().string())), depth + 1, result, why, counted);
+    left_behind(sub, joined(where, from_utf8(utf8_path(fs_path(sub).filename()))), depth + 1, result, why, counted);
 }
 
 void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_parent, int depth) {
   State& st = env_.st;
-  const fs::path path = fs::path(pc_path).lexically_normal();
-  std::string name = from_utf8((path.has_filename() ? path.filename() : path.parent_path().filename()).string());
+  const fs::path path = fs_path(pc_path).lexically_normal();
+  std::string name = from_utf8(utf8_path(path.has_filename() ? path.filename() : path.parent_path().filename()));
   const std::string where = joined(where_parent, name);
   if (!go_on()) {
     // A folder never reached: its files are named all the same.
@@ -583,7 +586,7 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
   if (!pc.readable) fail(where, Reason(Why::tree_pc_folder_unreadable));
   for (const std::string& p : pc.left_out) {
     ++report_.skipped;
-    report_.notes.push_back(Reason(Why::copy_at, {w(joined(where, from_utf8(fs::path(p).filename().string())))},
+    report_.notes.push_back(Reason(Why::copy_at, {w(joined(where, from_utf8(utf8_path(fs_path(p).filename()))))},
                                    Reason(Why::tree_not_file_nor_folder)));
   }
   if (!pc.files.empty()) put_folder_files(pc.files, pc.bytes, where);
@@ -606,7 +609,7 @@ void TreeCopy::put_folder_files(const std::vector<std::string>& pc_files, std::u
   const std::size_t first = env_.outcome.items.size();
   pressing_ = Pressing::to_rec;
   press_bytes_ = bytes;
-  to_rec_.put_files(files);
+  to_rec_.put_files(files, clash_);
   pressing_ = Pressing::none;
   done_ += bytes;
   fold(to_rec_.report(), false, where);  // the read-back may turn a record into a failure

@@ -37,8 +37,9 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       disk_buttons_(env_, ident_, mount_, new_partition_, quick_format_, size_dialog_),
       pc_list_(env_),
       copy_to_pc_(env_, sectors_, pc_list_),
-      copy_to_rec_(env_, sectors_, directory_, lookup_, new_names_, deletion_, writeback_, allocation_, pc_list_),
+      copy_to_rec_(env_, sectors_, directory_, lookup_, new_names_, deletion_, writeback_, allocation_),
       tree_copy_(env_, sectors_, lookup_, navigation_, make_dir_, copy_to_pc_, copy_to_rec_),
+      exchange_buttons_(env_, tree_copy_, pc_list_, allocation_),
       wav_files_(env_) {
   shell_.register_handlers(handlers_);
   buffers_.register_handlers(handlers_);
@@ -52,7 +53,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
   quick_format_.set_progress(disk_buttons_);
   new_partition_.set_progress(disk_buttons_);
   pc_list_.register_handlers(handlers_);
-  tree_copy_.register_handlers(handlers_);  // ">" and "<"
+  exchange_buttons_.register_handlers(handlers_);  // ">" and "<"
   wav_files_.register_handlers(handlers_);
   start_up();
 }

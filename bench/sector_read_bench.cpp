@@ -1,7 +1,9 @@
 // Sector reads through vememu on a pseudo-terminal with the tty backend, via the sector layer
 // (Read_n_sec of 1024-sector ranges), against the raw throughput of a pseudo-terminal measured in
-// the same run (each the best of five rounds taken in turn); then the same on paced links, against
-// the rate the pacing allows.
+// the same run (each the best of five rounds taken in turn, and the spread of each round's ratio);
+// then the same on paced links, against the rate the pacing allows. Beside the rates, what the
+// kernel counts exactly however busy the machine is: per 96-sector chunk, the read and write calls
+// of each side and the times each went to sleep (each a wakeup).
 //   sector_read_bench [MiB] [paced MiB]     (defaults 64 and 8)
 
 #include <algorithm>
@@ -33,6 +35,7 @@ struct Result {
   double rate = 0;          // bytes per second
   double host_cpu_mb = 0;   // CPU seconds per MB, this process
   double emu_cpu_mb = 0;    // the same for vememu
+  SysCounts host, emu;      // per chunk
   bool ok = false;
 };
 
@@ -50,6 +53,7 @@ Result sector_reads(const std::string& card, std::size_t mib, const std::vector<
   if (!st.link.Link_ok) return r;
   const std::uint32_t ranges = static_cast<std::uint32_t>(mib * 1024 * 1024 / (kRange * 512));
   const double cpu0 = cpu_self(), emu_cpu0 = cpu_of(emu.pid());
+  const SysCounts host0 = sys_counts(getpid()), emu0 = sys_counts(emu.pid());
   const auto t0 = Clock::now();
   r.ok = true;
   for (std::uint32_t i = 0; i < ranges && r.ok; ++i) {
@@ -65,6 +69,9 @@ Result sector_reads(const std::string& card, std::size_t mib, const std::vector<
   r.rate = mb * kMB / t;
   r.host_cpu_mb = (cpu_self() - cpu0) / mb;
   r.emu_cpu_mb = (cpu_of(emu.pid()) - emu_cpu0) / mb;
+  const double chunks = static_cast<double>(ranges) * ((kRange + 95) / 96);  // 96 sectors and the rest
+  r.host = (sys_counts(getpid()) - host0).per(chunks);
+  r.emu = (sys_counts(emu.pid()) - emu0).per(chunks);
   return r;
 }
 
@@ -78,6 +85,8 @@ double paced_limit(double bytes_per_s, double latency_s) {
 void print(const char* what, const Result& r) {
   std::printf("%-34s %8.2f MB/s  host %.4f CPU s/MB  vememu %.4f CPU s/MB%s\n", what, r.rate / kMB, r.host_cpu_mb,
               r.emu_cpu_mb, r.ok ? "" : "  FAILED");
+  std::printf("%-34s host %.1f reads %.1f writes %.1f sleeps, vememu %.1f reads %.1f writes %.1f sleeps\n",
+              "  per chunk", r.host.reads, r.host.writes, r.host.sleeps, r.emu.reads, r.emu.writes, r.emu.sleeps);
 }
 
 }  // namespace
@@ -96,17 +105,24 @@ int main(int argc, char** argv) {
   // A busy machine moves both figures from run to run: each is the best of rounds taken in turn.
   double raw = 0;
   Result plain;
+  std::vector<double> ratios;  // each round's, raw and link side by side
   for (int round = 0; round < kRounds; ++round) {
-    raw = std::max(raw, raw_pty_rate(mib * 1024 * 1024));
+    const double raw_now = raw_pty_rate(mib * 1024 * 1024);
+    raw = std::max(raw, raw_now);
     const Result r = sector_reads(card, mib, {}, first_range);
+    if (raw_now > 0) ratios.push_back(r.rate / raw_now);
     if (round == 0 || !r.ok || r.rate > plain.rate) plain = r;
     if (!plain.ok) break;
   }
+  std::sort(ratios.begin(), ratios.end());
   std::printf("%zu MiB in Read_n_sec ranges of %u sectors, tty backend, vememu on a pseudo-terminal, best of %d\n",
               mib, kRange, kRounds);
   std::printf("%-34s %8.2f MB/s\n", "raw pseudo-terminal", raw / kMB);
   print("sector reads", plain);
   std::printf("%-34s %8.2f\n", "ratio (target >= 0.8)", raw > 0 ? plain.rate / raw : 0);
+  if (!ratios.empty())
+    std::printf("%-34s %8.2f  (rounds %.2f to %.2f)\n", "  median of the rounds' ratios", ratios[ratios.size() / 2],
+                ratios.front(), ratios.back());
 
   std::printf("\n%zu MiB on paced links\n", paced_mib);
   for (int latency_ms : {16, 2}) {

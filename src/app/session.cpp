@@ -31,10 +31,11 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       new_names_(env_, lookup_),
       deletion_(env_, directory_, lookup_, writeback_, allocation_),
       make_dir_(env_, sectors_, directory_, lookup_, new_names_, writeback_, allocation_),
+      rename_(env_, sectors_, directory_, lookup_, new_names_, writeback_, allocation_, deletion_),
       quick_format_(env_, sectors_, directory_, writeback_, mount_, clock_),
       new_partition_(env_, sectors_, ident_, chs_, quick_format_, mount_, size_dialog_, clock_),
       pc_list_(env_),
-      copy_to_pc_(env_, sectors_, lookup_, pc_list_),
+      copy_to_pc_(env_, sectors_, pc_list_),
       copy_to_rec_(env_, sectors_, directory_, lookup_, new_names_, deletion_, writeback_, allocation_, pc_list_),
       tree_copy_(env_, sectors_, lookup_, navigation_, make_dir_, copy_to_pc_, copy_to_rec_),
       wav_files_(env_) {
@@ -72,9 +73,11 @@ void Session::reset() {
   sectors_.reset();
   ident_.reset();
   directory_.reset();
+  navigation_.reset();
   mount_.reset();
   deletion_.reset();
   make_dir_.reset();
+  rename_.reset();
   quick_format_.reset();
   new_partition_.reset();
   copy_to_pc_.reset();

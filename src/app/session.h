@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/disk_buttons.h"
 #include "app/exchange_buttons.h"
 #include "app/fat_buttons.h"
 #include "app/shell.h"
@@ -101,6 +102,7 @@ class Session {
   Rename& rename() { return rename_; }
   QuickFormat& quick_format() { return quick_format_; }
   NewPartition& new_partition() { return new_partition_; }
+  DiskButtons& disk_buttons() { return disk_buttons_; }
   // The local clock that stamps label entries and serial numbers (tests fix it).
   void set_clock(Clock clock) { clock_ = std::move(clock); }
   PcList& pc_list() { return pc_list_; }
@@ -144,6 +146,7 @@ class Session {
   FatButtons fat_buttons_;  // DEL and MD in the window
   QuickFormat quick_format_;
   NewPartition new_partition_;
+  DiskButtons disk_buttons_;  // the window's side of the drive operations
   PcList pc_list_;
   CopyToPc copy_to_pc_;
   CopyToRecorder copy_to_rec_;

@@ -61,7 +61,7 @@ void Shell::start_up(const std::function<void()>& make_boot_sector) {
   link_.open();
   if (st.link.Ft_status != 0) {
     form.set_text(ctl::Label1, "USB Error !");
-    form.set_text(ctl::Label5, link_.failure());  // why: in use by another program, no such device, ...
+    form.set_text(ctl::Label5, link_.failure().text());  // why: in use by another program, no such device, ...
     st.link.Link_ok = 0;
     return;
   }

@@ -16,7 +16,7 @@ namespace {
 // What an unusable spec gives: a driver that cannot be opened, saying why.
 class UnusableDriver : public Driver {
  public:
-  explicit UnusableDriver(std::string why) : why_(std::move(why)) {}
+  explicit UnusableDriver(Reason why) : why_(std::move(why)) {}
   std::uint32_t open() override { return status::not_found; }
   std::uint32_t get_status(QueueStatus& out) override {
     out = {};
@@ -31,14 +31,14 @@ class UnusableDriver : public Driver {
     return status::invalid_handle;
   }
   std::uint32_t close() override { return status::ok; }
-  std::string last_error() const override { return why_; }
+  Reason last_error() const override { return why_; }
 
  private:
-  std::string why_;
+  Reason why_;
 };
 
-std::unique_ptr<Driver> unusable(std::string_view spec, const char* why) {
-  return std::make_unique<UnusableDriver>("device \"" + std::string(spec) + "\": " + why);
+std::unique_ptr<Driver> unusable(std::string_view spec, Why why) {
+  return std::make_unique<UnusableDriver>(Reason(Why::bad_device_spec, {pc(std::string(spec))}, Reason(why)));
 }
 
 // emu:CARD.img[,DISK.img] (either may be left empty: no such drive).
@@ -47,9 +47,9 @@ std::unique_ptr<Driver> emu_driver(std::string_view spec, std::string_view image
   EmuConfig cfg;
   cfg.recorder.card.image = std::string(images.substr(0, comma));
   if (comma != std::string_view::npos) cfg.recorder.disk.image = std::string(images.substr(comma + 1));
-  if (cfg.recorder.disk.image.find(',') != std::string::npos) return unusable(spec, "emu takes at most two images");
+  if (cfg.recorder.disk.image.find(',') != std::string::npos) return unusable(spec, Why::emu_two_images);
   if (cfg.recorder.card.image.empty() && cfg.recorder.disk.image.empty())
-    return unusable(spec, "emu needs an image: emu:CARD.img[,DISK.img]");
+    return unusable(spec, Why::emu_needs_image);
   return std::make_unique<EmuDriver>(std::move(cfg));
 }
 
@@ -57,7 +57,7 @@ std::unique_ptr<Driver> ftdi_driver(std::string_view spec, std::string_view inde
   unsigned n = 0;
   if (!index.empty()) {
     const auto [end, ec] = std::from_chars(index.data(), index.data() + index.size(), n);
-    if (ec != std::errc() || end != index.data() + index.size()) return unusable(spec, "the FTDI index must be a number");
+    if (ec != std::errc() || end != index.data() + index.size()) return unusable(spec, Why::ftdi_index_not_number);
   }
   return std::make_unique<FtdiDriver>(n);
 }
@@ -69,7 +69,7 @@ std::unique_ptr<Driver> make_driver(std::string_view spec) {
   if (spec == "ftdi") return ftdi_driver(spec, {});
   if (spec.starts_with("ftdi:")) return ftdi_driver(spec, spec.substr(5));
   if (spec.find('/') != std::string_view::npos) return std::make_unique<TtyDriver>(std::string(spec));
-  return unusable(spec, "not a device (use emu:CARD.img[,DISK.img], a tty path such as /dev/ttyUSB0, or ftdi[:INDEX])");
+  return unusable(spec, Why::not_a_device_spec);
 }
 
 std::string resolve_device_spec(std::string_view flag_value) {

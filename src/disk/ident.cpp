@@ -66,7 +66,7 @@ bool Ident::identify(bool disk) {
   FormModel& form = env_.form;
   report_ = {};
   env_.outcome.asked = kIdentBytes;
-  if (!link_usable()) return failed("the recorder is not connected: " + link_.failure());
+  if (!link_usable()) return failed("the recorder is not connected: " + link_.failure().text());
   form.set_text(ctl::Label1, "REQ_RD");
   env_.ui.repaint();
   st.link.Link_error = 0;
@@ -79,7 +79,7 @@ bool Ident::identify(bool disk) {
   report_.ok = st.link.Link_error == 0;
   if (!report_.ok) {
     form.set_text(ctl::Label1, "Error");
-    failed(link_.failure().empty() ? "the link failed" : link_.failure());
+    failed(link_.failure().empty() ? "the link failed" : link_.failure().text());
   } else {
     form.set_text(ctl::Label1, "OK   ");
     const std::uint8_t* id = st.Ram_buf.data();

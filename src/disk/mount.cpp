@@ -96,7 +96,7 @@ void Mount::forget_selection() {
 // new one has already replaced, so the geometry is made unusable and the directory forgotten.
 // Why a read of the volume's `what` stopped the mount, with the link's own words when it has them.
 std::string Mount::unread(const std::string& what) const {
-  const std::string& link = sectors_.failure();
+  const std::string link = sectors_.failure().text();
   return what + " could not be read" + (link.empty() ? "" : ": " + link);
 }
 

@@ -139,7 +139,7 @@ UndeleteResult undelete_in_place(State& st, Writeback& writeback, const DeletedF
   if (const SectorResult r = writeback.Zapis_FAT(); !r) {
     // What reached the drive is at most a chain nobody owns; the next FAT write sets it free again.
     for (std::uint32_t k = 0; k < file.clusters; ++k) set_fat_entry(st, file.cluster + k, 0);
-    return {End::failed, "the FAT was not written: " + r.why};
+    return {End::failed, "the FAT was not written: " + r.why.text()};
   }
   DirEdit edit(st);
   edit.entry(file.index)[dir_entry::name] = first_byte;
@@ -148,7 +148,7 @@ UndeleteResult undelete_in_place(State& st, Writeback& writeback, const DeletedF
         static_cast<std::uint8_t>(k | (k == file.pieces ? lfn_entry::last_flag : 0));
   if (const Writeback::DirWrite w = writeback.write_dir_changes(); !w.result) {
     edit.undo_unwritten();
-    return {End::failed, "its directory entries were not all written: " + w.result.why};
+    return {End::failed, "its directory entries were not all written: " + w.result.why.text()};
   }
   edit.commit();
   return {};

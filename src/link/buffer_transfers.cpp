@@ -65,7 +65,7 @@ void BufferTransfers::judge(std::uint32_t asked, std::uint32_t done) {
   o.asked = asked;
   o.done = done;
   if (env_.st.link.Link_error) o.fail(link_.failure());
-  else if (done < asked) o.fail("the wait ended (Timer1) before all bytes came");
+  else if (done < asked) o.fail(Reason(Why::wait_ended));
 }
 
 void BufferTransfers::Read_Buf(std::uint32_t n) {

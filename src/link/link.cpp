@@ -35,10 +35,10 @@ std::uint32_t Link::record(std::uint32_t st) {
   env_.st.link.Ft_status = st;
   if (st == status::ok) return st;
   failure_ = driver_.last_error();
-  if (failure_.empty()) failure_ = "driver status " + std::to_string(st);
+  if (failure_.empty()) failure_ = Reason(Why::driver_status, {number(st)});
   if (st == status::disconnected) {
     lost_ = true;
-    env_.form.set_text(ctl::Label5, failure_);
+    env_.form.set_text(ctl::Label5, failure_.text());
   }
   return st;
 }
@@ -57,7 +57,7 @@ bool Link::Send_packet(const Packet& packet) {
   // Only a new exchange is held back: the acknowledgement ends the read under way.
   if (stop_flag_ && stop_flag_->load() != 0 && packet != Ack_rd) {
     l.Link_error = 1;
-    failure_ = "interrupted";
+    failure_ = Reason(Why::link_interrupted);
     return false;
   }
   record(driver_.write(packet.data(), packet.size(), l.Wr_bytes));
@@ -92,8 +92,8 @@ std::uint32_t Link::driver_read(std::uint8_t* dst, std::uint32_t count) {
   return l.Ft_status;
 }
 
-void Link::note_timeout(const char* what) {
-  failure_ = std::string(what) + " (TIMEOUT)";
+void Link::note_timeout(Why why) {
+  failure_ = Reason(why);
   env_.form.set_text(ctl::Label5, "TIMEOUT");
 }
 
@@ -152,7 +152,7 @@ std::uint32_t Link::Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t cou
       if (l.Rx_bytes == 0 &&
           (silent >= kSilenceQueries || std::chrono::steady_clock::now() - last_data >= kSilenceTime)) {
         l.Link_error = 1;
-        note_timeout("no answer from the recorder for 30 s");
+        note_timeout(Why::no_answer);
       }
       continue;  // bytes that ended the silence are taken by a pass of their own
     }
@@ -174,7 +174,7 @@ std::uint32_t Link::Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t cou
 bool Link::read_reply() {
   if (driver_read(env_.st.Reply_buf.data(), 8) != status::ok) return false;
   if (env_.st.link.Rd_bytes == 8) return true;
-  failure_ = "the reply was cut short";
+  failure_ = Reason(Why::reply_cut_short);
   return false;
 }
 
@@ -192,7 +192,7 @@ Reply Link::Check_reply(const Packet& expected, ReplyMode mode, const std::funct
     const Reply r = compare();
     if (r != Reply::match) {
       l.Link_error = 1;
-      failure_ = "wrong reply from the recorder";
+      failure_ = Reason(Why::wrong_reply);
     }
     return r;
   }
@@ -200,7 +200,7 @@ Reply Link::Check_reply(const Packet& expected, ReplyMode mode, const std::funct
   std::uint64_t made = 0;
   if (!await_queued(8, kReplyPollLimit, made)) return Reply::none;
   if (l.Rx_bytes == 0) {
-    note_timeout("no reply to the sector request within 30 s");
+    note_timeout(Why::no_sector_reply);
     return Reply::none;
   }
   if (on_arrival) on_arrival();

@@ -11,6 +11,7 @@
 
 #include "model/env.h"
 #include "link/driver.h"
+#include "model/reason.h"
 #include "records/packets.h"
 
 namespace vem {
@@ -55,10 +56,10 @@ class Link {
   // fails instead, with the reason "interrupted"; the one under way ends first. Null: none.
   void stop_on(const std::atomic<int>* flag) { stop_flag_ = flag; }
 
-  // Why the last link step failed, in plain words: the driver's own reason, "no answer", a wrong
-  // reply. Set by every failure; read it right after one.
-  const std::string& failure() const { return failure_; }
-  void set_failure(std::string why) { failure_ = std::move(why); }
+  // Why the last link step failed: the driver's own reason, no answer, a wrong reply. Set by every
+  // failure; read it right after one.
+  const Reason& failure() const { return failure_; }
+  void set_failure(Reason why) { failure_ = std::move(why); }
 
   // One driver write of the 8 bytes; false (and Link_error = 1) on a non-zero status.
   // Leaves: Ft_status, Wr_bytes; Link_error = 1 on failure (never cleared here).
@@ -96,7 +97,7 @@ class Link {
   // Keeps a driver call's status in Ft_status; a failure leaves its reason, and a device that
   // went away is shown in Label5 in the driver's words.
   std::uint32_t record(std::uint32_t status);
-  void note_timeout(const char* what);
+  void note_timeout(Why why);
   bool read_reply();  // 8 bytes into Reply_buf
   // Revival's steps (link/revival.cpp).
   bool settle();
@@ -105,7 +106,7 @@ class Link {
 
   Env env_;
   Driver& driver_;
-  std::string failure_;
+  Reason failure_;
   bool lost_ = false;
   Revival revival_ = Revival::ready;
   const std::atomic<int>* stop_flag_ = nullptr;

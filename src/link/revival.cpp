@@ -87,7 +87,7 @@ Revival Link::revive() {
     return Revival::silent;
   }();
   l.Link_error = link_error;
-  failure_.clear();  // the tries that went unanswered are no failure of anything asked
+  failure_ = {};  // the tries that went unanswered are no failure of anything asked
   if (revival_ == Revival::brought_back)
     env_.form.set_text(ctl::Label5, "the recorder was left mid-transfer; it is ready again");
   else if (revival_ == Revival::silent)

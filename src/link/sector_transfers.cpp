@@ -57,7 +57,7 @@ SectorResult SectorTransfers::request(char op, std::uint32_t count, std::uint32_
   if (std::uint64_t{lba} + count > kLbaLimit) {
     st.link.Link_error = 1;
     env_.form.set_text(ctl::Label5, "LBA28 !");
-    link_.set_failure("sector " + hex8(lba + count - 1) + " lies beyond what a request can address (0FFFFFFF)");
+    link_.set_failure(Reason(Why::beyond_lba28, {w(hex8(lba + count - 1))}));
     return SectorResult::failed(End::link_failed, link_.failure());
   }
   const Packet packet = Pkt_sec(op, static_cast<std::uint8_t>(count), lba, st.sec.Act_drive != 0);
@@ -72,12 +72,12 @@ SectorResult SectorTransfers::request(char op, std::uint32_t count, std::uint32_
   if (reply == Reply::mismatch) {
     if (std::memcmp(st.Reply_buf.data(), Rep_not_rdy.data(), 8) == 0) {
       env_.form.set_text(ctl::Label5, "NOT_RDY");
-      link_.set_failure("the drive was not ready (NOT_RDY)");
+      link_.set_failure(Reason(Why::drive_not_ready));
       if (set_sec_error) st.sec.Sec_error = 1;
       return SectorResult::failed(End::not_ready, link_.failure());
     }
     env_.form.set_text(ctl::Label5, "NOT_ACK");
-    link_.set_failure("the recorder gave a wrong reply (NOT_ACK)");
+    link_.set_failure(Reason(Why::not_acknowledged));
     st.link.Link_error = 1;  // so that callers can tell it from a complete transfer
     return SectorResult::failed(End::link_failed, link_.failure());
   }
@@ -116,7 +116,7 @@ SectorResult SectorTransfers::Read_n_sec() {
         position += chunk * kSector;
         result.sectors = static_cast<std::uint32_t>(position / kSector);
         if (on_chunk_read && !on_chunk_read(result.sectors) && lba + kChunkSectors <= last) {
-          result = SectorResult::failed(SectorResult::End::stopped, "stopped by the reader", result.sectors);
+          result = SectorResult::failed(SectorResult::End::stopped, Reason(Why::stopped_by_reader), result.sectors);
           break;
         }
         plan.advance(chunk, done);
@@ -134,10 +134,10 @@ SectorResult SectorTransfers::Write_n_sec() {
   const std::uint32_t first = st.sec.First_sec, last = st.sec.Last_sec;
   SectorResult result;
   if (last < first || last >= st.sec.Drive_secs) {
-    if (st.sec.Fs_error == 0) env_.ui.message("Proba zapisu nieistnijacego sektora !");
+    if (st.sec.Fs_error == 0) env_.ui.message(Reason(Why::no_such_sector).text());
     st.sec.Fs_error = 1;
-    result = SectorResult::failed(SectorResult::End::refused, "sectors " + std::to_string(first) + ".." +
-                                                                  std::to_string(last) + " lie outside the drive");
+    result = SectorResult::failed(SectorResult::End::refused,
+                                  Reason(Why::outside_drive, {number(first), number(last)}));
   } else {
     form.set_text(ctl::Label1, "WR_SEC_START");
     const std::uint32_t total = last - first + 1;
@@ -269,8 +269,8 @@ bool SectorTransfers::fill_joins(std::uint32_t gap) const {
          s.Batch_count % kChunkSectors != 0 && s.Batch_count + gap + (s.Last_sec - s.First_sec + 1) <= kMaxTransferSectors;
 }
 
-const std::string& SectorTransfers::failure() const { return link_.failure(); }
+const Reason& SectorTransfers::failure() const { return link_.failure(); }
 
-void SectorTransfers::Error_1() { env_.ui.message(kDriveChangedText); }
+void SectorTransfers::Error_1() { env_.ui.message(Reason(Why::drive_changed).text()); }
 
 }  // namespace vem

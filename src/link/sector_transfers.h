@@ -23,9 +23,6 @@ constexpr std::uint32_t kGapWorthReading = 15;
 class BufferTransfers;
 class Link;
 
-// Error_1's message: the drive answered that it is not ready (it was changed or taken out).
-inline constexpr std::string_view kDriveChangedText = "Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !";
-
 // Sectors a request can address: its LBA has 28 bits, and a higher one would alias to a low
 // sector (bits 28..31 have no place in the packet).
 constexpr std::uint64_t kLbaLimit = std::uint64_t{1} << 28;
@@ -65,7 +62,7 @@ class SectorTransfers {
   // Reads and leaves nothing: shows the message.
   void Error_1();                    // "the drive changed, read it again"
   // Why the last transfer step failed (the link's words, or the reply that stopped it).
-  const std::string& failure() const;
+  const Reason& failure() const;
 
   // Told after each chunk Read_n_sec has brought into Sec_buf, with the sectors in so far, so that
   // a long read can show its progress while it runs; false ends the read there (End::stopped).

@@ -51,23 +51,23 @@ std::optional<std::uint32_t> RawFiles::edit_lba(std::string_view edit) {
   const std::string text = env_.form.text(edit);
   auto lba = parse_hex_lba(text);
   if (!lba) {
-    const std::string why = std::string(edit) + ": '" + text + "' is not a hexadecimal sector number";
-    env_.ui.message(why);
+    const Reason why(Why::not_hex_sector, {w(std::string(edit)), w(text)});
+    env_.ui.message(why.text());
     env_.outcome.fail(why);
   }
   return lba;
 }
 
-bool RawFiles::open_in_file(std::string& why) {
+bool RawFiles::open_in_file(Reason& why) {
   State& st = env_.st;
   st.pc.In_file.close();
   auto paths = env_.ui.open_files({env_.form.text(ctl::OpenDialog1), true});
   if (paths.empty()) {
-    why = "no file was chosen";
+    why = Reason(Why::no_file_chosen);
     return false;
   }
   if (!st.pc.In_file.open(paths.front(), "rb")) {
-    why = "cannot open " + paths.front() + ": " + std::strerror(errno);
+    why = Reason(Why::cannot_open_pc, {pc(paths.front()), pc(std::strerror(errno))});
     return false;
   }
   st.pc.Open_name = paths.front();
@@ -85,21 +85,21 @@ void RawFiles::Button8Click() {
   if (path && st.pc.Out_file.open(*path, "wb")) st.pc.Save_name = *path;
   if (!st.pc.Out_file.is_open()) {
     env_.form.set_text(ctl::Label1, "Bledy  ");
-    out.fail(path ? "cannot create " + *path + ": " + std::strerror(errno) : "no file was chosen");
+    out.fail(path ? Reason(Why::cannot_create_pc, {pc(*path), pc(std::strerror(errno))}) : Reason(Why::no_file_chosen));
     return;
   }
   env_.form.set_text(ctl::Label1, "Write OK");
   for (std::size_t i = 0; i < 4; ++i) out.done += st.pc.Out_file.write(st.Ram_buf.data() + i * kRamHalf, kRamHalf);
   if (!st.pc.Out_file.flush() || out.done < kRamBytes) {
     env_.form.set_text(ctl::Label1, "Bledy  ");  // the disk is full or the file went away
-    out.fail("writing " + *path + " failed: " + std::strerror(errno));
+    out.fail(Reason(Why::pc_write_failed, {pc(*path), pc(std::strerror(errno))}));
   }
 }
 
 void RawFiles::Button9Click() {
   State& st = env_.st;
   Outcome& out = env_.outcome;
-  std::string why;
+  Reason why;
   if (!open_in_file(why)) {
     env_.form.set_text(ctl::Label1, "Bledy  ");
     out.fail(why);
@@ -108,7 +108,7 @@ void RawFiles::Button9Click() {
   const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(st.pc.In_file.size(), kRamBytes));
   out.asked = n;
   out.done = st.pc.In_file.read(st.Ram_buf.data(), n);
-  if (out.done < n) out.fail("reading " + st.pc.Open_name + " failed after " + std::to_string(out.done) + " bytes");
+  if (out.done < n) out.fail(Reason(Why::pc_read_short, {pc(st.pc.Open_name), number(out.done)}));
 }
 
 void RawFiles::Button19Click() {
@@ -126,18 +126,18 @@ void RawFiles::Button19Click() {
   form.set_text(ctl::Edit3, lba_text(*first));
   form.set_text(ctl::Edit4, lba_text(*last));
   if (*last < *first) {
-    out.fail("the last sector is below the first: nothing was read");
+    out.fail(Reason(Why::last_below_first));
   } else {
     out.asked = std::uint64_t{*last} - *first + 1;
     if (*last >= kLbaLimit) {
       form.set_text(ctl::Label5, "LBA28 !");  // refused whole: such a request would read a low sector
-      out.fail("sectors from 10000000 on cannot be addressed (the requests carry a 28-bit LBA)");
+      out.fail(Reason(Why::read_beyond_lba28));
     } else {
       out.done = read_sectors_to_file(*first, *last);
     }
     if (!out.ok) {
       form.set_text(ctl::Label11, std::to_string(out.done) + "/" + std::to_string(out.asked) + " SEC in file");
-      out.failure = out.failure.text() + "; " + std::to_string(out.done) + " of " + std::to_string(out.asked) + " sectors reached the file";
+      out.failure = Reason(Why::sectors_to_file, {number(out.done), number(out.asked)}, out.failure);
     }
   }
   st.pc.Out_file.close();
@@ -178,13 +178,13 @@ std::uint32_t RawFiles::read_sectors_to_file(std::uint32_t first, std::uint32_t 
     st.pc.Out_file.close();
     if (!target || !st.pc.Out_file.open(*target, "ab")) {
       form.set_text(ctl::Label1, "Bledy  ");
-      out.fail(target ? "cannot open " + *target + ": " + std::strerror(errno) : "no file was chosen");
+      out.fail(target ? Reason(Why::cannot_open_pc, {pc(*target), pc(std::strerror(errno))}) : Reason(Why::no_file_chosen));
       return in_file;
     }
     form.set_text(ctl::Label1, "Write OK");
     if (st.pc.Out_file.write(st.Ram_buf.data(), g * kSector) != g * kSector || !st.pc.Out_file.flush()) {
       form.set_text(ctl::Label1, "Bledy  ");  // the disk is full or the file went away
-      out.fail("writing " + *target + " failed: " + std::strerror(errno));
+      out.fail(Reason(Why::pc_write_failed, {pc(*target), pc(std::strerror(errno))}));
       return in_file;
     }
     in_file += g;
@@ -193,9 +193,9 @@ std::uint32_t RawFiles::read_sectors_to_file(std::uint32_t first, std::uint32_t 
   return in_file;
 }
 
-std::string RawFiles::link_failure() const {
-  const std::string& why = sectors_.failure();
-  return why.empty() ? "the link failed" : why;
+Reason RawFiles::link_failure() const {
+  const Reason& why = sectors_.failure();
+  return why.empty() ? Reason(Why::link_failed) : why;
 }
 
 void RawFiles::Button22Click() {
@@ -206,10 +206,10 @@ void RawFiles::Button22Click() {
   form.set_text(ctl::Label11, "...");
   const Answer answer = env_.ui.ask_yes_no_cancel(kSectorWriteQuestion, kSectorWriteTitle);
   if (answer != Answer::yes) {
-    out.fail("the sector write was not confirmed");
+    out.fail(Reason(Why::sector_write_not_confirmed));
     return;
   }
-  std::string why;
+  Reason why;
   if (!open_in_file(why)) {
     form.set_text(ctl::Label1, "Bledy  ");
     form.set_text(ctl::Label1, "WRITE SEC END");
@@ -243,7 +243,7 @@ void RawFiles::Button22Click() {
     form.step_it(ctl::ProgressBar1);
     env_.ui.repaint();
     if (st.pc.In_file.read(st.Sec_buf.data(), bytes) != bytes) {
-      out.fail("reading " + st.pc.Open_name + " failed");
+      out.fail(Reason(Why::pc_read_failed, {pc(st.pc.Open_name)}));
       return false;
     }
     st.sec.Last_sec = static_cast<std::uint32_t>(st.sec.First_sec + bytes / kSector - 1);
@@ -253,8 +253,7 @@ void RawFiles::Button22Click() {
     st.written.forget();  // the FAT or the directory may lie under these sectors
     if (st.sec.Sec_error) {
       sectors_.Error_1();
-      out.fail(written < bytes / kSector ? link_failure()
-                                         : "the drive changed since it was read (Sec_error): identify it again");
+      out.fail(written < bytes / kSector ? link_failure() : Reason(Why::drive_changed_since));
       return false;
     }
     if (st.link.Link_error) {
@@ -263,7 +262,7 @@ void RawFiles::Button22Click() {
       return false;
     }
     if (written < bytes / kSector) {
-      out.fail("the recorder refused the sectors");
+      out.fail(Reason(Why::sectors_refused));
       return false;
     }
     form.set_text(ctl::Label1, "WR_SECb");
@@ -277,13 +276,13 @@ void RawFiles::Button22Click() {
   // Only whole sectors are written; a rest below one sector is an empty range, refused.
   if (go_on && r != 0) go_on = write_piece(r, chunks);
   if (go_on && s % kSector != 0)
-    out.fail("the last " + std::to_string(s % kSector) + " bytes of the file are not a whole sector: not written");
+    out.fail(Reason(Why::not_whole_sector, {number(s % kSector)}));
   if (!out.ok) {
     const std::string range =
         out.done ? lba_text(*b) + ".." + lba_text(static_cast<std::uint32_t>(*b + out.done - 1)) : "none";
     form.set_text(ctl::Label11, std::to_string(out.done) + "/" + std::to_string(out.asked) + " SEC: " + range);
-    out.failure = out.failure.text() + "; " + std::to_string(out.done) + " of " + std::to_string(out.asked) + " sectors written" +
-                   (out.done ? " (" + range + ")" : "");
+    out.failure = out.done ? Reason(Why::sectors_written_range, {number(out.done), number(out.asked), w(range)}, out.failure)
+                           : Reason(Why::sectors_written, {number(out.done), number(out.asked)}, out.failure);
   }
   if (st.sec.Sec_error) return;  // stops at once; the file stays open
   st.pc.In_file.close();
@@ -296,14 +295,13 @@ bool RawFiles::sectors_fit(std::uint32_t first, std::uint64_t sectors) {
   State& st = env_.st;
   const std::uint64_t end = std::min<std::uint64_t>(st.sec.Drive_secs, kLbaLimit);
   if (sectors == 0 || first + sectors <= end) return true;
-  if (st.sec.Fs_error == 0) env_.ui.message("Proba zapisu nieistnijacego sektora !");
+  if (st.sec.Fs_error == 0) env_.ui.message(Reason(Why::no_such_sector).text());
   st.sec.Fs_error = 1;
   env_.form.set_text(ctl::Label5, first + sectors > kLbaLimit ? "LBA28 !" : "NOT_SEC");
   const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(first + sectors - 1, UINT32_MAX));
-  const std::string beyond = first + sectors > kLbaLimit
-                                 ? "what a request can address (0FFFFFFF)"
-                                 : "the drive's " + std::to_string(st.sec.Drive_secs) + " sectors";
-  env_.outcome.fail("sectors " + lba_text(first) + ".." + lba_text(last) + " reach beyond " + beyond + "; nothing written");
+  env_.outcome.fail(first + sectors > kLbaLimit
+                        ? Reason(Why::write_beyond_lba28, {w(lba_text(first)), w(lba_text(last))})
+                        : Reason(Why::write_beyond_drive, {w(lba_text(first)), w(lba_text(last)), number(st.sec.Drive_secs)}));
   return false;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/env.h"
+#include "model/reason.h"
 
 namespace vem {
 
@@ -45,11 +46,11 @@ class RawFiles {
 
  private:
   std::optional<std::uint32_t> edit_lba(std::string_view edit);  // the edit's hexadecimal LBA
-  bool open_in_file(std::string& why);  // open dialog -> In_file; why it failed
+  bool open_in_file(Reason& why);  // open dialog -> In_file; why it failed
   // Read SEC's chunks appended to the chosen file; returns the sectors the file received.
   std::uint32_t read_sectors_to_file(std::uint32_t first, std::uint32_t last);
   bool sectors_fit(std::uint32_t first, std::uint64_t sectors);
-  std::string link_failure() const;
+  Reason link_failure() const;
 
   Env env_;
   BufferTransfers& buffers_;

@@ -85,8 +85,8 @@ bool WavFiles::open_in_file(const char* title, std::string& name) {
   }
   if (!st.pc.In_file.is_open()) {
     env_.form.set_text(ctl::Label1, "Bledy  ");
-    env_.outcome.fail(paths.empty() ? "no file chosen"
-                                    : "cannot open " + paths.front() + ": " + errno_text(st.pc.In_file.error()));
+    env_.outcome.fail(paths.empty() ? Reason(Why::no_file_chosen)
+                                    : Reason(Why::cannot_open_pc, {pc(paths.front()), pc(errno_text(st.pc.In_file.error()))}));
   }
   return st.pc.In_file.is_open();
 }
@@ -134,9 +134,8 @@ void WavFiles::Button5Click() {
     // Its length would not fit the header's 32-bit sizes: the WAV file would lie about its data.
     st.pc.In_file.close();
     env_.form.set_text(ctl::Label1, "Bledy  ");
-    const std::string why = "PCM file too large for a WAV file: " + std::to_string(size) + " bytes (at most " +
-                            std::to_string(wav::kMaxDataSize) + ")";
-    env_.ui.message(why);
+    const Reason why(Why::pcm_too_large, {number(size), number(wav::kMaxDataSize)});
+    env_.ui.message(why.text());
     env_.outcome.fail(why);
     return;
   }
@@ -159,9 +158,8 @@ void WavFiles::Button2Click() {
   const std::uint32_t length = ld32(&st.Wav_header[wav::Data_size]);
   if (st.media.Pcm_loaded && length > st.media.Pcm_size) {
     form.set_text(ctl::Label1, "Bledy  ");
-    const std::string why = "length " + std::to_string(length) + " is more than the PCM file holds (" +
-                            std::to_string(st.media.Pcm_size) + " bytes): nothing written";
-    env_.ui.message(why);
+    const Reason why(Why::length_beyond_pcm, {number(length), number(st.media.Pcm_size)});
+    env_.ui.message(why.text());
     outcome.fail(why);
     return;
   }
@@ -169,7 +167,8 @@ void WavFiles::Button2Click() {
   if (path && st.pc.Out_file.open(*path, "wb")) st.pc.Save_name = *path;
   if (!st.pc.Out_file.is_open()) {
     form.set_text(ctl::Label1, "Bledy  ");
-    outcome.fail(path ? "cannot create " + *path + ": " + errno_text(st.pc.Out_file.error()) : "no file chosen");
+    outcome.fail(path ? Reason(Why::cannot_create_pc, {pc(*path), pc(errno_text(st.pc.Out_file.error()))})
+                      : Reason(Why::no_file_chosen));
     return;
   }
   form.set_text(ctl::Label1, "Write OK");
@@ -191,8 +190,9 @@ void WavFiles::Button2Click() {
   if (!st.pc.Out_file.flush() && !failure) failure = kWriteFailed;
   form.set_text(ctl::Label11, std::to_string(written) + " B zapisano");
   outcome.done = written;
-  if (failure == kReadFailed) outcome.fail("cannot read " + st.pc.Pcm_name + " (gone, or shorter than it was)");
-  if (failure == kWriteFailed) outcome.fail("cannot write " + *path + ": " + errno_text(st.pc.Out_file.error()));
+  if (failure == kReadFailed) outcome.fail(Reason(Why::pcm_unreadable, {pc(st.pc.Pcm_name)}));
+  if (failure == kWriteFailed)
+    outcome.fail(Reason(Why::cannot_write_pc, {pc(*path), pc(errno_text(st.pc.Out_file.error()))}));
   if (failure) form.set_text(ctl::Label1, failure);
 }
 
@@ -233,9 +233,8 @@ std::optional<std::uint32_t> WavFiles::edit_value(std::string_view edit) {
   const std::string text = env_.form.text(edit);
   auto v = parse_decimal(text);
   if (!v) {
-    const std::string why =
-        std::string(edit) + ": '" + text + "' is not a whole number from 0 to " + std::to_string(kMaxEditValue);
-    env_.ui.message(why);
+    const Reason why(Why::not_decimal, {w(std::string(edit)), w(text), number(kMaxEditValue)});
+    env_.ui.message(why.text());
     env_.outcome.fail(why);
   }
   return v;

@@ -76,6 +76,7 @@ class Session {
   Ui& ui() { return ui_; }
   Driver& driver() { return *driver_; }
   Link& link() { return link_; }
+  Shell& shell() { return shell_; }
   BufferTransfers& buffers() { return buffers_; }
   SectorTransfers& sectors() { return sectors_; }
   Ident& ident() { return ident_; }
@@ -97,6 +98,7 @@ class Session {
   PcList& pc_list() { return pc_list_; }
   CopyToPc& copy_to_pc() { return copy_to_pc_; }
   WavFiles& wav_files() { return wav_files_; }
+  RawFiles& raw_files() { return raw_files_; }
   CopyToRecorder& copy_to_rec() { return copy_to_rec_; }
   TreeCopy& tree_copy() { return tree_copy_; }
 

@@ -199,13 +199,16 @@ Reason RawFiles::link_failure() const {
 }
 
 void RawFiles::Button22Click() {
+  env_.form.set_text(ctl::Label1, "Write SEC Error");
+  env_.form.set_text(ctl::Label11, "...");
+  write_sectors(env_.ui.ask_yes_no_cancel(kSectorWriteQuestion, kSectorWriteTitle) == Answer::yes);
+}
+
+void RawFiles::write_sectors(bool confirmed) {
   State& st = env_.st;
   FormModel& form = env_.form;
   Outcome& out = env_.outcome;
-  form.set_text(ctl::Label1, "Write SEC Error");
-  form.set_text(ctl::Label11, "...");
-  const Answer answer = env_.ui.ask_yes_no_cancel(kSectorWriteQuestion, kSectorWriteTitle);
-  if (answer != Answer::yes) {
+  if (!confirmed) {
     out.fail(Reason(Why::sector_write_not_confirmed));
     return;
   }

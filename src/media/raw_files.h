@@ -42,7 +42,9 @@ class RawFiles {
   // the last piece, Sec_buf, Open_name, In_file (closed, unless a not-ready reply stopped the
   // write), Label1, Label5, ProgressBar1; Sec_error (with Error_1's message), Link_error and
   // Fs_error as Write_n_sec leaves them.
-  void Button22Click();  // Write SEC
+  void Button22Click();  // Write SEC: asks kSectorWriteQuestion, then write_sectors
+  // Write SEC with its question answered: unless confirmed, it fails before it opens anything.
+  void write_sectors(bool confirmed);
 
  private:
   std::optional<std::uint32_t> edit_lba(std::string_view edit);  // the edit's hexadecimal LBA

@@ -17,10 +17,10 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver, std::unique_ptr<State> 
       driver_(std::move(driver)),
       env_{*state_, *form_, ui_, outcome_},
       size_dialog_(state_->drive),
-      link_(env_, *driver_),
+      link_(env_.core(), *driver_),
       shell_(env_, link_),
-      buffers_(env_, link_),
-      sectors_(env_, link_, buffers_),
+      buffers_(env_.core(), link_),
+      sectors_(env_.core(), link_, buffers_),
       ident_(env_, link_),
       raw_files_(env_, buffers_, sectors_),
       chs_(env_),
@@ -40,9 +40,12 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver, std::unique_ptr<State> 
       copy_to_pc_(env_, sectors_, lookup_, pc_list_),
       copy_to_rec_(env_, sectors_, directory_, lookup_, new_names_, deletion_, writeback_, allocation_, pc_list_),
       tree_copy_(env_, sectors_, lookup_, navigation_, make_dir_, copy_to_pc_, copy_to_rec_),
-      wav_files_(env_) {
+      wav_files_(env_),
+      link_buttons_(env_, buffers_) {
+  link_.set_progress(link_buttons_.progress());
+  sectors_.set_progress(link_buttons_.progress());
   shell_.register_handlers(handlers_);
-  buffers_.register_handlers(handlers_);
+  link_buttons_.register_handlers(handlers_);
   ident_.register_handlers(handlers_);
   raw_files_.register_handlers(handlers_);
   navigation_.register_handlers(handlers_);

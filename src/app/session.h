@@ -12,6 +12,7 @@
 #include "model/form_model.h"
 #include "model/handlers.h"
 #include "model/outcome.h"
+#include "app/link_buttons.h"
 #include "app/shell.h"
 #include "model/state.h"
 #include "disk/chs.h"
@@ -140,6 +141,7 @@ class Session {
   CopyToRecorder copy_to_rec_;
   TreeCopy tree_copy_;  // ">" and "<" of whole trees, and the read-back of copies
   WavFiles wav_files_;
+  LinkButtons link_buttons_;  // the window's side of the link and its transfers
 };
 
 }  // namespace vem

@@ -58,8 +58,7 @@ void Shell::start_up(const std::function<void()>& make_boot_sector) {
   form.set_text(ctl::Label3, "X");
   form.set_text(ctl::Label11, "...");
 
-  link_.open();
-  if (st.link.Ft_status != 0) {
+  if (link_.open() != status::ok) {
     form.set_text(ctl::Label1, "USB Error !");
     form.set_text(ctl::Label5, link_.failure().text());  // why: in use by another program, no such device, ...
     st.link.Link_ok = 0;

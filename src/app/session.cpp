@@ -8,11 +8,8 @@
 namespace vem {
 
 Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
-    : Session(ui, std::move(driver), std::make_unique<State>(), std::make_unique<FormModel>()) {}
-
-Session::Session(Ui& ui, std::unique_ptr<Driver> driver, std::unique_ptr<State> state, std::unique_ptr<FormModel> form)
-    : state_(std::move(state)),
-      form_(std::move(form)),
+    : state_(std::make_unique<State>()),
+      form_(std::make_unique<FormModel>()),
       ui_(ui),
       driver_(std::move(driver)),
       env_{*state_, *form_, ui_, outcome_},
@@ -58,24 +55,36 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver, std::unique_ptr<State> 
   pc_list_.register_handlers(handlers_);
   tree_copy_.register_handlers(handlers_);  // ">" and "<"
   wav_files_.register_handlers(handlers_);
+  start_up();
+}
+
+void Session::start_up() {
   shell_.start_up([this] { Zrob_Bootsector(state_->Boot_sec); });
 }
 
 void Session::reset() {
-  Ui& ui = ui_;
-  std::unique_ptr<Driver> driver = std::move(driver_);
-  std::unique_ptr<State> state = std::move(state_);
-  std::unique_ptr<FormModel> form = std::move(form_);
-  form->restart();
+  form_->restart();
   // The start values in place: PC files still open are closed, every field and buffer is as a
-  // new State's.
-  std::destroy_at(state.get());
-  // Default-initialised: every member has its start value written in, and the megabytes of
-  // buffers are zeroed once rather than first as a whole and then member by member.
-  ::new (static_cast<void*>(state.get())) State;
-  // Every member but the three kept is built again, in the order the constructor builds them.
-  std::destroy_at(this);
-  ::new (static_cast<void*>(this)) Session(ui, std::move(driver), std::move(state), std::move(form));
+  // new State's. Default-initialised: every member has its start value written in, and the
+  // megabytes of buffers are zeroed once rather than first as a whole and then member by member.
+  std::destroy_at(state_.get());
+  ::new (static_cast<void*>(state_.get())) State;
+  outcome_ = Outcome{};
+  size_dialog_.reset();
+  link_.reset();
+  sectors_.reset();
+  ident_.reset();
+  directory_.reset();
+  mount_.reset();
+  deletion_.reset();
+  make_dir_.reset();
+  quick_format_.reset();
+  new_partition_.reset();
+  copy_to_pc_.reset();
+  copy_to_rec_.reset();
+  tree_copy_.reset();
+  wav_files_.reset();
+  start_up();
 }
 
 bool Session::dispatch(std::string_view handler) {

@@ -51,9 +51,11 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // Back to the start, as if built afresh on the same driver: the state's and the Form model's
-  // start values are restored in place (nothing of their size is allocated again), the outcome,
-  // the clock and every subsystem are built anew, and the start-up steps run again (they open
-  // the device). Not from inside a handler.
+  // start values are restored in place (nothing of their size is allocated again), the outcome
+  // and what each subsystem kept from the presses go, and the start-up steps run again (they open
+  // the device). Every object stays where it is, so what a front end holds of the Session (its
+  // subsystems, the link's interrupt flag, the clocks and copy options it set) holds on. Not from
+  // inside a handler.
   void reset();
 
   // Runs the handler of that name; false when no handler of that name is built. A press from
@@ -104,7 +106,7 @@ class Session {
   TreeCopy& tree_copy() { return tree_copy_; }
 
  private:
-  Session(Ui& ui, std::unique_ptr<Driver> driver, std::unique_ptr<State> state, std::unique_ptr<FormModel> form);
+  void start_up();  // the shell's steps, with a new volume's boot sector
 
   std::unique_ptr<State> state_;
   std::unique_ptr<FormModel> form_;

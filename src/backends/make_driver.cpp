@@ -1,13 +1,10 @@
 #include "backends/make_driver.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "backends/emu_driver.h"
-#include "backends/ftdi_driver.h"
-#include "backends/tty_driver.h"
+#include "backends/platform_driver.h"
 
 namespace vem {
 
@@ -37,45 +34,21 @@ class UnusableDriver : public Driver {
   Reason why_;
 };
 
-std::unique_ptr<Driver> unusable(std::string_view spec, Why why) {
-  return std::make_unique<UnusableDriver>(Reason(Why::bad_device_spec, {pc(std::string(spec))}, Reason(why)));
-}
-
-// emu:CARD.img[,DISK.img] (either may be left empty: no such drive).
-std::unique_ptr<Driver> emu_driver(std::string_view spec, std::string_view images) {
-  const auto comma = images.find(',');
-  EmuConfig cfg;
-  cfg.recorder.card.image = std::string(images.substr(0, comma));
-  if (comma != std::string_view::npos) cfg.recorder.disk.image = std::string(images.substr(comma + 1));
-  if (cfg.recorder.disk.image.find(',') != std::string::npos) return unusable(spec, Why::emu_two_images);
-  if (cfg.recorder.card.image.empty() && cfg.recorder.disk.image.empty())
-    return unusable(spec, Why::emu_needs_image);
-  return std::make_unique<EmuDriver>(std::move(cfg));
-}
-
-std::unique_ptr<Driver> ftdi_driver(std::string_view spec, std::string_view index) {
-  unsigned n = 0;
-  if (!index.empty()) {
-    const auto [end, ec] = std::from_chars(index.data(), index.data() + index.size(), n);
-    if (ec != std::errc() || end != index.data() + index.size()) return unusable(spec, Why::ftdi_index_not_number);
-  }
-  return std::make_unique<FtdiDriver>(n);
-}
-
 }  // namespace
 
+std::unique_ptr<Driver> unusable_driver(std::string_view spec, Reason why) {
+  return std::make_unique<UnusableDriver>(Reason(Why::bad_device_spec, {pc(std::string(spec))}, std::move(why)));
+}
+
 std::unique_ptr<Driver> make_driver(std::string_view spec) {
-  if (spec.starts_with("emu:")) return emu_driver(spec, spec.substr(4));
-  if (spec == "ftdi") return ftdi_driver(spec, {});
-  if (spec.starts_with("ftdi:")) return ftdi_driver(spec, spec.substr(5));
-  if (spec.find('/') != std::string_view::npos) return std::make_unique<TtyDriver>(std::string(spec));
-  return unusable(spec, Why::not_a_device_spec);
+  if (auto driver = platform_driver(spec)) return driver;
+  return unusable_driver(spec, Reason(Why::not_a_device_spec, {pc(kPlatformSpecs)}));
 }
 
 std::string resolve_device_spec(std::string_view flag_value) {
   if (!flag_value.empty()) return std::string(flag_value);
   if (const char* env = std::getenv("VEM_DEVICE"); env && *env) return env;
-  return "ftdi:0";
+  return default_device_spec();
 }
 
 }  // namespace vem

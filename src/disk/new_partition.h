@@ -5,11 +5,10 @@
 // then mounted again.
 
 #include <cstdint>
-#include <string>
-
 #include "base/clock.h"
 #include "disk/disk_stop.h"
 #include "model/env.h"
+#include "model/reason.h"
 
 namespace vem {
 
@@ -44,6 +43,9 @@ class NewPartition {
   // (asked) and the size made (done) in sectors.
   DiskStop stop() const { return stop_; }
 
+  // What the presses left, back to its start (Session::reset).
+  void reset() { stop_ = DiskStop::none; }
+
  private:
   struct Place {
     std::uint32_t first = 0, count = 0;
@@ -53,12 +55,12 @@ class NewPartition {
     std::uint16_t start_cylsec = 0, end_cylsec = 0;
   };
   bool place(Place& p);
-  bool refuse(const char* message, const char* why);
+  bool refuse(Why why);
   bool table_entry(const Place& p, TableEntry& t);
   SectorResult write_table(const Place& p, const TableEntry& t);
   SectorResult write_boot_sector(const Place& p);
   void take_geometry(const Place& p);
-  bool stopped(DiskStop stop, const std::string& why, bool wrote);
+  bool stopped(DiskStop stop, Reason why, bool wrote);
 
   Env env_;
   SectorTransfers& sectors_;

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "disk/disk_stop.h"
 #include "model/env.h"
+#include "model/reason.h"
 
 namespace vem {
 
@@ -40,10 +41,14 @@ class QuickFormat {
   // writes (asked) and those written (done).
   DiskStop stop() const { return stop_; }
 
+  // What the presses left, back to its start (Session::reset).
+  void reset() { stop_ = DiskStop::none; }
+
  private:
-  const char* refusal() const;
+  bool usable_geometry() const;
   void put_label_entry();
-  bool stopped(DiskStop stop, const std::string& why);
+  bool stopped(DiskStop stop, Reason why);
+  bool refuse(Why why);
 
   Env env_;
   SectorTransfers& sectors_;

@@ -27,6 +27,12 @@ class SizeDialog {
   const std::string& label() const { return label_; }
   std::uint32_t size_step() const { return size_step_; }
 
+  // What the presses left, back to its start (Session::reset).
+  void reset() {
+    size_step_ = 0;
+    label_.clear();
+  }
+
  private:
   void show_size();
 

@@ -80,6 +80,17 @@ class CopyToPc {
   // At the last release, one sync per PC file system the held presses wrote to; 0 or its errno.
   int release_sync();
 
+  // What the presses left, back to its start (Session::reset); the front end's holds stay.
+  void reset() {
+    index_.reset();
+    shared_.reset();
+    report_ = {};
+    written_ = kib_done_ = 0;
+    total_kib_ = 0;
+    first_record_ = 0;
+    claimed_.clear();
+  }
+
  private:
   class ChunkProgress;
   struct Destination {

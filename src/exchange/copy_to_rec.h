@@ -75,6 +75,18 @@ class CopyToRecorder {
   // folder); "<" gives every new file a cluster.
   void empty_files_without_cluster(bool on) { empty_without_cluster_ = on; }
 
+  // What the presses left, back to its start (Session::reset); the front end's settings stay.
+  void reset() {
+    index_.reset();
+    entries_.reset();
+    report_ = {};
+    written_ = finished_ = total_bytes_ = 0;
+    items_.clear();
+    run_names_.clear();
+    group_.clear();
+    since_commit_ = {};
+  }
+
  private:
   enum class Go { on, end_after_item, stop };
   bool put(const std::vector<std::string>& paths);

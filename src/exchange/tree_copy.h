@@ -80,6 +80,15 @@ class TreeCopy {
   std::uint64_t bytes_done() const;
   std::uint64_t bytes_total() const { return total_; }
 
+  // What the presses left, back to its start (Session::reset); verify and whole_dirs stay.
+  void reset() {
+    report_ = {};
+    seen_.clear();
+    total_ = done_ = press_bytes_ = 0;
+    pressing_ = Pressing::none;
+    lost_ = false;
+  }
+
  private:
   struct RecDir;
   struct Item {

@@ -97,6 +97,13 @@ class Deletion {
   bool free_unshared_chain(std::uint32_t first, bool stop_at_free_link,
                            const std::vector<std::uint16_t>& elsewhere = {});
 
+  // What the presses left, back to its start (Session::reset).
+  void reset() {
+    last_ = ItemResult::not_found;
+    fat_written_ = true;
+    listed_again_ = chain_kept_ = false;
+  }
+
  private:
   std::int32_t entry_of(const DirItem& item);
   ItemResult remove(const DirItem& item, const std::vector<std::uint16_t>& elsewhere);

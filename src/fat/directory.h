@@ -51,6 +51,9 @@ class Directory {
   // What the last listing's items do not show, one text each (Windows-1250).
   const std::vector<std::string>& notes() const { return notes_; }
 
+  // What the presses left, back to its start (Session::reset).
+  void reset() { notes_.clear(); }
+
  private:
   bool read_cluster(std::uint32_t cluster, std::size_t offset);
   const char* unsound_start(std::uint32_t cluster_index) const;

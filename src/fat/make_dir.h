@@ -58,6 +58,12 @@ class MakeDir {
   // The local time new entries get (tests set a fixed one).
   void set_clock(std::function<std::tm()> clock) { clock_ = std::move(clock); }
 
+  // What the presses left, back to its start (Session::reset); a clock set stays.
+  void reset() {
+    entries_.reset();
+    item_ = {};
+  }
+
  private:
   // Steps 4 to 10; false when the handler is to stop at once (a failed write of the new cluster).
   bool make(const std::string& name);

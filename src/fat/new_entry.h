@@ -112,6 +112,9 @@ class EntryMaker {
   void close_group();
   bool group_pending() const;  // entries or growths wait for a commit
 
+  // No group open, as at the start (Session::reset).
+  void reset() { group_.reset(); }
+
  private:
   EntryResult make(const NewEntry& entry, const EntryPayload& payload, std::optional<std::uint16_t> chain);
   SlotRun room(const NewEntry& entry, bool in_old_slots);

@@ -212,7 +212,8 @@ int CardWriter::rename(const Node& from_dir, const Node& entry, const Node& to_d
     case ItemResult::not_a_file:
       return -EXDEV;  // a directory to another: mv copies it instead
     case ItemResult::exists:
-      return entry.directory() ? -EEXIST : -EISDIR;
+      // A file meets a directory's 8.3 alias as it meets its name; any other taken name is EEXIST.
+      return !entry.directory() && alias_of_directory(card_name) ? -EISDIR : -EEXIST;
     case ItemResult::latched:
     case ItemResult::failed:
     case ItemResult::unknown:
@@ -221,6 +222,11 @@ int CardWriter::rename(const Node& from_dir, const Node& entry, const Node& to_d
     default:
       return settled(errno_of(result, out_of_room()), from_dir.cluster);
   }
+}
+
+bool CardWriter::alias_of_directory(const std::string& card_name) {
+  const std::int32_t owner = session_.new_names().short_name_owner(card_name);
+  return owner >= 0 && (session_.state().Dir_buf[std::size_t(owner) * kEntry + dir_entry::attr] & kAttrDir) != 0;
 }
 
 int CardWriter::respell(const Node& dir, const std::string& card_name, std::u16string_view units) {

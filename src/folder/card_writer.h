@@ -75,6 +75,8 @@ class CardWriter {
   // Whether a failed change met a full volume or a full root.
   bool out_of_room();
   int link_failed(const std::string& what);
+  // Whether the 8.3 alias card_name belongs to a directory of the directory shown.
+  bool alias_of_directory(const std::string& card_name);
   // The entry's 32 bytes in dir changed by `edit` and written back in its one directory sector;
   // Dir_buf keeps what the card holds when the write fails.
   int edit_entry(const Node& dir, const Node& entry, const std::string& what,

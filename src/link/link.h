@@ -107,6 +107,13 @@ class Link {
   // a read failed. Reads: Rx_bytes. Leaves: Usb_buf.
   bool Drain_queue();
 
+  // What the presses left, back to its start (Session::reset); the front end's interrupt flag stays.
+  void reset() {
+    failure_ = {};
+    lost_ = false;
+    revival_ = Revival::ready;
+  }
+
  private:
   // One driver read; got is what came, at most count.
   std::uint32_t driver_read(std::uint8_t* dst, std::uint32_t count, std::uint32_t& got);

@@ -96,6 +96,9 @@ class SectorTransfers {
   // A request reaching kLbaLimit is not sent: Link_error, "LBA28 !" noted.
   SectorResult request(char op, std::uint32_t count, std::uint32_t lba, const char* arrival_text, bool set_sec_error);
 
+  // What the presses left, back to its start (Session::reset).
+  void reset() { fill_ = fill_after_ = 0; }
+
  private:
   SectorResult flush_batch(std::uint32_t count);
   bool fill_joins(std::uint32_t gap) const;

@@ -44,6 +44,9 @@ class WavFiles {
   // extra" case).
   std::uint32_t extra_format_bytes() const { return extra_format_bytes_; }
 
+  // What the presses left, back to its start (Session::reset).
+  void reset() { extra_format_bytes_ = 0; }
+
  private:
   bool open_in_file(const char* title, std::string& name);  // open dialog -> In_file
   void read_wav_header();

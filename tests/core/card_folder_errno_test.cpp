@@ -127,6 +127,25 @@ TEST_F(CardFolderErrnoTest, AWriteThroughAHandleOpenedBeforeARenameLandsUnderThe
   expect_clean();
 }
 
+// A name that is another entry's 8.3 alias is taken: a file moved onto a file's alias is EEXIST,
+// onto a directory's EISDIR, as for the entries' own names; the card is left as it was.
+TEST_F(CardFolderErrnoTest, ARenameOntoAnotherEntrysAliasIsRefusedByThatEntrysKind) {
+  make();
+  ASSERT_TRUE(vol->put("A.TXT", 10));
+  ASSERT_TRUE(vol->put("Dlugi plik.txt", 20));
+  ASSERT_TRUE(vol->mkdir("Dlugi katalog"));
+  const std::string before = slurp(vol->image());
+  serve();
+  const struct {
+    const char* to;
+    int want;
+  } cases[] = {{"/DLUGIP~1.TXT", -EEXIST}, {"/dlugip~1.txt", -EEXIST}, {"/DLUGIK~1", -EISDIR}};
+  for (const auto& c : cases) EXPECT_EQ(folder->rename("/A.TXT", c.to, false), c.want) << c.to;
+  folder.reset();
+  EXPECT_TRUE(slurp(vol->image()) == before);
+  EXPECT_EQ(vol->get("A.TXT")->size(), 10u);
+}
+
 // A time no packed date holds is refused, the entry's time left as it was.
 TEST_F(CardFolderErrnoTest, ATimeOutsideWhatAnEntryCanHoldIsEinval) {
   make();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "app/session.h"
@@ -106,6 +107,21 @@ TEST_F(SessionResetTest, EveryByteAndControlIsAsInASessionBuiltAfresh) {
   EXPECT_EQ(form().items(ctl::ListBox1), fresh->form().items(ctl::ListBox1));
   EXPECT_EQ(form().items(ctl::ListBox1).size(), 2u);  // the root listed again
   expect_same(*session, *fresh);
+}
+
+// What the front end set on the Session's parts is its own, not a press's: the command line's
+// Ctrl-C flag still stops the link after a reset, through the same Link it was given to.
+TEST_F(SessionResetTest, TheFrontEndsInterruptFlagHoldsOn) {
+  FatImage img = card();
+  start(img.path());
+  std::atomic<int> interrupt{0};
+  Link& link = session->link();
+  link.stop_on(&interrupt);
+  session->reset();
+  interrupt = 1;
+  ident(0);
+  EXPECT_EQ(st().vol.Vol_mounted, 0);
+  EXPECT_EQ(link.failure(), "interrupted");
 }
 
 }  // namespace

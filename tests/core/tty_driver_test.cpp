@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "backends/make_driver.h"
+#include "backends/platform_driver.h"
 #include "backends/tty_driver.h"
 #include "link/driver.h"
 
@@ -197,7 +198,8 @@ TEST(MakeDriver, ChoosesTheBackendBySpec) {
       {"emu:a,b,c", status::not_found, bad("emu:a,b,c", Why::emu_two_images)},
       {"ftdi:x", status::not_found, bad("ftdi:x", Why::ftdi_index_not_number)},
       {"/dev/vem-no-such-tty", status::not_found, Reason(Why::no_such_device)},
-      {"bogus", status::not_found, bad("bogus", Why::not_a_device_spec)},
+      {"bogus", status::not_found,
+       Reason(Why::bad_device_spec, {pc("bogus")}, Reason(Why::not_a_device_spec, {pc(kPlatformSpecs)}))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.spec);

@@ -19,7 +19,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       buffers_(env_.core(), link_),
       sectors_(env_.core(), link_, buffers_),
       ident_(env_, link_),
-      raw_files_(env_, buffers_, sectors_),
+      raw_files_(env_.core(), buffers_, sectors_),
       chs_(env_),
       names_(env_),
       directory_(env_, sectors_, names_),
@@ -37,14 +37,17 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       copy_to_pc_(env_, sectors_, lookup_, pc_list_),
       copy_to_rec_(env_, sectors_, directory_, lookup_, new_names_, deletion_, writeback_, allocation_, pc_list_),
       tree_copy_(env_, sectors_, lookup_, navigation_, make_dir_, copy_to_pc_, copy_to_rec_),
-      wav_files_(env_),
-      link_buttons_(env_, buffers_) {
+      wav_files_(env_.core()),
+      link_buttons_(env_, buffers_),
+      media_buttons_(env_, raw_files_, wav_files_) {
   link_.set_progress(link_buttons_.progress());
   sectors_.set_progress(link_buttons_.progress());
+  raw_files_.set_progress(media_buttons_.raw_progress());
+  wav_files_.set_progress(media_buttons_.wav_progress());
   shell_.register_handlers(handlers_);
   link_buttons_.register_handlers(handlers_);
   ident_.register_handlers(handlers_);
-  raw_files_.register_handlers(handlers_);
+  media_buttons_.register_handlers(handlers_);
   navigation_.register_handlers(handlers_);
   mount_.register_handlers(handlers_);
   deletion_.register_handlers(handlers_);
@@ -54,7 +57,6 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
   ident_.set_after_ident([this] { mount_.Odczyt_Partycji(); });
   pc_list_.register_handlers(handlers_);
   tree_copy_.register_handlers(handlers_);  // ">" and "<"
-  wav_files_.register_handlers(handlers_);
   start_up();
 }
 

@@ -13,6 +13,7 @@
 #include "model/handlers.h"
 #include "model/outcome.h"
 #include "app/link_buttons.h"
+#include "app/media_buttons.h"
 #include "app/shell.h"
 #include "model/state.h"
 #include "disk/chs.h"
@@ -144,6 +145,7 @@ class Session {
   TreeCopy tree_copy_;  // ">" and "<" of whole trees, and the read-back of copies
   WavFiles wav_files_;
   LinkButtons link_buttons_;  // the window's side of the link and its transfers
+  MediaButtons media_buttons_;  // and of the media files
 };
 
 }  // namespace vem

@@ -124,8 +124,9 @@ int sectors(Cli& c, std::vector<std::string>& args) {
   }
   if (!c.confirmed(kSectorWriteQuestion, kSectorWriteTitle))
     return c.fail(_("the sector write was not confirmed (give --yes)"));
-  c.ui.open_answers.push_back({path});
-  c.session.run(ctl::Button22Click, [&] { c.session.raw_files().write_sectors(true); });
+  c.session.run(ctl::Button22Click, [&] {
+    c.session.raw_files().write_sectors(true, {path}, {std::string(ctl::Edit3), args[1]});
+  });
   return judge(c, subst(_("writing sectors from %s"), {path}));
 }
 

@@ -18,7 +18,7 @@ std::string hex8(std::uint64_t v) {
   return s;
 }
 
-std::string progress(std::uint32_t done, std::uint32_t total) {
+std::string fraction(std::uint32_t done, std::uint32_t total) {
   return std::to_string(done) + "/" + std::to_string(total);
 }
 
@@ -79,7 +79,7 @@ SectorResult SectorTransfers::Read_n_sec() {
       std::uint32_t chunk = std::min<std::uint32_t>(total, kChunkSectors), done = chunk;
       std::size_t position = 0;
       for (std::uint64_t lba = first; lba <= last; lba += kChunkSectors) {
-        shown.note(progress(done, total));
+        shown.note(fraction(done, total));
         if (SectorResult r = request('r', chunk, static_cast<std::uint32_t>(lba), "RD_SEC_Request", true); !r) {
           r.sectors = result.sectors;
           result = std::move(r);
@@ -135,7 +135,7 @@ SectorResult SectorTransfers::Write_n_sec() {
           break;
         }
         shown.step("WR_SEC_RD_Buf");
-        shown.note(progress(done, total));
+        shown.note(fraction(done, total));
         if (SectorResult r = request('w', chunk, static_cast<std::uint32_t>(lba), "WR_SEC_Request", true); !r) {
           r.sectors = result.sectors;
           result = std::move(r);

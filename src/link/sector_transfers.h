@@ -50,6 +50,7 @@ class SectorTransfers {
   SectorTransfers(Core core, Link& link, BufferTransfers& buffers);
   // Who is told what the transfers show (nobody until then).
   void set_progress(SectorProgress& progress) { progress_ = &progress; }
+  SectorProgress& progress() const { return *progress_; }
 
   // Reads: First_sec, Last_sec, Act_drive. Leaves: Sec_buf (sector First_sec + i at i * 512, up to
   // the chunk that failed), Ram_buf (the last chunk), Reply_buf; Sec_error = 1 on a not-ready reply

@@ -127,7 +127,7 @@ TEST_F(TtyDriverTest, TheFarSideClosedDuringAReadIsADisconnect) {
   master_ = -1;
   EXPECT_EQ(st, status::disconnected) << tty_->last_error();
   EXPECT_EQ(n, 3u);
-  EXPECT_NE(tty_->last_error().find("disconnected"), std::string::npos) << tty_->last_error();
+  EXPECT_EQ(tty_->last_error(), Reason(Why::device_disconnected));
   QueueStatus s;
   EXPECT_EQ(tty_->get_status(s), status::disconnected);
 }

@@ -476,11 +476,9 @@ std::optional<std::string> CopyToPc::untaken_name(const RecFile& f, const std::s
 
 std::optional<CopyToPc::Destination> CopyToPc::open_destination(const RecFile& f, const std::string& pc_dir,
                                                                 bool own_entry, PcFile& out, ItemReport& item) {
-  State& st = env_.st;
   auto choose = [&](const std::string& preset) -> std::optional<Destination> {
     auto chosen = env_.ui.save_file({env_.form.text(ctl::SaveDialog1), preset});
     if (!chosen) return std::nullopt;
-    st.pc.Save_name = *chosen;
     return Destination{*chosen, true};  // the person chose this very path
   };
   std::optional<Destination> dest;

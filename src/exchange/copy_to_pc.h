@@ -15,7 +15,7 @@
 // bytes, incomplete; files of the batch of which nothing came are not attempted.
 //
 // Reads Drive_secs, the geometry, Fat_buf, Dir_buf, Pc_dir, Rec_sel_kib; leaves Item_name,
-// Save_name (after the save dialog), the lookup state of the last item, and the PC list.
+// the lookup state of the last item, and the PC list.
 
 #include <cstdint>
 #include <memory>
@@ -58,7 +58,7 @@ class CopyToPc {
   // geometry, the Clus_count entry of Act_drive, Pc_dir, Rec_sel_kib, Abort_req (at each pause
   // between files, and between the chunks of a file: what came of it is kept as incomplete).
   // Leaves: report(); Abort_req = 0 at the start; Item_name, Label12 and what Szukaj_Plik leaves, of the last item;
-  // Sec_buf (the clusters read last), Save_name (when the save dialog chose), the new ListBox2 items, ProgressBar2,
+  // Sec_buf (the clusters read last), the new ListBox2 items, ProgressBar2,
   // Label1; Sec_error or Link_error after a failed read.
   void Button24Click();
   // ">" of these recorder list items (as listed) into the PC folder pc_dir ("" for the save

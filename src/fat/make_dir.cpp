@@ -152,11 +152,10 @@ bool MakeDir::make_dir(const std::string& typed) {
   item_ = {typed, {}, ItemResult::not_attempted, {}, make_long_name_safe(name), false};
   item_.stored_as = name;
   st.pc.Item_name = name;
-  st.names.Exist_idx = lookup_.Szukaj_Plik(name);
   // Long and short names share one namespace: the exact 8.3 form of an entry, or a name that
   // other systems would take for an entry's short name, is taken as much as a shown name.
   const bool exists =
-      st.names.Exist_idx >= 0 || lookup_.Szukaj_Plik_83(typed) >= 0 || new_names_.is_short_name_taken(name);
+      lookup_.Szukaj_Plik(name) >= 0 || lookup_.Szukaj_Plik_83(typed) >= 0 || new_names_.is_short_name_taken(name);
   if (exists) env_.ui.message(typed + " istnieje !");
   // Without a mounted volume there is nothing to make a directory in, nor to read again.
   if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || !volume_usable(st)) {

@@ -154,8 +154,7 @@ bool NewNames::Zamiana_nazwy_na_83(std::string& text) {
 bool NewNames::settle(const std::string& text) {
   State& st = env_.st;
   st.pc.Item_name = text;
-  st.names.Exist_idx = lookup_.Szukaj_Plik_83(text);
-  return st.names.Exist_idx < 0;
+  return lookup_.Szukaj_Plik_83(text) < 0;
 }
 
 bool NewNames::numeric_tail(std::string& text, const ShortForms& taken) {
@@ -189,8 +188,7 @@ std::optional<std::string> NewNames::prepare(std::string_view name) {
     // A name that is its own upper-case 8.3 alias needs no long-name entries.
     std::string probe = n.New_name;
     if (!Zamiana_nazwy_na_83(probe)) return std::nullopt;
-    n.Cmp_buf.set(n.New_name);
-    std::string first = n.Alias_first.str(), cmp = n.Cmp_buf.str();
+    std::string first = n.Alias_first.str(), cmp = n.New_name;
     Pomin_biale_znaki(first);
     Pomin_biale_znaki(cmp);
     if (first == cmp) {

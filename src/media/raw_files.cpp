@@ -82,7 +82,7 @@ void RawFiles::Button8Click() {
   // A cancelled dialog must not write into a file chosen by an earlier operation.
   st.pc.Out_file.close();
   auto path = env_.ui.save_file({env_.form.text(ctl::SaveDialog1), {}});
-  if (path && st.pc.Out_file.open(*path, "wb")) st.pc.Save_name = *path;
+  if (path) st.pc.Out_file.open(*path, "wb");
   if (!st.pc.Out_file.is_open()) {
     env_.form.set_text(ctl::Label1, "Bledy  ");
     out.fail(path ? "cannot create " + *path + ": " + std::strerror(errno) : "no file was chosen");
@@ -167,7 +167,6 @@ std::uint32_t RawFiles::read_sectors_to_file(std::uint32_t first, std::uint32_t 
     if (!asked) {
       asked = true;
       target = env_.ui.save_file({form.text(ctl::SaveDialog1), {}});
-      if (target) st.pc.Save_name = *target;
     }
     buffers_.Read_Buf(g);
     if (st.link.Link_error) {

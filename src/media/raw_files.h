@@ -27,13 +27,13 @@ class RawFiles {
   void register_handlers(HandlerTable& table);
 
   // Reads: Ram_buf (131072 bytes), SaveDialog1. Leaves: Out_file (open, holding the image),
-  // Save_name, Label1.
+  // Label1.
   void Button8Click();   // WR BUF -> *.*
   // Reads: OpenDialog1. Leaves: In_file (open), Open_name, Ram_buf (the file's first 131072 bytes
   // at most), Label1.
   void Button9Click();   // RD *.* -> BUF
   // Reads: Edit3, Edit4, Act_drive, SaveDialog1. Leaves: First_sec/Last_sec, Edit3/Edit4
-  // normalized, Ram_buf (the last chunk), Save_name, Out_file closed behind the sectors appended,
+  // normalized, Ram_buf (the last chunk), Out_file closed behind the sectors appended,
   // Label1, Label5, Label11, ProgressBar1; Link_error after a failed request or read (a not-ready
   // reply leaves Sec_error alone here).
   void Button19Click();  // Read SEC

@@ -166,7 +166,7 @@ void WavFiles::Button2Click() {
     return;
   }
   const auto path = env_.ui.save_file({title, {}});
-  if (path && st.pc.Out_file.open(*path, "wb")) st.pc.Save_name = *path;
+  if (path) st.pc.Out_file.open(*path, "wb");
   if (!st.pc.Out_file.is_open()) {
     form.set_text(ctl::Label1, "Bledy  ");
     outcome.fail(path ? "cannot create " + *path + ": " + errno_text(st.pc.Out_file.error()) : "no file chosen");

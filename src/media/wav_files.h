@@ -27,7 +27,7 @@ class WavFiles {
   // Pcm_name, the sizes in Wav_header and Edit1 (a file that is not empty), Label1.
   void Button5Click();  // Open *.pcm
   // Reads: Wav_header, Pcm_loaded, Pcm_size, Pcm_name. Leaves: Wav_header completed, Out_file
-  // (open, holding the WAV file), Save_name, Label1, Label2.
+  // (open, holding the WAV file), Label1, Label2.
   void Button2Click();  // Write *.wav
   // Reads: ComboBox1's selection. Leaves: the channel count of Wav_header.
   void ComboBox1Change();

@@ -25,7 +25,10 @@ endif()
 option(VEM_HARDENING "Build optimised programs with the distribution's hardening flags" ON)
 include(CheckCXXCompilerFlag)
 set(VEM_HARDENING_FLAGS)
-if(VEM_HARDENING AND NOT VEM_SANITIZE AND NOT VEM_FUZZ)
+# MinGW's GCC 12 stops with an internal error in its SEH unwind code on stack-clash protection,
+# and its fortified calls need a libssp the static program would carry: the Windows build goes
+# without them.
+if(VEM_HARDENING AND NOT VEM_SANITIZE AND NOT VEM_FUZZ AND NOT WIN32)
   set(VEM_HARDENING_FLAGS -fstack-protector-strong -Wformat -Werror=format-security)
   foreach(flag -fstack-clash-protection -fcf-protection)
     string(MAKE_C_IDENTIFIER "VEM_HAS${flag}" known)

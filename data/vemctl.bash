@@ -104,7 +104,7 @@ _vemctl() {
     [[ ${words[at]} == = ]] && ((at--))
     prev=${words[at]}
   fi
-  local commands="status ident buf ram sectors mkpart format ls df demo wav get put rm mkdir mount undelete"
+  local commands="status devices ident buf ram sectors mkpart format ls df demo wav get put rm mkdir mount undelete"
   local globals="--device --drive --yes --overwrite --rename --skip --verify -v --verbose -q --quiet -h --help --version"
 
   case $prev in

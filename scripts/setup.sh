@@ -26,7 +26,9 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl1-mesa-dev libftdi1
           # the folder mounted when the recorder is plugged in: its systemd unit judged by systemd-analyze
           systemd
           # an emulated FTDI chip for the tests of the libftdi backend
-          umockdev libumockdev-dev)
+          umockdev libumockdev-dev
+          # vemctl.exe: the MinGW-w64 cross compiler, Wine to run its tests, zip for its release
+          g++-mingw-w64-x86-64-posix wine wine64 zip)
 # The programs the tests call, each with the package above that installs it (the ctest test
 # setup_list fails on a test that calls a program this list and the package list do not cover).
 programs=(mkfs.fat:dosfstools fsck.fat:dosfstools mkdosfs:dosfstools
@@ -34,7 +36,8 @@ programs=(mkfs.fat:dosfstools fsck.fat:dosfstools mkdosfs:dosfstools
           sfdisk:fdisk sox:sox soxi:sox python3:python3 rsync:rsync strace:strace
           xvfb-run:xvfb xdotool:xdotool fc-match:fontconfig desktop-file-validate:desktop-file-utils
           man:man-db lintian:lintian msgmerge:gettext msgcmp:gettext fusermount3:fuse3
-          systemd-analyze:systemd cmake:cmake cpack:cmake)
+          systemd-analyze:systemd cmake:cmake cpack:cmake
+          x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wine:wine wineserver:wine64 zip:zip)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,13 +1,10 @@
 #include "backends/make_driver.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "backends/emu_driver.h"
-#include "backends/ftdi_driver.h"
-#include "backends/tty_driver.h"
+#include "backends/platform_driver.h"
 
 namespace vem {
 
@@ -37,45 +34,21 @@ class UnusableDriver : public Driver {
   std::string why_;
 };
 
-std::unique_ptr<Driver> unusable(std::string_view spec, const char* why) {
-  return std::make_unique<UnusableDriver>("device \"" + std::string(spec) + "\": " + why);
-}
-
-// emu:CARD.img[,DISK.img] (either may be left empty: no such drive).
-std::unique_ptr<Driver> emu_driver(std::string_view spec, std::string_view images) {
-  const auto comma = images.find(',');
-  EmuConfig cfg;
-  cfg.recorder.card.image = std::string(images.substr(0, comma));
-  if (comma != std::string_view::npos) cfg.recorder.disk.image = std::string(images.substr(comma + 1));
-  if (cfg.recorder.disk.image.find(',') != std::string::npos) return unusable(spec, "emu takes at most two images");
-  if (cfg.recorder.card.image.empty() && cfg.recorder.disk.image.empty())
-    return unusable(spec, "emu needs an image: emu:CARD.img[,DISK.img]");
-  return std::make_unique<EmuDriver>(std::move(cfg));
-}
-
-std::unique_ptr<Driver> ftdi_driver(std::string_view spec, std::string_view index) {
-  unsigned n = 0;
-  if (!index.empty()) {
-    const auto [end, ec] = std::from_chars(index.data(), index.data() + index.size(), n);
-    if (ec != std::errc() || end != index.data() + index.size()) return unusable(spec, "the FTDI index must be a number");
-  }
-  return std::make_unique<FtdiDriver>(n);
-}
-
 }  // namespace
 
+std::unique_ptr<Driver> unusable_driver(std::string_view spec, std::string_view why) {
+  return std::make_unique<UnusableDriver>("device \"" + std::string(spec) + "\": " + std::string(why));
+}
+
 std::unique_ptr<Driver> make_driver(std::string_view spec) {
-  if (spec.starts_with("emu:")) return emu_driver(spec, spec.substr(4));
-  if (spec == "ftdi") return ftdi_driver(spec, {});
-  if (spec.starts_with("ftdi:")) return ftdi_driver(spec, spec.substr(5));
-  if (spec.find('/') != std::string_view::npos) return std::make_unique<TtyDriver>(std::string(spec));
-  return unusable(spec, "not a device (use emu:CARD.img[,DISK.img], a tty path such as /dev/ttyUSB0, or ftdi[:INDEX])");
+  if (auto driver = platform_driver(spec)) return driver;
+  return unusable_driver(spec, std::string("not a device (use ") + kPlatformSpecs + ")");
 }
 
 std::string resolve_device_spec(std::string_view flag_value) {
   if (!flag_value.empty()) return std::string(flag_value);
   if (const char* env = std::getenv("VEM_DEVICE"); env && *env) return env;
-  return "ftdi:0";
+  return default_device_spec();
 }
 
 }  // namespace vem

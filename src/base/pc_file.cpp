@@ -5,6 +5,9 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -128,6 +131,18 @@ PcPathKind pc_path_kind(const std::string& path) {
   return S_ISREG(st.st_mode) ? PcPathKind::file : PcPathKind::other;
 }
 
+#ifdef _WIN32
+// Stopgap narrow forms until the wide ones come: the rename refuses a taken name unless told to
+// replace it, and what was written reached the disk at each file's flush.
+int pc_rename(const std::string& from, const std::string& to, bool replace) {
+  const DWORD how = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (::MoveFileExA(from.c_str(), to.c_str(), how)) return 0;
+  const DWORD err = ::GetLastError();
+  return err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS ? EEXIST : EIO;
+}
+
+int sync_folder(const std::string&) { return 0; }
+#else
 int pc_rename(const std::string& from, const std::string& to, bool replace) {
   int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), replace ? 0 : RENAME_NOREPLACE);
   if (rc != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
@@ -145,6 +160,7 @@ int sync_folder(const std::string& folder) {
   ::close(dir);
   return rc;
 }
+#endif
 
 std::string errno_text(int err) { return std::strerror(err); }
 

@@ -21,8 +21,13 @@ void usage(std::ostream& out, const CommandTable& commands) {
          "The VEM-001 digital recorder's PC link on the command line: the window's operations as\n"
          "commands. Options go anywhere on the line; -- ends them.\n\n"
          "Options:\n"
+#ifdef _WIN32
+         "  --device SPEC   the recorder: its COM port (COM5, \\\\.\\COM12; vemctl devices lists them), or ftdi\n"
+         "                  for the first FTDI port; default %VEM_DEVICE%, else ftdi\n"
+#else
          "  --device SPEC   the recorder: emu:CARD.img[,DISK.img] (built-in emulator), a tty path\n"
          "                  (/dev/ttyUSB0, a pseudo-terminal), ftdi[:INDEX]; default $VEM_DEVICE, else ftdi:0\n"
+#endif
          "  --drive D       pcc (or card)|hdd1|hdd2|hdd3|hdd4, in any case (default pcc): identified as its button does\n"
          "  --yes           answer Yes to the sector-write, partition and format questions\n"
          "  --overwrite, --rename, --skip\n"

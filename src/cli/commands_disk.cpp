@@ -77,7 +77,7 @@ int mkpart(Cli& c, std::vector<std::string>& args) {
         return c.fail(subst(_("no new partition: %s"), {told(o.failure)}));
     }
   const MountReport& m = c.session.mount().report();
-  if (!mounted(c, drive)) return c.fail(subst(_("the new partition did not mount: %s"), {told(to_utf8(m.failure))}));
+  if (!mounted(c, drive)) return c.fail(subst(_("the new partition did not mount: %s"), {told(m.failure)}));
   c.ui.end_progress();
   std::cout << _("partition: ") << m.letter << " " << m.start << " " << m.size << "\n"
             << _("volume: ") << shown(m.label) << subst(_(" free %s"), {free_kb_text(m.free_kib)}) << "\n";

@@ -4,12 +4,12 @@
 #include <iostream>
 
 #include "app/session.h"
-#include "backends/ftdi_driver.h"
 #include "model/outcome.h"
 #include "model/state.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
 #include "cli/core_texts.h"
+#include "cli/devices.h"
 #include "cli/messages.h"
 #include "disk/ident.h"
 #include "disk/mount.h"
@@ -33,26 +33,6 @@ int usage_error(std::string_view usage) {
   return 2;
 }
 
-// The FTDI devices this machine shows, numbered as ftdi:INDEX counts them.
-void list_ftdi() {
-  std::string error;
-  const auto devices = list_ftdi_devices(error);
-  if (devices.empty()) {
-    std::cout << (error.empty() ? std::string(_("FTDI devices: none seen"))
-                                : subst(_("FTDI devices: none seen (%s)"), {error}))
-              << "\n";
-    return;
-  }
-  std::cout << _("FTDI devices (--device ftdi:INDEX):") << "\n";
-  for (const auto& d : devices) {
-    std::cout << "  " << d.index << "  ";
-    if (d.problem.empty())
-      std::cout << subst(_("serial %s"), {d.serial.empty() ? "-" : d.serial}) << "  \"" << d.description << "\"\n";
-    else
-      std::cout << d.problem << "\n";
-  }
-}
-
 int status(Cli& c, std::vector<std::string>& args) {
   const bool drain = take_flag(args, "--drain");
   std::cout << _("link: ") << shown_core(c.session.form().text(ctl::Label1)) << "\n";
@@ -62,7 +42,7 @@ int status(Cli& c, std::vector<std::string>& args) {
     c.press(ctl::Button4Click);
     std::cout << subst(_("queued: %s (drained)"), {c.text(ctl::Label4)}) << "\n";
   }
-  list_ftdi();
+  list_devices();
   return 0;
 }
 
@@ -158,6 +138,11 @@ void add_link_commands(CommandTable& t) {
   t.push_back({"status", "status [--drain]",
                "open the recorder, show what it had queued (--drain empties the queue) and the FTDI devices seen",
                true, status, {{"--drain", false}}, false});
+  t.push_back({"devices", "devices", "list the devices --device can name: the FTDI devices (on Windows the COM ports)",
+               false, [](Cli&, std::vector<std::string>&) {
+                 list_devices();
+                 return 0;
+               }, {}, false});
   t.push_back({"ident", "[--drive D] ident", "identify the drive: model, serial number, size", true, ident, {}, false});
   t.push_back({"buf", "buf read|write FILE", "the recorder's 48 KiB transfer buffer to or from a PC file", true,
                [](Cli& c, std::vector<std::string>& a) { return buffer_command(c, a, false); }});

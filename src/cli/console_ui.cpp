@@ -1,7 +1,9 @@
 #include "cli/console_ui.h"
 
+#ifndef _WIN32
 #include <poll.h>
 #include <termios.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,9 +50,13 @@ constexpr ExistsChoice kExistsChoices[] = {
     {'R', Answer::no, true, false},     {'s', Answer::cancel, false, false},
     {'S', Answer::cancel, true, false}, {'c', Answer::cancel, true, true}};
 
-// The terminal taking single keys, unechoed, for as long as this lives; then as it was.
+// The terminal taking single keys, unechoed, for as long as this lives; then as it was. The
+// Windows console answers a line each for now.
 class KeyMode {
  public:
+#ifdef _WIN32
+  KeyMode() = default;
+#else
   KeyMode() {
     if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;
     termios keys = saved_;
@@ -62,12 +68,15 @@ class KeyMode {
   ~KeyMode() {
     if (on_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
   }
+#endif
   KeyMode(const KeyMode&) = delete;
   KeyMode& operator=(const KeyMode&) = delete;
   bool on() const { return on_; }
 
  private:
+#ifndef _WIN32
   termios saved_{};
+#endif
   bool on_ = false;
 };
 
@@ -90,11 +99,13 @@ int read_key() {
   typed_ahead = kEndOfInput;
   if (key == kEndOfInput) key = read_byte();
   if (key == kEndOfInput || is_return(key)) return key;
+#ifndef _WIN32
   pollfd in{STDIN_FILENO, POLLIN, 0};
   if (::poll(&in, 1, kReturnGraceMs) == 1) {
     const int next = read_byte();
     if (!is_return(next)) typed_ahead = next;
   }
+#endif
   return key;
 }
 

@@ -138,8 +138,6 @@ constexpr CoreText kCoreTexts[] = {
      N_("permission denied (add yourself to the dialout group: sudo usermod -aG dialout $USER, then log in again)")},
     {"no FTDI device found", N_("no FTDI device found")},
     {"%s: no such image", N_("%s: no such image")},
-    {"the recorder is not connected: %t", N_("the recorder is not connected: %s")},
-    {"the drive reports no sectors", N_("the drive reports no sectors")},
     {"no volume mounted", N_("no volume mounted")},
     {"no volume is mounted", N_("no volume is mounted")},
     {"the name exists", N_("the name exists")},

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 namespace vem::cli {
+#ifndef _WIN32
 namespace {
 
 constexpr const char* kDomain = "vemctl";
@@ -20,12 +21,15 @@ std::string locale_dir() {
 }
 
 }  // namespace
+#endif
 
 void init_messages() {
   std::setlocale(LC_ALL, "");
+#ifndef _WIN32
   ::bindtextdomain(kDomain, locale_dir().c_str());
   ::bind_textdomain_codeset(kDomain, "UTF-8");
   ::textdomain(kDomain);
+#endif
 }
 
 std::string subst(std::string_view pattern, std::initializer_list<std::string_view> parts) {

@@ -3,13 +3,18 @@
 // the gettext catalogue of the domain "vemctl". _() translates a text where it is shown; N_() only
 // marks a text kept in a table, translated where it is used.
 
-#include <libintl.h>
-
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
+#ifdef _WIN32
+// The Windows build carries no catalogue: its messages are the English of the sources.
+#define _(text) static_cast<const char*>(text)
+inline const char* ngettext(const char* one, const char* many, unsigned long n) { return n == 1 ? one : many; }
+#else
+#include <libintl.h>
 #define _(text) ::gettext(text)
+#endif
 #define N_(text) text
 
 namespace vem::cli {

@@ -1,6 +1,8 @@
 #include "cli/progress_line.h"
 
+#ifndef _WIN32
 #include <sys/ioctl.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,8 +16,10 @@ namespace {
 constexpr auto kRedraw = std::chrono::milliseconds(200);
 
 std::size_t terminal_width() {
+#ifndef _WIN32
   winsize ws{};
   if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+#endif
   return 80;
 }
 

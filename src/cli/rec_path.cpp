@@ -76,7 +76,7 @@ bool mount_drive(Cli& c, int& rc) {
     return false;
   }
   if (c.session.state().vol.Vol_mounted) return true;
-  rc = c.fail(subst(_("no volume mounted on %s: %s"), {c.opt.drive, told(to_utf8(c.session.mount().failure()))}));
+  rc = c.fail(subst(_("no volume mounted on %s: %s"), {c.opt.drive, told(c.session.mount().failure())}));
   return false;
 }
 

@@ -1,11 +1,10 @@
 #pragma once
-// Where a new partition or a quick format stopped. The plain words go into the press's Outcome;
+// Where a new partition or a quick format stopped. The reason goes into the press's Outcome;
 // this kind lets the command line choose its advice (answer Yes, ask for another size) without
 // reading a text.
 
-#include <string>
-
 #include "link/sector_result.h"
+#include "model/reason.h"
 
 namespace vem {
 
@@ -18,12 +17,16 @@ enum class DiskStop {
   incomplete,     // a write failed, or the mount after it did not complete: the drive may hold part of it
 };
 
-// Why the checked write of `what` failed, from how it ended.
-inline std::string write_failure(const SectorResult& result, const std::string& what) {
-  const char* why = result.end == SectorResult::End::not_ready     ? "the recorder reported the drive not ready"
-                    : result.end == SectorResult::End::link_failed ? "the link failed"
-                                                                   : "the range was refused";
-  return what + " was not written: " + why;
+// Why the checked write of `what` (table_not_written, fat_not_written, ...) failed, with how it
+// ended as the cause.
+inline Reason write_failure(const SectorResult& result, Why what) {
+  const Why how = result.end == SectorResult::End::not_ready     ? Why::write_not_ready
+                  : result.end == SectorResult::End::link_failed ? Why::write_link_failed
+                                                                 : Why::write_refused;
+  return Reason(what, {}, Reason(how));
 }
+
+// The cause of a failed read: the link's own reason, or read_failed where it gave none.
+inline Reason read_cause(Reason link) { return link.empty() ? Reason(Why::read_failed) : std::move(link); }
 
 }  // namespace vem

@@ -55,7 +55,7 @@ bool Ident::link_usable() {
   return false;
 }
 
-bool Ident::failed(std::string why) {
+bool Ident::failed(Reason why) {
   report_.failure = why;
   env_.outcome.fail(std::move(why));
   return false;
@@ -66,7 +66,7 @@ bool Ident::identify(bool disk) {
   FormModel& form = env_.form;
   report_ = {};
   env_.outcome.asked = kIdentBytes;
-  if (!link_usable()) return failed("the recorder is not connected: " + link_.failure());
+  if (!link_usable()) return failed(Reason(Why::recorder_not_connected, {}, Reason(link_.failure())));
   form.set_text(ctl::Label1, "REQ_RD");
   env_.ui.repaint();
   st.link.Link_error = 0;
@@ -79,7 +79,7 @@ bool Ident::identify(bool disk) {
   report_.ok = st.link.Link_error == 0;
   if (!report_.ok) {
     form.set_text(ctl::Label1, "Error");
-    failed(link_.failure().empty() ? "the link failed" : link_.failure());
+    failed(link_.failure().empty() ? Reason(Why::ident_link_failed) : Reason(link_.failure()));
   } else {
     form.set_text(ctl::Label1, "OK   ");
     const std::uint8_t* id = st.Ram_buf.data();
@@ -89,8 +89,7 @@ bool Ident::identify(bool disk) {
     report_.held = report_.reported_secs > kLbaLimit;
     st.sec.Drive_secs = report_.held ? static_cast<std::uint32_t>(kLbaLimit) : report_.reported_secs;
     if (report_.held)
-      env_.ui.message("The drive reports " + std::to_string(report_.reported_secs) +
-                      " sectors; the link addresses the first " + std::to_string(kLbaLimit) + " only.");
+      env_.ui.message(Reason(Why::drive_held, {number(report_.reported_secs), number(kLbaLimit)}).text());
     report_.sectors = st.sec.Drive_secs;
     report_.model = id_text(id + identify::model, identify::model_len);
     report_.serial = id_text(id + identify::serial, identify::serial_len);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "model/env.h"
+#include "model/reason.h"
 
 namespace vem {
 
@@ -19,7 +20,7 @@ class Link;
 // What the last identification found, apart from the mount that the buttons run after it.
 struct IdentReport {
   bool ok = false;
-  std::string failure;               // why it failed (the link's words), empty when ok
+  Reason failure;                    // why it failed (the link's own reason, as a rule), empty when ok
   std::string model;                 // as received, cut at its first zero byte; blanks kept
   std::string serial;                // likewise
   std::uint32_t sectors = 0;         // the drive's size as used (Drive_secs)
@@ -62,7 +63,7 @@ class Ident {
   // A link that never opened, or whose device went away, is opened again first (a recorder
   // plugged back in). False when it cannot be.
   bool link_usable();
-  bool failed(std::string why);
+  bool failed(Reason why);
 
   Env env_;
   Link& link_;

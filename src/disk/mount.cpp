@@ -7,6 +7,7 @@
 
 #include "base/bytes.h"
 #include "disk/boot_sector.h"
+#include "disk/disk_stop.h"
 #include "disk/geometry.h"
 #include "fat/allocation.h"
 #include "fat/dir_view.h"
@@ -26,9 +27,7 @@ namespace {
 
 constexpr std::int32_t kMaxRootEntries = static_cast<std::int32_t>(kDirBufSectors * 16);
 
-std::string not_fat16(std::string_view found) {
-  return "Wolumin " + std::string(found) + " - obslugiwany jest tylko FAT16 !";
-}
+Reason not_fat16(std::string_view found) { return Reason(Why::not_fat16, {w(std::string(found))}); }
 
 std::string hex(const char* prefix, unsigned value, int digits) {
   char b[24];
@@ -92,15 +91,12 @@ void Mount::forget_selection() {
   env_.form.set_text(ctl::Label14, "0/ 0 kB");
 }
 
+// Why a read of the volume's `what` stopped the mount, with the link's own words as the cause.
+Reason Mount::unread(Why what) const { return Reason(what, {}, read_cause(sectors_.failure())); }
+
 // A mount that stopped half way: nothing of the previous volume may be written with what the
 // new one has already replaced, so the geometry is made unusable and the directory forgotten.
-// Why a read of the volume's `what` stopped the mount, with the link's own words when it has them.
-std::string Mount::unread(const std::string& what) const {
-  const std::string& link = sectors_.failure();
-  return what + " could not be read" + (link.empty() ? "" : ": " + link);
-}
-
-void Mount::invalidate(std::string why) {
+void Mount::invalidate(Reason why) {
   report_.failure = std::move(why);
   State& st = env_.st;
   st.vol.Vol_mounted = 0;
@@ -114,29 +110,35 @@ void Mount::invalidate(std::string why) {
   show(ctl::Edit13, &MountReport::letter, "Error");
 }
 
+// A volume the mount will not take: the message says why, then the mount stops half way.
+void Mount::refuse(Reason why) {
+  env_.ui.message(why.text());
+  invalidate(std::move(why));
+}
+
 // Why a boot sector cannot be mounted, or empty when it can: the program writes only FAT16, with
 // its own buffers. A FAT12 or FAT32 volume written with 16-bit entries would be corrupted.
-std::string Mount::refuse_boot_sector(std::uint32_t part_secs) const {
+Reason Mount::refuse_boot_sector(std::uint32_t part_secs) const {
   const State& st = env_.st;
   const Layout l = layout_of(st.Boot_sec);
   if (l.bytes_per_sec != static_cast<std::int32_t>(kSector))
-    return "Bledny Boot Sector: bajtow na sektor rozne od 512 !";
-  if (l.sec_per_clus == 0) return "Bledny Boot Sector: 0 sektorow na klaster !";
-  if (l.reserved < 1) return "Bledny Boot Sector: brak sektorow zarezerwowanych !";
+    return Reason(Why::boot_sector_sector_size);
+  if (l.sec_per_clus == 0) return Reason(Why::boot_sector_no_cluster_size);
+  if (l.reserved < 1) return Reason(Why::boot_sector_no_reserved);
   if (l.fat_secs == 0) return not_fat16("FAT32");
   if (l.fat_secs < 1 || l.fat_secs > static_cast<std::int32_t>(kFatBufSectors))
-    return "Bledny Boot Sector: rozmiar FAT poza 1..512 sektorow !";
+    return Reason(Why::boot_sector_fat_size);
   if (l.root_entries < 0 || l.root_entries > kMaxRootEntries)
-    return "Bledny Boot Sector: katalog glowny ponad 4096 wpisow !";
+    return Reason(Why::boot_sector_root_size);
   if (l.overhead >= part_secs || (part_secs - l.overhead) / l.sec_per_clus == 0)
-    return "Bledny Boot Sector: partycja mniejsza niz FAT i katalog !";
+    return Reason(Why::boot_sector_past_partition);
   if (const std::string_view type = fat_type_of(st.Boot_sec, part_secs); type != "FAT16") return not_fat16(type);
   // The clusters the program works with come from the partition entry: they must be FAT16's too.
   const std::uint64_t clusters = (part_secs - l.overhead) / l.sec_per_clus;
   if (clusters > kMaxFat16Clusters) return not_fat16("FAT32");
   const std::uint64_t fat_entries = std::min<std::uint64_t>(static_cast<std::uint64_t>(l.fat_secs) * 256, 65536);
-  if (clusters + 2 > fat_entries) return "Bledny Boot Sector: FAT za mala na wszystkie klastry !";
-  if (st.vol.Part_start + l.overhead > 0xFFFFFFFFu) return "Partycja poza dyskiem !";
+  if (clusters + 2 > fat_entries) return Reason(Why::boot_sector_fat_too_small);
+  if (st.vol.Part_start + l.overhead > 0xFFFFFFFFu) return Reason(Why::partition_past_drive);
   return {};
 }
 
@@ -148,14 +150,14 @@ void Mount::Odczyt_Partycji() {
   s.Act_drive = s.Drive_nr != 0 ? 1 : 0;
   report_ = {};
   if (s.Drive_secs == 0 || s.Drive_nr > 4) {
-    report_.failure = "the drive reports no sectors";
+    report_.failure = Reason(Why::no_drive_sectors);
     show_letter();
     return;
   }
   // The master boot record. A failed read leaves Mbr_sec as it was and mounts nothing.
   s.Sec_error = 0;
   if (!read_checked(st, sectors_, 0, 0)) {
-    invalidate(unread("the partition table"));
+    invalidate(unread(Why::table_unread));
     return;
   }
   std::memcpy(st.Mbr_sec.data(), st.Sec_buf.data(), kSector);
@@ -168,7 +170,7 @@ void Mount::Odczyt_Partycji() {
   show(ctl::Edit8, &MountReport::start, hex("PS:", part_lba, 8));
   show(ctl::Edit9, &MountReport::system_id, hex("ID:", entry[part_entry::system_id], 2));
   if (part_secs == 0 || part_secs == 0xFFFFFFFFu) {
-    report_.failure = "empty partition entry (" + report_.size + " " + report_.start + " " + report_.system_id + ")";
+    report_.failure = Reason(Why::empty_partition_entry, {w(report_.size), w(report_.start), w(report_.system_id)});
     s.Act_drive = previous;  // an empty entry: the previous volume stays current
     show_letter();
     return;
@@ -182,41 +184,38 @@ void Mount::Odczyt_Partycji() {
   v.Part_start = part_lba;
   forget_selection();
   if (part_lba >= s.Drive_secs) {
-    env_.ui.message("Partycja poza dyskiem !");
-    invalidate("Partycja poza dyskiem !");
+    refuse(Reason(Why::partition_past_drive));
     return;
   }
   // A volume reaching past what a request can address would fail the link at its far clusters,
   // not the volume: it is refused here.
   if (std::uint64_t{part_lba} + part_secs > kLbaLimit) {
-    env_.ui.message("Partycja poza zasiegiem LBA28 !");
-    invalidate("Partycja poza zasiegiem LBA28 !");
+    refuse(Reason(Why::partition_past_lba28));
     return;
   }
   // The boot sector alone: FAT 1 and the root are read next, each once, where it tells.
   if (!read_checked(st, sectors_, part_lba, part_lba)) {
-    invalidate(unread("the boot sector"));
+    invalidate(unread(Why::boot_sector_unread));
     return;
   }
   std::memcpy(st.Boot_sec.data(), st.Sec_buf.data(), kSector);
   v.Sec_per_clus = st.Boot_sec[boot_sec::sec_per_clus];
   show(ctl::Edit10, &MountReport::sec_per_clus, hex("SPC:", st.Boot_sec[boot_sec::sec_per_clus], 2));
   show(ctl::Edit11, &MountReport::fat_size, hex("FS:", ld16(st.Boot_sec.data() + boot_sec::fat_secs), 2));
-  if (const std::string why = refuse_boot_sector(part_secs); !why.empty()) {
-    env_.ui.message(why);
-    invalidate(why);
+  if (Reason why = refuse_boot_sector(part_secs)) {
+    refuse(std::move(why));
     return;
   }
 
   set_geometry(st, part_secs);
 
   if (!load_fat(st, sectors_)) {
-    invalidate(unread("the FAT"));
+    invalidate(unread(Why::fat_unread));
     return;
   }
   // A root that cannot be read would leave the previous volume's directory in Dir_buf.
   if (!directory_.Read_root_DIR()) {
-    invalidate(unread("the root directory"));
+    invalidate(unread(Why::root_unread));
     return;
   }
   report_.free_kib = allocation_.free_kib();

@@ -9,6 +9,7 @@
 
 #include "base/bytes.h"
 #include "model/env.h"
+#include "model/reason.h"
 
 namespace vem {
 
@@ -35,7 +36,7 @@ struct MountReport {
   std::string letter;            // the drive letter, "Error" after a mount that stopped (Edit13)
   std::string label;             // the root's volume label entry, 11 bytes; empty when it has none
   std::uint32_t free_kib = 0;    // free space of a mounted volume
-  std::string failure;           // why nothing mounted (Windows-1250); empty after a mount
+  Reason failure;                // why nothing mounted; empty after a mount
   bool operator==(const MountReport&) const = default;
 };
 
@@ -53,9 +54,9 @@ class Mount {
   // 0, In_subdir = 0, ListBox1 and Label21 empty, "Error" in Edit13. Either way, report().
   void Odczyt_Partycji();
   const MountReport& report() const { return report_; }
-  // Why the last Odczyt_Partycji mounted nothing, in plain words (Windows-1250, as the messages it
-  // showed); empty after a mount.
-  const std::string& failure() const { return report_.failure; }
+  // Why the last Odczyt_Partycji mounted nothing (the message it showed, where it showed one);
+  // empty after a mount.
+  const Reason& failure() const { return report_.failure; }
   // Leaves what Odczyt_Partycji leaves.
   void Button21Click();  // RD Part
 
@@ -63,9 +64,10 @@ class Mount {
   void reset() { report_ = {}; }
 
  private:
-  std::string refuse_boot_sector(std::uint32_t part_secs) const;
-  std::string unread(const std::string& what) const;
-  void invalidate(std::string why);
+  Reason refuse_boot_sector(std::uint32_t part_secs) const;
+  Reason unread(Why what) const;
+  void refuse(Reason why);
+  void invalidate(Reason why);
   void show_letter();
   void show(std::string_view control, std::string MountReport::*field, std::string text);
   void forget_selection();

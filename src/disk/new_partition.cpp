@@ -34,12 +34,6 @@ constexpr std::uint8_t kPartType = 0x0E;
 constexpr const char* kTitle = "Nowa Partycja";
 constexpr const char* kQuestions[] = {"Nowa PARTYCJA A: ?", "Nowa PARTYCJA C: ?", "Nowa PARTYCJA D: ?",
                                       "Nowa PARTYCJA E: ?", "Nowa PARTYCJA F: ?"};
-constexpr const char* kNoIdent = "Blad identyfikacji - PARTYCJA nie utworzona !";
-constexpr const char* kNoChs = "Geometria 0 - brak CHS, PARTYCJA nie utworzona !";
-// No room: the message a person sees, and the reason in plain words for the outcome.
-constexpr const char* kSmallDrive = "Dysk za maly - PARTYCJA nie utworzona !";
-constexpr const char* kNoneBefore = "Brak poprzedniej PARTYCJI - PARTYCJA nie utworzona !";
-constexpr const char* kNoRoom = "Brak miejsca - PARTYCJA nie utworzona !";
 
 std::string hex2(const char* prefix, unsigned value) {
   char b[24];
@@ -76,14 +70,15 @@ void NewPartition::partition_button(std::uint16_t drive) {
   bool wrote = false;
   if (!identified) {
     // Drive_secs and the geometry would still be the other drive's, or stale.
-    env_.ui.message(kNoIdent);
-    stopped(DiskStop::refused, kNoIdent, false);
+    const Reason why(Why::ident_failed_no_partition);
+    env_.ui.message(why.text());
+    stopped(DiskStop::refused, why, false);
   } else if (env_.ui.ask_yes_no(kQuestions[drive], kTitle)) {
     st.drive.New_heads = drive == 0 ? st.drive.Pcc_heads : st.drive.Hdd_heads;
     st.drive.New_spt = drive == 0 ? st.drive.Pcc_spt : st.drive.Hdd_spt;
     wrote = NowaPartycja();
   } else {
-    stopped(DiskStop::not_confirmed, "the new partition was not confirmed", false);
+    stopped(DiskStop::not_confirmed, Reason(Why::partition_not_confirmed), false);
   }
   // Nothing written: the drive addressed is again the one of the volume in memory.
   if (!wrote) st.sec.Act_drive = previous;
@@ -101,25 +96,25 @@ bool NewPartition::place(Place& p) {
   std::uint64_t first = kFirstSec, last = 0;
   if (d <= 1) {
     const std::uint64_t total = std::min<std::uint64_t>(drive_secs, kMaxPartSecs);
-    if (total < reserve + first) return refuse(kNoRoom, "fewer than 32768 sectors are free for it");
+    if (total < reserve + first) return refuse(Why::too_little_room);
     last = total - reserve;
   } else {
     st.sec.Fs_error = 0;
     // A table the read did not fill may be the other drive's: nothing is placed by it.
-    if (!read_checked(st, sectors_, 0, 0))
-      return stopped(DiskStop::refused, "the disk's table could not be read", false);
+    if (const SectorResult r = read_checked(st, sectors_, 0, 0); !r)
+      return stopped(DiskStop::refused, Reason(Why::table_unread, {}, read_cause(r.why)), false);
     std::memcpy(st.Mbr_sec.data(), st.Sec_buf.data(), kSector);
     st.sec.Sec_error = 0;
     const std::uint8_t* before = st.Mbr_sec.data() + part_entry_at(d - 2u);
     const std::uint32_t before_lba = ld32(before + part_entry::lba);
-    if (before_lba == 0) return refuse(kNoneBefore, "the partition before it is missing");
+    if (before_lba == 0) return refuse(Why::no_partition_before);
     first = std::uint64_t{before_lba} + ld32(before + part_entry::sectors);
     if (first < kMinOffer || first > 0xFFFFFFFFu || drive_secs < reserve || drive_secs - reserve < first)
-      return refuse(kNoRoom, "nothing is left behind the partition before it");
+      return refuse(Why::nothing_behind_previous);
     last = drive_secs - reserve;
     if (last - first + 1 > kMaxPartSecs) last = first + kMaxPartSecs - 1;
   }
-  if (last + 1 < first + kMinOffer) return refuse(kNoRoom, "fewer than 32768 sectors are free for it");
+  if (last + 1 < first + kMinOffer) return refuse(Why::too_little_room);
   p.first = static_cast<std::uint32_t>(first);
   p.count = static_cast<std::uint32_t>(last - first + 1);
   return true;
@@ -176,9 +171,9 @@ SectorResult NewPartition::write_boot_sector(const Place& p) {
 }
 
 // Records why the press stopped (the first reason is the cause) and returns `wrote`.
-bool NewPartition::stopped(DiskStop stop, const std::string& why, bool wrote) {
+bool NewPartition::stopped(DiskStop stop, Reason why, bool wrote) {
   if (stop_ == DiskStop::none) stop_ = stop;
-  env_.outcome.fail(why);
+  env_.outcome.fail(std::move(why));
   return wrote;
 }
 
@@ -192,56 +187,58 @@ void NewPartition::take_geometry(const Place& p) {
 }
 
 // A press answered Yes that finds no room is told why; nothing has been written.
-bool NewPartition::refuse(const char* message, const char* why) {
-  env_.ui.message(message);
-  return stopped(DiskStop::no_room, why, false);
+bool NewPartition::refuse(Why why) {
+  const Reason no_room(why);
+  env_.ui.message(no_room.text());
+  return stopped(DiskStop::no_room, no_room, false);
 }
 
 bool NewPartition::NowaPartycja() {
   State& st = env_.st;
   DriveState& dr = st.drive;
-  if (st.sec.Drive_secs <= kMinDriveSecs) return refuse(kSmallDrive, "the drive is too small");
+  if (st.sec.Drive_secs <= kMinDriveSecs) return refuse(Why::drive_too_small);
   if (dr.New_heads <= 0 || dr.New_spt <= 0) {
     // Without the drive's own translation there is neither the end-of-drive reserve nor the
     // CHS fields of the entry; a made-up geometry would write fields nothing else agrees with.
-    env_.ui.message(kNoChs);
-    return stopped(DiskStop::refused, kNoChs, false);
+    const Reason why(Why::no_chs_no_partition);
+    env_.ui.message(why.text());
+    return stopped(DiskStop::refused, why, false);
   }
   // A drive reported not ready since the last mount is written to only after it is read again.
   if (st.sec.Sec_error) {
     sectors_.Error_1();
-    return stopped(DiskStop::refused, "the drive was reported not ready: it is read again first", false);
+    return stopped(DiskStop::refused, Reason(Why::drive_not_ready_earlier), false);
   }
   Place p;
-  if (!place(p)) return stopped(DiskStop::no_room, "no place for a partition of 16 MiB or more", false);
+  if (!place(p)) return false;  // place() said why
 
   dr.Part_secs = dr.Part_secs_max = p.count;
   const int result = env_.ui.show_size_dialog(size_dialog_);
-  if (result == SizeDialog::kStop) return stopped(DiskStop::size_stop, "STOP in the size dialog", false);
+  if (result == SizeDialog::kStop) return stopped(DiskStop::size_stop, Reason(Why::size_stopped), false);
   // More clusters than FAT16 numbers would make other systems refuse the volume or take it for
   // FAT32; only sizes near the top of the 32, 64 and 128 sector cluster bands are lowered.
   if (dr.Part_secs == 0 || dr.Part_secs > p.count)  // no size the dialog can give
-    return stopped(DiskStop::size_stop, "the size dialog gave no size that fits", false);
+    return stopped(DiskStop::size_stop, Reason(Why::size_unfit), false);
   p.count = dr.Part_secs = fat16_fit(dr.Part_secs);
   env_.outcome.asked = p.count;
   const std::string question = std::to_string(p.count / 2048) + " MB - rozmiar nowej PARTYCJI \nKONTYNUOWAC ?";
   if (!env_.ui.ask_yes_no(question, kTitle))
-    return stopped(DiskStop::not_confirmed, "the size of the new partition was not confirmed", false);
+    return stopped(DiskStop::not_confirmed, Reason(Why::size_not_confirmed), false);
   if (result != SizeDialog::kAccept)
-    return stopped(DiskStop::size_stop, "the size dialog was closed without FORMATOWANIE !", false);
+    return stopped(DiskStop::size_stop, Reason(Why::size_dialog_closed), false);
 
   // Both ends are converted before anything is changed: a failed conversion writes nothing.
   TableEntry t;
-  if (!table_entry(p, t)) return stopped(DiskStop::refused, "the partition's ends have no CHS form", false);
+  if (!table_entry(p, t)) return stopped(DiskStop::refused, Reason(Why::no_chs_ends), false);
   // A failed write has shown its message (Error_1 or the refusal); the drive may hold part of it.
   if (const SectorResult r = write_table(p, t); !r)
-    return stopped(DiskStop::incomplete, write_failure(r, "the partition table"), true);
+    return stopped(DiskStop::incomplete, write_failure(r, Why::table_not_written), true);
   if (const SectorResult r = write_boot_sector(p); !r)
-    return stopped(DiskStop::incomplete, write_failure(r, "the boot sector"), true);
+    return stopped(DiskStop::incomplete, write_failure(r, Why::boot_sector_not_written), true);
   take_geometry(p);
   // The format records its own reason; the partition's counts are set again behind it.
   format_.Quick_Format();
-  if (format_.stop() != DiskStop::none) stopped(DiskStop::incomplete, "the new volume was not formatted", true);
+  if (format_.stop() != DiskStop::none && stop_ == DiskStop::none) stop_ = DiskStop::incomplete;
   env_.outcome.asked = p.count;
   env_.outcome.done = env_.outcome.ok ? p.count : 0;
   mount_.Odczyt_Partycji();

@@ -5,11 +5,10 @@
 // then mounted again.
 
 #include <cstdint>
-#include <string>
-
 #include "base/clock.h"
 #include "disk/disk_stop.h"
 #include "model/env.h"
+#include "model/reason.h"
 
 namespace vem {
 
@@ -56,12 +55,12 @@ class NewPartition {
     std::uint16_t start_cylsec = 0, end_cylsec = 0;
   };
   bool place(Place& p);
-  bool refuse(const char* message, const char* why);
+  bool refuse(Why why);
   bool table_entry(const Place& p, TableEntry& t);
   SectorResult write_table(const Place& p, const TableEntry& t);
   SectorResult write_boot_sector(const Place& p);
   void take_geometry(const Place& p);
-  bool stopped(DiskStop stop, const std::string& why, bool wrote);
+  bool stopped(DiskStop stop, Reason why, bool wrote);
 
   Env env_;
   SectorTransfers& sectors_;

@@ -19,13 +19,6 @@
 #include "model/controls.h"
 
 namespace vem {
-namespace {
-
-constexpr const char* kNoVolume = "Brak zamontowanej partycji - najpierw Ident PCC/HDD lub RD Part !";
-constexpr const char* kBadGeometry = "Bledna geometria partycji - formatowanie przerwane !";
-
-}  // namespace
-
 std::string volume_label(std::uint16_t drive) {
   std::string label = "DYSK_      ";
   label[5] = drive == 0 ? 'A' : static_cast<char>(0x42 + drive);
@@ -40,19 +33,18 @@ void QuickFormat::register_handlers(HandlerTable& table) {
   table.add(ctl::Button26Click, [this] { Button26Click(); });
 }
 
-// Why the current geometry cannot be formatted, or nullptr. Every write of the format lies
-// behind the partition's first sector, inside Dir_buf's and Fat_buf's reach.
-const char* QuickFormat::refusal() const {
+// Whether the current geometry can be formatted: every write of the format lies behind the
+// partition's first sector, inside Dir_buf's and Fat_buf's reach.
+bool QuickFormat::usable_geometry() const {
   const State& st = env_.st;
   const VolumeState& v = st.vol;
   const std::int32_t fat_secs = lds16(st.Boot_sec.data() + boot_sec::fat_secs);
-  if (!volume_usable(st) || st.sec.Act_drive > 4) return kBadGeometry;
-  if (fat_secs < 1 || fat_secs > static_cast<std::int32_t>(kFatBufSectors)) return kBadGeometry;
-  if (v.Root_secs == 0 || v.Root_secs > kDirBufSectors) return kBadGeometry;
+  if (!volume_usable(st) || st.sec.Act_drive > 4) return false;
+  if (fat_secs < 1 || fat_secs > static_cast<std::int32_t>(kFatBufSectors)) return false;
+  if (v.Root_secs == 0 || v.Root_secs > kDirBufSectors) return false;
   if (v.Fat1_start <= v.Part_start || v.Root_start < v.Fat1_start + 2u * static_cast<std::uint32_t>(fat_secs))
-    return kBadGeometry;
-  if (std::uint64_t{v.Root_start} + v.Root_secs > 0xFFFFFFFFu) return kBadGeometry;
-  return nullptr;
+    return false;
+  return std::uint64_t{v.Root_start} + v.Root_secs <= 0xFFFFFFFFu;
 }
 
 void QuickFormat::put_label_entry() {
@@ -69,10 +61,17 @@ void QuickFormat::put_label_entry() {
 }
 
 // Records why the format stopped (the first reason is the cause); false.
-bool QuickFormat::stopped(DiskStop stop, const std::string& why) {
+bool QuickFormat::stopped(DiskStop stop, Reason why) {
   if (stop_ == DiskStop::none) stop_ = stop;
-  env_.outcome.fail(why);
+  env_.outcome.fail(std::move(why));
   return false;
+}
+
+// Refused before anything is written, with the message that says why.
+bool QuickFormat::refuse(Why why) {
+  const Reason refusal(why);
+  env_.ui.message(refusal.text());
+  return stopped(DiskStop::refused, refusal);
 }
 
 bool QuickFormat::Quick_Format() {
@@ -80,14 +79,11 @@ bool QuickFormat::Quick_Format() {
   VolumeState& v = st.vol;
   Outcome& o = env_.outcome;
   stop_ = DiskStop::none;
-  if (const char* why = refusal()) {
-    env_.ui.message(why);
-    return stopped(DiskStop::refused, why);
-  }
+  if (!usable_geometry()) return refuse(Why::format_bad_geometry);
   // A drive reported not ready since the last mount is written to only after it is read again.
   if (st.sec.Sec_error) {
     sectors_.Error_1();
-    return stopped(DiskStop::refused, "the drive was reported not ready: it is read again first");
+    return stopped(DiskStop::refused, Reason(Why::drive_not_ready_earlier));
   }
   const auto fat_secs = static_cast<std::uint32_t>(lds16(st.Boot_sec.data() + boot_sec::fat_secs));
   o.asked = v.Root_secs + 2 * fat_secs + 1;
@@ -95,13 +91,14 @@ bool QuickFormat::Quick_Format() {
   // Both FATs are rewritten whole: what an earlier operation latched about the old ones must not
   // leave the old FAT behind an emptied root.
   st.sec.Fs_error = 0;
-  if (!directory_.Read_root_DIR()) return stopped(DiskStop::refused, "the root directory could not be read");
+  if (!directory_.Read_root_DIR())
+    return stopped(DiskStop::refused, Reason(Why::root_unread, {}, read_cause(sectors_.failure())));
 
   const std::size_t root_bytes = std::size_t{v.Root_secs} * kSector;
   std::memset(st.Dir_buf.data(), 0, root_bytes);
   std::memcpy(st.Sec_buf.data(), st.Dir_buf.data(), root_bytes);
   if (const SectorResult r = write_checked(st, sectors_, v.Root_start, v.Root_start + v.Root_secs - 1); !r)
-    return stopped(DiskStop::incomplete, write_failure(r, "the root directory"));
+    return stopped(DiskStop::incomplete, write_failure(r, Why::root_not_written));
   o.done += v.Root_secs;
 
   const auto fat_entries = fat_secs * 256u;
@@ -111,16 +108,17 @@ bool QuickFormat::Quick_Format() {
   set_fat_entry(st, 1, kChainEnd);
   // A failed FAT write has shown its message; the label still goes on.
   if (const SectorResult r = writeback_.Zapis_FAT(); !r)
-    stopped(DiskStop::incomplete, write_failure(r, "the FAT"));
+    stopped(DiskStop::incomplete, write_failure(r, Why::fat_not_written));
   else
     o.done += 2 * fat_secs;
 
-  if (!directory_.Read_root_DIR()) return stopped(DiskStop::incomplete, "the emptied root directory could not be read");
+  if (!directory_.Read_root_DIR())
+    return stopped(DiskStop::incomplete, Reason(Why::emptied_root_unread, {}, read_cause(sectors_.failure())));
   put_label_entry();
   std::memcpy(st.Dir_buf.data(), st.Entry_block.data() + kDirEntryAt, kEntry);
   std::memcpy(st.Sec_buf.data(), st.Dir_buf.data(), kSector);
   if (const SectorResult r = write_checked(st, sectors_, v.Root_start, v.Root_start); !r)
-    return stopped(DiskStop::incomplete, write_failure(r, "the volume label"));
+    return stopped(DiskStop::incomplete, write_failure(r, Why::label_not_written));
   o.done += 1;
   return true;
 }
@@ -129,7 +127,7 @@ void QuickFormat::Button26Click() {
   State& st = env_.st;
   stop_ = DiskStop::none;
   if (st.sec.Drive_secs == 0) {
-    stopped(DiskStop::refused, "no drive has been identified");
+    stopped(DiskStop::refused, Reason(Why::no_drive_identified));
     return;
   }
   // Only the geometry a completed mount made for the drive now addressed is formatted. Anything
@@ -137,12 +135,11 @@ void QuickFormat::Button26Click() {
   // written since) could put the root and the label anywhere; a zero Root_start would put the
   // label over the master boot record.
   if (st.vol.Vol_mounted != 1 || st.vol.Vol_drive != st.sec.Act_drive) {
-    env_.ui.message(kNoVolume);
-    stopped(DiskStop::refused, kNoVolume);
+    refuse(Why::no_volume_to_format);
     return;
   }
   if (!env_.ui.ask_yes_no("Zformatowc ?", "FORMATOWANIE")) {
-    stopped(DiskStop::not_confirmed, "the format was not confirmed");
+    stopped(DiskStop::not_confirmed, Reason(Why::format_not_confirmed));
     return;
   }
   Quick_Format();

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "disk/disk_stop.h"
 #include "model/env.h"
+#include "model/reason.h"
 
 namespace vem {
 
@@ -44,9 +45,10 @@ class QuickFormat {
   void reset() { stop_ = DiskStop::none; }
 
  private:
-  const char* refusal() const;
+  bool usable_geometry() const;
   void put_label_entry();
-  bool stopped(DiskStop stop, const std::string& why);
+  bool stopped(DiskStop stop, Reason why);
+  bool refuse(Why why);
 
   Env env_;
   SectorTransfers& sectors_;

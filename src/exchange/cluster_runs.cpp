@@ -1,5 +1,7 @@
 #include "exchange/cluster_runs.h"
 
+#include <algorithm>
+
 #include "records/dir_entries.h"
 
 namespace vem {
@@ -19,10 +21,12 @@ bool live_entry(const DirView& dir, std::size_t i) {
 
 }  // namespace
 
-SharedClusters::SharedClusters(const State& st, DirView dir) : shared_(kFatEntries, false) {
+SharedClusters::SharedClusters(const State& st, DirView dir)
+    : shared_(std::min<std::size_t>(kFatEntries, std::size_t{clus_top(st)} + 2), false) {
   // Each cluster's first holder, by the first cluster of its chain; a walk ends at a cluster
-  // already told shared or already its own (a loop), so every walk ends.
-  std::vector<std::uint16_t> holder(kFatEntries, 0);
+  // already told shared or already its own (a loop), so every walk ends. Both tables reach the
+  // volume's last cluster only: a small volume does not pay for the largest FAT.
+  std::vector<std::uint16_t> holder(shared_.size(), 0);
   for (std::size_t i = 0; i < dir.count() && dir.first(i) != kEndMark; ++i) {
     if (!live_entry(dir, i)) continue;
     const std::uint16_t start = ld16(dir.entry(i) + dir_entry::cluster);

@@ -30,7 +30,7 @@ void add_drive(Session& session, ServerLog& log, bool disk, std::vector<RawFile>
   const std::uint32_t size = session.state().sec.Drive_secs;
   if (!answered || size == 0) {
     log.line("the " + drive + " is not served: " +
-             (answered ? std::string("it reports no sectors") : session.ident().report().failure));
+             (answered ? std::string("it reports no sectors") : session.ident().report().failure.text()));
     return;
   }
   files.push_back({drive + ".img", disk, 0, size, size});

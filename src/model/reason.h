@@ -21,6 +21,52 @@ enum class Why : std::uint16_t {
   // link/, backends/
 
   // disk/
+  recorder_not_connected,   // the link could not be opened for the identification; cause: the link's words
+  ident_link_failed,        // the identification's request or reply failed, the link saying nothing
+  drive_held,               // the drive is larger than a request can address: its size is held
+  no_drive_sectors,         // no drive identified yet (or it has no sectors): nothing to mount
+  table_unread,             // cause: why the read failed
+  boot_sector_unread,
+  fat_unread,
+  root_unread,
+  read_failed,              // a read failed, the link saying nothing more
+  empty_partition_entry,    // the entry's size, start and type as shown
+  partition_past_drive,
+  partition_past_lba28,
+  boot_sector_sector_size,  // the boot sector's fields a mount refuses
+  boot_sector_no_cluster_size,
+  boot_sector_no_reserved,
+  boot_sector_fat_size,
+  boot_sector_root_size,
+  boot_sector_past_partition,
+  boot_sector_fat_too_small,
+  not_fat16,                // the FAT type found
+  ident_failed_no_partition,
+  no_chs_no_partition,
+  drive_too_small,
+  no_partition_before,
+  nothing_behind_previous,
+  too_little_room,
+  drive_not_ready_earlier,
+  size_stopped,
+  size_unfit,
+  size_dialog_closed,
+  partition_not_confirmed,
+  size_not_confirmed,
+  no_chs_ends,
+  table_not_written,        // cause: how the write ended (write_refused, write_not_ready, write_link_failed)
+  boot_sector_not_written,
+  root_not_written,
+  fat_not_written,
+  label_not_written,
+  write_refused,
+  write_not_ready,
+  write_link_failed,
+  emptied_root_unread,
+  format_bad_geometry,
+  no_volume_to_format,
+  no_drive_identified,
+  format_not_confirmed,
 
   // media/
 

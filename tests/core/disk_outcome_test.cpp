@@ -21,8 +21,10 @@ namespace {
 
 constexpr std::uint32_t kCardSecs = 100000;
 constexpr std::uint32_t kOffered = 98867;  // the card's partition: 63 .. the end less 16 x 63 + 63
-const std::string kLink = "the link failed";
-const std::string kNotReady = "the recorder reported the drive not ready";
+// A write of `what` that failed `how`.
+Reason unwritten(Why what, Why how) { return Reason(what, {}, Reason(how)); }
+constexpr Why kLink = Why::write_link_failed;
+constexpr Why kNotReady = Why::write_not_ready;
 
 enum class Fault { none, wrong_reply, not_ready };
 
@@ -53,7 +55,7 @@ class DiskOutcomeTest : public EmuSessionTest {
   }
   // The press's outcome record, and where the operation says it stopped: a failure exactly when
   // there is a reason.
-  void expect_outcome(std::string_view handler, DiskStop stopped, DiskStop stop, const std::string& failure,
+  void expect_outcome(std::string_view handler, DiskStop stopped, DiskStop stop, const Reason& failure,
                       std::uint64_t asked, std::uint64_t done) {
     const Outcome& o = session->outcome();
     EXPECT_EQ(o.handler, handler);
@@ -72,20 +74,20 @@ struct PartitionCase {
   std::deque<bool> answers;  // to the button's question, then the size question
   FaultAt fault;
   DiskStop stop;
-  std::string failure;  // empty: made
+  Reason failure;  // empty: made
   bool size_confirmed;  // the outcome counts the size asked for
 };
 
 TEST_F(DiskOutcomeTest, ANewPartitionSaysWhatItMadeOrWhereAndWhyItStopped) {
   const std::vector<PartitionCase> cases = {
-      {"made", kCardSecs, 6, {true, true}, {}, DiskStop::none, "", true},
+      {"made", kCardSecs, 6, {true, true}, {}, DiskStop::none, {}, true},
       {"No to the button's question",
        kCardSecs,
        6,
        {false},
        {},
        DiskStop::not_confirmed,
-       "the new partition was not confirmed",
+       Reason(Why::partition_not_confirmed),
        false},
       {"No to the size question",
        kCardSecs,
@@ -93,7 +95,7 @@ TEST_F(DiskOutcomeTest, ANewPartitionSaysWhatItMadeOrWhereAndWhyItStopped) {
        {true, false},
        {},
        DiskStop::not_confirmed,
-       "the size of the new partition was not confirmed",
+       Reason(Why::size_not_confirmed),
        true},
       {"STOP in the size dialog",
        kCardSecs,
@@ -101,7 +103,7 @@ TEST_F(DiskOutcomeTest, ANewPartitionSaysWhatItMadeOrWhereAndWhyItStopped) {
        {true, true},
        {},
        DiskStop::size_stop,
-       "STOP in the size dialog",
+       Reason(Why::size_stopped),
        false},
       {"the size dialog closed otherwise",
        kCardSecs,
@@ -109,7 +111,7 @@ TEST_F(DiskOutcomeTest, ANewPartitionSaysWhatItMadeOrWhereAndWhyItStopped) {
        {true, true},
        {},
        DiskStop::size_stop,
-       "the size dialog was closed without FORMATOWANIE !",
+       Reason(Why::size_dialog_closed),
        true},
       {"room for less than 32,768 sectors",
        33900,
@@ -117,16 +119,16 @@ TEST_F(DiskOutcomeTest, ANewPartitionSaysWhatItMadeOrWhereAndWhyItStopped) {
        {true, true},
        {},
        DiskStop::no_room,
-       "fewer than 32768 sectors are free for it",
+       Reason(Why::too_little_room),
        false},
-      {"a drive of 32,768 sectors", 32768, 6, {true, true}, {}, DiskStop::no_room, "the drive is too small", false},
+      {"a drive of 32,768 sectors", 32768, 6, {true, true}, {}, DiskStop::no_room, Reason(Why::drive_too_small), false},
       {"the link fails at the table write",
        kCardSecs,
        6,
        {true, true},
        {Fault::wrong_reply, 1},
        DiskStop::incomplete,
-       "the partition table was not written: " + kLink,
+       unwritten(Why::table_not_written, kLink),
        true},
       {"the drive is not ready at the boot sector write",
        kCardSecs,
@@ -134,7 +136,7 @@ TEST_F(DiskOutcomeTest, ANewPartitionSaysWhatItMadeOrWhereAndWhyItStopped) {
        {true, true},
        {Fault::not_ready, 2},
        DiskStop::incomplete,
-       "the boot sector was not written: " + kNotReady,
+       unwritten(Why::boot_sector_not_written, kNotReady),
        true},
       // Table, boot sector, the format's root read and root write: then the first FAT.
       {"the link fails at the format's FAT write",
@@ -143,7 +145,7 @@ TEST_F(DiskOutcomeTest, ANewPartitionSaysWhatItMadeOrWhereAndWhyItStopped) {
        {true, true},
        {Fault::wrong_reply, 5},
        DiskStop::incomplete,
-       "the FAT was not written: " + kLink,
+       unwritten(Why::fat_not_written, kLink),
        true},
   };
   for (const PartitionCase& c : cases) {
@@ -180,7 +182,7 @@ struct FormatCase {
   bool yes;
   FaultAt fault;
   DiskStop stop;
-  std::string failure;                     // empty: formatted
+  Reason failure;                          // empty: formatted
   std::function<std::uint64_t()> written;  // sectors written; null: nothing is counted
 };
 
@@ -189,14 +191,14 @@ TEST_F(DiskOutcomeTest, QuickFormatSaysWhatItWroteOrWhereAndWhyItStopped) {
   const std::uint32_t fat_requests = (spf + 95) / 96;
   const std::uint64_t all = 64 + 2 * spf + 1;  // root, both FATs, the label's sector
   const std::vector<FormatCase> cases = {
-      {"formatted", true, true, {}, DiskStop::none, "", [&] { return all; }},
-      {"No to the question", true, false, {}, DiskStop::not_confirmed, "the format was not confirmed", nullptr},
+      {"formatted", true, true, {}, DiskStop::none, {}, [&] { return all; }},
+      {"No to the question", true, false, {}, DiskStop::not_confirmed, Reason(Why::format_not_confirmed), nullptr},
       {"nothing mounted",
        false,
        true,
        {},
        DiskStop::refused,
-       "Brak zamontowanej partycji - najpierw Ident PCC/HDD lub RD Part !",
+       Reason(Why::no_volume_to_format),
        nullptr},
       // The root read, then the root write.
       {"the link fails at the root write",
@@ -204,7 +206,7 @@ TEST_F(DiskOutcomeTest, QuickFormatSaysWhatItWroteOrWhereAndWhyItStopped) {
        true,
        {Fault::wrong_reply, 2},
        DiskStop::incomplete,
-       "the root directory was not written: " + kLink,
+       unwritten(Why::root_not_written, kLink),
        [] { return 0; }},
       // The label still goes on behind a failed FAT, as the window's format does.
       {"the link fails at the first FAT",
@@ -212,7 +214,7 @@ TEST_F(DiskOutcomeTest, QuickFormatSaysWhatItWroteOrWhereAndWhyItStopped) {
        true,
        {Fault::wrong_reply, 3},
        DiskStop::incomplete,
-       "the FAT was not written: " + kLink,
+       unwritten(Why::fat_not_written, kLink),
        [] { return 64 + 1; }},
       // Behind both FATs: the root read again, then the label.
       {"the drive is not ready at the label",
@@ -220,7 +222,7 @@ TEST_F(DiskOutcomeTest, QuickFormatSaysWhatItWroteOrWhereAndWhyItStopped) {
        true,
        {Fault::not_ready, 2 + 2 * fat_requests + 2},
        DiskStop::incomplete,
-       "the volume label was not written: " + kNotReady,
+       unwritten(Why::label_not_written, kNotReady),
        [&] { return 64 + 2 * spf; }},
   };
   for (const FormatCase& c : cases) {

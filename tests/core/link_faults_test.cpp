@@ -92,7 +92,7 @@ TEST_F(LinkFaultsTest, AnUnpluggedRecorderIsSeenAtOnceAndPluggingItBackInIsEnoug
   session_->dispatch("Button18Click");
   const IdentReport& id = session_->ident().report();
   EXPECT_FALSE(id.ok);
-  EXPECT_NE(id.failure.find("disconnected"), std::string::npos) << id.failure;
+  EXPECT_NE(id.failure.text().find("disconnected"), std::string::npos) << id.failure;
   EXPECT_NE(form().text("Label5").find("disconnected"), std::string::npos) << form().text("Label5");
   EXPECT_EQ(form().text("Label1"), "Error");
   EXPECT_EQ(tty_->failed_waits, 1u);  // the wait ended at the first call that found the device gone

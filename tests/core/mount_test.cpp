@@ -109,11 +109,13 @@ TEST_F(MountTest, TheReportCarriesTheShownFieldsTheLabelAndWhyNothingMounted) {
     int drive;
     bool found, mounted;
     const char* label;
-    const char* failure;  // the start of it
+    Why why;
+    const char* failure;  // its text
   } cases[] = {
-      {1, true, true, "RECORDINGS ", ""},
-      {2, false, false, "", "empty partition entry (0 kB PS:00000000 ID:00)"},
-      {3, true, false, "", "Bledny Boot Sector"},  // no boot sector behind the entry
+      {1, true, true, "RECORDINGS ", Why::none, ""},
+      {2, false, false, "", Why::empty_partition_entry, "empty partition entry (0 kB PS:00000000 ID:00)"},
+      // No boot sector behind the entry: zero bytes per sector.
+      {3, true, false, "", Why::boot_sector_sector_size, "Bledny Boot Sector: bajtow na sektor rozne od 512 !"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.drive);
@@ -127,8 +129,8 @@ TEST_F(MountTest, TheReportCarriesTheShownFieldsTheLabelAndWhyNothingMounted) {
     EXPECT_EQ(r.system_id, form().text("Edit9"));
     EXPECT_EQ(r.letter, form().text("Edit13"));
     EXPECT_EQ(r.label, c.label);
-    EXPECT_EQ(r.failure.rfind(c.failure, 0), 0u) << r.failure;
-    EXPECT_EQ(r.failure.empty(), c.mounted);
+    EXPECT_EQ(r.failure.code, c.why) << r.failure;
+    EXPECT_EQ(r.failure.text(), c.failure);
     if (c.mounted) {
       EXPECT_EQ(r.sec_per_clus, form().text("Edit10"));
       EXPECT_EQ(r.fat_size, form().text("Edit11"));
@@ -313,7 +315,7 @@ TEST_F(MountTest, AVolumeReachingPastWhatARequestAddressesIsRefused) {
       EXPECT_EQ(st().vol.Vol_mounted, 0);
       ASSERT_EQ(ui.messages.size(), 1u);
       EXPECT_EQ(ui.messages[0], "Partycja poza zasiegiem LBA28 !");
-      EXPECT_EQ(session->mount().report().failure, "Partycja poza zasiegiem LBA28 !");
+      EXPECT_EQ(session->mount().report().failure, Reason(Why::partition_past_lba28));
       EXPECT_EQ(st().link.Link_error, 0);  // refused by the mount, not by the link
     }
   }
@@ -332,7 +334,7 @@ TEST_F(MountWithoutDriveTest, ShowsOnlyTheDriveLetter) {
   EXPECT_EQ(st().sec.Act_drive, 1);
   // The table was never read: nothing of an entry is reported.
   EXPECT_FALSE(session->mount().report().entry_read);
-  EXPECT_EQ(session->mount().report().failure, "the drive reports no sectors");
+  EXPECT_EQ(session->mount().report().failure, Reason(Why::no_drive_sectors));
   // Nothing mounted: MD and DEL have nothing to work on.
   form().set_text("Edit12", "NEW_DIR");
   session->dispatch("Button11Click");

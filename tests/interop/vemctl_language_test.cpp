@@ -32,6 +32,8 @@ TEST(VemctlLanguage, TheLocaleChoosesTheLanguageOfEveryMessage) {
   std::filesystem::create_directories(dir + "tree/Plik.bin");  // a PC folder named as the card's file
   make_pc_file(dir + "tree/Plik.bin/w.txt", 10, 3);
   const std::string device = "--device " + q("emu:" + card.image()) + " ";
+  const std::string small = dir + "small.img";  // a drive too small for any partition
+  ASSERT_EQ(run("truncate -s " + std::to_string(32768 * 512) + " " + q(small)).code, 0);
   const Case cases[] = {
       {"a refusal of the line", "--bogus", "nieznana opcja '--bogus'", "unknown option '--bogus'"},
       {"a path that is not there", device + "ls Nic", "nie ma katalogu 'Nic'", "no directory 'Nic'"},
@@ -43,6 +45,9 @@ TEST(VemctlLanguage, TheLocaleChoosesTheLanguageOfEveryMessage) {
        "1 copied, 0 skipped, 0 failed"},
       {"a note of the tree copy, after the place it is about", device + "put -r " + q(dir + "tree/Plik.bin"),
        "Plik.bin: istnieje jako zbiór, nie katalog", "Plik.bin: exists as a file, not a directory"},
+      {"a reason of the drives", "--device " + q("emu:" + small) + " --yes mkpart",
+       "brak miejsca na nową partycję na pcc: napęd jest za mały",
+       "no room for a new partition on pcc: the drive is too small"},
       {"the help, English in every language", "--help", "Usage: vemctl [OPTION]...", "Usage: vemctl [OPTION]..."},
   };
   for (const char* locale : {kPolish, kEnglish, kScript}) {

@@ -194,6 +194,13 @@ struct Model {
     }
     erase_below(to);
     tree.merge(moved);
+    // What a failed call left either way below the old name stays so below the new one.
+    for (std::set<std::string>* marks : {&unsure, &loose}) {
+      std::set<std::string> followed;
+      for (const std::string& m : *marks)
+        if (under(m, from)) followed.insert(to + m.substr(from.size()));
+      marks->merge(followed);
+    }
   }
 };
 
@@ -319,8 +326,8 @@ class Calls {
     }
     model_.failed(r, {slot.key});
   }
-  // Handles open on a path a rename or an unlink changes are no longer followed; true when
-  // there was one.
+  // Handles open on a path a rename, an unlink or a truncate by path changes are no longer
+  // followed; true when there was one.
   bool lose_handles(const std::string& key) {
     bool held = false;
     for (Slot& s : slots_)
@@ -335,6 +342,9 @@ class Calls {
   void truncate_path(const char* p, std::uint64_t size) {
     const std::string key = key_of(p);
     const int r = folder_.truncate(p, size, nullptr);
+    // A handle open on the file puts at its close what it holds, which the new size may or may
+    // not be part of (a clean one puts nothing).
+    lose_handles(key);
     if (r != 0) return model_.failed(r, {key});
     Entry& e = model_.tree[key];
     e.bytes.resize(size, '\0');

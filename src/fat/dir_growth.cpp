@@ -35,29 +35,31 @@ void extend_dir_buf(State& st, const Growth& g) {
 
 namespace {
 
-// Adds a cleared cluster to the end of the subdirectory's chain. False, with nothing linked,
-// when the directory cannot grow or a write failed.
-bool grow(State& st, Writeback& writeback, SectorTransfers& sectors) {
+enum class Grown { yes, cannot, write_failed };
+
+// Adds a cleared cluster to the end of the subdirectory's chain; nothing is linked when the
+// directory cannot grow or a write failed.
+Grown grow(State& st, Writeback& writeback, SectorTransfers& sectors) {
   const std::optional<Growth> g = next_growth(st);
-  if (!g) return false;
+  if (!g) return Grown::cannot;
   const std::uint32_t spc = st.vol.Sec_per_clus;
   FatTable fat = fat_table(st);
   fat.set(g->cluster, 0xFFFF);
-  if (!writeback.Zapis_FAT()) return false;
+  if (!writeback.Zapis_FAT()) return Grown::write_failed;
   std::memset(st.Sec_buf.data(), 0, std::size_t{spc} * kSector);
   const std::uint32_t first = cluster_lba(st, g->cluster);
-  if (!write_checked(st, sectors, first, first + spc - 1)) return false;
+  if (!write_checked(st, sectors, first, first + spc - 1)) return Grown::write_failed;
   fat.set(g->last, g->cluster);
-  if (!writeback.Zapis_FAT()) return false;
+  if (!writeback.Zapis_FAT()) return Grown::write_failed;
 
   extend_dir_buf(st, *g);
   for (std::uint32_t j = 0; j < spc; ++j) dir_sector_known(st, g->held + j, first + j);
-  return true;
+  return Grown::yes;
 }
 
 }  // namespace
 
-SlotRun room_for_name(Env env, Lookup& lookup, Writeback& writeback, SectorTransfers& sectors, int lfn_count) {
+std::optional<SlotRun> room_for_name(Env env, Lookup& lookup, Writeback& writeback, SectorTransfers& sectors, int lfn_count) {
   State& st = env.st;
   const std::uint8_t fs_error = st.sec.Fs_error;
   SlotRun run = lookup.Slot_run(lfn_count);
@@ -66,7 +68,9 @@ SlotRun room_for_name(Env env, Lookup& lookup, Writeback& writeback, SectorTrans
   // directory not grow, the search's verdict stands.
   const std::uint8_t verdict = st.sec.Fs_error;
   st.sec.Fs_error = fs_error;
-  if (!grow(st, writeback, sectors)) {
+  const Grown grown = grow(st, writeback, sectors);
+  if (grown == Grown::write_failed) return std::nullopt;  // the drive failed, not the search
+  if (grown == Grown::cannot) {
     st.sec.Fs_error = static_cast<std::uint8_t>(st.sec.Fs_error | verdict);
     return run;
   }

@@ -9,7 +9,7 @@
 // with next_growth and extend_dir_buf, and writes the cleared cluster before its FAT instead.
 // Reads: Dir_buf, Dir_count, In_subdir, Clus_list, Dir_cut, Fat_buf, the geometry. Leaves: with
 // growth, Dir_buf, Dir_count and Clus_list one cluster longer and Fs_error as it was before the
-// failed search; without, what Slot_run leaves.
+// failed search; without, what Slot_run leaves; nullopt when a write of the growth failed.
 
 #include <cstdint>
 #include <optional>
@@ -36,6 +36,6 @@ std::optional<Growth> next_growth(State& st);
 // Dir_buf, Clus_list and Dir_count one cleared cluster longer (the FAT and the drive untouched).
 void extend_dir_buf(State& st, const Growth& g);
 
-SlotRun room_for_name(Env env, Lookup& lookup, Writeback& writeback, SectorTransfers& sectors, int lfn_count);
+std::optional<SlotRun> room_for_name(Env env, Lookup& lookup, Writeback& writeback, SectorTransfers& sectors, int lfn_count);
 
 }  // namespace vem

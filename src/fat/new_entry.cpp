@@ -31,9 +31,9 @@ EntryMaker::EntryMaker(Env env, SectorTransfers& sectors, Lookup& lookup, NewNam
 // write of the short entry's sector. Otherwise it takes none of them: its new slots are written
 // before the old entry is removed, and a slot shared by both would be overwritten first, leaving
 // neither entry after a stop between the two writes. The old entry is live while they are found.
-SlotRun EntryMaker::room(const NewEntry& entry, bool in_old_slots) {
+std::optional<SlotRun> EntryMaker::room(const NewEntry& entry, bool in_old_slots) {
   const Removal* old = entry.replaces;
-  if (in_old_slots) return {true, old->first, old->index};
+  if (in_old_slots) return SlotRun{true, old->first, old->index};
   return room_for_name(env_, lookup_, writeback_, sectors_, env_.st.names.Lfn_count);
 }
 
@@ -74,9 +74,9 @@ EntryResult EntryMaker::make(const NewEntry& entry, const EntryPayload& payload,
   std::uint32_t time = 0, date = 0;
   dos_stamp(entry.time, time, date);
   const bool grouped = group_ && !entry.replaces;
-  std::optional<SlotRun> found = grouped ? room_in_group() : std::optional<SlotRun>(room(entry, in_old_slots));
+  std::optional<SlotRun> found = grouped ? room_in_group() : room(entry, in_old_slots);
   if (old && !in_old_slots) mark_old(false);
-  if (!found) return {End::dir_failed, false, 0, result.alias};  // the cleared cluster was not written
+  if (!found) return {End::dir_failed, false, 0, result.alias};  // a write of the directory's growth failed
   const SlotRun run = *found;
   if (!run.ok) return {End::no_room, false, 0, result.alias};
   result.first_slot = run.first;

@@ -117,7 +117,7 @@ class EntryMaker {
 
  private:
   EntryResult make(const NewEntry& entry, const EntryPayload& payload, std::optional<std::uint16_t> chain);
-  SlotRun room(const NewEntry& entry, bool in_old_slots);
+  std::optional<SlotRun> room(const NewEntry& entry, bool in_old_slots);
   // Room in a group: a subdirectory grows in memory, its cleared cluster going out with the
   // group's data, before the commit's FAT links it; nullopt when that write failed.
   std::optional<SlotRun> room_in_group();

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -107,6 +108,27 @@ TEST_F(TtyDriverTest, AwaitReturnsOneQueryWhenTheBytesAreThere) {
   EXPECT_EQ(tty_->await_status(8, queries_for_ms(5000), s, st), 1u);
   EXPECT_EQ(s.rx, 8u);
   EXPECT_EQ(tty_->await_status(9, 0, s, st), 0u);
+}
+
+// The far side gone in the middle of a read (the pseudo-terminal's master closed, as an unplugged
+// adapter's line reads EIO): the read ends at once with what came, as a disconnect, not as a
+// timeout or a plain I/O error, and the next status query says the same.
+TEST_F(TtyDriverTest, TheFarSideClosedDuringAReadIsADisconnect) {
+  far_side_writes(Bytes(3, 'x'));
+  std::thread closer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::close(master_);
+  });
+  Bytes got(8);
+  std::uint32_t n = 0;
+  const std::uint32_t st = tty_->read(got.data(), 8, n);
+  closer.join();
+  master_ = -1;
+  EXPECT_EQ(st, status::disconnected) << tty_->last_error();
+  EXPECT_EQ(n, 3u);
+  EXPECT_NE(tty_->last_error().find("disconnected"), std::string::npos) << tty_->last_error();
+  QueueStatus s;
+  EXPECT_EQ(tty_->get_status(s), status::disconnected);
 }
 
 // A pseudo-terminal keeps exclusive mode past its last close; left set, it would refuse every

@@ -66,6 +66,8 @@ TEST(Revival, EveryStateAProgramCanLeaveTheRecorderInIsUndoneWithoutAWrite) {
       {"a sector write of the master boot record but its last byte, behind its data",
        bytes(Pkt_buf_wr(1)) + fill(512) + first(Pkt_sec_wr(1, 0, false), 7), 8, true},
       {"three bytes of a sector read", first(Pkt_sec_rd(1, 0, false), 3), 0, true},
+      // One byte held: the packet boundary is found only at the last of the eight tries.
+      {"one byte of a sector read", first(Pkt_sec_rd(1, 0, false), 1), 0, true},
       {"a buffer read never fetched", bytes(Pkt_buf_rd(96)), 0, false},
   };
   for (const Case& c : cases) {

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <regex>
 
+#include "base/cp1250.h"
 #include "model/state.h"
+#include "support/fault_judge.h"
 #include "support/mtools.h"
 #include "support/tools.h"
 #include "support/volume_session.h"
@@ -170,6 +172,75 @@ TEST_F(DirGrowthTest, AStopAtAnyRequestOfTheGrowthLeavesAtMostALostCluster) {
       const std::vector<std::string> remarks = vol->fsck_remarks();
       EXPECT_TRUE(at_most_lost_clusters(remarks)) << "stop at request " << n << ":\n"
                                                   << ::testing::PrintToString(remarks);
+    }
+  }
+}
+
+// One-shot faults, the link staying up: a wrong reply or a not-ready answer at each request of a
+// growth under MD and under "<", into a subdirectory of two-sector clusters with one slot free.
+// MD's growth takes a cluster a deleted file left full of bytes; "<" puts A.TXT into the last
+// slot and a hole of its size, so that B.TXT's growth sends A's data out before its cleared
+// cluster. MD either fails or leaves its directory listed, "<" lists each file whole or tells it
+// is not listed, neither calls the directory full (it could grow), and the card has nothing
+// worse than lost clusters.
+TEST_F(DirGrowthTest, AOneShotFaultAtAnyRequestOfAGrowthIsToldAndLeavesTheCardSound) {
+  vol = std::make_unique<ToolVolume>(dir + "card.img", 20000, 2);  // 32 entries a cluster
+  ASSERT_TRUE(vol->mkdir("FULL"));
+  for (int i = 0; i < 29; ++i) ASSERT_TRUE(vol->put("FULL/F" + std::to_string(i) + ".TXT", 10));
+  make_pc_file(pc + "junk", 2048, 7);
+  ASSERT_EQ(vol->sh("mcopy " + q(pc + "junk") + " " + vol->on("JUNK.BIN")).code, 0);
+  ASSERT_TRUE(vol->put("KEEP.BIN", 100));
+  ASSERT_EQ(vol->sh("mdel " + vol->on("JUNK.BIN")).code, 0);  // its two clusters are the first free ones
+  const Tree before = volume_tree(vol->image() + "@@63S");
+  const std::string image = vol->image(), pristine = dir + "pristine.img";
+  fs::copy_file(image, pristine, fs::copy_options::overwrite_existing);
+
+  struct Fault {
+    const char* name;
+    std::uint32_t emu::Faults::*at;
+  };
+  for (const bool by_md : {true, false}) {
+    for (const Fault fault : {Fault{"wrong reply", &emu::Faults::wrong_reply_at},
+                              Fault{"not ready", &emu::Faults::not_ready_at}}) {
+      auto run_op = [&](emu::Faults faults, std::uint32_t& before_op) {
+        fs::copy_file(pristine, image, fs::copy_options::overwrite_existing);
+        data.clear();
+        mount(faults);
+        EXPECT_TRUE(vs->enter("FULL"));
+        before_op = vs->recorder().sector_requests();
+        by_md ? md("Nowy katalog") : put({{"A.TXT", 2000}, {"B.TXT", 3000}});
+        return vs->recorder().sector_requests() - before_op;
+      };
+      std::uint32_t before_op = 0;
+      const std::uint32_t requests = run_op({}, before_op);
+      ASSERT_EQ(clusters_of("FULL"), 2u);
+      for (std::uint32_t k = 1; k <= requests; ++k) {
+        const std::string at = std::string(by_md ? "MD" : "<") + ", " + fault.name + " at request " + std::to_string(k);
+        emu::Faults faults;
+        faults.*fault.at = before_op + k;
+        std::uint32_t unused = 0;
+        run_op(faults, unused);
+        const std::vector<ItemReport> items = vs->s().outcome().items;
+        vs.reset();
+        Tree after = volume_tree(image + "@@63S");
+        ASSERT_EQ(items.size(), by_md ? 1u : 2u) << at;
+        for (const ItemReport& item : items) {
+          const std::string path = "FULL/" + to_utf8(item.item) + (by_md ? "/" : "");
+          const std::string bytes = by_md ? "" : data[to_utf8(item.item)];
+          EXPECT_NE(item.result, ItemResult::no_room) << at << ": " << path << " " << item.why;
+          if (item.result == ItemResult::done) {
+            EXPECT_TRUE(after.contains(path) && after[path] == bytes) << at << ": " << path << " said done";
+          } else if (item.result != ItemResult::unknown) {
+            EXPECT_FALSE(after.contains(path)) << at << ": " << path << " said not done (" << item.why << ")";
+            EXPECT_FALSE(item.why.empty()) << at << ": " << path;
+          }
+          after.erase(path);
+        }
+        EXPECT_EQ(after, before) << at;
+        vol->fsck();  // cuts the volume out of the image for the judges
+        EXPECT_EQ(remarks_beyond_lost_clusters(image + ".part"), std::vector<std::string>{}) << at;
+        EXPECT_EQ(entries_behind_end_mark(image + ".part"), std::vector<std::string>{}) << at;
+      }
     }
   }
 }

@@ -75,6 +75,57 @@ enum class Why : std::uint16_t {
   // exchange/
 
   // folder/, app/
+  folder_gone,          // a step found the link gone: every call fails from then on
+  folder_card_changed,  // a step found the drive not ready: every call fails until mounted again
+  card_not_ready,
+  reading_sectors,      // the steps of the folder, each with the reason it failed
+  writing_sectors,
+  reading_fat_again,
+  reading_directory,
+  writing_file,
+  writing_entry,
+  finishing_rename,
+  freeing_old_chain,
+  deleting_entry,
+  making_directory,
+  directory_not_whole,
+  old_entry_kept,
+  file_not_on_card,
+  old_chain_shared,
+  entry_note,
+  no_scratch_folder,
+  renaming_entry,
+  writing_long_name,
+  setting_time,
+  setting_read_only,
+  rename_not_done,
+  made_without_long_name,
+  name_listed_already,
+  no_write_gathered,
+  clusters_may_stay_taken,
+  file_not_written,
+  directory_outside_volume,
+  directory_chain_damaged,
+  file_chain_short,
+  serving,
+  folder_not_set_up,
+  folder_not_mounted,
+  no_signals,
+  no_background,
+  folder_stopped,
+  card_table_not_read,  // the raw drives
+  disk_table_not_read,
+  card_without_table,
+  disk_without_table,
+  card_not_served,
+  disk_not_served,
+  no_sectors_reported,
+  partition_past_end,
+  partition_cut,
+  card_sectors_not_read,
+  disk_sectors_not_read,
+  card_sectors_not_written,
+  disk_sectors_not_written,
 
   count_,  // not a reason: the number of codes
 };

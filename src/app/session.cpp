@@ -20,7 +20,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       sectors_(env_, link_, buffers_),
       ident_(env_, link_),
       raw_files_(env_, buffers_, sectors_),
-      chs_(env_),
+      chs_(*state_),
       names_(env_),
       directory_(env_, sectors_, names_),
       lookup_(env_, names_),

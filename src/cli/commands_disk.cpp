@@ -12,10 +12,12 @@
 #include "cli/core_texts.h"
 #include "cli/messages.h"
 #include "cli/disk_actions.h"
+#include "disk/boot_sector.h"
 #include "disk/disk_stop.h"
 #include "disk/mount.h"
 #include "disk/new_partition.h"
 #include "disk/quick_format.h"
+#include "disk/size_dialog.h"
 #include "fat/allocation.h"
 #include "model/outcome.h"
 #include "model/state.h"
@@ -56,13 +58,22 @@ int mkpart(Cli& c, std::vector<std::string>& args) {
   // shown (mounted) once the new one is made.
   if (!c.identify_drive()) return c.ident_failed();
 
-  if (c.opt.yes) c.ui.answers["Nowa Partycja"] = Answer::yes;
+  // The questions the window asks, answered by --yes, else asked on a terminal.
+  const auto yes = [&c](const std::string& question) {
+    return c.opt.yes || c.ui.ask_yes_no(question, kPartitionTitle);
+  };
+  PartitionChoice choice;
+  choice.confirmed = yes(partition_question(static_cast<std::uint16_t>(drive)));
   DialogOutcome dialog;
-  c.ui.size_dialog_action = size_dialog_action(c.session.state().drive, size_mb, dialog);
-  c.press(partition_button(drive));
-  c.ui.size_dialog_action = nullptr;
+  choice.size = [&](std::uint32_t largest) {
+    SizeChoice size = chosen_size(largest, size_mb, dialog);
+    if (size.result != SizeDialog::kStop) size.confirmed = yes(size_question(fat16_fit(size.sectors)));
+    return size;
+  };
+  NewPartition& partition = c.session.new_partition();
+  c.session.run(ctl::kPartitionClick[drive], [&] { partition.make(static_cast<std::uint16_t>(drive), choice); });
   const Outcome& o = c.session.outcome();
-  if (!o.ok) switch (c.session.new_partition().stop()) {
+  if (!o.ok) switch (partition.stop()) {
       case DiskStop::not_confirmed:
         return c.fail(_("the new partition was not confirmed (answer Yes, or give --yes)"));
       case DiskStop::no_room:
@@ -89,10 +100,13 @@ int format(Cli& c, std::vector<std::string>& args) {
   const int drive = drive_number(c.opt.drive);
   if (drive < 0) return usage_error(kFormatUsage);
   if (!c.identify_drive()) return c.ident_failed();
-  if (c.opt.yes) c.ui.answers["FORMATOWANIE"] = Answer::yes;
-  c.press(ctl::Button26Click);
+  QuickFormat& quick_format = c.session.quick_format();
+  // The window asks only when there is a volume to format.
+  const bool confirmed =
+      quick_format.volume_ready() && (c.opt.yes || c.ui.ask_yes_no(kFormatQuestion, kFormatTitle));
+  c.session.run(ctl::Button26Click, [&] { quick_format.format_mounted(confirmed); });
   const Outcome& o = c.session.outcome();
-  if (!o.ok) switch (c.session.quick_format().stop()) {
+  if (!o.ok) switch (quick_format.stop()) {
       case DiskStop::not_confirmed:
         return c.fail(_("the format was not confirmed (answer Yes, or give --yes)"));
       case DiskStop::incomplete:

@@ -60,7 +60,7 @@ void answer_overwrite(Cli& c) {
 
 void print_notes(Cli& c, const CopyReport& r) {
   c.ui.end_progress();
-  for (const std::string& note : r.notes) warn(shown_core(note));
+  for (const Reason& note : r.notes) warn(for_terminal(told(note)));
 }
 
 // The save dialog after No: the preset's name with the first letter "B".."S" that names no PC
@@ -97,7 +97,8 @@ std::uint64_t bytes_copied(const CopyReport& r) {
 
 // Why an item stopped, in the person's terms: a copy that Ctrl-C stopped was interrupted.
 std::string stop_reason(const Cli& c, const ItemReport& item) {
-  if (c.ui.interrupted() && item.why.text().starts_with("ABORT pressed")) return _("interrupted");
+  const bool aborted = item.why.code == Why::copy_aborted || item.why.code == Why::get_aborted_in_file;
+  if (c.ui.interrupted() && aborted) return _("interrupted");
   return for_terminal(told(item.why));
 }
 

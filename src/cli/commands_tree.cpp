@@ -54,7 +54,7 @@ struct Totals {
 
 void print_notes(const TreeReport& r, Cli& c) {
   c.ui.end_progress();
-  for (const std::string& note : r.notes) std::cerr << "vemctl: " << shown_core(note) << "\n";
+  for (const Reason& note : r.notes) std::cerr << "vemctl: " << for_terminal(told(note)) << "\n";
 }
 
 // The progress line counts the bytes of the whole tree.

@@ -65,6 +65,7 @@ bool Ident::identify(bool disk) {
   State& st = env_.st;
   FormModel& form = env_.form;
   report_ = {};
+  report_.disk = disk;
   env_.outcome.asked = kIdentBytes;
   if (!link_usable()) return failed(Reason(Why::recorder_not_connected, {}, Reason(link_.failure())));
   form.set_text(ctl::Label1, "REQ_RD");

@@ -20,6 +20,7 @@ class Link;
 // What the last identification found, apart from the mount that the buttons run after it.
 struct IdentReport {
   bool ok = false;
+  bool disk = false;                 // the disk was asked, not the card
   Reason failure;                    // why it failed (the link's own reason, as a rule), empty when ok
   std::string model;                 // as received, cut at its first zero byte; blanks kept
   std::string serial;                // likewise

@@ -31,7 +31,6 @@ constexpr std::uint32_t kMinDriveSecs = 32768;  // a drive this small gets no pa
 constexpr std::uint32_t kMinOffer = 32768;      // nor a place with less room than this
 constexpr std::uint32_t kFirstSec = 63;         // the card's and HDD1's partition start here
 constexpr std::uint8_t kPartType = 0x0E;
-constexpr const char* kTitle = "Nowa Partycja";
 constexpr const char* kQuestions[] = {"Nowa PARTYCJA A: ?", "Nowa PARTYCJA C: ?", "Nowa PARTYCJA D: ?",
                                       "Nowa PARTYCJA E: ?", "Nowa PARTYCJA F: ?"};
 
@@ -42,6 +41,12 @@ std::string hex2(const char* prefix, unsigned value) {
 }
 
 }  // namespace
+
+std::string partition_question(std::uint16_t drive) { return drive <= 4 ? kQuestions[drive] : ""; }
+
+std::string size_question(std::uint32_t sectors) {
+  return std::to_string(sectors / 2048) + " MB - rozmiar nowej PARTYCJI \nKONTYNUOWAC ?";
+}
 
 NewPartition::NewPartition(Env env, SectorTransfers& sectors, Ident& ident, Chs& chs, QuickFormat& format, Mount& mount,
                            SizeDialog& size_dialog, const Clock& clock)
@@ -60,28 +65,47 @@ void NewPartition::register_handlers(HandlerTable& table) {
 }
 
 void NewPartition::partition_button(std::uint16_t drive) {
+  PartitionChoice choice;
+  const bool identified = drive == 0 ? ident_.IdentPCC() : ident_.IdentHDD();
+  choice.confirmed = identified && env_.ui.ask_yes_no(partition_question(drive), kPartitionTitle);
+  choice.size = [this](std::uint32_t largest) { return ask_size(largest); };
+  make(drive, choice);
+}
+
+// The size dialog, shown with the largest size; then, unless STOP, the question at the size it gave.
+SizeChoice NewPartition::ask_size(std::uint32_t largest) {
+  DriveState& dr = env_.st.drive;
+  dr.Part_secs = dr.Part_secs_max = largest;
+  SizeChoice size{env_.ui.show_size_dialog(size_dialog_), dr.Part_secs, false};
+  if (size.result != SizeDialog::kStop)
+    size.confirmed = env_.ui.ask_yes_no(size_question(fat16_fit(size.sectors)), kPartitionTitle);
+  return size;
+}
+
+bool NewPartition::make(std::uint16_t drive, const PartitionChoice& choice) {
   State& st = env_.st;
   const std::uint16_t previous = st.sec.Act_drive;
   stop_ = DiskStop::none;
   st.sec.Act_drive = drive;
-  const bool identified = drive == 0 ? ident_.IdentPCC() : ident_.IdentHDD();
   // The press's counts are the partition's sectors, not the identification's bytes before it.
   env_.outcome.asked = env_.outcome.done = 0;
+  const IdentReport& id = ident_.report();
   bool wrote = false;
-  if (!identified) {
+  if (!id.ok || id.disk != (drive != 0)) {
     // Drive_secs and the geometry would still be the other drive's, or stale.
     const Reason why(Why::ident_failed_no_partition);
     env_.ui.message(why.text());
     stopped(DiskStop::refused, why, false);
-  } else if (env_.ui.ask_yes_no(kQuestions[drive], kTitle)) {
+  } else if (choice.confirmed) {
     st.drive.New_heads = drive == 0 ? st.drive.Pcc_heads : st.drive.Hdd_heads;
     st.drive.New_spt = drive == 0 ? st.drive.Pcc_spt : st.drive.Hdd_spt;
-    wrote = NowaPartycja();
+    wrote = NowaPartycja(choice.size);
   } else {
     stopped(DiskStop::not_confirmed, Reason(Why::partition_not_confirmed), false);
   }
   // Nothing written: the drive addressed is again the one of the volume in memory.
   if (!wrote) st.sec.Act_drive = previous;
+  return wrote;
 }
 
 // Where the partition of Act_drive goes and the largest size it may have; false (nothing
@@ -121,14 +145,13 @@ bool NewPartition::place(Place& p) {
 }
 
 bool NewPartition::table_entry(const Place& p, TableEntry& t) {
-  DriveState& dr = env_.st.drive;
   const std::uint16_t d = env_.st.sec.Act_drive;
-  if (!chs_.LBA_CHS(p.first, d)) return false;
-  t.start_head = static_cast<std::uint8_t>(dr.Chs_head);
-  t.start_cylsec = chs_.CHS_CylSec();
-  if (!chs_.LBA_CHS(p.first + p.count - 1, d)) return false;
-  t.end_head = static_cast<std::uint8_t>(dr.Chs_head);
-  t.end_cylsec = chs_.CHS_CylSec();
+  const std::optional<ChsAddress> start = chs_.LBA_CHS(p.first, d), end = chs_.LBA_CHS(p.first + p.count - 1, d);
+  if (!start || !end) return false;
+  t.start_head = static_cast<std::uint8_t>(start->head);
+  t.start_cylsec = CHS_CylSec(*start);
+  t.end_head = static_cast<std::uint8_t>(end->head);
+  t.end_cylsec = CHS_CylSec(*end);
   return true;
 }
 
@@ -193,7 +216,7 @@ bool NewPartition::refuse(Why why) {
   return stopped(DiskStop::no_room, no_room, false);
 }
 
-bool NewPartition::NowaPartycja() {
+bool NewPartition::NowaPartycja(const std::function<SizeChoice(std::uint32_t largest)>& size) {
   State& st = env_.st;
   DriveState& dr = st.drive;
   if (st.sec.Drive_secs <= kMinDriveSecs) return refuse(Why::drive_too_small);
@@ -212,19 +235,16 @@ bool NewPartition::NowaPartycja() {
   Place p;
   if (!place(p)) return false;  // place() said why
 
-  dr.Part_secs = dr.Part_secs_max = p.count;
-  const int result = env_.ui.show_size_dialog(size_dialog_);
-  if (result == SizeDialog::kStop) return stopped(DiskStop::size_stop, Reason(Why::size_stopped), false);
+  const SizeChoice chosen = size ? size(p.count) : SizeChoice{};
+  if (chosen.result == SizeDialog::kStop) return stopped(DiskStop::size_stop, Reason(Why::size_stopped), false);
   // More clusters than FAT16 numbers would make other systems refuse the volume or take it for
   // FAT32; only sizes near the top of the 32, 64 and 128 sector cluster bands are lowered.
-  if (dr.Part_secs == 0 || dr.Part_secs > p.count)  // no size the dialog can give
+  if (chosen.sectors == 0 || chosen.sectors > p.count)  // no size the dialog can give
     return stopped(DiskStop::size_stop, Reason(Why::size_unfit), false);
-  p.count = dr.Part_secs = fat16_fit(dr.Part_secs);
+  p.count = fat16_fit(chosen.sectors);
   env_.outcome.asked = p.count;
-  const std::string question = std::to_string(p.count / 2048) + " MB - rozmiar nowej PARTYCJI \nKONTYNUOWAC ?";
-  if (!env_.ui.ask_yes_no(question, kTitle))
-    return stopped(DiskStop::not_confirmed, Reason(Why::size_not_confirmed), false);
-  if (result != SizeDialog::kAccept)
+  if (!chosen.confirmed) return stopped(DiskStop::not_confirmed, Reason(Why::size_not_confirmed), false);
+  if (chosen.result != SizeDialog::kAccept)
     return stopped(DiskStop::size_stop, Reason(Why::size_dialog_closed), false);
 
   // Both ends are converted before anything is changed: a failed conversion writes nothing.

@@ -2,9 +2,13 @@
 // A new primary partition: on the card (entry 1) or as HDD1..HDD4 of the disk (entries 1..4),
 // of type 0x0E, placed behind the partition before it, sized in the size dialog, with a fresh
 // FAT16 boot sector and a quick-formatted empty volume; the partition chosen by Drive_nr is
-// then mounted again.
+// then mounted again. What a person chooses (go ahead, the size, go ahead at that size) is an
+// input: the window's button asks with its dialogs, the command line gives its flags.
 
 #include <cstdint>
+#include <functional>
+#include <string>
+
 #include "base/clock.h"
 #include "disk/disk_stop.h"
 #include "model/env.h"
@@ -20,24 +24,49 @@ class QuickFormat;
 class SectorTransfers;
 class SizeDialog;
 
+// The title of the two questions, and their texts.
+constexpr const char* kPartitionTitle = "Nowa Partycja";
+std::string partition_question(std::uint16_t drive);  // "Nowa PARTYCJA A: ?" .. "Nowa PARTYCJA F: ?"
+std::string size_question(std::uint32_t sectors);     // "N MB - rozmiar nowej PARTYCJI \nKONTYNUOWAC ?"
+
+// The size chosen for a new partition: how the size dialog ended, the sectors it gave, and the
+// answer to size_question for those sectors once fitted to FAT16 (fat16_fit).
+struct SizeChoice {
+  int result = 0;  // SizeDialog::kAccept, kStop, or anything else for a dialog closed otherwise
+  std::uint32_t sectors = 0;
+  bool confirmed = false;
+};
+
+// What a person chose for a new partition.
+struct PartitionChoice {
+  bool confirmed = false;  // Yes to partition_question
+  // The size for the largest one the drive offers (the window shows the size dialog with it).
+  std::function<SizeChoice(std::uint32_t largest)> size;
+};
+
 class NewPartition {
  public:
   NewPartition(Env env, SectorTransfers& sectors, Ident& ident, Chs& chs, QuickFormat& format, Mount& mount,
                SizeDialog& size_dialog, const Clock& clock);
   void register_handlers(HandlerTable& table);
 
-  // The partition of Act_drive with New_heads x New_spt. True once it has begun to write (the
-  // partition table); false when it stopped before writing anything.
+  // The partition of Act_drive with New_heads x New_spt, of the size `size` chooses. True once it
+  // has begun to write (the partition table); false when it stopped before writing anything.
   // Reads: Act_drive, Drive_secs, New_heads, New_spt, Sec_error, the drive's geometry (LBA_CHS).
-  // Leaves: Part_secs, Part_secs_max (the size dialog's), Chs_* of the last end converted;
-  // HDD2..HDD4 Fs_error = 0, the disk's table in Mbr_sec and Sec_error = 0 after reading it. Once
+  // Leaves: HDD2..HDD4 Fs_error = 0, the disk's table in Mbr_sec and Sec_error = 0 after reading it. Once
   // writing begins: the new table in Mbr_sec, Vol_mounted = 0, the new Boot_sec, Sec_buf,
   // First_sec/Last_sec, Part_start, Sec_per_clus, Edit10/11, the geometry (set_geometry), then what
   // Quick_Format and Odczyt_Partycji leave. The outcome's asked, done and failure, and stop().
-  bool NowaPartycja();
-  // Button31..Button35: "Partycja PCC", "Partycja HDD1" .. "Partycja HDD4".
-  // Leaves: what the identification leaves (Drive_nr = 0 for the card), New_heads and New_spt (on
-  // Yes), what NowaPartycja leaves; Act_drive = drive once writing began, else as it was.
+  bool NowaPartycja(const std::function<SizeChoice(std::uint32_t largest)>& size);
+  // The partition of `drive` (0 the card, 1..4 HDD1..HDD4) as chosen, on the drive the caller has
+  // just identified; refused when that identification failed or was of the other drive.
+  // Reads: the identification's report. Leaves: New_heads and New_spt (when confirmed), what
+  // NowaPartycja leaves; Act_drive = drive once writing began, else as it was. True once it wrote.
+  bool make(std::uint16_t drive, const PartitionChoice& choice);
+  // Button31..Button35: "Partycja PCC", "Partycja HDD1" .. "Partycja HDD4": identifies the drive,
+  // asks partition_question, shows the size dialog, asks size_question, then make().
+  // Leaves: what the identification leaves (Drive_nr = 0 for the card), Part_secs and
+  // Part_secs_max (the size dialog's), what make leaves.
   void partition_button(std::uint16_t drive);
   // Where the last press stopped; its words are in the press's Outcome, with the size confirmed
   // (asked) and the size made (done) in sectors.
@@ -54,6 +83,7 @@ class NewPartition {
     std::uint8_t start_head = 0, end_head = 0;
     std::uint16_t start_cylsec = 0, end_cylsec = 0;
   };
+  SizeChoice ask_size(std::uint32_t largest);
   bool place(Place& p);
   bool refuse(Why why);
   bool table_entry(const Place& p, TableEntry& t);

@@ -123,10 +123,16 @@ bool QuickFormat::Quick_Format() {
   return true;
 }
 
-void QuickFormat::Button26Click() {
-  State& st = env_.st;
+bool QuickFormat::volume_ready() const {
+  const State& st = env_.st;
+  return st.sec.Drive_secs != 0 && st.vol.Vol_mounted == 1 && st.vol.Vol_drive == st.sec.Act_drive;
+}
+
+void QuickFormat::Button26Click() { format_mounted(volume_ready() && env_.ui.ask_yes_no(kFormatQuestion, kFormatTitle)); }
+
+void QuickFormat::format_mounted(bool confirmed) {
   stop_ = DiskStop::none;
-  if (st.sec.Drive_secs == 0) {
+  if (env_.st.sec.Drive_secs == 0) {
     stopped(DiskStop::refused, Reason(Why::no_drive_identified));
     return;
   }
@@ -134,11 +140,11 @@ void QuickFormat::Button26Click() {
   // else (nothing mounted since start-up, a mount that stopped half way, a partition table
   // written since) could put the root and the label anywhere; a zero Root_start would put the
   // label over the master boot record.
-  if (st.vol.Vol_mounted != 1 || st.vol.Vol_drive != st.sec.Act_drive) {
+  if (!volume_ready()) {
     refuse(Why::no_volume_to_format);
     return;
   }
-  if (!env_.ui.ask_yes_no("Zformatowc ?", "FORMATOWANIE")) {
+  if (!confirmed) {
     stopped(DiskStop::not_confirmed, Reason(Why::format_not_confirmed));
     return;
   }

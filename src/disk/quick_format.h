@@ -1,7 +1,8 @@
 #pragma once
 // The quick format: the mounted volume's root directory and both FATs are emptied and a volume
 // label entry named after the drive letter is written as the first root entry. The boot sector,
-// the partition table and the data area are left as they are.
+// the partition table and the data area are left as they are. The go-ahead is an input: the
+// window's button asks, the command line gives --yes.
 
 #include <cstdint>
 #include <string>
@@ -19,6 +20,10 @@ class Mount;
 class SectorTransfers;
 class Writeback;
 
+// The question the window asks before a format, and its title.
+constexpr const char* kFormatTitle = "FORMATOWANIE";
+constexpr const char* kFormatQuestion = "Zformatowc ?";
+
 class QuickFormat {
  public:
   QuickFormat(Env env, SectorTransfers& sectors, Directory& directory, Writeback& writeback, Mount& mount,
@@ -34,8 +39,14 @@ class QuickFormat {
   // ListBox1), Sec_buf, First_sec/Last_sec; after a failed write Sec_error or Link_error. The
   // outcome's asked, done and failure, and stop().
   bool Quick_Format();
-  // Reads: Drive_secs, Vol_mounted, Vol_drive, Act_drive. Leaves what Quick_Format and then
-  // Odczyt_Partycji leave.
+  // Whether there is a volume to format: a drive identified, and a completed mount of the drive
+  // now addressed. Reads: Drive_secs, Vol_mounted, Vol_drive, Act_drive.
+  bool volume_ready() const;
+  // The mounted volume formatted, as confirmed (Yes to kFormatQuestion), then mounted again;
+  // refused (with a message where nothing is mounted) unless volume_ready().
+  // Leaves what Quick_Format and then Odczyt_Partycji leave.
+  void format_mounted(bool confirmed);
+  // Asks kFormatQuestion when volume_ready(), then format_mounted.
   void Button26Click();  // Quick Format
   // Where the last format stopped; its words are in the press's Outcome, with the sectors it
   // writes (asked) and those written (done).

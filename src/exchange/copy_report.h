@@ -11,6 +11,7 @@
 
 #include "model/controls.h"
 #include "model/form_model.h"
+#include "model/reason.h"
 
 namespace vem {
 
@@ -35,16 +36,26 @@ struct CopyReport {
   int skipped = 0;                         // items left out by an answer (Cancel, a cancelled save dialog)
   int failed = 0;                          // items not copied, or copied incomplete
   bool stopped = false;                    // a transfer failed and the copy ended before its last item
-  std::vector<std::string> notes;          // the texts shown about single items (Windows-1250), in order
+  std::vector<Reason> notes;               // what was shown about single items, in order
   std::vector<CopiedFile> files;           // the copied items, in order
   int verified = 0;                        // copied files read back and found equal
   std::vector<WrittenSector> dir_sectors;  // "<": each directory sector written, as last written
 };
 
-// A text about one item: shown in the status line, and kept.
-inline void report_note(FormModel& form, CopyReport& report, const std::string& text) {
-  form.set_text(ctl::Label1, text);
-  report.notes.push_back(text);
+// A note about one file: "NAME - what" in the window, "NAME: what" on the command line.
+inline Reason about_file(const std::string& name, Reason what) {
+  return Reason(Why::copy_of_file, {w(name)}, std::move(what));
+}
+
+// A note of a tree copy at a place of the tree ("WHERE: what"); at the top, what alone.
+inline Reason at_place(const std::string& where, Reason what) {
+  return where.empty() ? what : Reason(Why::copy_at, {w(where)}, std::move(what));
+}
+
+// A note about one item: shown in the status line, and kept.
+inline void report_note(FormModel& form, CopyReport& report, Reason note) {
+  form.set_text(ctl::Label1, note.text());
+  report.notes.push_back(std::move(note));
 }
 
 }  // namespace vem

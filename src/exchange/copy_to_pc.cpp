@@ -92,7 +92,7 @@ void CopyToPc::copy(const std::vector<DirItem>& items, const std::string& pc_dir
   // Without an identified drive there is nothing to read; without a usable geometry (no mount)
   // the cluster arithmetic has no cluster size to work with.
   if (st.sec.Drive_secs == 0 || !volume_usable(st)) {
-    env_.outcome.fail("no volume mounted");
+    env_.outcome.fail(Reason(Why::get_no_volume));
     return;
   }
   env_.outcome.asked += items.size();
@@ -113,9 +113,9 @@ void CopyToPc::copy(const std::vector<DirItem>& items, const std::string& pc_dir
   const std::size_t tried = env_.outcome.items.size() - first_record_;
   if (stopped) {
     report_.stopped = true;
-    not_attempted(items, tried, "the copy stopped before it");
+    not_attempted(items, tried, Reason(Why::get_stopped_before));
   } else if (tried < items.size()) {
-    not_attempted(items, tried, "ABORT pressed");
+    not_attempted(items, tried, Reason(Why::copy_aborted));
   }
   // The press is done when its files are on the PC's disk, not only in its cache.
   if (report_.copied > 0 && sync_holds_ > 0) {
@@ -123,7 +123,7 @@ void CopyToPc::copy(const std::vector<DirItem>& items, const std::string& pc_dir
   } else if (report_.copied > 0) {
     if (const int err = sync_folder(pc_dir); err != 0) {
       report_.stopped = true;
-      env_.outcome.fail("the PC disk could not keep the files: " + errno_text(err));
+      env_.outcome.fail(Reason(Why::pc_disk_not_kept, {pc(errno_text(err))}));
     }
   }
   env_.outcome.done = static_cast<std::uint64_t>(report_.copied);
@@ -231,12 +231,13 @@ CopyToPc::Slot CopyToPc::open_item(const DirItem& listed, const std::string& pc_
   const std::int32_t at = hit.index;
   if (at < 0) {
     // The list no longer shows what Dir_buf holds; the entry the search met last is another file.
-    note(name + " - nie znaleziono");
-    return {{shown_name(st.pc.Item_name), {}, ItemResult::failed, "no longer in the directory"}, nullptr};
+    const Reason gone(Why::get_entry_gone);
+    note(about_file(name, gone));
+    return {{shown_name(st.pc.Item_name), {}, ItemResult::failed, gone}, nullptr};
   }
   const std::string full_name = own_entry ? listed.utf8 : std::string();
   if (full_name.empty() && long_name_cut_off(DirView::of(st), static_cast<std::uint32_t>(at)))
-    note(long_name_cut_off_note(name, "kopiowany"));
+    note(about_file(name, Reason(Why::get_long_name_as_alias)));
   const RecFile f =
       rec_file(hit.name, own_entry ? listed.entry.data() : st.Dir_buf.data() + static_cast<std::size_t>(at) * kEntry,
                full_name);
@@ -246,8 +247,8 @@ CopyToPc::Slot CopyToPc::open_item(const DirItem& listed, const std::string& pc_
     return slot;
   }
   if (!f.first_byte_ok || !in_volume(st, f.cluster)) {
-    note(f.pc.name + " - bledny pierwszy klaster");
-    slot.item.why = "its first cluster lies outside the volume";
+    slot.item.why = Reason(Why::get_first_cluster_outside);
+    note(about_file(f.pc.name, slot.item.why));
     return slot;
   }
   auto p = std::make_unique<Pending>();
@@ -410,7 +411,7 @@ void CopyToPc::finish(Pending& p, End end, ItemReport& item) {
   if (data == Data::not_read) {
     ::unlink(temp.c_str());
     item.result = ItemResult::not_attempted;
-    item.why = end == End::aborted ? "ABORT pressed" : "the copy stopped before it";
+    item.why = Reason(end == End::aborted ? Why::copy_aborted : Why::get_stopped_before);
     return;
   }
   if (data == Data::transfer_failed || data == Data::aborted) {
@@ -420,11 +421,11 @@ void CopyToPc::finish(Pending& p, End end, ItemReport& item) {
     for (const auto& [offset, bytes] : p.got)
       if (offset == prefix) prefix += bytes;
     if (::truncate(temp.c_str(), static_cast<off_t>(prefix)) != 0) prefix = 0;
-    item.why = data == Data::aborted ? "ABORT pressed while it was copied" : transfer_failure();
+    item.why = data == Data::aborted ? Reason(Why::get_aborted_in_file) : transfer_failure();
     keep_incomplete(p.dest, temp, item);
     return;
   }
-  if (f.pc.changed) note("Nazwa zmieniona: " + f.pc.name);
+  if (f.pc.changed) note(Reason(Why::copy_name_changed, {w(f.pc.name)}));
   item.renamed = item.renamed || f.pc.changed;
   settle(f, p.dest, temp, Written{data, p.damage, p.written, err}, item);
   kib_done_ += f.size / 1024;
@@ -435,27 +436,25 @@ void CopyToPc::finish(Pending& p, End end, ItemReport& item) {
 // The complete file renamed into place; an incomplete one kept under its own name; one the PC
 // could not take removed. The item says which, and why.
 void CopyToPc::settle(const RecFile& f, const Destination& dest, const std::string& temp, Written w, ItemReport& item) {
-  const std::string got = std::to_string(w.bytes), size = std::to_string(f.size);
   if (w.data == Data::pc_failed) {
     ::unlink(temp.c_str());  // a part of a file helps nobody on a full disk
-    note(f.pc.name + " - blad zapisu na PC");
-    item.why = "cannot write the PC file: " + errno_text(w.err);
+    note(about_file(f.pc.name, Reason(Why::get_pc_write_error)));
+    item.why = Reason(Why::get_pc_write_failed, {pc(errno_text(w.err))});
   } else if (w.data == Data::damaged) {
-    note(f.pc.name + " - bledny lancuch klastrow");
-    item.why = w.damage == ClusterRuns::Damage::shared ? "its cluster chain runs into another entry's clusters"
-               : w.damage == ClusterRuns::Damage::marked
-                   ? "its cluster chain runs into a cluster the FAT marks free, reserved or bad"
-                   : "its cluster chain is damaged";
+    note(about_file(f.pc.name, Reason(Why::get_chain_damaged_note)));
+    item.why = Reason(w.damage == ClusterRuns::Damage::shared   ? Why::get_chain_shared
+                      : w.damage == ClusterRuns::Damage::marked ? Why::get_chain_marked
+                                                                : Why::get_chain_damaged);
     keep_incomplete(dest, temp, item);
   } else if (w.data == Data::short_chain) {
-    note(f.pc.name + " - niekompletny: " + got + " z " + size + " B");
-    item.why = "its cluster chain holds " + got + " of " + size + " bytes";
+    note(about_file(f.pc.name, Reason(Why::get_chain_short_note, {number(w.bytes), number(f.size)})));
+    item.why = Reason(Why::get_chain_short, {number(w.bytes), number(f.size)});
     keep_incomplete(dest, temp, item);
   } else if (const int rc = pc_rename(temp, dest.path, dest.replace); rc != 0) {
     ::unlink(temp.c_str());
-    note(f.pc.name + " - blad zapisu na PC");
-    item.why = rc == EEXIST ? dest.path + " appeared meanwhile; it is kept"
-                            : "cannot name it " + dest.path + ": " + errno_text(rc);
+    note(about_file(f.pc.name, Reason(Why::get_pc_write_error)));
+    item.why = rc == EEXIST ? Reason(Why::pc_name_appeared, {pc(dest.path)})
+                            : Reason(Why::pc_rename_failed, {pc(dest.path), pc(errno_text(rc))});
   } else {
     item.result = ItemResult::done;
     item.stored_as = dest.path;
@@ -491,12 +490,12 @@ std::optional<CopyToPc::Destination> CopyToPc::open_destination(const RecFile& f
     if (own_entry && claimed_.count(path) != 0) {
       const std::optional<std::string> free_name = untaken_name(f, pc_dir);
       if (!free_name) {
-        item.why = "its name and every name derived from it are taken in " + pc_dir;
+        item.why = Reason(Why::pc_names_taken, {pc(pc_dir)});
         return std::nullopt;
       }
       path = *free_name;
       item.renamed = true;
-      note("Nazwa zmieniona: " + from_utf8(name_of(path)));
+      note(Reason(Why::copy_name_changed, {w(from_utf8(name_of(path)))}));
     }
     // A link counts as a taken name, even one that leads nowhere.
     if (pc_path_kind(path) == PcPathKind::none) {
@@ -509,16 +508,16 @@ std::optional<CopyToPc::Destination> CopyToPc::open_destination(const RecFile& f
   }
   if (!dest) {
     item.result = ItemResult::skipped;
-    item.why = "left out by the answer";
+    item.why = Reason(Why::get_left_out_by_answer);
     return std::nullopt;
   }
   // The path goes to the file system whole: a cut path would name a file nobody chose.
   if (pc_path_kind(dest->path) == PcPathKind::other) {
-    item.why = dest->path + " is not a file";
+    item.why = Reason(Why::pc_path_not_a_file, {pc(dest->path)});
     return std::nullopt;
   }
   if (!out.create_temp_beside(dest->path)) {
-    item.why = "cannot create a file in " + folder_of(dest->path) + ": " + errno_text(out.error());
+    item.why = Reason(Why::pc_temp_not_made, {pc(folder_of(dest->path)), pc(errno_text(out.error()))});
     return std::nullopt;
   }
   claimed_.insert(dest->path);
@@ -530,10 +529,10 @@ void CopyToPc::keep_incomplete(const Destination& dest, const std::string& temp,
   // The name is this program's own: an older incomplete copy of the same file is replaced.
   item.stored_as = pc_rename(temp, kept, true) == 0 ? kept : temp;
   item.result = ItemResult::incomplete;
-  note("Zapisany jako niekompletny: " + from_utf8(name_of(item.stored_as)));
+  note(Reason(Why::get_kept_incomplete, {w(from_utf8(name_of(item.stored_as)))}));
 }
 
-void CopyToPc::not_attempted(const std::vector<DirItem>& items, std::size_t first, const std::string& why) {
+void CopyToPc::not_attempted(const std::vector<DirItem>& items, std::size_t first, const Reason& why) {
   for (std::size_t i = first; i < items.size(); ++i)
     record({shown_name(items[i].text), {}, ItemResult::not_attempted, why});
 }
@@ -545,13 +544,12 @@ void CopyToPc::record(ItemReport item) {
   if (r == ItemResult::skipped) ++report_.skipped;
   if (r == ItemResult::failed || r == ItemResult::incomplete) ++report_.failed;
   if (r == ItemResult::failed || r == ItemResult::incomplete || r == ItemResult::not_attempted)
-    env_.outcome.fail(to_utf8(item.item) + ": " + item.why.text());
+    env_.outcome.fail(Reason(Why::copy_at, {w(item.item)}, item.why));
   env_.outcome.items.push_back(std::move(item));
 }
 
-std::string CopyToPc::transfer_failure() const {
-  return env_.st.sec.Sec_error ? "the drive answered not ready (read the drive again)"
-                               : "the recorder stopped answering";
+Reason CopyToPc::transfer_failure() const {
+  return Reason(env_.st.sec.Sec_error ? Why::get_drive_not_ready : Why::get_recorder_silent);
 }
 
 // The kB of these items as a selection of them counts them: each file's size in whole kB.
@@ -577,6 +575,6 @@ void CopyToPc::show_progress(std::uint64_t kib_done) {
   }
 }
 
-void CopyToPc::note(const std::string& text) { report_note(env_.form, report_, text); }
+void CopyToPc::note(Reason text) { report_note(env_.form, report_, std::move(text)); }
 
 }  // namespace vem

@@ -146,11 +146,11 @@ class CopyToPc {
   void settle(const RecFile& f, const Destination& dest, const std::string& temp, Written w, ItemReport& item);
   void keep_incomplete(const Destination& dest, const std::string& temp, ItemReport& item);
   // The items from `first` on.
-  void not_attempted(const std::vector<DirItem>& items, std::size_t first, const std::string& why);
+  void not_attempted(const std::vector<DirItem>& items, std::size_t first, const Reason& why);
   void record(ItemReport item);
   void show_progress(std::uint64_t kib_done);
-  void note(const std::string& text);
-  std::string transfer_failure() const;
+  void note(Reason text);
+  Reason transfer_failure() const;
 
   Env env_;
   SectorTransfers& sectors_;

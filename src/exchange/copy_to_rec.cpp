@@ -40,10 +40,6 @@ constexpr std::uint64_t kMaxFatFile = 0xFFFFFFFFu;
 // leave unlisted.
 constexpr std::uint64_t kCommitBytes = 4u << 20;
 constexpr std::chrono::seconds kCommitTime{4};
-constexpr const char* kNotListed = "not listed: the copy stopped before its directory entry was written";
-constexpr const char* kSeenInPart =
-    "the directory is read only in part (its chain is damaged or longer than the list holds): nothing is "
-    "written into it";
 
 // The PC file's local modification time, held to the years a directory entry can carry
 // (1980..2107): an older or later time would wrap into a wrong date.
@@ -122,7 +118,7 @@ bool CopyToRecorder::put(const std::vector<std::string>& paths) {
     // The drive reported not ready: nothing is written until it is read again.
     sectors_.Error_1();
     report_.stopped = true;
-    env_.outcome.fail("the drive was not ready earlier: read it again");
+    env_.outcome.fail(Reason(Why::put_drive_not_ready_earlier));
     return false;
   }
   if (st.dir.Dir_cut != 0) {
@@ -131,21 +127,21 @@ bool CopyToRecorder::put(const std::vector<std::string>& paths) {
     for (ItemReport& item : items_) {
       ++report_.failed;
       item.result = ItemResult::unreadable;
-      item.why = kSeenInPart;
+      item.why = Reason(Why::put_dir_seen_in_part);
     }
-    env_.outcome.fail(kSeenInPart);
+    env_.outcome.fail(Reason(Why::put_dir_seen_in_part));
     return false;
   }
   if (reload && (!load_fat(st, sectors_) || !directory_.Reread_dir())) {
     report_.stopped = true;
-    env_.outcome.fail("the volume could not be read again");
+    env_.outcome.fail(Reason(Why::put_volume_not_reread));
     return false;
   }
   // A rename a stop left half done in this directory is finished first: its old name would be
   // met as the name of a file to replace.
   if (!deletion_.finish_half_renames()) {
     report_.stopped = true;
-    env_.outcome.fail("the directory write failed");
+    env_.outcome.fail(Reason(Why::put_half_rename_not_finished));
     return false;
   }
   // The names of the directory, kept up to date as entries are added and deleted, so that each
@@ -161,7 +157,7 @@ bool CopyToRecorder::put(const std::vector<std::string>& paths) {
     ItemReport& item = items_[next++];
     if (st.link.Abort_req) {
       item.result = ItemResult::skipped;
-      item.why = "ABORT";
+      item.why = Reason(Why::copy_aborted);
       continue;
     }
     const Go go = copy_item(path, item);
@@ -183,10 +179,10 @@ bool CopyToRecorder::put(const std::vector<std::string>& paths) {
   entries_.close_group();
   // The latch is set by a directory without room as much as by a volume without clusters.
   const bool dir_full = next > 0 && items_[next - 1].result == ItemResult::no_room;
-  const char* rest = !st.sec.Fs_error ? "not attempted: the copy stopped"
-                     : dir_full       ? "not attempted: the directory is full"
-                                      : "not attempted: the volume is full";
-  for (std::size_t k = next; k < items_.size(); ++k) items_[k].why = rest;
+  const Why rest = !st.sec.Fs_error ? Why::put_not_attempted_stopped
+                   : dir_full       ? Why::put_not_attempted_dir_full
+                                    : Why::put_not_attempted_volume_full;
+  for (std::size_t k = next; k < items_.size(); ++k) items_[k].why = Reason(rest);
   for (const ItemReport& item : items_) {
     if (item.result == ItemResult::done) ++env_.outcome.done;
     if (item.result != ItemResult::done && item.result != ItemResult::skipped) env_.outcome.fail(item.why);
@@ -196,11 +192,11 @@ bool CopyToRecorder::put(const std::vector<std::string>& paths) {
   return true;
 }
 
-void CopyToRecorder::fail_item(ItemReport& out, const std::string& note_text, const std::string& why) {
-  if (!note_text.empty()) note(note_text);
+void CopyToRecorder::fail_item(ItemReport& out, Why why, const std::string& named) {
+  if (!named.empty()) note(about_file(named, Reason(why)));
   ++report_.failed;
   out.result = ItemResult::failed;
-  out.why = why;
+  out.why = Reason(why);
 }
 
 CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport& out) {
@@ -213,12 +209,12 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
   // PC file that is gone.
   struct stat info {};
   if (!st.pc.In_file.open(path, "rb") || ::stat(path.c_str(), &info) != 0) {
-    fail_item(out, item + " - nie mozna otworzyc", "the PC file cannot be opened");
+    fail_item(out, Why::pc_file_unopenable, item);
     return Go::on;
   }
   const std::uint64_t size = st.pc.In_file.size();
   if (size > kMaxFatFile) {
-    fail_item(out, item + " - za duzy (ponad 4 GB)", "larger than a FAT file can be (4 GB)");
+    fail_item(out, Why::pc_file_too_large, item);
     return Go::on;
   }
 
@@ -229,12 +225,12 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
     // the same file copied twice meets its own entry.
     name.resize(kNewNameMax);
     Pomin_biale_znaki(name);
-    note("Nazwa skrocona: " + name);
+    note(Reason(Why::copy_name_shortened, {w(name)}));
     out.renamed = true;
   }
   // Characters a long name may not hold never reach the volume.
   if (make_long_name_safe(name)) {
-    note("Nazwa zmieniona: " + name);
+    note(Reason(Why::copy_name_changed, {w(name)}));
     out.renamed = true;
   }
   const std::optional<Settled> settled = settle_name(item, name, out);
@@ -243,13 +239,14 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
 
   // A replacement is written at once, in the order of its own: what the group holds goes first.
   if (settled->replaces >= 0 && !commit_group()) {
-    fail_item(out, "", "not copied: the files before it could not be listed");
+    fail_item(out, Why::put_files_before_unlisted);
     return Go::stop;
   }
   Removal old;
   if (settled->replaces >= 0) old = plan_removal(DirView::of(st), settled->replaces);
   const bool grouped = settled->replaces < 0;
-  const char* kept = settled->replaces >= 0 ? ", stary plik zostaje" : "";
+  const bool replacing = settled->replaces >= 0;
+  const Why no_cluster = replacing ? Why::put_volume_full_old_stays : Why::put_volume_full;
   // The data goes into the first cluster and the ones taken behind it, one by one.
   DataEnd data = DataEnd::done;
   const auto payload = [&](std::uint16_t first, const std::uint8_t*) {
@@ -265,39 +262,37 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
   using End = EntryResult::End;
   switch (made.end) {
     case End::no_alias:
-      fail_item(out, settled->name + " - brak wolnego aliasu 8.3", "no free 8.3 alias");
+      fail_item(out, Why::put_no_free_alias, settled->name);
       return Go::on;
     case End::no_room:
       // Without long-name entries the directory simply has no free entry; with them Slot_run has
       // set Fs_error and the copy ends after this item.
-      fail_item(out, settled->name + " - brak miejsca w katalogu",
-                "the directory is full (no free entries for the name)");
+      fail_item(out, Why::put_dir_full, settled->name);
       out.result = ItemResult::no_room;
       return Go::on;
     case End::no_cluster:
-      fail_item(out, settled->name + " - brak wolnych klaustrow" + kept, "the volume is full");
+      fail_item(out, no_cluster, settled->name);
       return Go::on;
     case End::payload_failed:
       if (data == DataEnd::pc_read_failed) {  // the PC file changed since it was opened
-        fail_item(out, item + " - blad odczytu", "the PC file could not be read");
+        fail_item(out, Why::pc_file_unreadable, item);
         return Go::on;
       }
       if (data == DataEnd::aborted) {  // its clusters stay free: the file was never listed
-        fail_item(out, "", "ABORT pressed while it was copied: not copied");
+        fail_item(out, Why::put_aborted_in_file);
         return Go::on;
       }
       if (data == DataEnd::volume_full) {
-        fail_item(out, settled->name + " - brak wolnych klaustrow" + kept, "the volume is full");
+        fail_item(out, no_cluster, settled->name);
         return Go::end_after_item;
       }
-      fail_item(out, settled->name + " - blad zapisu" + kept, "a data write failed");
+      fail_item(out, replacing ? Why::put_data_write_failed_old_stays : Why::put_data_write_failed, settled->name);
       return Go::stop;
     case End::fat_failed:
     case End::dir_failed:
       ++report_.failed;
       out.result = made.unknown ? ItemResult::unknown : ItemResult::failed;
-      out.why = made.unknown ? "unknown: the recorder stopped answering while the directory was written"
-                             : "the directory or FAT write failed: not copied";
+      out.why = Reason(made.unknown ? Why::put_entry_write_unknown : Why::put_entry_write_failed);
       return Go::stop;
     case End::made:
     case End::partly:
@@ -322,22 +317,19 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
   keep_dir_sectors(old.first, old.index, report_.files.back());
   if (made.end == End::partly) {
     // The new entry stands, but so does the old one it was to replace: one name, two entries.
-    damaged(out, settled->name + " - stary wpis zostal",
-            "copied, but the old entry of the same name could not be removed: the directory holds both");
+    damaged(out, Why::put_old_entry_stayed, settled->name);
     return Go::stop;
   }
   // The old chain goes only now; should this FAT write fail, its clusters are lost, not free. A
   // chain another entry still uses (a rename a stop left half done) stays taken.
   if (settled->replaces >= 0 && old.cluster >= 2) {
     if (!deletion_.free_unshared_chain(old.cluster, old.kind == Removal::Kind::file)) {
-      out.why = "copied; the old file's clusters stay taken: another entry uses them too (the volume should be checked)";
+      out.why = Reason(Why::put_old_chain_shared);
       ++report_.copied;
       return Go::on;
     }
     if (!writeback_.Zapis_FAT()) {
-      damaged(out, settled->name + " - blad zapisu FAT",
-              "copied, but the FAT write that frees the old file's clusters failed: they stay taken (lost "
-              "clusters) until the volume is checked");
+      damaged(out, Why::put_old_chain_not_freed, settled->name);
       return Go::stop;
     }
   }
@@ -373,8 +365,7 @@ bool CopyToRecorder::commit_group() {
       listed(group_[k]);
       ++report_.copied;
     } else {
-      not_listed(group_[k], e.unknown,
-                 e.unknown ? "unknown: the recorder stopped answering while the directory was written" : kNotListed);
+      not_listed(group_[k], e.unknown, e.unknown ? Why::put_entry_write_unknown : Why::put_not_listed);
     }
   }
   group_.clear();
@@ -386,18 +377,18 @@ bool CopyToRecorder::commit_group() {
 }
 
 void CopyToRecorder::abandon_group() {
-  for (const Waiting& file : group_) not_listed(file, false, kNotListed);
+  for (const Waiting& file : group_) not_listed(file, false, Why::put_not_listed);
   group_.clear();
   sectors_.Drop_batch();  // nothing held for the files given up is written later
 }
 
 // A file whose data went out but whose entry did not: its clusters are free again unless the
 // entry may be on the volume after all.
-void CopyToRecorder::not_listed(const Waiting& file, bool unknown, const std::string& why) {
+void CopyToRecorder::not_listed(const Waiting& file, bool unknown, Why why) {
   ItemReport& out = items_[file.item];
   ++report_.failed;
   out.result = unknown ? ItemResult::unknown : ItemResult::failed;
-  out.why = why;
+  out.why = Reason(why);
   if (!unknown) free_chain(file.cluster);
 }
 
@@ -418,11 +409,11 @@ void CopyToRecorder::keep_dir_sectors(std::int32_t first, std::int32_t last, Cop
   }
 }
 
-void CopyToRecorder::damaged(ItemReport& out, const std::string& note_text, const std::string& why) {
-  note(note_text);
+void CopyToRecorder::damaged(ItemReport& out, Why why, const std::string& named) {
+  note(about_file(named, Reason(why)));
   ++report_.failed;
   out.result = ItemResult::damaged;
-  out.why = why;
+  out.why = Reason(why);
 }
 
 bool CopyToRecorder::written_this_run(const std::string& name) const {
@@ -454,7 +445,7 @@ std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::st
     if (a == Answer::cancel) {
       ++report_.skipped;
       out.result = ItemResult::skipped;
-      out.why = "the name exists (Cancel)";
+      out.why = Reason(Why::put_name_exists_cancel);
       return std::nullopt;
     }
     if (a == Answer::yes) {
@@ -462,14 +453,14 @@ std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::st
       // same name is never made.
       const Removal plan = plan_removal(DirView::of(st), found);
       if (deletion_.removable(plan) != ItemResult::done) {
-        fail_item(out, current + " - nie mozna zastapic", "the existing entry cannot be replaced");
+        fail_item(out, Why::put_entry_unreplaceable, current);
         return std::nullopt;
       }
       // Checking a directory read it and the current one again: find the entry anew.
       return Settled{current, existing(current, current), renamed};
     }
     if (round == kDerivedNames) {
-      fail_item(out, name + " - brak wolnej nazwy", "no free derived name");
+      fail_item(out, Why::put_no_free_derived_name, name);
       return std::nullopt;
     }
     current = derived_name(name, round++);
@@ -477,7 +468,7 @@ std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::st
     found = index_->Szukaj_Plik(current);
     if (found < 0) found = new_names_.short_name_owner(current);
     if (found < 0 && written_this_run(current)) found = 0;  // taken by this run, though not listed
-    if (found < 0 && ours) note("Nazwa zmieniona: " + current);
+    if (found < 0 && ours) note(Reason(Why::copy_name_changed, {w(current)}));
   }
   return Settled{current, -1, renamed};
 }
@@ -572,6 +563,6 @@ void CopyToRecorder::show_progress(std::uint64_t done) {
   if (total != 0) env_.form.set_position(ctl::ProgressBar2, percent_of(done, total));
 }
 
-void CopyToRecorder::note(const std::string& text) { report_note(env_.form, report_, text); }
+void CopyToRecorder::note(Reason text) { report_note(env_.form, report_, std::move(text)); }
 
 }  // namespace vem

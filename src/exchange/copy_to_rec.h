@@ -123,7 +123,7 @@ class CopyToRecorder {
     std::int32_t first_slot, short_slot;
   };
   void listed(const Waiting& file);
-  void not_listed(const Waiting& file, bool unknown, const std::string& why);
+  void not_listed(const Waiting& file, bool unknown, Why why);
   // A bound of the group has passed since the last commit.
   bool commit_due() const;
   // The group's FAT and directory writes; false when they failed (the copy stops).
@@ -131,12 +131,13 @@ class CopyToRecorder {
   // After a failed transfer: the group's files stay unlisted, their clusters free (the group's
   // close then takes their entries back out of Dir_buf).
   void abandon_group();
-  void fail_item(ItemReport& out, const std::string& note_text, const std::string& why);
+  // The item is not copied, for `why`; a note names it when `named` is not empty.
+  void fail_item(ItemReport& out, Why why, const std::string& named = {});
   void keep_dir_sectors(std::int32_t first_slot, std::int32_t last_slot, CopiedFile& file);
   // The item is on the volume, with damage left behind that `why` names.
-  void damaged(ItemReport& out, const std::string& note_text, const std::string& why);
+  void damaged(ItemReport& out, Why why, const std::string& named);
   void show_progress(std::uint64_t done);
-  void note(const std::string& text);
+  void note(Reason text);
 
   Env env_;
   SectorTransfers& sectors_;

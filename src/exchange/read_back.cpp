@@ -45,17 +45,18 @@ void ReadBack::check(CopyReport& report, bool from_disk) {
     }
     --report.copied;
     ++report.failed;
-    const std::string why = !v.metadata.empty() ? "its " + v.metadata + " differs on the recorder from what was written"
-                            : v.why.empty()     ? "it differs from the recorder's from byte " + std::to_string(v.offset)
-                                                : "it could not be read back: " + v.why;
+    const Reason offset(Why::verify_differs_from_byte, {number(v.offset)});
+    const Reason why = !v.metadata.empty() ? Reason(Why::verify_metadata_differs, {}, v.metadata)
+                       : v.why.empty()     ? offset
+                                           : Reason(Why::verify_not_read_back, {}, v.why);
     if (item && item->result == ItemResult::done) {
       item->result = ItemResult::failed;
       item->why = why;
     }
     report_note(env_.form, report,
-                f.name + (!v.metadata.empty() ? " - blad weryfikacji: " + v.metadata
-                          : v.why.empty()     ? " - blad weryfikacji od bajtu " + std::to_string(v.offset)
-                                              : " - weryfikacja niemozliwa: " + v.why));
+                about_file(f.name, !v.metadata.empty() ? Reason(Why::verify_metadata_note, {}, v.metadata)
+                                   : v.why.empty()     ? Reason(Why::verify_offset_note, {number(v.offset)})
+                                                       : Reason(Why::verify_impossible_note, {}, v.why)));
     // A failed read leaves Sec_error set until the next mount: no later file can be read.
     if (env_.st.sec.Sec_error || env_.st.link.Link_error) break;
   }
@@ -64,7 +65,7 @@ void ReadBack::check(CopyReport& report, bool from_disk) {
 // The FAT sectors of the file's chain in both FATs against Fat_buf, and the directory sectors
 // written for it against what the press last wrote there: the first that differs, or could not
 // be read, named; empty when all are as written.
-std::string ReadBack::metadata_differs(const CopyReport& report, const CopiedFile& f) {
+Reason ReadBack::metadata_differs(const CopyReport& report, const CopiedFile& f) {
   State& st = env_.st;
   auto differs = [&](std::uint32_t lba, const std::uint8_t* expected) {
     return !read_checked(st, sectors_, lba, lba) || std::memcmp(st.Sec_buf.data(), expected, kSector) != 0;
@@ -81,14 +82,14 @@ std::string ReadBack::metadata_differs(const CopyReport& report, const CopiedFil
   fat_sectors.erase(std::unique(fat_sectors.begin(), fat_sectors.end()), fat_sectors.end());
   for (const std::uint32_t s : fat_sectors) {
     const std::uint8_t* expected = st.Fat_buf.data() + std::size_t{s} * kSector;
-    if (differs(st.vol.Fat1_start + s, expected)) return "FAT 1 sector " + std::to_string(s);
-    if (differs(st.vol.Fat2_start + s, expected)) return "FAT 2 sector " + std::to_string(s);
+    if (differs(st.vol.Fat1_start + s, expected)) return Reason(Why::verify_fat1_sector, {number(s)});
+    if (differs(st.vol.Fat2_start + s, expected)) return Reason(Why::verify_fat2_sector, {number(s)});
   }
   for (const std::uint32_t lba : f.dir_lbas) {
     const auto kept = std::find_if(report.dir_sectors.begin(), report.dir_sectors.end(),
                                    [&](const WrittenSector& w) { return w.lba == lba; });
     if (kept != report.dir_sectors.end() && differs(lba, kept->bytes.data()))
-      return "directory sector (LBA " + std::to_string(lba) + ")";
+      return Reason(Why::verify_dir_sector, {number(lba)});
   }
   return {};
 }
@@ -113,7 +114,7 @@ ReadBack::Verdict ReadBack::compare(const CopiedFile& f, bool from_disk) {
   Fd pc{::open(f.pc_path.c_str(), O_RDONLY | O_CLOEXEC)};
   struct stat info {};
   if (pc.fd < 0 || ::fstat(pc.fd, &info) != 0) {
-    v.why = "nie mozna otworzyc zbioru PC";
+    v.why = Reason(Why::verify_pc_file_unopenable);
     return v;
   }
   if (from_disk) {
@@ -127,7 +128,7 @@ ReadBack::Verdict ReadBack::compare(const CopiedFile& f, bool from_disk) {
   auto take = [&](std::uint32_t first, std::uint32_t clusters) {
     const std::uint32_t lba = cluster_lba(st, first);
     if (!read_checked(st, sectors_, lba, lba + clusters * st.vol.Sec_per_clus - 1)) {
-      v.why = "blad odczytu";
+      v.why = Reason(Why::verify_read_error);
       return false;
     }
     const auto n =
@@ -138,7 +139,7 @@ ReadBack::Verdict ReadBack::compare(const CopiedFile& f, bool from_disk) {
   };
   if (f.size != 0) {
     if (!volume_usable(st) || !in_volume(st, f.cluster)) {
-      v.why = "bledny pierwszy klaster";
+      v.why = Reason(Why::verify_bad_first_cluster);
       return v;
     }
     if (!take(f.cluster, 1)) return v;

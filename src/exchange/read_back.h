@@ -14,6 +14,7 @@
 
 #include "exchange/copy_report.h"
 #include "model/env.h"
+#include "model/reason.h"
 
 namespace vem {
 
@@ -30,10 +31,10 @@ class ReadBack {
   struct Verdict {
     bool equal = false;
     std::uint64_t offset = 0;  // the first differing byte when not equal
-    std::string why;           // what kept the check from finishing, empty when it finished
-    std::string metadata;      // the FAT or directory sector found changed, empty when none
+    Reason why;                // what kept the check from finishing, empty when it finished
+    Reason metadata;           // the FAT or directory sector found changed, empty when none
   };
-  std::string metadata_differs(const CopyReport& report, const CopiedFile& file);
+  Reason metadata_differs(const CopyReport& report, const CopiedFile& file);
   Verdict compare(const CopiedFile& file, bool from_disk);
   // Compares the first `n` bytes of Sec_buf with the PC file's bytes at `at`.
   bool same(int fd, std::uint64_t at, std::uint32_t n, std::uint64_t& offset);

@@ -137,7 +137,7 @@ struct TreeCopy::RecDir {
   std::uint64_t bytes = 0;
   int empty = 0;
   bool cut = false;     // the directory did not fit in Dir_buf: files are missing
-  std::string problem;  // why it is not copied; empty when it can be
+  Reason problem;  // why it is not copied; empty when it can be
   std::vector<RecDir> subs;
 };
 
@@ -217,24 +217,24 @@ bool TreeCopy::leave(std::uint32_t parent) {
   const State& st = env_.st;
   lost_ = true;
   report_.stopped = true;
-  fail("", st.sec.Sec_error     ? "droga powrotna przerwana: naped nie gotowy"
-           : st.link.Link_error ? "droga powrotna przerwana: blad lacza"
-                                : "droga powrotna utracona (bledny katalog '..')");
+  fail("", Reason(st.sec.Sec_error     ? Why::tree_way_back_not_ready
+                  : st.link.Link_error ? Why::tree_way_back_link
+                                       : Why::tree_way_back_lost));
   return false;
 }
 
-void TreeCopy::fail(const std::string& where, const std::string& why) {
+void TreeCopy::fail(const std::string& where, Reason why) {
   ++report_.failed;
-  const std::string text = where.empty() ? why : where + ": " + why;
-  env_.form.set_text(ctl::Label1, text);
-  report_.notes.push_back(text);
+  Reason note = at_place(where, std::move(why));
+  env_.form.set_text(ctl::Label1, note.text());
+  report_.notes.push_back(std::move(note));
 }
 
 bool TreeCopy::go_on() {
   env_.ui.process_messages();  // ABORT takes effect here too, between directories
   if (env_.st.link.Abort_req && !report_.stopped) {
     report_.stopped = true;
-    report_.notes.push_back("ABORT");
+    report_.notes.push_back(Reason(Why::tree_aborted));
   }
   return !report_.stopped && !lost_;
 }
@@ -255,11 +255,11 @@ void TreeCopy::fold(CopyReport& r, bool to_pc, const std::string& where) {
   report_.failed += r.failed;
   report_.verified += r.verified;
   for (const CopiedFile& f : r.files) report_.bytes += f.size;
-  for (const std::string& note : r.notes) report_.notes.push_back(where.empty() ? note : where + ": " + note);
+  for (const Reason& note : r.notes) report_.notes.push_back(at_place(where, note));
   if (r.stopped) report_.stopped = true;
   if (env_.st.link.Abort_req && !report_.stopped) {
     report_.stopped = true;
-    report_.notes.push_back("ABORT");
+    report_.notes.push_back(Reason(Why::tree_aborted));
   }
 }
 
@@ -277,21 +277,21 @@ TreeCopy::RecDir TreeCopy::dir_of(const Item& item, const std::string& where) {
 void TreeCopy::plan(RecDir& d, int depth) {
   State& st = env_.st;
   if (depth > kMaxTreeDepth) {
-    d.problem = "za gleboko (ponad " + std::to_string(kMaxTreeDepth) + " poziomy katalogow)";
+    d.problem = Reason(Why::tree_too_deep_dirs, {number(kMaxTreeDepth)});
     return;
   }
   if (!in_volume(st, d.cluster)) {
-    d.problem = "bledny klaster katalogu";
+    d.problem = Reason(Why::tree_bad_dir_cluster);
     return;
   }
   if (std::find(seen_.begin(), seen_.end(), d.cluster) != seen_.end()) {
-    d.problem = "katalog juz odwiedzony (petla w katalogach)";
+    d.problem = Reason(Why::tree_dir_loop);
     return;
   }
   seen_.push_back(d.cluster);
   const std::uint32_t parent = shown_cluster();
   if (!enter(d.name, d.cluster, d.at)) {
-    d.problem = "nie mozna odczytac katalogu";
+    d.problem = Reason(Why::tree_dir_unreadable);
     if (!read_failed() && shown_cluster() != parent) leave(parent);
     return;
   }
@@ -346,18 +346,18 @@ void TreeCopy::get_dir(const RecDir& d, const std::string& pc_parent) {
   if (::mkdir(folder.c_str(), 0777) == 0) {
     ++report_.dirs_made;
   } else if (errno != EEXIST || !real_dir(folder)) {
-    const std::string why = errno == EEXIST ? "istnieje, lecz nie jest folderem" : std::strerror(errno);
-    fail(d.where, "nie mozna zrobic folderu PC " + from_utf8(folder) + ": " + why);
+    Reason why = errno == EEXIST ? Reason(Why::pc_not_a_folder) : Reason(Why::copy_pc_error, {vem::pc(std::strerror(errno))});
+    fail(d.where, Reason(Why::tree_pc_folder_not_made, {w(from_utf8(folder))}, std::move(why)));
     return;
   }
-  if (pc.changed) report_.notes.push_back(d.where + ": Nazwa zmieniona: " + pc.name);
+  if (pc.changed) report_.notes.push_back(at_place(d.where, Reason(Why::copy_name_changed, {w(pc.name)})));
   const std::uint32_t parent = shown_cluster();
   if (!enter(d.name, d.cluster, d.at)) {
-    fail(d.where, "nie mozna odczytac katalogu");
+    fail(d.where, Reason(Why::tree_dir_unreadable));
     if (!read_failed() && shown_cluster() != parent) leave(parent);
     return;
   }
-  if (d.cut) fail(d.where, "Katalog obciety ! (nie wszystkie zbiory skopiowane)");
+  if (d.cut) fail(d.where, Reason(Why::tree_dir_cut));
   report_.empty += d.empty;
   if (!d.files.empty()) copy_files(d.files, d.bytes, d.where, folder + "/");
   for (const RecDir& sub : d.subs) get_dir(sub, folder + "/");
@@ -414,7 +414,7 @@ void TreeCopy::get_entries(const std::vector<DirItem>& items, const std::string&
   for (RecDir& d : trees)
     if (!lost_ && !report_.stopped) plan(d, 1);
   if (report_.stopped) {
-    fail("", "blad odczytu: nic nie skopiowano");
+    fail("", Reason(Why::tree_nothing_copied));
     return;
   }
   if (lost_) return;
@@ -444,7 +444,7 @@ void TreeCopy::get_entries(const std::vector<DirItem>& items, const std::string&
   for (const RecDir& d : trees) get_dir(d, pc_dir);
   if (const int err = to_pc_.release_sync(); err != 0) {
     report_.stopped = true;
-    fail("", "the PC disk could not keep the files: " + errno_text(err));
+    fail("", Reason(Why::pc_disk_not_kept, {pc(errno_text(err))}));
   }
   before.restore(st, env_.form);
   if (!lost_) view.restore(st, env_.form);
@@ -479,7 +479,7 @@ void TreeCopy::put_trees(const std::vector<std::string>& pc_folders) {
   start();
   st.link.Abort_req = 0;
   if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || !volume_usable(st)) {
-    fail("", "brak woluminu");
+    fail("", Reason(Why::tree_no_volume));
     return;
   }
   for (const std::string& f : pc_folders) total_ += tree_bytes(f, 1);
@@ -488,24 +488,19 @@ void TreeCopy::put_trees(const std::vector<std::string>& pc_folders) {
   if (!lost_) view.restore(st, env_.form);
 }
 
-// Why the files of a folder the walk did not reach were not copied.
-constexpr const char* kNotReached = "not attempted: the copy stopped before it";
-constexpr const char* kDirNotMade = "not copied: its directory was not made";
-constexpr const char* kDirNotRead = "not copied: its directory could not be read";
-
 void TreeCopy::tell_file(ItemReport item, const std::string& where, bool counted) {
   item.item = joined(where, item.item);
   const bool copied = item.result == ItemResult::done || item.result == ItemResult::empty;
-  if (!copied && item.result != ItemResult::skipped) report_.notes.push_back(item.item + ": " + item.why.text());
+  if (!copied && item.result != ItemResult::skipped) report_.notes.push_back(Reason(Why::copy_at, {w(item.item)}, item.why));
   if (counted) ++(item.result == ItemResult::skipped ? report_.skipped : report_.failed);
   report_.items.push_back(std::move(item));
 }
 
 void TreeCopy::left_behind(const std::string& pc_path, const std::string& where, int depth, ItemResult result,
-                           const std::string& why, bool counted) {
+                           Why why, bool counted) {
   if (depth > kMaxTreeDepth) return;  // beyond the walk's depth the note "too deep" stands for them
   const PcFolder pc = scan(pc_path);
-  for (const std::string& f : pc.files) tell_file({from_utf8(name_of(f)), {}, result, why}, where, counted);
+  for (const std::string& f : pc.files) tell_file({from_utf8(name_of(f)), {}, result, Reason(why)}, where, counted);
   for (const std::string& sub : pc.folders)
     left_behind(sub, joined(where, from_utf8(fs::path(sub).filename().string())), depth + 1, result, why, counted);
 }
@@ -518,31 +513,31 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
   if (!go_on()) {
     // A folder never reached: its files are named all the same.
     if (st.link.Abort_req && !lost_)
-      left_behind(pc_path, where, depth, ItemResult::skipped, "ABORT pressed", true);
+      left_behind(pc_path, where, depth, ItemResult::skipped, Why::copy_aborted, true);
     else
-      left_behind(pc_path, where, depth, ItemResult::not_attempted, kNotReached, true);
+      left_behind(pc_path, where, depth, ItemResult::not_attempted, Why::tree_not_reached, true);
     return;
   }
   if (depth > kMaxTreeDepth) {
-    fail(where, "za gleboko (ponad " + std::to_string(kMaxTreeDepth) + " poziomy folderow)");
+    fail(where, Reason(Why::tree_too_deep_folders, {number(kMaxTreeDepth)}));
     return;
   }
   if (!real_dir(pc_path)) {
-    fail(where, "nie jest folderem PC");
+    fail(where, Reason(Why::tree_not_a_pc_folder));
     return;
   }
   // The folder's failure is counted once; its files are named under it.
-  const auto not_made = [&] { left_behind(pc_path, where, depth, ItemResult::failed, kDirNotMade, false); };
+  const auto not_made = [&] { left_behind(pc_path, where, depth, ItemResult::failed, Why::tree_dir_not_made_for_file, false); };
   if (name.size() > kNewNameMax) {
     // MD takes 64 characters: the name is cut before it is looked up, so that the same folder
     // put twice meets its own directory.
     name.resize(kNewNameMax);
     Pomin_biale_znaki(name);
-    report_.notes.push_back(where + ": Nazwa skrocona: " + name);
+    report_.notes.push_back(at_place(where, Reason(Why::copy_name_shortened, {w(name)})));
   }
   const bool exists = lookup_.Szukaj_Plik(name) >= 0;
   if (exists && st.dir.Ent_attr != kAttrDir) {
-    fail(where, "istnieje jako zbior, nie katalog");
+    fail(where, Reason(Why::tree_exists_as_file));
     not_made();
     return;
   }
@@ -557,16 +552,18 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
     if (st.sec.Sec_error || st.link.Link_error) {
       report_.stopped = true;
       const bool made = md.result == ItemResult::done;
-      fail(where, std::string(made ? "katalog zrobiony, odczyt przerwany: " : "blad zapisu katalogu: ") +
-                      (st.sec.Sec_error ? "naped nie gotowy" : "blad lacza"));
-      left_behind(pc_path, where, depth, ItemResult::failed, made ? kNotReached : kDirNotMade, false);
+      const bool not_ready = st.sec.Sec_error != 0;
+      fail(where, Reason(made ? (not_ready ? Why::tree_dir_reread_not_ready : Why::tree_dir_reread_link)
+                              : (not_ready ? Why::tree_dir_write_not_ready : Why::tree_dir_write_link)));
+      left_behind(pc_path, where, depth, ItemResult::failed, made ? Why::tree_not_reached : Why::tree_dir_not_made_for_file,
+                  false);
       return;
     }
     if (lookup_.Szukaj_Plik(name) < 0 || st.dir.Ent_attr != kAttrDir) {
       st.sec.Fs_error = 0;  // nothing was written
       fail(where, md.result == ItemResult::no_room || md.result == ItemResult::no_cluster
-                      ? "nie mozna zrobic katalogu (brak miejsca w katalogu lub na woluminie)"
-                      : "nie mozna zrobic katalogu: " + md.why.text());
+                      ? Reason(Why::tree_dir_not_made_no_room)
+                      : Reason(Why::tree_dir_not_made, {}, md.why));
       not_made();
       return;
     }
@@ -576,18 +573,18 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
   const std::uint32_t cluster = st.dir.Ent_cluster;
   const std::uint32_t parent = shown_cluster();
   if (!in_volume(st, cluster) || !enter(listed_name, cluster)) {
-    fail(where, "nie mozna odczytac katalogu");
-    left_behind(pc_path, where, depth, ItemResult::failed, kDirNotRead, false);
+    fail(where, Reason(Why::tree_dir_unreadable));
+    left_behind(pc_path, where, depth, ItemResult::failed, Why::tree_dir_not_read_for_file, false);
     if (!read_failed() && shown_cluster() != parent) leave(parent);
     return;
   }
 
   const PcFolder pc = scan(pc_path);
-  if (!pc.readable) fail(where, "nie mozna czytac folderu PC");
+  if (!pc.readable) fail(where, Reason(Why::tree_pc_folder_unreadable));
   for (const std::string& p : pc.left_out) {
     ++report_.skipped;
-    report_.notes.push_back(joined(where, from_utf8(fs::path(p).filename().string())) +
-                            ": nie jest zbiorem ani folderem (dowiazanie?), pominiety");
+    report_.notes.push_back(Reason(Why::copy_at, {w(joined(where, from_utf8(fs::path(p).filename().string())))},
+                                   Reason(Why::tree_not_file_nor_folder)));
   }
   if (!pc.files.empty()) put_folder_files(pc.files, pc.bytes, where);
   for (const std::string& sub : pc.folders) put_dir(sub, where, depth + 1);
@@ -618,7 +615,8 @@ void TreeCopy::put_folder_files(const std::vector<std::string>& pc_files, std::u
   for (std::size_t k = 0; k < files.size(); ++k) {
     const bool recorded = first + k < records.size();
     ItemReport item = recorded ? records[first + k]
-                               : ItemReport{from_utf8(name_of(files[k])), {}, ItemResult::not_attempted, kNotReached};
+                               : ItemReport{from_utf8(name_of(files[k])), {}, ItemResult::not_attempted,
+                                            Reason(Why::tree_not_reached)};
     const bool uncounted_by_press = item.result == ItemResult::not_attempted;
     tell_file(std::move(item), where, uncounted_by_press);
   }

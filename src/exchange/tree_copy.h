@@ -42,7 +42,7 @@ struct TreeReport {
   int empty = 0;                   // empty recorder files, for which ">" makes no PC file
   std::uint64_t bytes = 0;         // bytes of the files copied
   bool stopped = false;            // a transfer failed, ABORT, or the way back was lost
-  std::vector<std::string> notes;  // each failure and remark, "path: text" (Windows-1250)
+  std::vector<Reason> notes;       // each failure and remark, at its path in the tree
   // put -r: the record of each PC file met, its path from the folder given as `item` ("Inne/A.TXT"),
   // those of folders not made or never reached among them. Each one not copied is also a note.
   std::vector<ItemReport> items;
@@ -120,10 +120,10 @@ class TreeCopy {
   // and named; `counted` adds them to the failures (or skipped), where no failure of the folder
   // already stands for them.
   void left_behind(const std::string& pc_path, const std::string& where, int depth, ItemResult result,
-                   const std::string& why, bool counted);
+                   Why why, bool counted);
   void tell_file(ItemReport item, const std::string& where, bool counted);
   void fold(CopyReport& r, bool to_pc, const std::string& where);
-  void fail(const std::string& where, const std::string& why);
+  void fail(const std::string& where, Reason why);
   bool go_on();
   bool read_failed();
 

@@ -63,7 +63,6 @@ struct DriveState {
   std::int32_t New_heads = 0, New_spt = 0;  // geometry used by a new partition
   std::uint32_t Part_secs = 0;              // size offered in the size dialog
   std::uint32_t Part_secs_max = 0;          // the largest size it allows
-  std::int32_t Chs_cyl = 0, Chs_head = 0, Chs_sec = 0;  // result of the last CHS conversion
   bool operator==(const DriveState&) const = default;
 };
 

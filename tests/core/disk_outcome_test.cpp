@@ -14,6 +14,8 @@
 #include "base/bytes.h"
 #include "disk/boot_sector.h"
 #include "disk/disk_stop.h"
+#include "disk/new_partition.h"
+#include "disk/quick_format.h"
 #include "support/emu_session.h"
 
 namespace vem::test {
@@ -174,6 +176,60 @@ TEST_F(DiskOutcomeTest, ANewPartitionOnADriveThatDidNotAnswerIsRefusedWithTheMes
   EXPECT_EQ(session->outcome().failure, "the device is not open");
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0], "Blad identyfikacji - PARTYCJA nie utworzona !");
+}
+
+// Called as functions, both operations take what a person would answer as their inputs: they
+// ask nothing and show no dialog, and do exactly what the choices say.
+TEST_F(DiskOutcomeTest, ANewPartitionAndAFormatCalledAsFunctionsAskNothingAndDoAsChosen) {
+  struct Case {
+    const char* what;
+    PartitionChoice choice;
+    DiskStop stop;
+    std::uint32_t made;  // the entry's sectors; 0: nothing written
+  };
+  const auto sized = [](int result, bool confirmed, int steps) {
+    return [=](std::uint32_t largest) { return SizeChoice{result, largest - steps * (largest / 8), confirmed}; };
+  };
+  const std::vector<Case> cases = {
+      {"the largest size", {true, sized(6, true, 0)}, DiskStop::none, kOffered},
+      {"a smaller size", {true, sized(6, true, 4)}, DiskStop::none, kOffered - 4 * (kOffered / 8)},
+      {"not confirmed", {false, sized(6, true, 0)}, DiskStop::not_confirmed, 0},
+      {"its size not confirmed", {true, sized(6, false, 0)}, DiskStop::not_confirmed, 0},
+      {"STOP", {true, sized(7, true, 0)}, DiskStop::size_stop, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run(kCardSecs, [this] { ident(0); },
+        [&] { session->run("mkpart", [&] { session->new_partition().make(0, c.choice); }); }, {});
+    EXPECT_EQ(session->new_partition().stop(), c.stop);
+    EXPECT_EQ(ld32(image(false, 0).data() + 446 + 12), c.made);
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_TRUE(ui.size_dialog_labels.empty());
+  }
+  // The card identified last: its size and geometry are no ground for a partition of the disk.
+  run(kCardSecs, [this] { ident(0); },
+      [&] { session->run("mkpart", [&] { session->new_partition().make(1, cases[0].choice); }); }, {});
+  EXPECT_EQ(session->new_partition().stop(), DiskStop::refused);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{"Blad identyfikacji - PARTYCJA nie utworzona !"});
+  for (const bool confirmed : {false, true}) {
+    SCOPED_TRACE(confirmed);
+    const std::uint32_t root = 63 + 1 + 2 * fat_secs_for(kOffered);
+    const auto label = [&] { return std::string(reinterpret_cast<const char*>(image(false, root).data()), 11); };
+    run(
+        kCardSecs,
+        [this] {
+          ident(0);
+          make(0);
+          ident(0);
+        },
+        [] {}, {});
+    put_image(false, root, std::vector<std::uint8_t>(11, 'X'));  // an entry the format is to empty
+    ui.questions.clear();
+    session->run("format", [&] { session->quick_format().format_mounted(confirmed); });
+    EXPECT_EQ(session->quick_format().stop(), confirmed ? DiskStop::none : DiskStop::not_confirmed);
+    EXPECT_EQ(label(), confirmed ? "DYSK_A     " : "XXXXXXXXXXX");
+    EXPECT_TRUE(ui.questions.empty());
+  }
 }
 
 struct FormatCase {

@@ -66,7 +66,7 @@ class CopyToPcTest : public ::testing::Test {
   }
   std::vector<std::string> notes() {
     std::vector<std::string> out;
-    for (const std::string& n : report().notes) out.push_back(to_utf8(n));
+    for (const Reason& n : report().notes) out.push_back(to_utf8(n.text()));
     return out;
   }
   // The names in a PC folder.
@@ -407,9 +407,9 @@ TEST_F(CopyToPcTest, AbortInsideAFileStopsAtTheNextChunkAndKeepsWhatCameAsIncomp
   EXPECT_EQ(vs->recorder().sector_requests(), requests_at_abort);
   ASSERT_EQ(items().size(), 2u);
   EXPECT_EQ(items()[0].result, ItemResult::incomplete);
-  EXPECT_EQ(items()[0].why, "ABORT pressed while it was copied");
+  EXPECT_EQ(items()[0].why.code, Why::get_aborted_in_file);
   EXPECT_EQ(items()[1].result, ItemResult::not_attempted);
-  EXPECT_EQ(items()[1].why, "ABORT pressed");
+  EXPECT_EQ(items()[1].why.code, Why::copy_aborted);
   EXPECT_EQ(names_in(pc), (std::set<std::string>{"marker.txt", "Long.bin.incomplete"}));
 }
 
@@ -421,13 +421,13 @@ TEST_F(CopyToPcTest, ALinkFaultMarksTheFilesOfTheFailedChunkIncompleteAndNamesWh
   struct Case {
     const char* what;
     std::function<emu::Faults(std::uint32_t at)> fault;
-    std::string why;
+    Why why;
   };
   const std::vector<Case> cases = {
       {"the drive answers not ready", [](std::uint32_t at) { return emu::Faults{.not_ready_at = at}; },
-       "the drive answered not ready (read the drive again)"},
+       Why::get_drive_not_ready},
       {"the link goes down", [](std::uint32_t at) { return emu::Faults{.disconnect_at = at}; },
-       "the recorder stopped answering"},
+       Why::get_recorder_silent},
   };
   make({{"Ab1.bin", "Ab1.bin", 3000},
         {"Bc2.bin", "Bc2.bin", 60000},
@@ -466,14 +466,14 @@ TEST_F(CopyToPcTest, ALinkFaultMarksTheFilesOfTheFailedChunkIncompleteAndNamesWh
     for (std::size_t i = 1; i <= 3; ++i) {
       EXPECT_EQ(items()[i].item, names[i]);
       EXPECT_EQ(items()[i].result, ItemResult::incomplete) << names[i];
-      EXPECT_EQ(items()[i].why, c.why) << names[i];
+      EXPECT_EQ(items()[i].why.code, c.why) << names[i];
     }
     EXPECT_EQ(items()[4].item, "Ef5.bin");
     EXPECT_EQ(items()[4].result, ItemResult::not_attempted);
     EXPECT_FALSE(vs->s().outcome().ok);
     EXPECT_EQ(vs->s().outcome().asked, 5u);
     EXPECT_EQ(vs->s().outcome().done, 1u);
-    EXPECT_EQ(vs->s().outcome().failure, "Bc2.bin: " + c.why);
+    EXPECT_EQ(vs->s().outcome().failure, Reason(Why::copy_at, {w("Bc2.bin")}, Reason(c.why)));
   }
 }
 
@@ -492,8 +492,8 @@ TEST_F(CopyToPcTest, AFullPcDiskLeavesNoFileUnderTheRecordingsNameAndNamesTheCau
   EXPECT_TRUE(same_bytes(slurp(disk.dir() + "pc/Small.bin"), data["Small.bin"]));
   ASSERT_EQ(items().size(), 2u);
   EXPECT_EQ(items()[0].result, ItemResult::failed);
-  EXPECT_EQ(items()[0].why, std::string("cannot write the PC file: ") +
-                                       (disk.mounted() ? "No space left on device" : "File too large"));
+  EXPECT_EQ(items()[0].why, Reason(Why::get_pc_write_failed,
+                                   {vem::pc(disk.mounted() ? "No space left on device" : "File too large")}));
   EXPECT_EQ(report().failed, 1);
   EXPECT_EQ(report().copied, 1);
   EXPECT_EQ(vs->pc_items(), (std::vector<std::string>{"marker.txt", "Small.bin"}));  // Big.bin is not there
@@ -517,7 +517,7 @@ TEST_F(CopyToPcTest, APcDiskFullOnlyAtTheFinalFlushLeavesNoTruncatedFileUnderThe
   EXPECT_EQ(names_in(disk.dir() + "pc"), std::set<std::string>{"marker.txt"});
   ASSERT_EQ(items().size(), 1u);
   EXPECT_EQ(items()[0].result, ItemResult::failed);
-  EXPECT_NE(items()[0].why.text().find("cannot write the PC file"), std::string::npos) << items()[0].why;
+  EXPECT_EQ(items()[0].why.code, Why::get_pc_write_failed) << items()[0].why;
   EXPECT_EQ(report().copied, 0);
   EXPECT_FALSE(vs->s().outcome().ok);
 }
@@ -529,7 +529,7 @@ TEST_F(CopyToPcTest, ADestinationThatIsNoFileOrInAFolderThatTakesNoFileIsRefused
   vs->select_rec({"Dir.bin"});
   vs->copy_to_pc();
   ASSERT_EQ(items().size(), 1u);
-  EXPECT_EQ(items()[0].why, pc + "Dir.bin is not a file");
+  EXPECT_EQ(items()[0].why, Reason(Why::pc_path_not_a_file, {vem::pc(pc + "Dir.bin")}));
   EXPECT_TRUE(fs::is_directory(pc + "Dir.bin"));
   vs = std::make_unique<VolumeSession>(image->image());  // no PC folder: the save dialog chooses
   ASSERT_TRUE(vs->mount());
@@ -538,7 +538,7 @@ TEST_F(CopyToPcTest, ADestinationThatIsNoFileOrInAFolderThatTakesNoFileIsRefused
   vs->copy_to_pc();
   EXPECT_EQ(vs->form().text("Label1"), "Bledy  ");
   ASSERT_EQ(items().size(), 1u);
-  EXPECT_EQ(items()[0].why, "/dev/null is not a file");
+  EXPECT_EQ(items()[0].why, Reason(Why::pc_path_not_a_file, {vem::pc("/dev/null")}));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   EXPECT_EQ(report().failed, 1);
 }

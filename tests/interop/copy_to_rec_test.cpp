@@ -55,7 +55,7 @@ class CopyToRecTest : public ToolCardTest {
   const CopyReport& report() { return vs->s().copy_to_rec().report(); }
   std::vector<std::string> notes() {
     std::vector<std::string> out;
-    for (const std::string& n : report().notes) out.push_back(to_utf8(n));
+    for (const Reason& n : report().notes) out.push_back(to_utf8(n.text()));
     return out;
   }
   // fsck.fat finds nothing but, for each of the empty files (their paths on the volume, "/A.TXT"),
@@ -283,8 +283,8 @@ TEST_F(CopyToRecTest, AFullRootSkipsShortNamesOneByOneAndStopsAtALongName) {
   const std::vector<ItemReport>& items = vs->s().outcome().items;
   ASSERT_EQ(items.size(), 4u);
   for (std::size_t i = 1; i < items.size(); ++i) {
-    EXPECT_NE(items[i].why.text().find("the directory is full"), std::string::npos) << items[i].item << ": " << items[i].why;
-    EXPECT_EQ(items[i].why.text().find("volume"), std::string::npos) << items[i].item << ": " << items[i].why;
+    EXPECT_TRUE(items[i].why.code == Why::put_dir_full || items[i].why.code == Why::put_not_attempted_dir_full)
+        << items[i].item << ": " << items[i].why;
   }
   EXPECT_FALSE(vs->s().outcome().ok);
   expect_file("A1.TXT", data["A1.TXT"]);
@@ -386,7 +386,7 @@ TEST_F(CopyToRecTest, PutFilesTakesPathsWithoutThePcList) {
   EXPECT_EQ(items[1].item, "Pierwsza.bin");
   EXPECT_EQ(items[1].result, ItemResult::done);
   EXPECT_EQ(items[2].result, ItemResult::failed);
-  EXPECT_EQ(items[2].why, "the PC file cannot be opened");
+  EXPECT_EQ(items[2].why.code, Why::pc_file_unopenable);
   EXPECT_EQ(vs->form().item_count("ListBox2"), 0);
   EXPECT_TRUE(same_bytes(*vol->get("Druga.bin"), data["Druga.bin"]));
   EXPECT_TRUE(same_bytes(*vol->get("Pierwsza.bin"), data["Pierwsza.bin"]));
@@ -428,7 +428,7 @@ TEST_F(CopyToRecTest, AbortInsideAFileLeavesItUnlistedAndItsClustersFree) {
   const std::vector<ItemReport>& items = vs->s().outcome().items;
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].result, ItemResult::failed);
-  EXPECT_EQ(items[0].why, "ABORT pressed while it was copied: not copied");
+  EXPECT_EQ(items[0].why.code, Why::put_aborted_in_file);
   EXPECT_EQ(items[1].result, ItemResult::skipped);
   EXPECT_EQ(vs->s().allocation().free_kib(), free_before);
   expect_clean();  // not even lost clusters

@@ -33,18 +33,18 @@ struct Case {
   std::uint16_t last_link;           // the FAT entry of the chain's last cluster
   std::uint16_t marks_4;             // FAT entry of cluster 4 when the chain does not own it (0: as set)
   std::size_t kept_clusters;         // of the chain, kept in order
-  const char* why;                   // empty: copied whole
+  Why why;                           // none: copied whole
   std::size_t same_kept;             // clusters kept of SAME.WAV, a second name on OTHER.WAV's chain
 };
 
-constexpr const char* kShared = "its cluster chain runs into another entry's clusters";
-constexpr const char* kMarked = "its cluster chain runs into a cluster the FAT marks free, reserved or bad";
+constexpr Why kShared = Why::get_chain_shared;
+constexpr Why kMarked = Why::get_chain_marked;
 
 // The root holds TAKE.WAV (kSize bytes), OTHER.WAV (clusters 20, 21), the directory MUSIC
 // (cluster 30) and SAME.WAV, a second name on OTHER.WAV's chain.
 TEST(DamagedChains, AChainIsCopiedAsFarAsItIsItsOwnAndToldDamaged) {
   const Case cases[] = {
-      {"a sound chain", {3, 4, 5}, 0xFFFF, 0, 3, "", 2},
+      {"a sound chain", {3, 4, 5}, 0xFFFF, 0, 3, Why::none, 2},
       {"into another file's second cluster", {3, 4}, 21, 0, 2, kShared, 1},
       {"into another file's first cluster", {3}, 20, 0, 1, kShared, 0},
       {"into a directory's cluster", {3, 4}, 30, 0, 2, kShared, 2},
@@ -91,12 +91,12 @@ TEST(DamagedChains, AChainIsCopiedAsFarAsItIsItsOwnAndToldDamaged) {
     ASSERT_EQ(items.size(), 2u) << c.what;
     const ItemReport& take = items[0].item == "TAKE.WAV" ? items[0] : items[1];
     const ItemReport& same_name = items[0].item == "TAKE.WAV" ? items[1] : items[0];
-    if (*c.why == '\0') {
+    if (c.why == Why::none) {
       EXPECT_EQ(take.result, ItemResult::done) << c.what;
       EXPECT_TRUE(same_bytes(slurp(pc + "TAKE.WAV"), kept)) << c.what;
     } else {
       EXPECT_EQ(take.result, ItemResult::incomplete) << c.what;
-      EXPECT_EQ(take.why, c.why) << c.what;
+      EXPECT_EQ(take.why.code, c.why) << c.what;
       EXPECT_FALSE(fs::exists(pc + "TAKE.WAV")) << c.what;
       EXPECT_TRUE(same_bytes(slurp(pc + "TAKE.WAV.incomplete"), kept)) << c.what;
     }
@@ -108,7 +108,7 @@ TEST(DamagedChains, AChainIsCopiedAsFarAsItIsItsOwnAndToldDamaged) {
       EXPECT_TRUE(same_bytes(slurp(pc + "SAME.WAV"), same)) << c.what;
     } else {
       EXPECT_EQ(same_name.result, ItemResult::incomplete) << c.what;
-      EXPECT_EQ(same_name.why, kShared) << c.what;
+      EXPECT_EQ(same_name.why.code, kShared) << c.what;
       EXPECT_TRUE(same_bytes(slurp(pc + "SAME.WAV.incomplete"), same.substr(0, c.same_kept * kClusterBytes))) << c.what;
     }
   }

@@ -115,7 +115,7 @@ TEST_F(DirGrowthTest, ADirectoryOneClusterBelowTheListsLimitGrowsIntoItsLastClus
   put({{"OVER.TXT", 10}});
   EXPECT_EQ(vs->s().copy_to_rec().report().copied, 0);
   ASSERT_EQ(vs->s().outcome().items.size(), 1u);
-  EXPECT_NE(vs->s().outcome().items[0].why.text().find("the directory is full"), std::string::npos)
+  EXPECT_EQ(vs->s().outcome().items[0].why.code, Why::put_dir_full)
       << vs->s().outcome().items[0].why;
   EXPECT_TRUE(slurp(vol->image()) == before);
   EXPECT_EQ(clusters_of("BIG"), 64u);

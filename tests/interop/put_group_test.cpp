@@ -162,9 +162,9 @@ TEST_F(PutGroupTest, AStopInTheGroupsDataLeavesEveryFileOfItUnlistedAndSaysSo) {
   ASSERT_EQ(items.size(), 3u);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(items[i].result, ItemResult::failed) << i;
-    EXPECT_EQ(items[i].why, "not listed: the copy stopped before its directory entry was written") << i;
+    EXPECT_EQ(items[i].why.code, Why::put_not_listed) << i;
   }
-  EXPECT_EQ(items[2].why, "a data write failed");
+  EXPECT_EQ(items[2].why.code, Why::put_data_write_failed);
   EXPECT_FALSE(vs->s().outcome().ok);
   EXPECT_EQ(vs->s().allocation().Szukaj_wolne_klaustry(), free_before);  // nothing kept in memory either
   EXPECT_EQ(vol->mdir("").output, before);

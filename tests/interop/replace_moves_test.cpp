@@ -93,10 +93,10 @@ TEST_P(ReplaceMovesLayout, EveryStopIsToldAsTheVolumeHoldsIt) {
     if (listed == 2) {
       ++both;
       EXPECT_EQ(item().result, ItemResult::damaged) << what;
-      EXPECT_NE(item().why.text().find("the directory holds both"), std::string::npos) << what;
+      EXPECT_EQ(item().why.code, Why::put_old_entry_stayed) << what;
     } else if (listed == 1 && !clean && item().result == ItemResult::damaged) {
       ++fat;
-      EXPECT_NE(item().why.text().find("FAT write"), std::string::npos) << what;
+      EXPECT_EQ(item().why.code, Why::put_old_chain_not_freed) << what;
     }
     if (item().result == ItemResult::damaged) {
       EXPECT_FALSE(vs->s().outcome().ok) << what;

@@ -60,8 +60,8 @@ class TreeCopyTest : public ::testing::Test {
   }
   TreeCopy& tree() { return vs->s().tree_copy(); }
   bool noted(const std::string& part) {
-    for (const std::string& n : tree().report().notes)
-      if (to_utf8(n).find(part) != std::string::npos) return true;
+    for (const Reason& n : tree().report().notes)
+      if (to_utf8(n.text()).find(part) != std::string::npos) return true;
     return false;
   }
   PcTree copied() {
@@ -331,7 +331,7 @@ TEST_F(TreeCopyTest, ReadingBackAfterLessThanFindsTheByteTheCardChanged) {
     EXPECT_EQ(r.failed, equal ? 0 : 1) << c.corrupt_at;
     if (!equal) {
       ASSERT_EQ(r.notes.size(), 1u) << c.corrupt_at;
-      EXPECT_EQ(r.notes[0].substr(0, c.note.size()), c.note);
+      EXPECT_EQ(r.notes[0].text().substr(0, c.note.size()), c.note);
     }
     // The card really holds what the check said: the bytes changed, or the two FATs, written
     // from one table, differ, or the root holds bytes in the free slots behind the file's two.
@@ -366,7 +366,7 @@ TEST_F(TreeCopyTest, ReadingBackAfterGreaterThanFindsAPcFileChangedOnTheDisk) {
   EXPECT_EQ(r.verified, 1);
   EXPECT_EQ(r.failed, 1);
   ASSERT_FALSE(r.notes.empty());
-  EXPECT_EQ(r.notes.back(), "Alfa.bin - blad weryfikacji od bajtu 4321");
+  EXPECT_EQ(r.notes.back().text(), "Alfa.bin - blad weryfikacji od bajtu 4321");
 }
 
 }  // namespace

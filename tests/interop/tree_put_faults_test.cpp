@@ -40,8 +40,8 @@ TEST(TreePutFaults, AStopAfterAnMdIsToldByTheDrivesReasonAndAFailedMdLeavesNoDir
     ASSERT_TRUE(vs.mount());
     TreeCopy& tree = vs.s().tree_copy();
     tree.put_trees({dir + "src/Inne"});
-    for (const std::string& note : tree.report().notes) {
-      const std::string text = to_utf8(note);
+    for (const Reason& note : tree.report().notes) {
+      const std::string text = to_utf8(note.text());
       const std::string where = text.substr(0, text.find(": "));
       if (text.find("blad zapisu katalogu") != std::string::npos) {
         EXPECT_NE(vol.mdir(where).code, 0) << "request " << k << ": " << text << " but mdir finds it";
@@ -70,8 +70,8 @@ TEST(TreePutFaults, AStoppedCopyOfAFoldersFilesEndsTheWalk) {
     TreeCopy& tree = vs.s().tree_copy();
     tree.put_trees({dir + "src/Inne"});
     // The card has room: a failed write is never told as a shortage of it.
-    for (const std::string& note : tree.report().notes)
-      EXPECT_EQ(note.find("brak miejsca"), std::string::npos) << "request " << k << ": " << note;
+    for (const Reason& note : tree.report().notes)
+      EXPECT_EQ(note.text().find("brak miejsca"), std::string::npos) << "request " << k << ": " << note;
     if (vol.mdir("Inne").code == 0 && !vol.get("Inne/A.TXT").has_value()) {
       ++stopped_in_files;
       EXPECT_TRUE(tree.report().stopped) << "request " << k;
@@ -123,12 +123,13 @@ TEST(TreePutFaults, AStoppedWalkNamesEveryFileItDidNotCopy) {
           continue;
         }
         EXPECT_FALSE(record->why.empty()) << at;
-        EXPECT_NE(std::find(r.notes.begin(), r.notes.end(), record->item + ": " + record->why.text()), r.notes.end())
+        EXPECT_NE(std::find(r.notes.begin(), r.notes.end(), Reason(Why::copy_at, {w(record->item)}, record->why)),
+                  r.notes.end())
             << at << ": not named (" << record->why << ")";
         if (record->result == ItemResult::failed || record->result == ItemResult::not_attempted) {
           EXPECT_EQ(on_card, card.end()) << at << ": told not copied (" << record->why << "), but on the card";
         }
-        named_unreached += record->why == "not attempted: the copy stopped before it";
+        named_unreached += record->why.code == Why::tree_not_reached;
       }
       EXPECT_EQ(r.copied, copied) << "request " << k;
       if (copied < static_cast<int>(files.size())) {

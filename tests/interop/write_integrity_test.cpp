@@ -311,7 +311,7 @@ TEST_F(WriteIntegrityTest, AReplacementWithoutRoomForBothKeepsTheOldFile) {
   EXPECT_EQ(vs->ui.messages, std::vector<std::string>{"Brak wolnych klaustrow !"});
   ASSERT_EQ(put_items().size(), 1u);
   EXPECT_EQ(put_items()[0].result, ItemResult::failed);
-  EXPECT_EQ(vs->s().copy_to_rec().report().notes.back(), "song.wav - brak wolnych klaustrow, stary plik zostaje");
+  EXPECT_EQ(vs->s().copy_to_rec().report().notes.back().text(), "song.wav - brak wolnych klaustrow, stary plik zostaje");
   EXPECT_EQ(vol->get("song.wav"), old_bytes);
   EXPECT_TRUE(vol->fsck_remarks().empty());
 }
@@ -337,7 +337,8 @@ TEST_F(WriteIntegrityTest, CharactersALongNameMayNotHoldAreReplacedAndTheStatusL
   mount();
   choose({{"a\\b:c?d*e|f\"g<h>.txt", "one"}, {std::string("tab\there.txt"), "two"}});
   vs->copy_to_rec();
-  const std::vector<std::string>& notes = vs->s().copy_to_rec().report().notes;
+  std::vector<std::string> notes;
+  for (const Reason& note : vs->s().copy_to_rec().report().notes) notes.push_back(note.text());
   EXPECT_EQ(notes,
             (std::vector<std::string>{"Nazwa zmieniona: a_b_c_d_e_f_g_h_.txt", "Nazwa zmieniona: tab_here.txt"}));
   EXPECT_EQ(vol->get("a_b_c_d_e_f_g_h_.txt"), "one");
@@ -381,8 +382,7 @@ TEST_F(WriteIntegrityTest, TwoPcNamesThatBecomeOneRecorderNameStayApart) {
   EXPECT_EQ(vol->get(to_utf8(put_items()[0].stored_as)), "first");
   EXPECT_EQ(vol->get(to_utf8(put_items()[1].stored_as)), "second");
   EXPECT_NE(put_items()[0].stored_as, put_items()[1].stored_as);
-  const std::vector<std::string>& notes = vs->s().copy_to_rec().report().notes;
-  EXPECT_EQ(notes.back(), "Nazwa zmieniona: " + put_items()[1].stored_as);
+  EXPECT_EQ(vs->s().copy_to_rec().report().notes.back().text(), "Nazwa zmieniona: " + put_items()[1].stored_as);
 }
 
 }  // namespace

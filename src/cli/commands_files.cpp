@@ -53,11 +53,6 @@ bool path_taken(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The flags answer "Overwrite"; without one an interactive terminal is asked.
-void answer_overwrite(Cli& c) {
-  if (c.opt.overwrite) c.ui.answers["Overwrite"] = *c.opt.overwrite;
-}
-
 void print_notes(Cli& c, const CopyReport& r) {
   c.ui.end_progress();
   for (const Reason& note : r.notes) warn(for_terminal(told(note)));
@@ -211,7 +206,7 @@ int get_files(Cli& c, const std::vector<std::string>& args, const std::string& p
     const std::vector<Listed> files = files_named(c, group, n);
     if (files.empty()) continue;
     const std::vector<DirItem> entries = entries_of(files);
-    c.session.run("get", [&] { c.session.tree_copy().get_entries(entries, pc_dir); });
+    c.session.run("get", [&] { c.session.tree_copy().get_entries(entries, pc_dir, {chosen_clash(c)}); });
     const CopyReport& r = c.session.copy_to_pc().report();
     tell_items(c, r, n);
     n.verified += r.verified;
@@ -241,7 +236,6 @@ int get(Cli& c, std::vector<std::string>& args) {
   if (const std::string why = unwritable(pc_dir); !why.empty()) return c.fail(why);
   int rc = 0;
   if (!mount_drive(c, rc)) return rc;
-  answer_overwrite(c);
   c.ui.save_chooser = [&c](const SaveRequest& r) { return renamed_destination(c, r); };
   c.ui.question_context = [&c] { return c.text(ctl::Label12); };
   // The command waits for the PC's disk once, after its last press.
@@ -317,7 +311,6 @@ int put(Cli& c, std::vector<std::string>& args) {
   if (!mount_drive(c, rc)) return rc;
   std::string why;
   if (!enter_rec_dirs(c, split_rec_path(rec_dir), why)) return c.fail(rec_dir + ": " + why);
-  answer_overwrite(c);
   c.ui.question_context = [&c] { return c.text(ctl::Label13); };
   int copied = 0, skipped = 0, failed = 0, verified = 0;
   std::uint64_t bytes = 0;
@@ -335,7 +328,7 @@ int put(Cli& c, std::vector<std::string>& args) {
       failed += static_cast<int>(group.paths.size());
       continue;
     }
-    c.session.run("put", [&] { c.session.tree_copy().put_files(group.paths); });
+    c.session.run("put", [&] { c.session.tree_copy().put_files(group.paths, chosen_clash(c)); });
     const std::vector<ItemReport>& items = c.session.outcome().items;
     c.ui.end_progress();
     const CopyReport& r = c.session.copy_to_rec().report();

@@ -116,8 +116,6 @@ int mount(Cli& c, std::vector<std::string>& args) {
   if (!mount_drive(c, rc)) return rc;
   c.ui.detach();         // no progress lines while serving
   release_interrupts();  // the server takes the signals: one unmounts the folder
-  // A file written over through the folder replaces the card's file of that name.
-  c.ui.answers["Overwrite"] = Answer::yes;
   ServerLog log = told_log();
   const char* tmp = std::getenv("TMPDIR");
   CardFolder folder(c.session, log, read_only ? CardFolder::Access::read_only : CardFolder::Access::read_write,

@@ -65,6 +65,19 @@ void count_whole_tree(Cli& c) {
 
 }  // namespace
 
+Clash chosen_clash(const Cli& c) {
+  if (!c.opt.overwrite) return Clash::ask;
+  switch (*c.opt.overwrite) {
+    case Answer::yes:
+      return Clash::overwrite;
+    case Answer::no:
+      return Clash::rename;
+    case Answer::cancel:
+      break;
+  }
+  return Clash::skip;
+}
+
 std::string verified_text(const Cli& c, int verified) {
   return c.opt.verify ? subst(_(", %s verified"), {std::to_string(verified)}) : std::string();
 }
@@ -72,7 +85,7 @@ std::string verified_text(const Cli& c, int verified) {
 int get_trees(Cli& c, std::vector<std::string>& rec_paths, const std::string& pc_dir) {
   Totals totals;
   // The command itself is the answer to the window's question about the size of the trees.
-  c.ui.answers["Copy tree"] = Answer::yes;
+  const TreeChoices choices{chosen_clash(c), true};
   count_whole_tree(c);
   for (const std::string& path : rec_paths) {
     std::vector<std::string> dirs = split_rec_path(path);
@@ -95,7 +108,7 @@ int get_trees(Cli& c, std::vector<std::string>& rec_paths, const std::string& pc
       continue;
     }
     const std::vector<DirItem> entries = entries_of(items);
-    c.session.run("get", [&] { c.session.tree_copy().get_entries(entries, pc_dir); });
+    c.session.run("get", [&] { c.session.tree_copy().get_entries(entries, pc_dir, choices); });
     const TreeReport& r = c.session.tree_copy().report();
     print_notes(r, c);
     totals.add(r);
@@ -127,13 +140,12 @@ int put_trees(Cli& c, std::vector<std::string>& args) {
   if (!mount_drive(c, rc)) return rc;
   std::string why;
   if (!enter_rec_dirs(c, split_rec_path(rec_dir), why)) return c.fail(rec_dir + ": " + why);
-  if (c.opt.overwrite) c.ui.answers["Overwrite"] = *c.opt.overwrite;
   c.ui.question_context = [&c] { return c.text(ctl::Label13); };
   Totals totals;
   count_whole_tree(c);
   // One press, so that a tick of Timer1 or an ABORT during a long walk adds to its record rather
   // than starting another (which took the records of the files copied before it).
-  c.session.run("put", [&] { c.session.tree_copy().put_trees(folders); });
+  c.session.run("put", [&] { c.session.tree_copy().put_trees(folders, chosen_clash(c)); });
   c.ui.progress_whole = nullptr;
   const TreeReport& r = c.session.tree_copy().report();
   print_notes(r, c);

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "exchange/clash.h"
 
 namespace vem::cli {
 
-// get -r REC_PATH... into the PC folder pc_dir (ending in "/"), after the answers were prepared.
+// What --overwrite, --rename or --skip chose; without one the copy asks (on a terminal).
+Clash chosen_clash(const Cli& c);
+// get -r REC_PATH... into the PC folder pc_dir (ending in "/").
 int get_trees(Cli& c, std::vector<std::string>& rec_paths, const std::string& pc_dir);
 // put -r PC_DIR... [REC_DIR]
 int put_trees(Cli& c, std::vector<std::string>& args);

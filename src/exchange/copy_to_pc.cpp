@@ -73,21 +73,22 @@ void CopyToPc::Button24Click() {
   std::vector<std::string> items;
   for (int i = 0; i < env_.form.item_count(kList); ++i)
     if (env_.form.selected(kList, i)) items.push_back(env_.form.item(kList, i));
-  copy(items_of_texts(items), env_.st.pc.Pc_dir, env_.st.nav.Rec_sel_kib);
+  copy(items_of_texts(items), env_.st.pc.Pc_dir, env_.st.nav.Rec_sel_kib, Clash::ask);
 }
 
-void CopyToPc::copy_entries(const std::vector<std::string>& items, const std::string& pc_dir) {
-  copy(items_of_texts(items), pc_dir, std::nullopt);
+void CopyToPc::copy_entries(const std::vector<std::string>& items, const std::string& pc_dir, Clash clash) {
+  copy(items_of_texts(items), pc_dir, std::nullopt, clash);
 }
 
-void CopyToPc::copy_entries(const std::vector<DirItem>& items, const std::string& pc_dir) {
-  copy(items, pc_dir, std::nullopt);
+void CopyToPc::copy_entries(const std::vector<DirItem>& items, const std::string& pc_dir, Clash clash) {
+  copy(items, pc_dir, std::nullopt, clash);
 }
 
 void CopyToPc::copy(const std::vector<DirItem>& items, const std::string& pc_dir,
-                    std::optional<std::uint32_t> total_kib) {
+                    std::optional<std::uint32_t> total_kib, Clash clash) {
   State& st = env_.st;
   report_ = {};
+  clash_ = clash;
   st.link.Abort_req = 0;
   // Without an identified drive there is nothing to read; without a usable geometry (no mount)
   // the cluster arithmetic has no cluster size to work with.
@@ -500,10 +501,14 @@ std::optional<CopyToPc::Destination> CopyToPc::open_destination(const RecFile& f
     // A link counts as a taken name, even one that leads nowhere.
     if (pc_path_kind(path) == PcPathKind::none) {
       dest = Destination{path, false};
-    } else if (env_.ui.ask_yes_no_cancel(w1250("Zbiór istnieje, NADPISAĆ ?"), "Overwrite") == Answer::yes) {
+    } else if (clash_ == Clash::rename) {
+      if (const std::optional<std::string> free_name = untaken_name(f, pc_dir)) dest = Destination{*free_name, false};
+    } else if (clash_ == Clash::overwrite ||
+               (clash_ == Clash::ask &&
+                env_.ui.ask_yes_no_cancel(w1250("Zbiór istnieje, NADPISAĆ ?"), "Overwrite") == Answer::yes)) {
       dest = Destination{path, true};
-    } else {
-      dest = choose(path);
+    } else if (clash_ == Clash::ask) {
+      dest = choose(path);  // No and Cancel: the save dialog, preset to the path
     }
   }
   if (!dest) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/pc_file.h"
+#include "exchange/clash.h"
 #include "exchange/cluster_runs.h"
 #include "exchange/copy_report.h"
 #include "exchange/pc_names.h"
@@ -63,12 +64,13 @@ class CopyToPc {
   void Button24Click();
   // ">" of these recorder list items (as listed) into the PC folder pc_dir ("" for the save
   // dialog), in the order given; each item's record goes into the press's outcome. Reads and
-  // leaves what Button24Click does, the selection aside.
-  void copy_entries(const std::vector<std::string>& items, const std::string& pc_dir);
+  // leaves what Button24Click does, the selection aside. `clash` says what an existing PC file
+  // of the name gets (rename: the first name "<" would derive that no PC file has).
+  void copy_entries(const std::vector<std::string>& items, const std::string& pc_dir, Clash clash = Clash::ask);
   // The same for items that carry their entry: each copies the entry it is. An item whose PC name
   // a file of the same press (or of presses held together, below) took goes under the first free
   // name "<" would derive after No, and says so.
-  void copy_entries(const std::vector<DirItem>& items, const std::string& pc_dir);
+  void copy_entries(const std::vector<DirItem>& items, const std::string& pc_dir, Clash clash = Clash::ask);
   const CopyReport& report() const { return report_; }
   // The bytes of the press under way written to PC files so far: its progress.
   std::uint64_t bytes_written() const { return written_; }
@@ -98,7 +100,8 @@ class CopyToPc {
     bool replace;      // an existing file or link of that name may be replaced
   };
   // ">" of these items; ProgressBar2 counts total_kib as 100 %, or the items' own kB when none.
-  void copy(const std::vector<DirItem>& items, const std::string& pc_dir, std::optional<std::uint32_t> total_kib);
+  void copy(const std::vector<DirItem>& items, const std::string& pc_dir, std::optional<std::uint32_t> total_kib,
+            Clash clash);
   std::uint32_t kib_of(const std::vector<DirItem>& items);
   // How the bytes went: all of the chain written, or why not.
   enum class Data { whole, short_chain, damaged, pc_failed, transfer_failed, not_read, aborted };
@@ -166,6 +169,7 @@ class CopyToPc {
   int sync_holds_ = 0;
   std::vector<std::string> owed_syncs_;  // PC folders written while held
   std::set<std::string> claimed_;        // destinations chosen by the press (or the presses held)
+  Clash clash_ = Clash::ask;             // of the press under way
 };
 
 }  // namespace vem

@@ -72,21 +72,22 @@ void CopyToRecorder::Button25Click() {
     for (int i = 0; i < env_.form.item_count(kList); ++i)
       if (env_.form.selected(kList, i)) paths.push_back(pc_list_.path_of(i));
   // ProgressBar2 counts Pc_sel_bytes, the selection's size counted at the last click, as 100 %.
-  if (put_counted(paths, env_.st.pc.Pc_sel_bytes))
+  if (put_counted(paths, env_.st.pc.Pc_sel_bytes, Clash::ask))
     env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
 }
 
-bool CopyToRecorder::put_files(const std::vector<std::string>& paths) {
+bool CopyToRecorder::put_files(const std::vector<std::string>& paths, Clash clash) {
   std::uint64_t bytes = 0;
   for (const std::string& path : paths) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) bytes += static_cast<std::uint64_t>(info.st_size);
   }
-  return put_counted(paths, bytes);
+  return put_counted(paths, bytes, clash);
 }
 
-bool CopyToRecorder::put_counted(const std::vector<std::string>& paths, std::uint64_t total_bytes) {
+bool CopyToRecorder::put_counted(const std::vector<std::string>& paths, std::uint64_t total_bytes, Clash clash) {
   total_bytes_ = total_bytes;
+  clash_ = clash;
   const bool listed_again = put(paths);
   // The items join the press's record; the files copied point at theirs.
   const std::size_t base = env_.outcome.items.size();
@@ -440,15 +441,14 @@ std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::st
     // A file this run has written is never replaced by a later one of the same run (two PC names
     // that became one recorder name): it gets a derived name without a question.
     const bool ours = written_this_run(current);
-    const Answer a =
-        ours ? Answer::no : env_.ui.ask_yes_no_cancel(current + w1250(" istnieje, NADPISAĆ ?"), "Overwrite");
-    if (a == Answer::cancel) {
+    const Clash a = ours ? Clash::rename : clash_for(current);
+    if (a == Clash::skip) {
       ++report_.skipped;
       out.result = ItemResult::skipped;
       out.why = Reason(Why::put_name_exists_cancel);
       return std::nullopt;
     }
-    if (a == Answer::yes) {
+    if (a == Clash::overwrite) {
       // A directory that is not empty, or a volume label, is not replaced: a second entry of the
       // same name is never made.
       const Removal plan = plan_removal(DirView::of(st), found);
@@ -471,6 +471,19 @@ std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::st
     if (found < 0 && ours) note(Reason(Why::copy_name_changed, {w(current)}));
   }
   return Settled{current, -1, renamed};
+}
+
+Clash CopyToRecorder::clash_for(const std::string& name) {
+  if (clash_ != Clash::ask) return clash_;
+  switch (env_.ui.ask_yes_no_cancel(name + w1250(" istnieje, NADPISAĆ ?"), "Overwrite")) {
+    case Answer::yes:
+      return Clash::overwrite;
+    case Answer::no:
+      return Clash::rename;
+    case Answer::cancel:
+      break;
+  }
+  return Clash::skip;
 }
 
 CopyToRecorder::DataEnd CopyToRecorder::write_data(std::uint32_t first, std::uint32_t size, const std::string& name,

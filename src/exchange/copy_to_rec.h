@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/clash.h"
 #include "exchange/copy_report.h"
 #include "fat/name_index.h"
 #include "fat/new_entry.h"
@@ -62,8 +63,8 @@ class CopyToRecorder {
   // "<" of these PC files (real paths) into the directory shown, each item's record into the
   // press's outcome, in the order given; what Button25Click leaves but Label21. ProgressBar2 counts
   // the files' own size as 100 % (the button: Pc_sel_bytes). True when the directory was read again at the end (no
-  // transfer failed).
-  bool put_files(const std::vector<std::string>& paths);
+  // transfer failed). `clash` says what a name the directory holds already gets.
+  bool put_files(const std::vector<std::string>& paths, Clash clash = Clash::ask);
   const CopyReport& report() const { return report_; }
   // The data bytes of the press under way written so far: its progress.
   std::uint64_t bytes_written() const { return written_; }
@@ -91,7 +92,9 @@ class CopyToRecorder {
   enum class Go { on, end_after_item, stop };
   bool put(const std::vector<std::string>& paths);
   // put_files, with ProgressBar2's 100 % given.
-  bool put_counted(const std::vector<std::string>& paths, std::uint64_t total_bytes);
+  bool put_counted(const std::vector<std::string>& paths, std::uint64_t total_bytes, Clash clash);
+  // What the taken name gets: the press's choice, or the window's answer to its question.
+  Clash clash_for(const std::string& name);
   enum class DataEnd { done, pc_read_failed, volume_full, write_failed, aborted };
 
   // The name settled for an item, and the entry it replaces (index -1: none).
@@ -156,6 +159,7 @@ class CopyToRecorder {
   std::vector<std::string> run_names_;  // names written in this run
   bool join_presses_ = false;
   bool empty_without_cluster_ = false;
+  Clash clash_ = Clash::ask;       // of the press under way
   std::uint64_t total_bytes_ = 0;  // the press's size: ProgressBar2's 100 %
   std::vector<Waiting> group_;     // since the last commit, in the order made
   struct {

@@ -324,7 +324,7 @@ void TreeCopy::copy_files(const std::vector<DirItem>& files, std::uint64_t bytes
   st.nav.Rec_sel_kib = static_cast<std::uint32_t>(std::min<std::uint64_t>(kib, UINT32_MAX));
   pressing_ = Pressing::to_pc;
   press_bytes_ = bytes;
-  to_pc_.copy_entries(files, pc_dir);
+  to_pc_.copy_entries(files, pc_dir, clash_);
   pressing_ = Pressing::none;
   done_ += bytes;
   fold(to_pc_.report(), true, where);
@@ -371,19 +371,20 @@ void TreeCopy::Button24Click() {
   get_entries(texts, env_.st.pc.Pc_dir);
 }
 
-void TreeCopy::get_entries(const std::vector<std::string>& texts, const std::string& pc_dir) {
-  get_entries(items_of_texts(texts), pc_dir);
+void TreeCopy::get_entries(const std::vector<std::string>& texts, const std::string& pc_dir, TreeChoices choices) {
+  get_entries(items_of_texts(texts), pc_dir, choices);
 }
 
-void TreeCopy::get_entries(const std::vector<DirItem>& items, const std::string& pc_dir) {
+void TreeCopy::get_entries(const std::vector<DirItem>& items, const std::string& pc_dir, TreeChoices choices) {
   State& st = env_.st;
   start();
+  clash_ = choices.clash;
   // Files alone go by the plain ">"; the list's own size column tells, without a lookup per item.
   const bool any_directory = std::any_of(items.begin(), items.end(), [](const DirItem& t) {
     return lists_a_directory(t.text) && list_item_name(t.text) != kParentName;
   });
   if (!any_directory) {
-    to_pc_.copy_entries(items, pc_dir);
+    to_pc_.copy_entries(items, pc_dir, clash_);
     fold(to_pc_.report(), true, "");
     return;
   }
@@ -431,7 +432,7 @@ void TreeCopy::get_entries(const std::vector<DirItem>& items, const std::string&
   for (const RecDir& d : trees) count(count, d);
   const std::string question =
       std::to_string(files) + w1250(" zbiorów, ") + std::to_string(total_ / 1024) + w1250(" kB - KOPIOWAĆ ?");
-  if (!env_.ui.ask_yes_no(question, "Copy tree")) {
+  if (!choices.size_confirmed && !env_.ui.ask_yes_no(question, "Copy tree")) {
     report_.skipped += static_cast<int>(files);
     return;
   }
@@ -468,15 +469,16 @@ void TreeCopy::Button25Click() {
   fold(to_rec_.report(), false, "");
 }
 
-void TreeCopy::put_files(const std::vector<std::string>& paths) {
+void TreeCopy::put_files(const std::vector<std::string>& paths, Clash clash) {
   start();
-  to_rec_.put_files(paths);
+  to_rec_.put_files(paths, clash);
   fold(to_rec_.report(), false, "");
 }
 
-void TreeCopy::put_trees(const std::vector<std::string>& pc_folders) {
+void TreeCopy::put_trees(const std::vector<std::string>& pc_folders, Clash clash) {
   State& st = env_.st;
   start();
+  clash_ = clash;
   st.link.Abort_req = 0;
   if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || !volume_usable(st)) {
     fail("", Reason(Why::tree_no_volume));
@@ -606,7 +608,7 @@ void TreeCopy::put_folder_files(const std::vector<std::string>& pc_files, std::u
   const std::size_t first = env_.outcome.items.size();
   pressing_ = Pressing::to_rec;
   press_bytes_ = bytes;
-  to_rec_.put_files(files);
+  to_rec_.put_files(files, clash_);
   pressing_ = Pressing::none;
   done_ += bytes;
   fold(to_rec_.report(), false, where);  // the read-back may turn a record into a failure

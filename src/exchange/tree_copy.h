@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/clash.h"
 #include "exchange/copy_report.h"
 #include "exchange/read_back.h"
 #include "fat/dir_search.h"
@@ -48,6 +49,13 @@ struct TreeReport {
   std::vector<ItemReport> items;
 };
 
+// What a copy of trees is told beforehand: what a taken name gets, and whether the size of the
+// trees is confirmed already (else the window asks "N zbiorów, K kB - KOPIOWAĆ ?").
+struct TreeChoices {
+  Clash clash = Clash::ask;
+  bool size_confirmed = false;
+};
+
 class TreeCopy {
  public:
   TreeCopy(Env env, SectorTransfers& sectors, Lookup& lookup, Navigation& navigation, MakeDir& make_dir,
@@ -59,17 +67,17 @@ class TreeCopy {
   void Button24Click();
   // ">" of these recorder list items (as listed) into the PC folder pc_dir (ending in "/"): files
   // as the plain ">" copies them, directories as trees; the press's adapter is Button24Click.
-  void get_entries(const std::vector<std::string>& texts, const std::string& pc_dir);
+  void get_entries(const std::vector<std::string>& texts, const std::string& pc_dir, TreeChoices choices = {});
   // The same for items that carry their entry: each is the entry it names, and so is every entry
   // of the trees under them.
-  void get_entries(const std::vector<DirItem>& items, const std::string& pc_dir);
+  void get_entries(const std::vector<DirItem>& items, const std::string& pc_dir, TreeChoices choices = {});
   // "<", with the read-back when verify is on.
   void Button25Click();
   // "<" of these PC files into the directory shown, with the read-back when verify is on.
-  void put_files(const std::vector<std::string>& paths);
+  void put_files(const std::vector<std::string>& paths, Clash clash = Clash::ask);
   // Each PC folder, with its files and subfolders (symbolic links not followed), into the
   // recorder directory shown: made with MD when missing, entered when it exists.
-  void put_trees(const std::vector<std::string>& pc_folders);
+  void put_trees(const std::vector<std::string>& pc_folders, Clash clash = Clash::ask);
 
   void set_verify(bool on) { verify_ = on; }
   // Directories longer than Dir_buf holds are read whole and copied whole (the command line's
@@ -142,6 +150,7 @@ class TreeCopy {
   std::uint64_t total_ = 0, done_ = 0, press_bytes_ = 0;
   enum class Pressing { none, to_pc, to_rec } pressing_ = Pressing::none;  // the copy under way
   bool lost_ = false;  // the list shows a directory the walk cannot place
+  Clash clash_ = Clash::ask;  // of the copy under way
 };
 
 }  // namespace vem

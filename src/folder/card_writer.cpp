@@ -116,7 +116,7 @@ int CardWriter::put(const Node& dir, const std::string& pc_path) {
   if (const int r = show(dir); r != 0) return r;
   CopyToRecorder& copy = session_.copy_to_rec();
   copy.empty_files_without_cluster(true);
-  copy.put_files({pc_path});
+  copy.put_files({pc_path}, Clash::overwrite);  // a file written over replaces the card's file of that name
   copy.empty_files_without_cluster(false);
   return settled(result_of(Why::writing_file), dir.cluster);
 }

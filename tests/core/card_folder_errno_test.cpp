@@ -7,9 +7,11 @@
 
 #include <cerrno>
 #include <ctime>
+#include <fstream>
 #include <string>
 
 #include "folder/card_folder.h"
+#include "support/fault_judge.h"
 #include "support/tool_card_test.h"
 
 namespace vem::test {
@@ -84,6 +86,37 @@ TEST_F(CardFolderErrnoTest, APutTheDriveRefusesAtAnyRequestIsEio) {
     }
   }
   EXPECT_GT(refused, 0);
+}
+
+// A mkdir in a full subdirectory, the drive not ready at each of its requests in turn (its growth
+// by a cluster among them): EIO (the directory made or not) or done, never ENOSPC, which would
+// say the card is full.
+TEST_F(CardFolderErrnoTest, AMkdirWhoseGrowthTheDriveRefusesIsEioNotEnospc) {
+  make(20000, 2);  // 32 entries a cluster
+  ASSERT_TRUE(vol->mkdir("PELNY"));
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(vol->put("PELNY/F" + std::to_string(i) + ".TXT", 10));
+  const std::string pristine = slurp(vol->image());
+  serve();
+  const std::uint32_t before = vs->recorder().sector_requests();
+  ASSERT_EQ(folder->mkdir("/PELNY/Nowy katalog"), 0);
+  const std::uint32_t requests = vs->recorder().sector_requests() - before;
+  folder.reset();
+  ASSERT_EQ(vol->chain_of("PELNY").size(), 2u);
+  for (std::uint32_t k = 1; k <= requests; ++k) {
+    std::ofstream(vol->image(), std::ios::binary | std::ios::trunc) << pristine;
+    mount();
+    emu::Faults faults;
+    faults.not_ready_at = vs->recorder().sector_requests() + k;
+    serve(faults);
+    const int result = folder->mkdir("/PELNY/Nowy katalog");
+    EXPECT_TRUE(result == 0 || result == -EIO) << "request " << k << ": " << result;
+    folder.reset();
+    if (result == 0) {
+      EXPECT_EQ(vol->mdir("PELNY/Nowy katalog").code, 0) << "request " << k;
+    }
+    vol->fsck();  // cuts the volume out of the image for the judge
+    EXPECT_EQ(remarks_beyond_lost_clusters(vol->image() + ".part"), std::vector<std::string>{}) << "request " << k;
+  }
 }
 
 // A change in place: single bytes written into an existing file, without truncating it, are on

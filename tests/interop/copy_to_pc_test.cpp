@@ -203,6 +203,36 @@ TEST_F(CopyToPcTest, AnExistingPcFileIsReplacedOnlyWhenTheAnswerSaysSo) {
   }
 }
 
+// The command line chooses beforehand: no question and no save dialog; a rename takes the first
+// name "<" would derive that no PC file has.
+TEST_F(CopyToPcTest, AChoiceGivenBeforehandActsWithoutAQuestionOrADialog) {
+  struct Case {
+    Clash clash;
+    std::string written_at;  // "" nowhere
+  };
+  const Case cases[] = {{Clash::overwrite, "Song.wav"}, {Clash::rename, "SongC.wav"}, {Clash::skip, ""}};
+  make({{"Song.wav", "Song.wav", 5000}});
+  const std::string item = vs->form().item("ListBox1", vs->rec_item("Song.wav"));
+  for (const Case& c : cases) {
+    std::ofstream(pc + "Song.wav") << "old";
+    std::ofstream(pc + "SongB.wav") << "oldB";
+    fs::remove(pc + "SongC.wav");
+    vs->ui.questions.clear();
+    vs->s().run("get", [&] { vs->s().copy_to_pc().copy_entries({item}, pc, c.clash); });
+    EXPECT_TRUE(vs->ui.questions.empty()) << c.written_at;
+    EXPECT_TRUE(vs->ui.save_requests.empty()) << c.written_at;
+    EXPECT_TRUE(same_bytes(slurp(pc + "Song.wav"), c.clash == Clash::overwrite ? data["Song.wav"] : "old"));
+    EXPECT_EQ(slurp(pc + "SongB.wav"), "oldB");
+    EXPECT_EQ(fs::exists(pc + "SongC.wav"), c.clash == Clash::rename);
+    if (!c.written_at.empty()) {
+      EXPECT_TRUE(same_bytes(slurp(pc + c.written_at), data["Song.wav"])) << c.written_at;
+    }
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(items()[0].result, c.written_at.empty() ? ItemResult::skipped : ItemResult::done);
+    EXPECT_EQ(items()[0].stored_as, c.written_at.empty() ? "" : pc + c.written_at);
+  }
+}
+
 TEST_F(CopyToPcTest, WithoutAPcFolderEveryFileGoesThroughTheSaveDialog) {
   make({{"Ala.txt", "Ala.txt", 10}, {"Bob.txt", "Bob.txt", 20}});
   vs = std::make_unique<VolumeSession>(image->image());

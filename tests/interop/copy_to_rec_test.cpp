@@ -198,6 +198,32 @@ TEST_F(CopyToRecTest, AnExistingNameIsReplacedOrANewOneDerivedAsTheAnswersSay) {
   }
 }
 
+// The command line and the folder choose beforehand: nothing is asked, and the choice acts as
+// the window's answer to every question would.
+TEST_F(CopyToRecTest, AChoiceGivenBeforehandActsWithoutAQuestion) {
+  struct Case {
+    Clash clash;
+    std::string written_as;  // "" nothing written
+  };
+  const Case cases[] = {{Clash::overwrite, "song.wav"}, {Clash::rename, "songC.wav"}, {Clash::skip, ""}};
+  for (const Case& c : cases) {
+    make();
+    for (const char* e : {"song.wav", "songB.wav"}) ASSERT_TRUE(vol->put(e, 100)) << e;
+    mount();
+    data["song.wav"] = make_pc_file(pc + "song.wav", 3000, 5);
+    vs->s().run("put", [&] { vs->s().copy_to_rec().put_files({pc + "song.wav"}, c.clash); });
+    EXPECT_TRUE(vs->ui.questions.empty()) << c.written_as;
+    if (!c.written_as.empty()) {
+      EXPECT_TRUE(same_bytes(*vol->get(c.written_as), data["song.wav"])) << c.written_as;
+    }
+    EXPECT_EQ(vol->get("songB.wav")->size(), 100u);
+    EXPECT_EQ(vol->get("song.wav")->size(), c.clash == Clash::overwrite ? 3000u : 100u);
+    ASSERT_EQ(vs->s().outcome().items.size(), 1u);
+    EXPECT_EQ(vs->s().outcome().items[0].result, c.written_as.empty() ? ItemResult::skipped : ItemResult::done);
+    expect_clean();
+  }
+}
+
 TEST_F(CopyToRecTest, NothingIsMadeWhenNoNameCanBeHadAndTheUserIsTold) {
   struct Case {
     const char* what;

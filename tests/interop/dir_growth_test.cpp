@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <regex>
 
+#include "backends/emu_driver.h"
 #include "base/cp1250.h"
 #include "model/state.h"
 #include "support/fault_judge.h"
 #include "support/mtools.h"
+#include "support/request_log.h"
 #include "support/tools.h"
 #include "support/volume_session.h"
 
@@ -202,24 +204,35 @@ TEST_F(DirGrowthTest, AOneShotFaultAtAnyRequestOfAGrowthIsToldAndLeavesTheCardSo
   for (const bool by_md : {true, false}) {
     for (const Fault fault : {Fault{"wrong reply", &emu::Faults::wrong_reply_at},
                               Fault{"not ready", &emu::Faults::not_ready_at}}) {
-      auto run_op = [&](emu::Faults faults, std::uint32_t& before_op) {
+      // The session's sector requests, the op's from `before_op` on.
+      auto run_op = [&](emu::Faults faults, std::size_t& before_op) {
         fs::copy_file(pristine, image, fs::copy_options::overwrite_existing);
         data.clear();
-        mount(faults);
+        EmuConfig cfg;
+        cfg.recorder.card.image = image;
+        cfg.recorder.faults = faults;
+        auto logging = std::make_unique<LoggingDriver>(std::make_unique<EmuDriver>(cfg));
+        LoggingDriver* log = logging.get();
+        vs = std::make_unique<VolumeSession>(std::move(logging));
+        EXPECT_TRUE(vs->mount());
         EXPECT_TRUE(vs->enter("FULL"));
-        before_op = vs->recorder().sector_requests();
+        before_op = log->requests.size();
         by_md ? md("Nowy katalog") : put({{"A.TXT", 2000}, {"B.TXT", 3000}});
-        return vs->recorder().sector_requests() - before_op;
+        return log->requests;
       };
-      std::uint32_t before_op = 0;
-      const std::uint32_t requests = run_op({}, before_op);
+      std::size_t before_op = 0;
+      const std::size_t requests = run_op({}, before_op).size() - before_op;
       ASSERT_EQ(clusters_of("FULL"), 2u);
-      for (std::uint32_t k = 1; k <= requests; ++k) {
+      for (std::size_t k = 1; k <= requests; ++k) {
         const std::string at = std::string(by_md ? "MD" : "<") + ", " + fault.name + " at request " + std::to_string(k);
         emu::Faults faults;
-        faults.*fault.at = before_op + k;
-        std::uint32_t unused = 0;
-        run_op(faults, unused);
+        faults.*fault.at = static_cast<std::uint32_t>(before_op + k);
+        std::size_t unused = 0;
+        const std::vector<SectorRequest> made = run_op(faults, unused);
+        // The op stops at the write that failed: nothing more is written over a drive whose state
+        // it no longer knows.
+        for (std::size_t i = before_op + k; i < made.size(); ++i)
+          EXPECT_NE(made[i].op, 'w') << at << ": request " << i - before_op + 1 << " writes LBA " << made[i].lba;
         const std::vector<ItemReport> items = vs->s().outcome().items;
         vs.reset();
         Tree after = volume_tree(image + "@@63S");

@@ -75,6 +75,9 @@ TEST_F(FileSectorsTest, AGetReadsEachFileUpToItsLastBytesSectorAndJoinsOnlyCheap
       {"a cluster and a bit", 300000, 64, 32768 + 512 * 14 + 1, 2, {{64, 79}, {192, 79}}},
       // 2 of 4 sectors: gaps of 2 are read along, up to where the chunk of the last file's end ends.
       {"1 KiB on 2 KiB clusters", 40000, 4, 1024, 30, {{4, 94}, {100, 22}}},
+      // The gaps at the bound: 15 sectors are read along, 16 cost a request of their own.
+      {"a gap of 15 sectors", 80000, 16, 512, 3, {{16, 33}}},
+      {"a gap of 16 sectors", 150000, 32, 8192, 3, {{32, 16}, {64, 16}, {96, 16}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -14,8 +14,12 @@ target_include_directories(vem_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(vem_core PUBLIC setupapi)
 vem_project_options(vem_core)
 
+enable_language(RC)
 vem_sources(VEM_CLI_SOURCES cli)
-add_executable(vemctl ${VEM_CLI_SOURCES})
+# Its manifest makes UTF-8 the code page of every narrow call (Windows 10 1903 and later); wmain
+# takes the command line in UTF-16 (-municode).
+add_executable(vemctl ${VEM_CLI_SOURCES} ${PROJECT_SOURCE_DIR}/src/cli/vemctl.rc)
+target_link_options(vemctl PRIVATE -municode)
 target_link_libraries(vemctl PRIVATE vem_core)
 target_compile_definitions(vemctl PRIVATE VEM_VERSION="${PROJECT_VERSION}")
 vem_project_options(vemctl)

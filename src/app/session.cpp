@@ -31,6 +31,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       new_names_(env_, lookup_),
       deletion_(env_, directory_, lookup_, writeback_, allocation_),
       make_dir_(env_, sectors_, directory_, lookup_, new_names_, writeback_, allocation_),
+      rename_(env_, sectors_, directory_, lookup_, new_names_, writeback_, allocation_, deletion_),
       quick_format_(env_, sectors_, directory_, writeback_, mount_, clock_),
       new_partition_(env_, sectors_, ident_, chs_, quick_format_, mount_, size_dialog_, clock_),
       pc_list_(env_),
@@ -72,9 +73,11 @@ void Session::reset() {
   sectors_.reset();
   ident_.reset();
   directory_.reset();
+  navigation_.reset();
   mount_.reset();
   deletion_.reset();
   make_dir_.reset();
+  rename_.reset();
   quick_format_.reset();
   new_partition_.reset();
   copy_to_pc_.reset();

@@ -32,6 +32,7 @@
 #include "fat/names.h"
 #include "fat/navigation.h"
 #include "fat/new_names.h"
+#include "fat/rename.h"
 #include "fat/writeback.h"
 #include "link/buffer_transfers.h"
 #include "link/driver.h"
@@ -74,6 +75,9 @@ class Session {
   bool has_handler(std::string_view handler) const { return handlers_.has(handler); }
 
   State& state() { return *state_; }
+  // What the subsystems were built with, for a piece of an operation built outside (the folder's
+  // entries for files it wrote itself).
+  Env env() { return env_; }
   FormModel& form() { return *form_; }
   Ui& ui() { return ui_; }
   Driver& driver() { return *driver_; }
@@ -92,6 +96,7 @@ class Session {
   NewNames& new_names() { return new_names_; }
   Deletion& deletion() { return deletion_; }
   MakeDir& make_dir() { return make_dir_; }
+  Rename& rename() { return rename_; }
   QuickFormat& quick_format() { return quick_format_; }
   NewPartition& new_partition() { return new_partition_; }
   // The local clock that stamps label entries and serial numbers (tests fix it).
@@ -133,6 +138,7 @@ class Session {
   NewNames new_names_;
   Deletion deletion_;
   MakeDir make_dir_;
+  Rename rename_;
   QuickFormat quick_format_;
   NewPartition new_partition_;
   PcList pc_list_;

@@ -1,24 +1,20 @@
 #include "base/pc_file.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <cerrno>
 #include <cstring>
 #include <random>
 
+#include "base/pc_file_system.h"
+#include "base/pc_path.h"
+
 namespace vem {
 namespace {
 
-constexpr int kNewFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::string_view kTempEnd = ".part";
 constexpr int kTempTries = 100;
+// The longest name either system's folders hold: 255 bytes on Linux, 255 UTF-16 units on
+// Windows (which 255 bytes of UTF-8 never exceed).
+constexpr std::size_t kNameMax = 255;
 
 // A name cut to at most n bytes without splitting a UTF-8 character.
 std::string cut_name(const std::string& name, std::size_t n) {
@@ -40,41 +36,30 @@ std::string random_tag() {
 
 bool PcFile::open(const std::string& path, const char* mode) {
   close();
-  f_ = std::fopen(path.c_str(), mode);
-  errno_ = f_ ? 0 : errno;
+  return adopt(pc_system::open(path, mode), path);
+}
+
+bool PcFile::adopt(std::FILE* f, const std::string& path) {
+  errno_ = f ? 0 : errno;
+  f_ = f;
   if (f_) path_ = path;
   return f_ != nullptr;
 }
 
-bool PcFile::adopt(int fd, const std::string& path) {
-  errno_ = fd < 0 ? errno : 0;
-  if (fd < 0) return false;
-  f_ = ::fdopen(fd, "wb");
-  if (!f_) {
-    errno_ = errno;
-    ::close(fd);
-    ::unlink(path.c_str());
-    return false;
-  }
-  path_ = path;
-  return true;
-}
-
 bool PcFile::create_new(const std::string& path) {
   close();
-  return adopt(::open(path.c_str(), kNewFileFlags, 0666), path);
+  return adopt(pc_system::create_new(path), path);
 }
 
 bool PcFile::create_temp_beside(const std::string& path) {
   close();
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::size_t room = NAME_MAX - (1 + 6 + kTempEnd.size());
+  const std::string name = name_of(path);
+  const std::string folder = path.substr(0, path.size() - name.size());
+  const std::size_t room = kNameMax - (1 + 6 + kTempEnd.size());
   for (int i = 0; i < kTempTries; ++i) {
     const std::string temp = folder + cut_name(name, room) + "." + random_tag() + std::string(kTempEnd);
-    const int fd = ::open(temp.c_str(), kNewFileFlags, 0666);
-    if (fd >= 0 || errno != EEXIST) return adopt(fd, temp);
+    std::FILE* f = pc_system::create_new(temp);
+    if (f || errno != EEXIST) return adopt(f, temp);
   }
   errno_ = EEXIST;
   return false;
@@ -96,7 +81,7 @@ std::size_t PcFile::write(const void* src, std::size_t n) {
 }
 
 bool PcFile::flush() {
-  if (f_ && std::fflush(f_) == 0) return true;
+  if (f_ && pc_system::flush(f_)) return true;
   if (f_) errno_ = errno;
   return false;
 }
@@ -105,62 +90,14 @@ bool PcFile::seek(std::uint64_t offset) { return f_ && fseeko(f_, static_cast<of
 
 bool PcFile::skip(std::uint64_t n) { return f_ && fseeko(f_, static_cast<off_t>(n), SEEK_CUR) == 0; }
 
-std::uint64_t PcFile::size() const {
-  struct stat st {};
-  if (!f_ || fstat(fileno(f_), &st) != 0) return 0;
-  return static_cast<std::uint64_t>(st.st_size);
-}
-
-std::optional<std::uint64_t> pc_file_size(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
-}
+std::uint64_t PcFile::size() const { return f_ ? pc_system::size(f_) : 0; }
 
 bool pc_file_exists(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = pc_system::open(path, "rb");
   if (!f) return false;
   std::fclose(f);
   return true;
 }
-
-PcPathKind pc_path_kind(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return PcPathKind::none;
-  if (S_ISLNK(st.st_mode)) return PcPathKind::link;
-  return S_ISREG(st.st_mode) ? PcPathKind::file : PcPathKind::other;
-}
-
-#ifdef _WIN32
-// Stopgap narrow forms until the wide ones come: the rename refuses a taken name unless told to
-// replace it, and what was written reached the disk at each file's flush.
-int pc_rename(const std::string& from, const std::string& to, bool replace) {
-  const DWORD how = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (::MoveFileExA(from.c_str(), to.c_str(), how)) return 0;
-  const DWORD err = ::GetLastError();
-  return err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS ? EEXIST : EIO;
-}
-
-int sync_folder(const std::string&) { return 0; }
-#else
-int pc_rename(const std::string& from, const std::string& to, bool replace) {
-  int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), replace ? 0 : RENAME_NOREPLACE);
-  if (rc != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
-    // A file system without the no-replace rename: a hard link refuses a taken name as well.
-    rc = ::link(from.c_str(), to.c_str());
-    if (rc == 0) ::unlink(from.c_str());
-  }
-  return rc != 0 ? errno : 0;
-}
-
-int sync_folder(const std::string& folder) {
-  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return errno;
-  const int rc = ::syncfs(dir) == 0 ? 0 : errno;
-  ::close(dir);
-  return rc;
-}
-#endif
 
 std::string errno_text(int err) { return std::strerror(err); }
 

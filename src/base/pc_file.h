@@ -1,7 +1,8 @@
 #pragma once
-// An open PC file (the In_file / Out_file handles): binary stdio modes, closed on destruction;
-// and the safe way of writing a new PC file under a name from outside: into a temporary name in
-// the same folder, never through a link, put in place only when complete and on disk.
+// An open PC file (the In_file / Out_file handles): binary stdio modes, never inherited by a
+// program this one starts, closed on destruction; and the safe way of writing a new PC file under
+// a name from outside: into a temporary name in the same folder, never through a link, put in
+// place only when complete and on disk.
 
 #include <cstdint>
 #include <cstdio>
@@ -32,7 +33,8 @@ class PcFile {
   std::size_t read(void* dst, std::size_t n);
   std::size_t write(const void* src, std::size_t n);
   // The bytes written so far reach the file system. A copy of many files waits for the disk
-  // once, at its end (sync_folder), not once per file.
+  // once, at its end (sync_folder), not once per file; on Windows, which cannot wait for a whole
+  // file system, each file waits here.
   bool flush();
   bool seek(std::uint64_t offset);
   bool skip(std::uint64_t n);
@@ -40,7 +42,7 @@ class PcFile {
   int error() const { return errno_; }  // errno of the last failed call (0 when none failed)
 
  private:
-  bool adopt(int fd, const std::string& path);
+  bool adopt(std::FILE* f, const std::string& path);
   std::FILE* f_ = nullptr;
   std::string path_;
   int errno_ = 0;
@@ -60,7 +62,8 @@ PcPathKind pc_path_kind(const std::string& path);
 int pc_rename(const std::string& from, const std::string& to, bool replace);
 
 // Waits until what was written to the file system that holds `folder` is on its disk, names
-// included; 0 or the errno of a write that failed on the way.
+// included; 0 or the errno of a write that failed on the way. On Windows flush has waited for each
+// file, and each rename for its name.
 int sync_folder(const std::string& folder);
 
 // The text of an errno value, in English ("No space left on device").

@@ -14,6 +14,7 @@
 #include "app/session.h"
 #include "base/cp1250.h"
 #include "base/pc_file.h"
+#include "base/pc_path.h"
 #include "cli/cli.h"
 #include "cli/commands_tree.h"
 #include "cli/console_ui.h"
@@ -73,7 +74,7 @@ std::optional<std::string> renamed_destination(Cli& c, const SaveRequest& reques
 // Why files cannot be written into the PC folder dir, or "" when they can.
 std::string unwritable(const std::string& dir) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return ec ? dir + ": " + ec.message() : subst(_("%s is not a folder"), {dir});
+  if (!fs::is_directory(fs_path(dir), ec)) return ec ? dir + ": " + ec.message() : subst(_("%s is not a folder"), {dir});
   if (::access(dir.c_str(), W_OK | X_OK) != 0) return dir + ": " + errno_text(errno);
   return {};
 }
@@ -115,7 +116,7 @@ void tell_items(Cli& c, const CopyReport& r, GetCounts& n) {
       case ItemResult::incomplete: {
         ++n.failed;
         std::error_code ec;  // the bytes kept count among those that came
-        if (const auto kept = fs::file_size(item.stored_as, ec); !ec) n.bytes += kept;
+        if (const auto kept = fs::file_size(fs_path(item.stored_as), ec); !ec) n.bytes += kept;
         warn(subst(_("%s: incomplete, kept as %s: %s"), {name, for_terminal(item.stored_as), stop_reason(c, item)}));
         break;
       }
@@ -239,7 +240,7 @@ int get(Cli& c, std::vector<std::string>& args) {
   c.ui.save_chooser = [&c](const SaveRequest& r) { return renamed_destination(c, r); };
   c.ui.question_context = [&c] { return c.text(ctl::Label12); };
   // The command waits for the PC's disk once, after its last press.
-  const std::string folder = (fs::path(pc_dir) / "").string();
+  const std::string folder = utf8_path(fs_path(pc_dir) / "");
   CopyToPc& to_pc = c.session.copy_to_pc();
   to_pc.hold_sync();
   rc = recursive ? get_trees(c, args, folder) : get_files(c, args, folder, started);
@@ -260,8 +261,8 @@ std::vector<PcFolder> by_folder(const std::vector<std::string>& files) {
   std::vector<PcFolder> out;
   for (const std::string& f : files) {
     std::error_code ec;
-    const fs::path absolute = fs::absolute(f, ec);
-    const std::string path = (ec ? fs::path(f) : absolute).lexically_normal().string();
+    const fs::path absolute = fs::absolute(fs_path(f), ec);
+    const std::string path = utf8_path((ec ? fs_path(f) : absolute).lexically_normal());
     const std::string folder = folder_of(path);
     auto it = std::find_if(out.begin(), out.end(), [&](const PcFolder& g) { return g.folder == folder; });
     if (it == out.end()) it = out.insert(out.end(), PcFolder{folder, {}});
@@ -296,16 +297,16 @@ int put(Cli& c, std::vector<std::string>& args) {
   // The last argument is the recorder directory unless it names a PC file.
   std::error_code ec;
   std::string rec_dir;
-  if (args.size() > 1 && !fs::is_regular_file(args.back(), ec)) {
+  if (args.size() > 1 && !fs::is_regular_file(fs_path(args.back()), ec)) {
     rec_dir = args.back();
     args.pop_back();
   }
   for (const std::string& f : args) {
-    if (fs::is_directory(f, ec)) return c.fail(subst(_("%s: is a directory (use -r)"), {f}));
+    if (fs::is_directory(fs_path(f), ec)) return c.fail(subst(_("%s: is a directory (use -r)"), {f}));
     // A name that is not there, or cannot be looked at, is told in the system's words.
-    if (fs::status(f, ec).type() == fs::file_type::not_found || ec)
+    if (fs::status(fs_path(f), ec).type() == fs::file_type::not_found || ec)
       return c.fail(f + ": " + (ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)).message());
-    if (!fs::is_regular_file(f, ec)) return c.fail(subst(_("%s is not a PC file"), {f}));
+    if (!fs::is_regular_file(fs_path(f), ec)) return c.fail(subst(_("%s is not a PC file"), {f}));
   }
   int rc = 0;
   if (!mount_drive(c, rc)) return rc;

@@ -7,6 +7,7 @@
 
 #include "app/session.h"
 #include "base/cp1250.h"
+#include "base/pc_path.h"
 #include "cli/console_ui.h"
 #include "cli/core_texts.h"
 #include "cli/messages.h"
@@ -126,15 +127,15 @@ int put_trees(Cli& c, std::vector<std::string>& args) {
   // The last argument is the recorder directory unless it names a PC folder.
   std::error_code ec;
   std::string rec_dir;
-  if (args.size() > 1 && !fs::is_directory(args.back(), ec)) {
+  if (args.size() > 1 && !fs::is_directory(fs_path(args.back()), ec)) {
     rec_dir = args.back();
     args.pop_back();
   }
   std::vector<std::string> folders;
   for (const std::string& f : args) {
-    if (!fs::is_directory(f, ec)) return c.fail(subst(_("%s is not a PC folder"), {f}));
-    const fs::path absolute = fs::absolute(f, ec);
-    folders.push_back((ec ? fs::path(f) : absolute).lexically_normal().string());
+    if (!fs::is_directory(fs_path(f), ec)) return c.fail(subst(_("%s is not a PC folder"), {f}));
+    const fs::path absolute = fs::absolute(fs_path(f), ec);
+    folders.push_back(utf8_path((ec ? fs_path(f) : absolute).lexically_normal()));
   }
   int rc = 0;
   if (!mount_drive(c, rc)) return rc;

@@ -9,6 +9,7 @@
 #include "app/session.h"
 #include "base/cp1250.h"
 #include "base/pc_file.h"
+#include "base/pc_path.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
 #include "cli/core_texts.h"
@@ -124,7 +125,7 @@ std::string copy_out(Cli& c, const Chosen& chosen, const std::string& folder) {
   if (why.empty())
     if (const int rc = pc_rename(temp, path, false); rc != 0) why = path + ": " + errno_text(rc);
   if (!why.empty()) {
-    fs::remove(temp);
+    fs::remove(fs_path(temp));
     return why;
   }
   if (const int rc = sync_folder(folder); rc != 0) return path + ": " + errno_text(rc);
@@ -176,9 +177,9 @@ int undelete(Cli& c, std::vector<std::string>& args) {
     if (a.starts_with("-")) return usage_error();
   if (in_place) return args.empty() ? usage_error() : bring_back(c, args, {});
   if (args.size() <= 1) return list(c, args.empty() ? std::string() : args[0]);
-  const std::string folder = (fs::path(args.back()) / "").string();
+  const std::string folder = utf8_path(fs_path(args.back()) / "");
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return c.fail(subst(_("%s is not a folder"), {args.back()}));
+  if (!fs::is_directory(fs_path(folder), ec)) return c.fail(subst(_("%s is not a folder"), {args.back()}));
   args.pop_back();
   return bring_back(c, args, folder);
 }

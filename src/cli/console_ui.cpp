@@ -12,6 +12,7 @@
 
 #include "app/session.h"
 #include "base/cp1250.h"
+#include "cli/console.h"
 #include "cli/core_texts.h"
 #include "cli/messages.h"
 #include "disk/size_dialog.h"
@@ -203,7 +204,8 @@ std::string shown(std::string_view cp1250, bool lines) { return for_terminal(to_
 
 std::string shown_core(std::string_view cp1250, bool lines) { return for_terminal(told(to_utf8(cp1250)), lines); }
 
-ConsoleUi::ConsoleUi() : progress_(isatty(STDERR_FILENO)), timer_start_(std::chrono::steady_clock::now()) {}
+ConsoleUi::ConsoleUi()
+    : progress_(isatty(STDERR_FILENO), console_reads_escapes()), timer_start_(std::chrono::steady_clock::now()) {}
 
 void ConsoleUi::attach(Session& session, bool verbose, bool quiet) {
   session_ = &session;

@@ -34,6 +34,4 @@ void release_interrupts() {
   sigaction(SIGTERM, &sa, nullptr);
 }
 
-int interrupted_exit_code(int signal_number) { return 128 + signal_number; }
-
 }  // namespace vem::cli

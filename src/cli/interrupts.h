@@ -1,8 +1,9 @@
 #pragma once
-// Ctrl-C (SIGINT) and SIGTERM during a command: the handler only notes the signal; a copy takes
-// the note as ABORT at its next chunk (ConsoleUi::abort_on), and the link sees it before it
-// starts its next exchange and ends any operation there, so the recorder is left between two
-// requests and the volume as such a stop leaves it. Further signals change nothing.
+// Ctrl-C (SIGINT) and SIGTERM during a command (on Windows the console's Ctrl-C and Ctrl-Break,
+// and its closing as SIGTERM): the handler only notes the signal; a copy takes the note as ABORT
+// at its next chunk (ConsoleUi::abort_on), and the link sees it before it starts its next
+// exchange and ends any operation there, so the recorder is left between two requests and the
+// volume as such a stop leaves it. Further signals change nothing.
 
 #include <atomic>
 
@@ -16,6 +17,6 @@ const std::atomic<int>& catch_interrupts();
 void release_interrupts();
 
 // The exit code of a command ended by that signal: 130 for SIGINT, 143 for SIGTERM.
-int interrupted_exit_code(int signal_number);
+inline int interrupted_exit_code(int signal_number) { return 128 + signal_number; }
 
 }  // namespace vem::cli

@@ -1,33 +1,31 @@
+#include <signal.h>
+#include <windows.h>
+
 #include "cli/interrupts.h"
 
-#include <csignal>
-
-// Ctrl-C through the C library's SIGINT, until the console's own handler takes it.
 namespace vem::cli {
 
 namespace {
 
 std::atomic<int> noted{0};
 
-void note(int signal_number) {
+// Runs on a thread of its own that Windows starts for the event: it only notes it. Ctrl-C and
+// Ctrl-Break are the console's SIGINT; closing the window or logging off, SIGTERM (Windows ends
+// the program soon after, whatever it answers).
+BOOL WINAPI note(DWORD event) {
+  const int signal_number = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? SIGINT : SIGTERM;
   int none = 0;
   noted.compare_exchange_strong(none, signal_number);
-  std::signal(signal_number, note);  // the C library puts the default back before each call
+  return TRUE;
 }
 
 }  // namespace
 
 const std::atomic<int>& catch_interrupts() {
-  std::signal(SIGINT, note);
-  std::signal(SIGTERM, note);
+  SetConsoleCtrlHandler(note, TRUE);
   return noted;
 }
 
-void release_interrupts() {
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
-}
-
-int interrupted_exit_code(int signal_number) { return 128 + signal_number; }
+void release_interrupts() { SetConsoleCtrlHandler(note, FALSE); }
 
 }  // namespace vem::cli

@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "base/wide_text.h"
+#endif
 #include "backends/make_driver.h"
 #include "app/session.h"
 #include "cli/arguments.h"
 #include "link/link.h"
 #include "cli/cli.h"
+#include "cli/console.h"
 #include "cli/console_ui.h"
 #include "cli/interrupts.h"
 #include "cli/core_texts.h"
@@ -85,10 +89,9 @@ int run(int argc, char** argv) {
   return unopened ? 1 : rc;
 }
 
-}  // namespace
-
 // Whatever escapes a command is said, as the window says it, and ends the command as a failure.
-int main(int argc, char** argv) {
+int run_caught(int argc, char** argv) {
+  vem::cli::prepare_console();
   vem::cli::init_messages();
   try {
     return run(argc, argv);
@@ -99,3 +102,20 @@ int main(int argc, char** argv) {
   }
   return 1;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands the words over in UTF-16 (its narrow argv would hold the code page's letters
+// only); inside, they are UTF-8 as on Linux.
+int wmain(int argc, wchar_t** wide_argv) {
+  std::vector<std::string> words;
+  for (int i = 0; i < argc; ++i) words.push_back(vem::utf8_of(wide_argv[i]));
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return run_caught(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return run_caught(argc, argv); }
+#endif

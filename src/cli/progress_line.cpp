@@ -1,27 +1,15 @@
 #include "cli/progress_line.h"
 
-#ifndef _WIN32
-#include <sys/ioctl.h>
-#endif
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 
+#include "cli/console.h"
 #include "cli/messages.h"
 
 namespace vem::cli {
 namespace {
 
 constexpr auto kRedraw = std::chrono::milliseconds(200);
-
-std::size_t terminal_width() {
-#ifndef _WIN32
-  winsize ws{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-#endif
-  return 80;
-}
 
 // Characters as a terminal counts them: the bytes that start a UTF-8 sequence.
 std::size_t columns(std::string_view s) {
@@ -93,23 +81,31 @@ void ProgressLine::file(std::string_view shown_name, std::uint64_t done, std::ui
     tail += "  " + amount(static_cast<std::uint64_t>(rate)) + "/s  " +
             subst(_("%s left"), {clock_time(static_cast<double>(of_total > of_done ? of_total - of_done : 0) / rate)});
   }
-  const std::size_t width = terminal_width() - 1;  // the last column would wrap on some terminals
+  const std::size_t width = console_width() - 1;  // the last column would wrap on some terminals
   const std::size_t room = width > columns(tail) ? width - columns(tail) : 0;
   draw(fitted(shown_name, room) + tail);
 }
 
 void ProgressLine::text(const std::string& line) {
-  if (on_) draw(fitted(line, terminal_width() - 1));
+  if (on_) draw(fitted(line, console_width() - 1));
 }
 
 void ProgressLine::draw(const std::string& line) {
-  std::cerr << "\r\033[K" << line << std::flush;
+  std::cerr << erasure() << line << std::flush;
   shown_ = true;
+  shown_columns_ = columns(line);
 }
 
 void ProgressLine::clear() {
-  if (shown_) std::cerr << "\r\033[K" << std::flush;
+  if (shown_) std::cerr << erasure() << std::flush;
   shown_ = false;
+}
+
+// Back to the line's start with nothing left on it: the escape that erases, or blanks over what
+// was drawn where the console shows escapes as they are.
+std::string ProgressLine::erasure() const {
+  if (escapes_) return "\r\033[K";
+  return shown_ ? "\r" + std::string(shown_columns_, ' ') + "\r" : "\r";
 }
 
 }  // namespace vem::cli

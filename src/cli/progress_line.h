@@ -23,7 +23,8 @@ class ProgressLine {
     std::uint64_t done, total;
   };
 
-  explicit ProgressLine(bool on) : on_(on) {}
+  // `escapes`: the terminal erases a line by its escape (else blanks do).
+  explicit ProgressLine(bool on, bool escapes = true) : on_(on), escapes_(escapes) {}
 
   // A file's bytes done of its size; `whole`, when given, the command's.
   void file(std::string_view shown_name, std::uint64_t done, std::uint64_t size, std::optional<Whole> whole);
@@ -35,9 +36,12 @@ class ProgressLine {
 
  private:
   void draw(const std::string& line);
+  std::string erasure() const;
 
   bool on_;
+  bool escapes_;
   bool shown_ = false;
+  std::size_t shown_columns_ = 0;
   bool files_seen_ = false;
   std::string name_;             // the file under way
   std::uint64_t before_ = 0;     // bytes of the files finished before it

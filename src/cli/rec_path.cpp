@@ -88,21 +88,20 @@ bool enter_dir(Cli& c, const std::string& name, std::string& why) {
     return false;
   }
   const std::string listed_name = list_item_name(item->entry.text);
-  const std::size_t messages = c.ui.messages.size();
   bool read = false;
   Navigation& nav = c.session.navigation();
   const DirItem& entry = item->entry;
   c.session.run("enter", [&] { read = entry.slot >= 0 ? nav.enter_entry(entry, listed_name) : nav.enter(listed_name); });
-  read = read && c.session.outcome().ok;
-  if (c.ui.messages.size() > messages || !read) {
-    why = subst(_("cannot read '%s': %s"), {name, c.ui.messages.size() > messages ? told(to_utf8(c.ui.messages.back()))
-                                                                                  : told(c.session.outcome().failure)});
+  // Judged by what the enter returned and the press's record, not by the message boxes it showed.
+  const Outcome& o = c.session.outcome();
+  if (!read || !o.ok) {
+    why = subst(_("cannot read '%s': %s"), {name, told(!read ? nav.failure() : o.failure)});
     return false;
   }
   // Listed only in part (a damaged chain): said, not fatal. A directory longer than the directory
   // buffer holds is read whole where it is listed (listed_items).
   if (c.session.state().dir.Dir_cut && !c.session.state().dir.Dir_more)
-    std::cerr << "vemctl: " << for_terminal(name + ": " + told(to_utf8(c.session.form().text(ctl::Label1)))) << "\n";
+    std::cerr << "vemctl: " << for_terminal(name + ": " + told(c.session.directory().cut_reason())) << "\n";
   return true;
 }
 

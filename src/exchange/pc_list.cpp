@@ -13,16 +13,6 @@
 
 namespace vem {
 
-std::string folder_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash != std::string::npos && slash > 0 ? path.substr(0, slash + 1) : std::string();
-}
-
-std::string name_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 PcList::PcList(Env env) : env_(env) {}
 
 void PcList::register_handlers(HandlerTable& table) {

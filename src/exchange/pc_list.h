@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/pc_path.h"
 #include "model/env.h"
 
 namespace vem {
@@ -19,8 +20,8 @@ class PcList {
   void register_handlers(HandlerTable& table);
 
   // Reads: OpenDialog1's title. Leaves (unless the dialog was cancelled): Pc_dir (the folder,
-  // ending in "/"), ListBox2 (the files of that folder, each with its real name as data), Label20,
-  // Label13.
+  // as folder_of gives it), ListBox2 (the files of that folder, each with its real name as data),
+  // Label20, Label13.
   void Button23Click();  // Open Files
   // Reads: ListBox2's selection, Pc_dir. Leaves: Pc_sel_count, Pc_sel_bytes, Item_name and Label13
   // (the last file selected), Label15; Label1 names a file that is gone.
@@ -38,9 +39,5 @@ class PcList {
  private:
   Env env_;
 };
-
-// The part of a path up to and including its last "/" (empty when there is none before the name).
-std::string folder_of(const std::string& path);
-std::string name_of(const std::string& path);
 
 }  // namespace vem

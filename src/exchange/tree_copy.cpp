@@ -11,6 +11,7 @@
 #include "base/bytes.h"
 #include "base/cp1250.h"
 #include "base/pc_file.h"
+#include "base/pc_path.h"
 #include "exchange/copy_to_pc.h"
 #include "exchange/copy_to_rec.h"
 #include "exchange/pc_list.h"
@@ -97,10 +98,10 @@ struct PcFolder {
 PcFolder scan(const std::string& path) {
   PcFolder out;
   std::error_code ec;
-  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(fs_path(path), ec), end; !ec && it != end; it.increment(ec)) {
     const fs::file_status s = it->symlink_status(ec);
     if (ec) break;
-    const std::string p = it->path().string();
+    const std::string p = utf8_path(it->path());
     if (fs::is_regular_file(s)) {
       out.files.push_back(p);
       out.bytes += it->file_size(ec);
@@ -504,13 +505,13 @@ void TreeCopy::left_behind(const std::string& pc_path, const std::string& where,
   const PcFolder pc = scan(pc_path);
   for (const std::string& f : pc.files) tell_file({from_utf8(name_of(f)), {}, result, Reason(why)}, where, counted);
   for (const std::string& sub : pc.folders)
-    left_behind(sub, joined(where, from_utf8(fs::path(sub).filename().string())), depth + 1, result, why, counted);
+    left_behind(sub, joined(where, from_utf8(utf8_path(fs_path(sub).filename()))), depth + 1, result, why, counted);
 }
 
 void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_parent, int depth) {
   State& st = env_.st;
-  const fs::path path = fs::path(pc_path).lexically_normal();
-  std::string name = from_utf8((path.has_filename() ? path.filename() : path.parent_path().filename()).string());
+  const fs::path path = fs_path(pc_path).lexically_normal();
+  std::string name = from_utf8(utf8_path(path.has_filename() ? path.filename() : path.parent_path().filename()));
   const std::string where = joined(where_parent, name);
   if (!go_on()) {
     // A folder never reached: its files are named all the same.
@@ -585,7 +586,7 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
   if (!pc.readable) fail(where, Reason(Why::tree_pc_folder_unreadable));
   for (const std::string& p : pc.left_out) {
     ++report_.skipped;
-    report_.notes.push_back(Reason(Why::copy_at, {w(joined(where, from_utf8(fs::path(p).filename().string())))},
+    report_.notes.push_back(Reason(Why::copy_at, {w(joined(where, from_utf8(utf8_path(fs_path(p).filename()))))},
                                    Reason(Why::tree_not_file_nor_folder)));
   }
   if (!pc.files.empty()) put_folder_files(pc.files, pc.bytes, where);

@@ -101,30 +101,25 @@ std::vector<std::int32_t> half_done_renames(const DirView& dir) {
 
 namespace {
 
-constexpr const char* kChainKept =
-    "deleted, but its clusters stay taken: another entry uses them too (the volume should be checked)";
-
-// Plain words for what became of an item.
-const char* removed_text(ItemResult r) {
+// Why an item was not deleted.
+Reason why_not_removed(ItemResult r) {
   switch (r) {
-    case ItemResult::done:
-      return "deleted";
     case ItemResult::not_found:
-      return "not found";
+      return Reason(Why::not_found);
     case ItemResult::not_empty:
-      return "not deleted: the directory is not empty";
+      return Reason(Why::dir_not_empty);
     case ItemResult::unreadable:
-      return "not deleted: the directory could not be read whole";
+      return Reason(Why::dir_not_read_whole);
     case ItemResult::not_a_file:
-      return "not deleted: not a file or directory";
+      return Reason(Why::not_deletable);
     case ItemResult::latched:
-      return "not deleted: the volume must be read again first";
+      return Reason(Why::delete_latched);
     case ItemResult::failed:
-      return "not deleted: the directory write failed";
+      return Reason(Why::delete_write_failed);
     case ItemResult::unknown:
-      return "unknown: the recorder stopped answering while the directory was written";
+      return Reason(Why::delete_write_unknown);
     default:
-      return "";
+      return {};
   }
 }
 
@@ -179,11 +174,11 @@ bool Deletion::finish_half_renames() {
   State& st = env_.st;
   if (st.sec.Fs_error || st.sec.Sec_error) return true;
   for (const std::int32_t i : half_done_renames(DirView::of(st))) {
+    // The name as other systems show it (UTF-8), shown as it is.
     const std::string name = entry_name(DirView::of(st), static_cast<std::uint32_t>(i)).utf8;
     bool whole = false;
     if (erase_entry(plan_removal(DirView::of(st), i), whole) != ItemResult::done) return false;
-    env_.outcome.notes.push_back(name + ": the old name of a file renamed when a stop came, removed (its clusters "
-                                        "stay with the new name)");
+    env_.outcome.notes.push_back(Reason(Why::half_rename_finished, {pc(name)}));
   }
   return true;
 }
@@ -287,7 +282,7 @@ int Deletion::delete_entries(const std::vector<DirItem>& items, const std::vecto
   Outcome& o = env_.outcome;
   fat_written_ = true;
   int deleted = 0;
-  if (st.sec.Fs_error) env_.ui.message("Ostatno zabraklo klaustrow - Odczytaj ponownie PCC/HDD !");
+  if (st.sec.Fs_error) env_.ui.message(Reason(Why::clusters_ran_out).text());
   const std::size_t first = o.items.size();
   listed_again_ = false;
   for (const DirItem& entry : items) {
@@ -297,8 +292,8 @@ int Deletion::delete_entries(const std::vector<DirItem>& items, const std::vecto
     last_ = remove(entry, elsewhere);
     deleted += last_ == ItemResult::done ? 1 : 0;
     ItemReport item{name, {}, last_, {}, false, false};
-    if (last_ != ItemResult::done) item.why = removed_text(last_);
-    if (chain_kept_) item.why = kChainKept;
+    if (last_ != ItemResult::done) item.why = why_not_removed(last_);
+    if (chain_kept_) item.why = Reason(Why::chain_kept);
     o.items.push_back(std::move(item));
     // Reading a directory to check it lists the current one again, without a selection: the
     // items behind it are not examined.
@@ -307,17 +302,17 @@ int Deletion::delete_entries(const std::vector<DirItem>& items, const std::vecto
   o.asked = items.size();
   o.done = static_cast<std::uint64_t>(deleted);
   for (std::size_t i = first; i < o.items.size(); ++i)
-    if (o.items[i].result != ItemResult::done) o.fail(o.items[i].item + ": " + o.items[i].why.text());
+    if (o.items[i].result != ItemResult::done) o.fail(Reason(Why::item_failed, {w(o.items[i].item)}, o.items[i].why));
   // A rename a stop left half done here is finished too; it frees nothing.
   const std::size_t notes = o.notes.size();
-  if (!finish_half_renames()) o.fail("the directory write failed");
+  if (!finish_half_renames()) o.fail(Reason(Why::dir_write_failed));
   if (deleted == 0) {
     if (o.notes.size() > notes) directory_.Reread_dir();
     return 0;
   }
   if (!writeback_.Zapis_FAT()) {
     fat_written_ = false;
-    o.fail("the FAT write failed: the deleted files' space stays taken until the volume is read again");
+    o.fail(Reason(Why::fat_not_written_space_taken));
   }
   directory_.Reread_dir();
   return deleted;

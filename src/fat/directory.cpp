@@ -26,12 +26,18 @@ Directory::Directory(Env env, SectorTransfers& sectors, Names& names) : env_(env
 
 bool Directory::Read_root_DIR() {
   State& st = env_.st;
+  failure_ = Reason(Why::no_volume);
   if (!volume_usable(st)) return false;
   const std::uint32_t secs = std::min<std::uint32_t>(st.vol.Root_secs, kDirBufSectors);
-  if (!read_checked(st, sectors_, st.vol.Root_start, st.vol.Root_start + secs - 1)) return false;
+  if (const SectorResult r = read_checked(st, sectors_, st.vol.Root_start, st.vol.Root_start + secs - 1); !r) {
+    failure_ = Reason(Why::dir_not_read, {}, Reason(r.why));
+    return false;
+  }
+  failure_ = {};
   std::memcpy(st.Dir_buf.data(), st.Sec_buf.data(), secs * kSector);
   st.dir.Dir_cut = 0;  // the root has its fixed size, read whole
   st.dir.Dir_more = 0;
+  cut_ = {};
   dir_sectors_forgotten(st);
   for (std::uint32_t s = 0; s < secs; ++s) dir_sector_known(st, s, st.vol.Root_start + s);
   const std::int32_t entries = lds16(st.Boot_sec.data() + boot_sec::root_entries);
@@ -44,7 +50,10 @@ bool Directory::Read_root_DIR() {
 bool Directory::read_cluster(std::uint32_t cluster, std::size_t offset) {
   State& st = env_.st;
   const std::uint32_t first = cluster_lba(st, cluster);
-  if (!read_checked(st, sectors_, first, first + st.vol.Sec_per_clus - 1)) return false;
+  if (const SectorResult r = read_checked(st, sectors_, first, first + st.vol.Sec_per_clus - 1); !r) {
+    failure_ = Reason(Why::dir_not_read, {}, Reason(r.why));
+    return false;
+  }
   std::memcpy(st.Dir_buf.data() + offset, st.Sec_buf.data(), std::size_t{st.vol.Sec_per_clus} * kSector);
   if (offset == 0) dir_sectors_forgotten(st);  // a new directory comes in
   const auto sector = static_cast<std::uint32_t>(offset / kSector);
@@ -54,11 +63,13 @@ bool Directory::read_cluster(std::uint32_t cluster, std::size_t offset) {
 
 bool Directory::Read_dot_DIR(std::uint16_t cluster_index) {
   State& st = env_.st;
+  failure_ = Reason(Why::no_volume);
   if (!volume_usable(st)) return false;
   std::uint32_t c = cluster_index + 2u;
   if (!in_volume(st, c)) {
-    env_.form.set_text(ctl::Label1, "Bledny klaster katalogu !");
-    env_.outcome.fail("the directory's first cluster lies outside the volume");
+    failure_ = Reason(Why::dir_cluster_off_volume);
+    env_.form.set_text(ctl::Label1, failure_.text());
+    env_.outcome.fail(failure_);
     return false;
   }
   if (!read_cluster(c, 0)) return false;
@@ -73,17 +84,17 @@ bool Directory::Read_dot_DIR(std::uint16_t cluster_index) {
   // such link and at the first cluster Dir_buf has no room for, and says so.
   std::bitset<65536> seen;
   seen.set(c);
-  const char* cut = nullptr;
+  Why cut = Why::none;
   for (std::uint32_t step = 0; step < kMaxChainSteps; ++step) {
     const std::uint32_t next = fat_entry(st, c);
     if (next >= kChainEnd) break;
     // A cluster the FAT calls free (or reserved) is no end: it may be handed to a new file.
     if (next < 2 || !in_volume(st, next) || seen.test(next)) {
-      cut = "Bledny lancuch katalogu !";
+      cut = Why::dir_chain_bad;
       break;
     }
     if (held + spc > kDirBufSectors || k + 1 >= st.dir.Clus_list.size()) {
-      cut = "Katalog obciety !";
+      cut = Why::dir_cut;
       st.dir.Dir_more = 1;
       break;
     }
@@ -97,20 +108,22 @@ bool Directory::Read_dot_DIR(std::uint16_t cluster_index) {
     st.dir.Clus_list[++k] = c - 2;
     held += spc;
   }
-  if (const char* unsound = unsound_start(cluster_index)) {
-    if (!cut) cut = unsound;
+  if (const Why unsound = unsound_start(cluster_index); unsound != Why::none) {
+    if (cut == Why::none) cut = unsound;
     st.dir.Dir_more = 0;
   }
-  if (cut) st.dir.Dir_cut = 1;
+  cut_ = Reason(cut);
+  if (cut_) st.dir.Dir_cut = 1;
   st.dir.Dir_count = held * 16;
   list_pass(false);
-  if (cut) env_.form.set_text(ctl::Label1, cut);
+  if (cut_) env_.form.set_text(ctl::Label1, cut_.text());
+  failure_ = {};  // a cluster that failed after the first cuts the directory, as Dir_cut says
   return true;
 }
 
 // Why the directory just read into the start of Dir_buf is not the one its entry names: its "."
-// is not itself, its ".." is missing or not the directory it was entered from. Null when sound.
-const char* Directory::unsound_start(std::uint32_t cluster_index) const {
+// is not itself, its ".." is missing or not the directory it was entered from. none when sound.
+Why Directory::unsound_start(std::uint32_t cluster_index) const {
   const State& st = env_.st;
   const std::uint8_t* dot = st.Dir_buf.data();
   const std::uint8_t* up = dot + kEntry;
@@ -118,10 +131,10 @@ const char* Directory::unsound_start(std::uint32_t cluster_index) const {
     return std::memcmp(e + dir_entry::name, name11, dir_entry::short_len) == 0 && (e[dir_entry::attr] & kAttrDir);
   };
   if (!is(dot, ".          ") || ld16(dot + dir_entry::cluster) != cluster_index + 2 || !is(up, "..         "))
-    return "Bledne wpisy . i .. katalogu !";
+    return Why::dir_dots_bad;
   if (st.dir.Up_of == cluster_index && ld16(up + dir_entry::cluster) != st.dir.Up_cluster)
-    return "Bledny wpis .. katalogu !";
-  return nullptr;
+    return Why::dir_dotdot_bad;
+  return Why::none;
 }
 
 bool Directory::Reread_dir() {

@@ -8,6 +8,7 @@
 
 #include "fat/dir_listing.h"
 #include "model/env.h"
+#include "model/reason.h"
 
 namespace vem {
 
@@ -50,13 +51,20 @@ class Directory {
   void list_pass(bool root);
   // What the last listing's items do not show, one text each (Windows-1250).
   const std::vector<std::string>& notes() const { return notes_; }
+  // Why the last Read_dot_DIR cut the directory short (Dir_cut); none when it read it whole.
+  const Reason& cut_reason() const { return cut_; }
+  // Why the last read returned false; none after one that brought its directory in.
+  const Reason& failure() const { return failure_; }
 
   // What the presses left, back to its start (Session::reset).
-  void reset() { notes_.clear(); }
+  void reset() {
+    notes_.clear();
+    cut_ = failure_ = {};
+  }
 
  private:
   bool read_cluster(std::uint32_t cluster, std::size_t offset);
-  const char* unsound_start(std::uint32_t cluster_index) const;
+  Why unsound_start(std::uint32_t cluster_index) const;
   void publish(const DirListing& listing);
   void directories_first();
 
@@ -64,6 +72,8 @@ class Directory {
   SectorTransfers& sectors_;
   Names& names_;
   std::vector<std::string> notes_;
+  Reason cut_;
+  Reason failure_;
 };
 
 }  // namespace vem

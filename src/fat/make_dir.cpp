@@ -53,50 +53,41 @@ void build_dir_cluster(std::uint8_t* out, std::size_t size, const std::uint8_t* 
   st16(dotdot + dir_entry::cluster, parent);
 }
 
-void MakeDir::finish(ItemResult result) {
-  const char* why = "";
+namespace {
+
+// Why a directory was not made, for the results that say no more than that.
+Reason why_not_made(ItemResult result) {
   switch (result) {
-    case ItemResult::exists:
-      why = "the name exists";
-      break;
-    case ItemResult::no_volume:
-      why = "no volume is mounted";
-      break;
-    case ItemResult::latched:
-      why = "the volume ran out of room earlier: read it again";
-      break;
-    case ItemResult::not_ready:
-      why = "the drive was not ready earlier: read it again";
-      break;
-    case ItemResult::no_alias:
-      why = "no free 8.3 alias";
-      break;
-    case ItemResult::no_room:
-      why = "no free directory entry";
-      break;
-    case ItemResult::no_cluster:
-      why = "no free cluster";
-      break;
-    case ItemResult::unknown:
-      why = "unknown: the recorder stopped answering while the entry was written";
-      break;
-    case ItemResult::unreadable:
-      why =
-          "the directory is read only in part (its chain is damaged or longer than the list holds): "
-          "nothing is written into it";
-      break;
     case ItemResult::done:
-      break;
+      return {};
+    case ItemResult::no_volume:
+      return Reason(Why::no_volume);
+    case ItemResult::latched:
+      return Reason(Why::volume_latched);
+    case ItemResult::not_ready:
+      return Reason(Why::drive_latched);
+    case ItemResult::no_room:
+      return Reason(Why::no_free_entry);
+    case ItemResult::no_cluster:
+      return Reason(Why::no_free_cluster);
+    case ItemResult::unknown:
+      return Reason(Why::entry_write_unknown);
+    case ItemResult::unreadable:
+      return Reason(Why::dir_read_in_part);
     default:
-      why = "a write failed: not made";
-      break;
+      return Reason(Why::not_made);
   }
+}
+
+}  // namespace
+
+void MakeDir::finish(ItemResult result, Reason why) {
   item_.result = result;
-  item_.why = why;
+  item_.why = why.empty() ? why_not_made(result) : std::move(why);
   env_.outcome.items.push_back(item_);
   env_.outcome.asked = 1;
   env_.outcome.done = result == ItemResult::done ? 1 : 0;
-  if (result != ItemResult::done) env_.outcome.fail(why);
+  if (result != ItemResult::done) env_.outcome.fail(item_.why);
 }
 
 bool MakeDir::make(const std::string& name) {
@@ -117,10 +108,12 @@ bool MakeDir::make(const std::string& name) {
     case End::partly:  // the directory is on the volume under its alias even when its long name is not
       finish(ItemResult::done);
       return true;
-    case End::no_alias:
-      env_.ui.message(name + " - brak wolnej nazwy 8.3 !");
-      finish(ItemResult::no_alias);
+    case End::no_alias: {
+      Reason why(Why::no_free_alias, {w(name)});
+      env_.ui.message(why.text());
+      finish(ItemResult::no_alias, std::move(why));
       return true;
+    }
     case End::no_room:
       finish(ItemResult::no_room);
       return true;
@@ -156,14 +149,15 @@ bool MakeDir::make_dir(const std::string& typed) {
   // other systems would take for an entry's short name, is taken as much as a shown name.
   const bool exists =
       lookup_.Szukaj_Plik(name) >= 0 || lookup_.Szukaj_Plik_83(typed) >= 0 || new_names_.is_short_name_taken(name);
-  if (exists) env_.ui.message(typed + " istnieje !");
+  const Reason taken(Why::name_exists, {w(typed)});
+  if (exists) env_.ui.message(taken.text());
   // Without a mounted volume there is nothing to make a directory in, nor to read again.
   if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || !volume_usable(st)) {
     finish(ItemResult::no_volume);
     return false;
   }
   if (exists) {
-    finish(ItemResult::exists);
+    finish(ItemResult::exists, taken);
   } else if (st.sec.Fs_error) {
     // Fat_buf may hold what the volume does not (a DEL while the latch was set): a cluster taken
     // from it could belong to a live file.

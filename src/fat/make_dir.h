@@ -67,7 +67,8 @@ class MakeDir {
  private:
   // Steps 4 to 10; false when the handler is to stop at once (a failed write of the new cluster).
   bool make(const std::string& name);
-  void finish(ItemResult result);
+  // Its item into the outcome; `why` where it says more than the result.
+  void finish(ItemResult result, Reason why = {});
 
   Env env_;
   SectorTransfers& sectors_;

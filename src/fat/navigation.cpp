@@ -65,7 +65,11 @@ void Navigation::ListBox1Click() {
 bool Navigation::enter(const std::string& name) {
   State& st = env_.st;
   st.pc.Item_name = name;
-  if (lookup_.Szukaj_Plik(name) < 0 || st.dir.Ent_attr != kAttrDir) return false;
+  const bool found = lookup_.Szukaj_Plik(name) >= 0;
+  if (!found || st.dir.Ent_attr != kAttrDir) {
+    failure_ = Reason(found ? Why::not_a_directory : Why::not_found);
+    return false;
+  }
   return enter_directory(name);
 }
 
@@ -73,6 +77,7 @@ bool Navigation::enter_entry(const DirItem& item, const std::string& name) {
   State& st = env_.st;
   DirState& d = st.dir;
   st.pc.Item_name = name;
+  failure_ = Reason(Why::not_found);
   if (item.slot < 0) return false;
   const std::uint8_t* e = item.entry.data();
   std::memcpy(st.Entry_block.data() + kDirEntryAt, e, kEntry);
@@ -82,7 +87,10 @@ bool Navigation::enter_entry(const DirItem& item, const std::string& name) {
   d.Found_name.set(name);
   d.Ent_cluster = ld16(e + dir_entry::cluster);
   d.Ent_size = ld32(e + dir_entry::size);
-  if (d.Ent_attr != kAttrDir) return false;
+  if (d.Ent_attr != kAttrDir) {
+    failure_ = Reason(Why::not_a_directory);
+    return false;
+  }
   return enter_directory(name);
 }
 
@@ -92,11 +100,13 @@ bool Navigation::enter_directory(const std::string& name) {
   NavState& nav = st.nav;
   bool read = false;
   const bool up = name == kParentName;
-  if (st.dir.Ent_cluster == 0 && !up) {
+  const bool no_dir = st.dir.Ent_cluster == 0 && !up;
+  if (no_dir) {
     // Only the ".." of a first-level directory leads to the root by cluster 0; any other entry
     // of cluster 0 names no directory, and what is written into it would land in the root.
-    form.set_text(ctl::Label1, "Bledny klaster katalogu !");
-    env_.outcome.fail("the directory's entry names cluster 0: it has no directory of its own");
+    const Reason why(Why::dir_cluster_zero);
+    form.set_text(ctl::Label1, why.text());
+    env_.outcome.fail(why);
   } else if (st.dir.Ent_cluster != 0) {
     // Entered by its name, the directory's ".." must name the one it is listed in.
     st.dir.Up_of = up ? kNoWayIn : st.dir.Ent_cluster - 2u;
@@ -121,6 +131,7 @@ bool Navigation::enter_directory(const std::string& name) {
   nav.Rec_sel_kib = 0;
   nav.Dir_click = 0;
   form.set_text(ctl::Label3, std::to_string(lookup_.Szukaj_Pliki()));
+  failure_ = read ? Reason() : no_dir ? Reason(Why::dir_cluster_zero) : directory_.failure();
   return read;
 }
 

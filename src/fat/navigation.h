@@ -7,6 +7,7 @@
 #include "fat/dir_search.h"
 
 #include "model/env.h"
+#include "model/reason.h"
 
 namespace vem {
 
@@ -36,6 +37,10 @@ class Navigation {
   // `name`, as enter does: the entry itself, not the first whose name compares equal; it may lie
   // past what Dir_buf holds of a long directory. False when it is no directory or its read failed.
   bool enter_entry(const DirItem& item, const std::string& name);
+  // Why the last enter or enter_entry returned false.
+  const Reason& failure() const { return failure_; }
+  // What the presses left, back to its start (Session::reset).
+  void reset() { failure_ = {}; }
 
  private:
   bool enter_directory(const std::string& name);
@@ -46,6 +51,7 @@ class Navigation {
   SectorTransfers& sectors_;
   Directory& directory_;
   Lookup& lookup_;
+  Reason failure_;
 };
 
 }  // namespace vem

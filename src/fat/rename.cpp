@@ -16,6 +16,7 @@
 #include "fat/names.h"
 #include "fat/new_names.h"
 #include "fat/writeback.h"
+#include "model/outcome.h"
 #include "model/state.h"
 #include "records/dir_entries.h"
 
@@ -104,7 +105,44 @@ std::int32_t Rename::find(const EntryPlace& from) {
   return i;
 }
 
+namespace {
+
+Reason why_not_moved(ItemResult result, const std::string& name) {
+  switch (result) {
+    case ItemResult::done:
+      return {};
+    case ItemResult::not_found:
+      return Reason(Why::not_found);
+    case ItemResult::exists:
+      return Reason(Why::name_exists, {w(name)});
+    case ItemResult::not_a_file:
+      return Reason(Why::directory_stays);
+    case ItemResult::latched:
+      return Reason(Why::volume_latched);
+    case ItemResult::no_alias:
+      return Reason(Why::no_free_alias, {w(name)});
+    case ItemResult::no_room:
+      return Reason(Why::no_free_entry);
+    case ItemResult::unknown:
+      return Reason(Why::entry_write_unknown);
+    default:
+      return Reason(Why::not_renamed);
+  }
+}
+
+}  // namespace
+
 ItemResult Rename::move(const EntryPlace& from, std::uint16_t to_dir, const std::string& name) {
+  const ItemResult result = moved(from, to_dir, name);
+  Outcome& o = env_.outcome;
+  o.items.push_back({from.listed, name, result, why_not_moved(result, name), false, false});
+  o.asked = 1;
+  o.done = result == ItemResult::done ? 1 : 0;
+  if (result != ItemResult::done) o.fail(o.items.back().why);
+  return result;
+}
+
+ItemResult Rename::moved(const EntryPlace& from, std::uint16_t to_dir, const std::string& name) {
   State& st = env_.st;
   if (st.sec.Fs_error || st.sec.Sec_error) return ItemResult::latched;
   if (!enter(from.dir)) return ItemResult::failed;

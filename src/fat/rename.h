@@ -48,9 +48,13 @@ class Rename {
   // name is a directory's, or a file's where a directory is moved); not_a_file (a directory to
   // another directory); latched; no_alias, no_room; failed (nothing changed) or unknown (the link
   // failed part way: see the order above).
+  // The result also goes into the press's outcome as its item.
   ItemResult move(const EntryPlace& from, std::uint16_t to_dir, const std::string& name);
+  // What the presses left, back to its start (Session::reset).
+  void reset() { entries_.reset(); }
 
  private:
+  ItemResult moved(const EntryPlace& from, std::uint16_t to_dir, const std::string& name);
   bool enter(std::uint16_t dir);
   // The index of the entry at `from` in Dir_buf, -1 when it is not there.
   std::int32_t find(const EntryPlace& from);

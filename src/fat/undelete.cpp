@@ -123,23 +123,23 @@ std::string short_name_with(const DirView& dir, const DeletedFile& file, std::ui
 UndeleteResult undelete_in_place(State& st, Writeback& writeback, const DeletedFile& file, std::uint8_t first_byte) {
   using End = UndeleteResult::End;
   if (!volume_usable(st) || st.sec.Fs_error || st.sec.Sec_error)
-    return {End::refused, "the volume must be read again first"};
-  if (file.recovery != Recovery::recoverable) return {End::refused, "clusters it held are taken by other files"};
-  if (!short_name_start(first_byte)) return {End::refused, "its 8.3 name needs its first letter"};
+    return {End::refused, Reason(Why::undelete_latched)};
+  if (file.recovery != Recovery::recoverable) return {End::refused, Reason(Why::undelete_overwritten)};
+  if (!short_name_start(first_byte)) return {End::refused, Reason(Why::undelete_no_first_letter)};
   const DirView dir = DirView::of(st);
   std::uint8_t short_name[dir_entry::short_len];
   std::memcpy(short_name, dir.entry(file.index), sizeof short_name);
   short_name[0] = first_byte;
   if (find_short_name(dir, short_name) >= 0 || find_by_name(dir, shown_short(short_name)).index >= 0 ||
       (file.is_long && find_by_name(dir, file.name).index >= 0))
-    return {End::refused, "another file has its name"};
+    return {End::refused, Reason(Why::undelete_name_taken)};
 
   for (std::uint32_t k = 0; k < file.clusters; ++k)
     set_fat_entry(st, file.cluster + k, k + 1 < file.clusters ? static_cast<std::uint16_t>(file.cluster + k + 1) : 0xFFFF);
   if (const SectorResult r = writeback.Zapis_FAT(); !r) {
     // What reached the drive is at most a chain nobody owns; the next FAT write sets it free again.
     for (std::uint32_t k = 0; k < file.clusters; ++k) set_fat_entry(st, file.cluster + k, 0);
-    return {End::failed, "the FAT was not written: " + r.why};
+    return {End::failed, Reason(Why::fat_not_written, {}, Reason(r.why))};
   }
   DirEdit edit(st);
   edit.entry(file.index)[dir_entry::name] = first_byte;
@@ -148,7 +148,7 @@ UndeleteResult undelete_in_place(State& st, Writeback& writeback, const DeletedF
         static_cast<std::uint8_t>(k | (k == file.pieces ? lfn_entry::last_flag : 0));
   if (const Writeback::DirWrite w = writeback.write_dir_changes(); !w.result) {
     edit.undo_unwritten();
-    return {End::failed, "its directory entries were not all written: " + w.result.why};
+    return {End::failed, Reason(Why::undelete_dir_failed, {}, Reason(w.result.why))};
   }
   edit.commit();
   return {};

@@ -13,6 +13,7 @@
 
 #include "fat/dir_view.h"
 #include "link/sector_result.h"
+#include "model/reason.h"
 #include "model/state.h"
 
 namespace vem {
@@ -48,7 +49,7 @@ std::string short_name_with(const DirView& dir, const DeletedFile& file, std::ui
 
 struct UndeleteResult {
   enum class End { done, refused, failed } end = End::done;
-  std::string why;  // empty when done
+  Reason why;  // none when done
   explicit operator bool() const { return end == End::done; }
 };
 

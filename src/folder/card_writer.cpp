@@ -16,46 +16,16 @@
 #include "fat/make_dir.h"
 #include "fat/new_names.h"
 #include "fat/writeback.h"
+#include "folder/errno_of.h"
 #include "link/link.h"
 #include "records/dir_entries.h"
 
 namespace vem {
-namespace {
-
-int errno_of(ItemResult result, bool out_of_room) {
-  switch (result) {
-    case ItemResult::done:
-      return 0;
-    case ItemResult::exists:
-    case ItemResult::skipped:  // the name is taken and was not to be replaced
-      return -EEXIST;
-    case ItemResult::not_empty:
-      return -ENOTEMPTY;
-    case ItemResult::not_found:
-      return -ENOENT;
-    case ItemResult::not_a_file:
-      return -EPERM;
-    case ItemResult::no_alias:
-    case ItemResult::no_room:
-    case ItemResult::no_cluster:
-      return -ENOSPC;
-    case ItemResult::failed:
-      return out_of_room ? -ENOSPC : -EIO;
-    default:
-      return -EIO;
-  }
-}
-
-}  // namespace
-
 CardWriter::CardWriter(Session& session, CardReader& reader)
     : session_(session),
       reader_(reader),
-      renamer_(Env{session.state(), session.form(), session.ui(), rename_outcome_}, session.sectors(),
-               session.directory(), session.lookup(), session.new_names(), session.writeback(), session.allocation(),
-               session.deletion()),
-      entries_(Env{session.state(), session.form(), session.ui(), rename_outcome_}, session.sectors(), session.lookup(),
-               session.new_names(), session.writeback(), session.allocation()) {}
+      entries_(session.env(), session.sectors(), session.lookup(), session.new_names(), session.writeback(),
+               session.allocation()) {}
 
 int CardWriter::link_failed(Why what) {
   const State& st = session_.state();
@@ -100,13 +70,13 @@ bool CardWriter::out_of_room() {
   return st.dir.In_subdir == 0 && session_.lookup().Szukaj_Zmazany(0) < 0;
 }
 
-int CardWriter::result_of(Why what) {
+int CardWriter::result_of(Why what, FolderChange change) {
   const Outcome& outcome = session_.outcome();
-  for (const std::string& note : outcome.notes) reader_.log().line(note);
+  for (const Reason& note : outcome.notes) reader_.log().line(note);
   if (const int r = link_failed(what); r != 0) return r;
   if (outcome.items.empty()) return -EIO;
   const ItemReport& item = outcome.items.front();
-  const int r = errno_of(item.result, out_of_room());
+  const int r = errno_of(item.result, item.why, change, out_of_room());
   if (r == -EIO) reader_.log().line(Reason(what, {}, item.why));
   return r;
 }
@@ -118,7 +88,7 @@ int CardWriter::put(const Node& dir, const std::string& pc_path) {
   copy.empty_files_without_cluster(true);
   copy.put_files({pc_path}, Clash::overwrite);  // a file written over replaces the card's file of that name
   copy.empty_files_without_cluster(false);
-  return settled(result_of(Why::writing_file), dir.cluster);
+  return settled(result_of(Why::writing_file, FolderChange::write), dir.cluster);
 }
 
 int CardWriter::commit_file(const Node& dir, const std::string& card_name, std::uint16_t first, std::uint32_t size,
@@ -129,7 +99,7 @@ int CardWriter::commit_file(const Node& dir, const std::string& card_name, std::
   // A rename a stop left half done here is finished first, as "<" does: its old name would be
   // met as the name of a file to replace.
   const bool finished = session_.deletion().finish_half_renames();
-  for (const std::string& note : session_.outcome().notes) reader_.log().line(note);
+  for (const Reason& note : session_.outcome().notes) reader_.log().line(note);
   if (!finished) {
     if (const int r = link_failed(Why::finishing_rename); r != 0) return r;
     return -EIO;
@@ -186,7 +156,7 @@ int CardWriter::remove(const Node& dir, const Node& entry, const std::vector<std
   session_.begin_outcome("delete");
   if (const int r = show(dir); r != 0) return r;
   session_.deletion().delete_entries({entry.listed}, elsewhere);
-  const int r = settled(result_of(Why::deleting_entry), dir.cluster);
+  const int r = settled(result_of(Why::deleting_entry, FolderChange::remove), dir.cluster);
   if (r == 0 && !session_.outcome().items.empty() && !session_.outcome().items.front().why.empty())
     reader_.log().line(Reason(Why::entry_note, {pc(entry.name)}, session_.outcome().items.front().why));
   return r;
@@ -196,31 +166,28 @@ int CardWriter::make_dir(const Node& dir, const std::string& card_name) {
   session_.begin_outcome("make directory");
   if (const int r = show(dir); r != 0) return r;
   session_.make_dir().make_dir(card_name);
-  return settled(result_of(Why::making_directory), dir.cluster);
+  return settled(result_of(Why::making_directory, FolderChange::make_dir), dir.cluster);
 }
 
 int CardWriter::rename(const Node& from_dir, const Node& entry, const Node& to_dir, const std::string& card_name) {
+  session_.begin_outcome("rename");
   if (const int r = show(from_dir); r != 0) return r;
   if (to_dir.cluster != from_dir.cluster)
     if (const int r = show(to_dir); r != 0) return r;
-  rename_outcome_ = {};
-  const ItemResult result = renamer_.move({from_dir.cluster, entry.listed, entry.cluster}, to_dir.cluster, card_name);
-  for (const std::string& note : rename_outcome_.notes) reader_.log().line(note);
+  const ItemResult result =
+      session_.rename().move({from_dir.cluster, entry.listed, entry.cluster}, to_dir.cluster, card_name);
+  for (const Reason& note : session_.outcome().notes) reader_.log().line(note);
   if (const int r = link_failed(Why::renaming_entry); r != 0) return r;
-  switch (result) {
-    case ItemResult::not_a_file:
-      return -EXDEV;  // a directory to another: mv copies it instead
-    case ItemResult::exists:
-      // A file meets a directory's 8.3 alias as it meets its name; any other taken name is EEXIST.
-      return !entry.directory() && alias_of_directory(card_name) ? -EISDIR : -EEXIST;
-    case ItemResult::latched:
-    case ItemResult::failed:
-    case ItemResult::unknown:
-      reader_.log().line(Reason(Why::rename_not_done, {pc(entry.name)}));
-      return -EIO;
-    default:
-      return settled(errno_of(result, out_of_room()), from_dir.cluster);
+  // A file meets a directory's 8.3 alias as it meets its name; any other taken name is EEXIST.
+  const bool onto_directory = result == ItemResult::exists && !entry.directory() && alias_of_directory(card_name);
+  const FolderChange change = onto_directory ? FolderChange::rename_onto_directory : FolderChange::rename;
+  const int r = errno_of(result, {}, change, false);  // a rename takes no room it could lack
+  const bool unchanged = result == ItemResult::latched || result == ItemResult::failed || result == ItemResult::unknown;
+  if (unchanged) {
+    reader_.log().line(Reason(Why::rename_not_done, {pc(entry.name)}));
+    return r;
   }
+  return settled(r, from_dir.cluster);
 }
 
 bool CardWriter::alias_of_directory(const std::string& card_name) {

@@ -20,6 +20,7 @@
 #include "app/session.h"
 #include "fat/new_entry.h"
 #include "fat/rename.h"
+#include "folder/errno_of.h"
 #include "folder/card_reader.h"
 #include "folder/card_tree.h"
 #include "model/outcome.h"
@@ -71,7 +72,7 @@ class CardWriter {
   // A change that ended well (0) leaves its directory shown, as the card holds it.
   int settled(int result, std::uint16_t dir);
   // The errno of the operation's one item (the link's failure said in the log first).
-  int result_of(Why what);
+  int result_of(Why what, FolderChange change);
   // Whether a failed change met a full volume or a full root.
   bool out_of_room();
   int link_failed(Why what);
@@ -85,8 +86,6 @@ class CardWriter {
   Session& session_;
   CardReader& reader_;
   std::optional<std::uint16_t> shown_;  // the directory Dir_buf holds as the card does
-  Outcome rename_outcome_;              // a rename's own record: it is no press
-  Rename renamer_;
   EntryMaker entries_;
   std::function<void()> remark_;
   std::uint64_t changes_ = 0;

@@ -53,7 +53,7 @@ struct Outcome {
   std::uint64_t done = 0;         // units done before it stopped
   Reason failure;                 // why it failed (empty while ok)
   std::vector<ItemReport> items;  // each item the press worked on, in order
-  std::vector<std::string> notes;  // what it did beside its items, in plain words (UTF-8)
+  std::vector<Reason> notes;      // what it did beside its items
 
   // Records a failure; the first reason is kept, as it is the cause of the rest.
   void fail(Reason why) {

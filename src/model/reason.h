@@ -71,6 +71,44 @@ enum class Why : std::uint16_t {
   // media/
 
   // fat/
+  not_found,                // the entry is no longer in the directory
+  name_exists,              // MD: the name (shown or short) is taken
+  no_free_alias,            // every 8.3 alias of the name is taken
+  no_free_entry,            // no run of free directory entries for the name
+  no_free_cluster,          // no free cluster on the volume
+  no_volume,                // no drive identified, or no volume mounted
+  volume_latched,           // the volume ran out of room earlier: Fat_buf may differ from it
+  drive_latched,            // the drive answered not ready earlier
+  dir_read_in_part,         // MD: a directory read only in part takes nothing
+  not_made,                 // MD: a write failed, nothing of the directory is on the volume
+  entry_write_unknown,      // the link failed while the entry was written
+  dir_not_empty,            // DEL
+  dir_not_read_whole,       // DEL: a directory that could not be read whole is never deleted
+  not_deletable,            // DEL: a volume label, a "..", or an entry of other attributes
+  delete_latched,           // DEL while a latch is set
+  delete_write_failed,      // DEL: the directory write failed, nothing changed
+  delete_write_unknown,     // DEL: the link failed while the directory was written
+  chain_kept,               // DEL: deleted, its clusters kept for another entry on them
+  item_failed,              // %s: the item, %r: why
+  dir_write_failed,         // a directory write failed
+  fat_not_written_space_taken,  // DEL: the FAT write failed after the deletions
+  half_rename_finished,     // note: a rename's old name a stop left, removed
+  clusters_ran_out,         // message box: a copy ran out of clusters earlier
+  dir_cluster_off_volume,   // a directory's first cluster lies outside the volume
+  dir_cluster_zero,         // an entry other than ".." names cluster 0 as its directory
+  dir_chain_bad,            // the directory's chain runs into a free, looped or outside cluster
+  dir_cut,                  // the directory is longer than Dir_buf holds
+  dir_dots_bad,             // its "." is not itself, or its ".." is missing
+  dir_dotdot_bad,           // its ".." is not the directory it was entered from
+  dir_not_read,             // %r: the sector read's reason
+  not_a_directory,          // a name entered that lists no directory
+  directory_stays,          // a rename: a directory gets a new name only where it is
+  not_renamed,              // a rename: a write failed, nothing changed
+  undelete_latched,         // undelete while a latch is set, or without a volume
+  undelete_overwritten,     // clusters the deleted file held are taken
+  undelete_no_first_letter, // its 8.3 name needs its first letter
+  undelete_name_taken,      // another file has its name
+  undelete_dir_failed,      // %r: the directory write's reason
 
   // exchange/
   copy_at,

@@ -40,6 +40,53 @@ TEST(PcNames, PaddingGoesAndNothingCanLeadOutOfTheFolder) {
   }
 }
 
+// On Windows a card name must not reach another folder through "\\" or a drive's ":", nor a
+// device (CON.wav is the console in every folder), nor lose its end ("a." is written as "a").
+TEST(PcNames, OnWindowsNothingLeadsOutOfTheFolderNorToADevice) {
+  struct Case {
+    std::string recorder, windows, posix;
+  };
+  const std::vector<Case> cases = {
+      {"..\\x.wav", ".._x.wav", "..\\x.wav"},
+      {"..\\..\\Windows\\win.ini", ".._.._Windows_win.ini", "..\\..\\Windows\\win.ini"},
+      {"C:x.wav", "C_x.wav", "C:x.wav"},
+      {"a:b", "a_b", "a:b"},  // a stream of the file "a"
+      {"\\\\server\\share\\x", "__server_share_x", "\\\\server\\share\\x"},
+      {"w*ld?.wav", "w_ld_.wav", "w*ld?.wav"},
+      {"\"q\" <a|b>.wav", "_q_ _a_b_.wav", "\"q\" <a|b>.wav"},
+      {"CON.wav", "CON_.wav", "CON.wav"},
+      {"CON", "CON_", "CON"},
+      {"con.tar.gz", "con_.tar.gz", "con.tar.gz"},
+      {"Aux.WAV", "Aux_.WAV", "Aux.WAV"},
+      {"nul", "nul_", "nul"},
+      {"PRN.txt", "PRN_.txt", "PRN.txt"},
+      {"COM1.wav", "COM1_.wav", "COM1.wav"},
+      {"com9", "com9_", "com9"},
+      {"LPT5.wav", "LPT5_.wav", "LPT5.wav"},
+      {"COM\xC2\xB9.wav", "COM\xC2\xB9_.wav", "COM\xC2\xB9.wav"},  // COM and a superscript one, in UTF-8
+      {"CON .wav", "CON_.wav", "CON.wav"},  // the blank before the dot is padding
+      {"CONCERT.wav", "CONCERT.wav", "CONCERT.wav"},
+      {"COM10.wav", "COM10.wav", "COM10.wav"},
+      {"LPT.wav", "LPT.wav", "LPT.wav"},
+      {"xCON.wav", "xCON.wav", "xCON.wav"},
+      {"name. ", "name", "name"},  // padding, as on every system
+      {"a.", "a_", "a."},         // the dot Windows would drop
+      {"a..", "a_", "a."},
+      {" ", "_", " "},
+      {"..", "__", "__"},
+      {"...x", "...x", "...x"},
+      {"tab\there", "tab_here", "tab_here"},
+      {"Koncert \xB3\xB9ka.wav", "Koncert \xB3\xB9ka.wav", "Koncert \xB3\xB9ka.wav"},  // Windows-1250 stays
+      {"Nagranie — finał.wav", "Nagranie — finał.wav", "Nagranie — finał.wav"},          // and so does UTF-8
+  };
+  for (const Case& c : cases) {
+    const PcName windows = pc_name_for(c.recorder, PcSystem::windows);
+    EXPECT_EQ(windows.name, c.windows) << c.recorder;
+    EXPECT_EQ(windows.changed, c.windows != c.recorder && c.recorder != "name. ") << c.recorder;
+    EXPECT_EQ(pc_name_for(c.recorder, PcSystem::posix).name, c.posix) << c.recorder;
+  }
+}
+
 class ClusterRunsTest : public ::testing::Test {
  protected:
   void SetUp() override {

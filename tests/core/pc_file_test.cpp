@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,34 @@ TEST(PcFile, ANewFileIsNeverCreatedThroughALinkNorOverATakenName) {
   EXPECT_EQ(slurp(dir + "fresh"), "abc");
   EXPECT_EQ(sync_folder(dir), 0);
   EXPECT_EQ(sync_folder(dir + "no_such_folder"), ENOENT);
+}
+
+// Whether the descriptor this program holds on the file at path goes to a program it starts.
+bool inherited(const std::string& path) {
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(fd.path(), ec) != fs::path(path)) continue;
+    const int flags = ::fcntl(std::stoi(fd.path().filename().string()), F_GETFD);
+    return flags >= 0 && (flags & FD_CLOEXEC) == 0;
+  }
+  ADD_FAILURE() << path << " is not open";
+  return false;
+}
+
+// A program the command starts never holds a PC file open.
+TEST(PcFile, NoOpenFileIsInheritedByAProgramThisOneStarts) {
+  const std::string dir = fresh_dir("pc_file_inherit");
+  std::ofstream(dir + "in") << "x";
+  for (const char* mode : {"rb", "wb", "ab"}) {
+    PcFile f;
+    ASSERT_TRUE(f.open(dir + "in", mode)) << mode;
+    EXPECT_FALSE(inherited(dir + "in")) << mode;
+  }
+  PcFile made, temp;
+  ASSERT_TRUE(made.create_new(dir + "new"));
+  EXPECT_FALSE(inherited(dir + "new"));
+  ASSERT_TRUE(temp.create_temp_beside(dir + "new"));
+  EXPECT_FALSE(inherited(temp.path()));
 }
 
 TEST(PcFile, ATemporaryFileLiesBesideItsDestinationUnderANameThatSaysSo) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/cp1250.h"
+#include "base/pc_path.h"
 #include "support/session_fixture.h"
 
 namespace vem::test {
@@ -90,6 +91,41 @@ TEST_F(PcListTest, SelectionSumsSizesInWholeKibAndSkipsVanishedFiles) {
   ui.open_answers.push_back({make("z", 9)});
   session->dispatch("Button23Click");
   EXPECT_EQ(st().pc.Pc_sel_count, 1u);
+}
+
+// Where a PC path's folder ends, by the rules of each system: a file chosen as C:\tmp\a.wav on
+// Windows is "a.wav" in the folder C:\tmp\, not a file named "C:\tmp\a.wav" in no folder.
+TEST(PcPaths, FolderAndNameSplitAsEachSystemSplitsThem) {
+  struct Case {
+    PcSystem system;
+    std::string path, folder, name;
+  };
+  const std::vector<Case> cases = {
+      {PcSystem::posix, "/tmp/a.wav", "/tmp/", "a.wav"},
+      {PcSystem::posix, "a.wav", "", "a.wav"},
+      {PcSystem::posix, "/a.wav", "", "a.wav"},  // as the list has always taken it
+      {PcSystem::posix, "dir\\a.wav", "", "dir\\a.wav"},  // a backslash is a character of the name
+      {PcSystem::posix, "C:a.wav", "", "C:a.wav"},
+      {PcSystem::posix, "/tmp/dir/", "/tmp/dir/", ""},
+      {PcSystem::windows, "C:\\tmp\\a.wav", "C:\\tmp\\", "a.wav"},
+      {PcSystem::windows, "C:/tmp/a.wav", "C:/tmp/", "a.wav"},
+      {PcSystem::windows, "C:\\tmp/sub\\a.wav", "C:\\tmp/sub\\", "a.wav"},  // both kinds in one path
+      {PcSystem::windows, "Z:\\tmp\\vem_put\\big.bin", "Z:\\tmp\\vem_put\\", "big.bin"},
+      {PcSystem::windows, "C:\\a.wav", "C:\\", "a.wav"},
+      {PcSystem::windows, "C:a.wav", "C:", "a.wav"},  // the current folder of drive C
+      {PcSystem::windows, "c:a.wav", "c:", "a.wav"},
+      {PcSystem::windows, "\\\\server\\share\\nagrania\\a.wav", "\\\\server\\share\\nagrania\\", "a.wav"},
+      {PcSystem::windows, "\\\\server\\share\\a.wav", "\\\\server\\share\\", "a.wav"},
+      {PcSystem::windows, "\\\\?\\C:\\tmp\\a.wav", "\\\\?\\C:\\tmp\\", "a.wav"},
+      {PcSystem::windows, "a.wav", "", "a.wav"},
+      {PcSystem::windows, "sub\\a.wav", "sub\\", "a.wav"},
+      {PcSystem::windows, "1:a.wav", "", "1:a.wav"},  // no drive letter
+      {PcSystem::windows, "łąka\\żółw.wav", "łąka\\", "żółw.wav"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(folder_of(c.path, c.system), c.folder) << c.path;
+    EXPECT_EQ(name_of(c.path, c.system), c.name) << c.path;
+  }
 }
 
 }  // namespace

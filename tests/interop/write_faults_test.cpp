@@ -284,12 +284,8 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
       case Op::rename_in_dir:
       case Op::rename_across:
       case Op::rename_replacing: {
-        vem::Outcome outcome;
-        Session& s = *session;
-        Rename rename(Env{s.state(), s.form(), s.ui(), outcome}, s.sectors(), s.directory(), s.lookup(), s.new_names(),
-                      s.writeback(), s.allocation(), s.deletion());
         EXPECT_TRUE(moved);
-        if (moved) rename.move(*moved, 0, from_utf8(new_name()));
+        if (moved) session->run("rename", [&] { session->rename().move(*moved, 0, from_utf8(new_name())); });
         break;
       }
       case Op::new_partition:

@@ -17,8 +17,13 @@ struct HostileFile {
 
 // The files of the card, in a fixed order.
 const std::vector<HostileFile>& hostile_files();
+// Names a Windows PC must not take as they are, each with the name its PC file gets there: a
+// folder above through "\\", a drive or a stream through ":", a device in every folder (CON.wav),
+// a dot Windows would drop.
+const std::vector<HostileFile>& windows_hostile_files();
 
 // Makes the card image at path; returns each file's bytes by its long name.
 std::map<std::string, std::string> make_hostile_card(const std::string& path);
+std::map<std::string, std::string> make_hostile_card(const std::string& path, const std::vector<HostileFile>& files);
 
 }  // namespace vem::test

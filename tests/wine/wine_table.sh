@@ -123,6 +123,48 @@ expect "devices" 0 "COM5"
 vemctl mount "$(win "$tmp/pc")"
 expect "mount" 1 "vemctl mount needs Linux"
 
+# The PC side on Windows. A Polish name kept both ways, into a PC folder whose own name is Polish:
+# the words reach the program in UTF-16 and its calls take them so.
+polish="$tmp/Nagrania źródłowe"
+mkdir -p "$polish"
+vemctl get "Próba żółwia.wav" "$(win "$polish")"
+expect "get, Polish names" 0 "1 copied"
+same_file "get, Polish names" "$tmp/src/Próba żółwia.wav" "$polish/Próba żółwia.wav"
+
+# A card whose long names lead out of the PC folder ("..\x.wav", "C:\x.txt") or name a device
+# ("CON.wav"): every file lands inside the folder under the name the reference folder gives it,
+# each change told, nothing written anywhere else.
+hostile=$tmp/hostile
+mkdir -p "$hostile/ref" "$hostile/pc"
+"$VEM_HOSTILE_CARD" "$hostile/card.img" "$hostile/ref" || { echo "the hostile card was not made"; exit 1; }
+serve --card "$hostile/card.img"
+# The files the program could have written since the card was made, but for the PC folder's own.
+outside() {
+  find "$tmp" \( -path "$hostile/pc" -o -path "$hostile/ref" -o -path "$WINEPREFIX" \) -prune -o -newer "$hostile/card.img" -type f -print |
+    grep -v -e "^$tmp/out$" -e "^$tmp/err$" -e "^$tmp/emu\." -e "^$tmp/wine.log$"
+  find "$WINEPREFIX/drive_c" -maxdepth 1 -type f -newer "$hostile/card.img"
+}
+vemctl get '*' "$(win "$hostile/pc")"
+expect "hostile card" 0 "$(ls -A "$hostile/ref" | wc -l) copied, 0 skipped, 0 failed"
+diff -r "$hostile/ref" "$hostile/pc" >/dev/null ||
+  fail "hostile card: the PC folder holds $(ls -A "$hostile/pc" | tr '\n' '|'), not $(ls -A "$hostile/ref" | tr '\n' '|')"
+written=$(outside)
+[ -z "$written" ] || fail "hostile card: written outside the PC folder: $written"
+grep -qF "CON.wav: stored as $(win "$hostile/pc")\CON_.wav" <<<"$err" || fail "hostile card: CON.wav's new name not told: $err"
+grep -qF "x.wav: stored as $(win "$hostile/pc")\.._x.wav" <<<"$err" || fail "hostile card: ..\\x.wav's new name not told: $err"
+
+# Ctrl-C in the middle of a get: the console's handler stops the copy between two requests, the
+# part that came is kept under its own name and the command ends with SIGINT's code.
+cp "$card" "$tmp/ctrl-c.img"
+mkdir -p "$tmp/pc/ctrl-c"
+serve --card "$tmp/ctrl-c.img" --pace 200000
+started_at=$SECONDS
+timeout --preserve-status -s INT 3 wine "$exe" --device COM5 get "Koncert w auli - 7 czerwca.wav" "$(win "$tmp/pc/ctrl-c")" >"$tmp/out" 2>"$tmp/err"
+rc=$? out=$(<"$tmp/out") err=$(<"$tmp/err") took=$((SECONDS - started_at))
+expect "Ctrl-C" 130 "interrupted: stopped between two requests to the recorder"
+[ -s "$tmp/pc/ctrl-c/Koncert w auli - 7 czerwca.wav.incomplete" ] || fail "Ctrl-C: no incomplete file kept: $(ls -A "$tmp/pc/ctrl-c")"
+[ "$took" -le 10 ] || fail "Ctrl-C: stopped after $took s"
+
 # The recorder unplugged in the middle of a copy: told as the link's, within seconds.
 cp "$card" "$tmp/second.img"
 card=$tmp/second.img

@@ -35,7 +35,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       quick_format_(env_, sectors_, directory_, writeback_, mount_, clock_),
       new_partition_(env_, sectors_, ident_, chs_, quick_format_, mount_, size_dialog_, clock_),
       pc_list_(env_),
-      copy_to_pc_(env_, sectors_, lookup_, pc_list_),
+      copy_to_pc_(env_, sectors_, pc_list_),
       copy_to_rec_(env_, sectors_, directory_, lookup_, new_names_, deletion_, writeback_, allocation_, pc_list_),
       tree_copy_(env_, sectors_, lookup_, navigation_, make_dir_, copy_to_pc_, copy_to_rec_),
       wav_files_(env_) {

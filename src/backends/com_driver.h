@@ -16,7 +16,9 @@ namespace vem {
 class ComDriver : public QueuedDriver {
  public:
   // How long one read waits for the first byte; the waits the link asks for are made of these.
-  static constexpr unsigned kWaitSliceMs = 20;
+  // A read returns at the first byte; under Wine the slice still shows in the exchanges' pace (a
+  // get on a link paced as the recorder's took 1.5 times Linux's time at 20 ms, 1.2 at 5 ms).
+  static constexpr unsigned kWaitSliceMs = 5;
 
   // path as com_port_path gives it ("\\.\COM5").
   explicit ComDriver(std::string path, int read_timeout_ms = kReadTimeoutMs)

@@ -14,7 +14,6 @@
 #include "exchange/pc_list.h"
 #include "exchange/progress.h"
 #include "fat/directory.h"
-#include "fat/lookup.h"
 #include "fat/names.h"
 #include "fat/volume.h"
 #include "link/sector_transfers.h"
@@ -66,8 +65,8 @@ CopyToPc::RecFile rec_file(const std::string& composed, const std::uint8_t* e, c
 
 }  // namespace
 
-CopyToPc::CopyToPc(Env env, SectorTransfers& sectors, Lookup& lookup, PcList& pc_list)
-    : env_(env), sectors_(sectors), lookup_(lookup), pc_list_(pc_list) {}
+CopyToPc::CopyToPc(Env env, SectorTransfers& sectors, PcList& pc_list)
+    : env_(env), sectors_(sectors), pc_list_(pc_list) {}
 
 void CopyToPc::Button24Click() {
   std::vector<std::string> items;
@@ -128,7 +127,6 @@ void CopyToPc::copy(const std::vector<DirItem>& items, const std::string& pc_dir
     }
   }
   env_.outcome.done = static_cast<std::uint64_t>(report_.copied);
-  if (tried > 0) lookup_.Szukaj_Plik(list_item_name(st.pc.Item_name));
   index_.reset();
   shared_.reset();
 }
@@ -223,9 +221,8 @@ std::size_t CopyToPc::copy_batch(const std::vector<DirItem>& items, std::size_t 
 CopyToPc::Slot CopyToPc::open_item(const DirItem& listed, const std::string& pc_dir,
                                    std::vector<std::unique_ptr<Pending>>& files) {
   State& st = env_.st;
-  st.pc.Item_name = listed.text;
-  env_.form.set_text(ctl::Label12, st.pc.Item_name);
-  const std::string name = list_item_name(st.pc.Item_name);
+  env_.form.set_text(ctl::Label12, listed.text);
+  const std::string name = list_item_name(listed.text);
   const bool own_entry = listed.slot >= 0;
   NameIndex::Hit hit{listed.slot, listed.name, listed.is_long};
   if (!own_entry) hit = index_->find(name);
@@ -234,7 +231,7 @@ CopyToPc::Slot CopyToPc::open_item(const DirItem& listed, const std::string& pc_
     // The list no longer shows what Dir_buf holds; the entry the search met last is another file.
     const Reason gone(Why::get_entry_gone);
     note(about_file(name, gone));
-    return {{shown_name(st.pc.Item_name), {}, ItemResult::failed, gone}, nullptr};
+    return {{shown_name(listed.text), {}, ItemResult::failed, gone}, nullptr};
   }
   const std::string full_name = own_entry ? listed.utf8 : std::string();
   if (full_name.empty() && long_name_cut_off(DirView::of(st), static_cast<std::uint32_t>(at)))

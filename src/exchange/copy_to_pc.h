@@ -14,8 +14,7 @@
 // that fails leaves every file it held part of, and every file of the batch that had some of its
 // bytes, incomplete; files of the batch of which nothing came are not attempted.
 //
-// Reads Drive_secs, the geometry, Fat_buf, Dir_buf, Pc_dir, Rec_sel_kib; leaves Item_name,
-// the lookup state of the last item, and the PC list.
+// Reads Drive_secs, the geometry, Fat_buf, Dir_buf, Pc_dir, Rec_sel_kib; leaves the PC list.
 
 #include <cstdint>
 #include <memory>
@@ -36,7 +35,6 @@
 
 namespace vem {
 
-class Lookup;
 class PcList;
 class SectorTransfers;
 
@@ -53,14 +51,14 @@ class CopyToPc {
     std::string pc_file;  // the PC file's name (UTF-8): of the name in full when the item has it
   };
 
-  CopyToPc(Env env, SectorTransfers& sectors, Lookup& lookup, PcList& pc_list);
+  CopyToPc(Env env, SectorTransfers& sectors, PcList& pc_list);
 
   // Reads: Drive_secs, Sec_per_clus, ListBox1's selection, Dir_buf, Dir_count, Fat_buf, the
   // geometry, the Clus_count entry of Act_drive, Pc_dir, Rec_sel_kib, Abort_req (at each pause
   // between files, and between the chunks of a file: what came of it is kept as incomplete).
-  // Leaves: report(); Abort_req = 0 at the start; Item_name, Label12 and what Szukaj_Plik leaves, of the last item;
-  // Sec_buf (the clusters read last), the new ListBox2 items, ProgressBar2,
-  // Label1; Sec_error or Link_error after a failed read.
+  // Leaves: report(); Abort_req = 0 at the start; Label12 of the last item; Sec_buf (the clusters
+  // read last), the new ListBox2 items, ProgressBar2, Label1; Sec_error or Link_error after a
+  // failed read.
   void Button24Click();
   // ">" of these recorder list items (as listed) into the PC folder pc_dir ("" for the save
   // dialog), in the order given; each item's record goes into the press's outcome. Reads and
@@ -157,7 +155,6 @@ class CopyToPc {
 
   Env env_;
   SectorTransfers& sectors_;
-  Lookup& lookup_;
   std::optional<NameIndex> index_;        // the directory's names, for the press under way
   std::optional<SharedClusters> shared_;  // the directory's cross-linked clusters, for the press under way
   PcList& pc_list_;

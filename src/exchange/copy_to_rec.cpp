@@ -202,9 +202,8 @@ void CopyToRecorder::fail_item(ItemReport& out, Why why, const std::string& name
 
 CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport& out) {
   State& st = env_.st;
-  st.pc.Item_name = out.item;
-  env_.form.set_text(ctl::Label13, st.pc.Item_name);
-  const std::string item = st.pc.Item_name;
+  const std::string item = out.item;
+  env_.form.set_text(ctl::Label13, item);
 
   // The PC file is opened before any question: Yes must not replace the recorder's file with a
   // PC file that is gone.

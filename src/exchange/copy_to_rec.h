@@ -14,8 +14,8 @@
 // in the items' records), plus at most lost clusters.
 //
 // Reads ListBox2 and its selection, Pc_dir (through the PC list), Pc_sel_count, Pc_sel_bytes,
-// Dir_buf, Fat_buf and the volume geometry; leaves Item_name, Label13, the lookup and name state
-// of its searches, Fs_error (set when the volume or the directory ran out of
+// Dir_buf, Fat_buf and the volume geometry; leaves Label13, the name state of its searches,
+// Fs_error (set when the volume or the directory ran out of
 // room), ProgressBar2, the per-item records of items() and report(), and the press's outcome.
 
 #include <array>
@@ -52,8 +52,8 @@ class CopyToRecorder {
   // Pc_dir, Dir_buf, Dir_count, In_subdir, Clus_list, Dir_cut (a directory read in part takes
   // nothing), Fat_buf, the geometry, Abort_req (at each pause between files, and between the
   // clusters of a file: it is then left out unlisted). Leaves: report(); Abort_req and Fs_error = 0
-  // at the start, Fs_error = 1 when the volume or a directory ran out of room; Item_name and Label13
-  // of the last item; In_file closed; for each file copied its entries in Dir_buf, its chain in
+  // at the start, Fs_error = 1 when the volume or a directory ran out of room; Label13 of the last
+  // item; In_file closed; for each file copied its entries in Dir_buf, its chain in
   // Fat_buf, the directory sectors and both FATs written (for a file not listed neither); the new
   // name's state of the last file; the batch of Write_n_sec_B
   // (emptied at a commit, and of a file given up);

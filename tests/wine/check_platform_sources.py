@@ -1,7 +1,7 @@
 """The two builds take each platform's own sources only: the native build compiles none of the
 Windows-only files, the Windows build none of the Linux-only ones nor the emulator, the folder or
 the window; every *_windows.cpp and *_linux.cpp is in its platform's list, and every listed file
-exists.
+exists; the window's sources include no POSIX header, so that it can build on Windows later.
 
 check_platform_sources.py SOURCE_DIR NATIVE_BUILD WINDOWS_BUILD"""
 import json
@@ -50,6 +50,12 @@ for path in sorted((root / "src").rglob("*.cpp")):
 for f in sorted(linux_only | windows_only):
     if not (root / "src" / f).exists():
         faults.append(f"cmake/platform_sources.cmake lists {f}, which does not exist")
+
+# The window is to build on Windows too: Qt and the core only, no POSIX header.
+posix = re.compile(r'^\s*#\s*include\s*<(unistd|fcntl|poll|termios|signal|pthread|dirent|spawn|pwd|grp|dlfcn|sys/[a-z_]+)\.h>', re.M)
+for path in sorted((root / "src/gui").glob("*")):
+    for m in posix.finditer(path.read_text(errors="replace")):
+        faults.append(f"src/gui/{path.name} includes <{m.group(1)}.h>: the window takes the system through Qt or the core")
 
 for fault in faults:
     print("platform sources:", fault, file=sys.stderr)

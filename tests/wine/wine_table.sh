@@ -10,17 +10,7 @@ for tool in wine wineserver mkfs.fat fsck.fat sfdisk mcopy mdir; do
   command -v "$tool" >/dev/null || { echo "$tool not found: vemctl.exe is not run under Wine"; exit 0; }
 done
 
-tmp=$(mktemp -d "${TEST_TMPDIR:-/tmp/}vem-wine-XXXXXX")
-export WINEPREFIX=$tmp/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" MTOOLS_SKIP_CHECK=1
-log=$tmp/wine.log
-emu_pids=()
-finish() {
-  wineserver -k >/dev/null 2>&1
-  local pid
-  for pid in "${emu_pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-  rm -rf "$tmp"
-}
-trap finish EXIT
+source "$(dirname "$0")/wine_lib.sh"
 
 failures=0
 fail() {
@@ -28,21 +18,14 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The card: a partition at sector 63 with a FAT16 volume, files with long and Polish names.
-card=$tmp/card.img part_kib=32736
-offset=$((63 * 512))
-make_card() {
-  dd if=/dev/zero of="$1" bs=512 count=65536 status=none
-  echo 'start=63, type=6' | sfdisk -q "$1" >/dev/null
-  mkfs.fat -F 16 --offset 63 -n VEMCARD "$1" $part_kib >/dev/null
-}
-on_card() { echo "$card@@$offset"; }
+# The card: files with long and Polish names.
+card=$tmp/card.img
 make_card "$card"
 mkdir -p "$tmp/src" "$tmp/pc"
 head -c 2097152 /dev/urandom >"$tmp/src/Koncert w auli - 7 czerwca.wav"
 head -c 70000 /dev/urandom >"$tmp/src/Próba żółwia.wav"
 printf 'ala ma kota\n\r\n\x1a\x00koniec' >"$tmp/src/notes.txt"  # CR, LF, ^Z: bytes text mode would change
-mcopy -i "$(on_card)" "$tmp/src/Koncert w auli - 7 czerwca.wav" "$tmp/src/Próba żółwia.wav" "$tmp/src/notes.txt" ::/ ||
+mcopy -i "$(on_card "$card")" "$tmp/src/Koncert w auli - 7 czerwca.wav" "$tmp/src/Próba żółwia.wav" "$tmp/src/notes.txt" ::/ ||
   { echo "mcopy could not fill the card"; exit 1; }
 
 fsck_clean() {
@@ -52,34 +35,15 @@ fsck_clean() {
   [ "$(grep -vc -e '^fsck.fat' -e 'files,.*clusters' <<<"$said")" -eq 0 ] || fail "$1: fsck.fat -n: $said"
 }
 
-# vememu on its pseudo-terminal, mapped as COM5; the path is its first line.
-serve() {
-  local out=$tmp/emu.$RANDOM
-  "$vememu" "$@" >"$out" 2>>"$log" &
-  emu_pids+=($!)
-  local i
-  for i in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
-  pty=$(head -1 "$out")
-  [ -n "$pty" ] || { echo "vememu did not come up"; exit 1; }
-  ln -sfn "$pty" "$WINEPREFIX/dosdevices/com5"
-}
+make_prefix --card "$card"
 
-# The prefix, once; the port also goes into the registry, so that Wine lists it among its COM
-# ports. Then one server for the whole table, its output in the log.
-started=$SECONDS
-timeout 180 wineboot -i >>"$log" 2>&1 || { cat "$log"; echo "wineboot did not make the prefix"; exit 1; }
-serve --card "$card"
-timeout 60 wine reg add 'HKLM\Software\Wine\Ports' /v COM5 /d "$pty" /f >>"$log" 2>&1
-timeout 60 wineserver -w
-wineserver -p >>"$log" 2>&1
-echo "the Wine prefix took $((SECONDS - started)) s"
-
-win() { echo "Z:${1//\//\\}"; }  # a Linux path as Windows sees it through drive Z:
-# vemctl ARGS...: vemctl.exe on COM5 under timeout; sets rc, out, err and took (seconds).
+# vemctl ARGS...: vemctl.exe on COM5 under timeout; sets rc, out, err, took (seconds) and cpu
+# (the program's user and system time, in ms).
 vemctl() {
-  local t0=$SECONDS
-  timeout 60 wine "$exe" --device COM5 "$@" >"$tmp/out" 2>"$tmp/err"
-  rc=$? out=$(<"$tmp/out") err=$(<"$tmp/err") took=$((SECONDS - t0))
+  local t0=$SECONDS TIMEFORMAT='%3U %3S'
+  { time { timeout 60 wine "$exe" --device COM5 "$@" >"$tmp/out" 2>"$tmp/err"; echo $? >"$tmp/rc"; }; } 2>"$tmp/cpu"
+  rc=$(<"$tmp/rc") out=$(<"$tmp/out") err=$(<"$tmp/err") took=$((SECONDS - t0))
+  cpu=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$tmp/cpu")
 }
 # expect NAME RC TEXT: the last call ended with RC and said TEXT (on stdout or stderr).
 expect() {
@@ -87,7 +51,7 @@ expect() {
   [ -z "$3" ] || grep -qF -- "$3" <<<"$out$err" || fail "$1: \"$3\" not said; said: $out $err"
 }
 same_file() { cmp -s "$2" "$3" || fail "$1: $3 is not byte for byte $2"; }
-card_file() { mcopy -n -i "$(on_card)" "::/$1" "$2" 2>/dev/null || fail "mcopy cannot read $1 from the card"; }
+card_file() { mcopy -n -i "$(on_card "$card")" "::/$1" "$2" 2>/dev/null || fail "mcopy cannot read $1 from the card"; }
 
 vemctl ident
 expect "ident" 0 "volume: A:"
@@ -104,13 +68,26 @@ vemctl --verify get notes.txt "$(win "$tmp/pc")"
 expect "get --verify" 0 "1 copied"
 same_file "get --verify" "$tmp/src/notes.txt" "$tmp/pc/notes.txt"
 
-vemctl rm notes.txt
+# put of PC files given as Windows paths, a Polish name among them: each stored under its name
+# alone, judged by mtools, its bytes kept.
+head -c 300000 /dev/urandom >"$tmp/src/Żółta łąka.wav"
+vemctl put "$(win "$tmp/src/Żółta łąka.wav")"
+expect "put" 0 "1 copied"
+card_file "Żółta łąka.wav" "$tmp/back.wav" && same_file "put" "$tmp/src/Żółta łąka.wav" "$tmp/back.wav"
+fsck_clean "put"
+cp "$tmp/src/notes.txt" "$tmp/src/zapiski.txt"
+vemctl --verify put "$(win "$tmp/src/zapiski.txt")"
+expect "put --verify" 0 "1 copied"
+card_file "zapiski.txt" "$tmp/back.txt" && same_file "put --verify" "$tmp/src/notes.txt" "$tmp/back.txt"
+fsck_clean "put --verify"
+
+vemctl rm notes.txt "Żółta łąka.wav"
 expect "rm" 0 ""
-mdir -b -i "$(on_card)" ::/ | grep -qi "notes.txt" && fail "rm: the card still lists the file"
+mdir -b -i "$(on_card "$card")" ::/ | grep -qi -e "notes.txt" -e "łąka" && fail "rm: the card still lists the files"
 fsck_clean "rm"
 vemctl mkdir "Nowy katalog"
 expect "mkdir" 0 ""
-mdir -i "$(on_card)" "::/Nowy katalog" >/dev/null 2>&1 || fail "mkdir: mtools finds no directory"
+mdir -i "$(on_card "$card")" "::/Nowy katalog" >/dev/null 2>&1 || fail "mkdir: mtools finds no directory"
 fsck_clean "mkdir"
 
 vemctl sectors read 0 7F "$(win "$tmp/pc/first.bin")"
@@ -141,7 +118,7 @@ serve --card "$hostile/card.img"
 # The files the program could have written since the card was made, but for the PC folder's own.
 outside() {
   find "$tmp" \( -path "$hostile/pc" -o -path "$hostile/ref" -o -path "$WINEPREFIX" \) -prune -o -newer "$hostile/card.img" -type f -print |
-    grep -v -e "^$tmp/out$" -e "^$tmp/err$" -e "^$tmp/emu\." -e "^$tmp/wine.log$"
+    grep -v -e "^$tmp/out$" -e "^$tmp/err$" -e "^$tmp/rc$" -e "^$tmp/cpu$" -e "^$tmp/emu\." -e "^$tmp/wine.log$"
   find "$WINEPREFIX/drive_c" -maxdepth 1 -type f -newer "$hostile/card.img"
 }
 vemctl get '*' "$(win "$hostile/pc")"
@@ -164,6 +141,16 @@ rc=$? out=$(<"$tmp/out") err=$(<"$tmp/err") took=$((SECONDS - started_at))
 expect "Ctrl-C" 130 "interrupted: stopped between two requests to the recorder"
 [ -s "$tmp/pc/ctrl-c/Koncert w auli - 7 czerwca.wav.incomplete" ] || fail "Ctrl-C: no incomplete file kept: $(ls -A "$tmp/pc/ctrl-c")"
 [ "$took" -le 10 ] || fail "Ctrl-C: stopped after $took s"
+
+# A recorder that answers nothing: the identification gives up at its 30 s bound, having waited
+# in the port's reads rather than spinning (one fixed timeout setting: Wine's serial layer once
+# hung for 80 s on a driver that switched them per call).
+cp "$card" "$tmp/silent.img"
+serve --card "$tmp/silent.img" --silent
+vemctl ident
+expect "silent" 1 "no answer from the recorder for 30 s"
+[ "$took" -le 45 ] || fail "silent: told after $took s"
+[ "$cpu" -le 3000 ] || fail "silent: $cpu ms of CPU time for a wait"
 
 # The recorder unplugged in the middle of a copy: told as the link's, within seconds.
 cp "$card" "$tmp/second.img"

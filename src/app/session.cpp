@@ -36,8 +36,9 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       new_partition_(env_, sectors_, ident_, chs_, quick_format_, mount_, size_dialog_, clock_),
       pc_list_(env_),
       copy_to_pc_(env_, sectors_, pc_list_),
-      copy_to_rec_(env_, sectors_, directory_, lookup_, new_names_, deletion_, writeback_, allocation_, pc_list_),
+      copy_to_rec_(env_, sectors_, directory_, lookup_, new_names_, deletion_, writeback_, allocation_),
       tree_copy_(env_, sectors_, lookup_, navigation_, make_dir_, copy_to_pc_, copy_to_rec_),
+      exchange_buttons_(env_, tree_copy_, pc_list_, allocation_),
       wav_files_(env_) {
   shell_.register_handlers(handlers_);
   buffers_.register_handlers(handlers_);
@@ -51,7 +52,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
   new_partition_.register_handlers(handlers_);
   ident_.set_after_ident([this] { mount_.Odczyt_Partycji(); });
   pc_list_.register_handlers(handlers_);
-  tree_copy_.register_handlers(handlers_);  // ">" and "<"
+  exchange_buttons_.register_handlers(handlers_);  // ">" and "<"
   wav_files_.register_handlers(handlers_);
   start_up();
 }

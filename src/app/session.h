@@ -7,13 +7,9 @@
 #include <memory>
 #include <string_view>
 
-#include "base/clock.h"
-#include "model/env.h"
-#include "model/form_model.h"
-#include "model/handlers.h"
-#include "model/outcome.h"
+#include "app/exchange_buttons.h"
 #include "app/shell.h"
-#include "model/state.h"
+#include "base/clock.h"
 #include "disk/chs.h"
 #include "disk/ident.h"
 #include "disk/mount.h"
@@ -40,6 +36,11 @@
 #include "link/sector_transfers.h"
 #include "media/raw_files.h"
 #include "media/wav_files.h"
+#include "model/env.h"
+#include "model/form_model.h"
+#include "model/handlers.h"
+#include "model/outcome.h"
+#include "model/state.h"
 
 namespace vem {
 
@@ -145,6 +146,7 @@ class Session {
   CopyToPc copy_to_pc_;
   CopyToRecorder copy_to_rec_;
   TreeCopy tree_copy_;  // ">" and "<" of whole trees, and the read-back of copies
+  ExchangeButtons exchange_buttons_;
   WavFiles wav_files_;
 };
 

@@ -26,7 +26,6 @@
 namespace vem {
 namespace {
 
-constexpr std::string_view kList = ctl::ListBox1;
 constexpr const char* kIncompleteEnd = ".incomplete";
 // Files open at once while their clusters are read together.
 constexpr std::size_t kBatchFiles = 64;
@@ -67,23 +66,15 @@ CopyToPc::RecFile rec_file(const std::string& composed, const std::uint8_t* e, c
 CopyToPc::CopyToPc(Env env, SectorTransfers& sectors, PcList& pc_list)
     : env_(env), sectors_(sectors), pc_list_(pc_list) {}
 
-void CopyToPc::Button24Click() {
-  std::vector<std::string> items;
-  for (int i = 0; i < env_.form.item_count(kList); ++i)
-    if (env_.form.selected(kList, i)) items.push_back(env_.form.item(kList, i));
-  copy(items_of_texts(items), env_.st.pc.Pc_dir, env_.st.nav.Rec_sel_kib, Clash::ask);
-}
-
 void CopyToPc::copy_entries(const std::vector<std::string>& items, const std::string& pc_dir, Clash clash) {
-  copy(items_of_texts(items), pc_dir, std::nullopt, clash);
+  copy(items_of_texts(items), pc_dir, clash);
 }
 
 void CopyToPc::copy_entries(const std::vector<DirItem>& items, const std::string& pc_dir, Clash clash) {
-  copy(items, pc_dir, std::nullopt, clash);
+  copy(items, pc_dir, clash);
 }
 
-void CopyToPc::copy(const std::vector<DirItem>& items, const std::string& pc_dir,
-                    std::optional<std::uint32_t> total_kib, Clash clash) {
+void CopyToPc::copy(const std::vector<DirItem>& items, const std::string& pc_dir, Clash clash) {
   State& st = env_.st;
   report_ = {};
   clash_ = clash;
@@ -105,7 +96,7 @@ void CopyToPc::copy(const std::vector<DirItem>& items, const std::string& pc_dir
   index_.emplace(env_);
   // A chain that runs into another entry's clusters is copied as far as it is its own.
   shared_.emplace(st, DirView::of(st));
-  total_kib_ = total_kib ? *total_kib : kib_of(items);
+  total_kib_ = kib_of(items);
   bool stopped = false;
   for (std::size_t next = 0; next < items.size() && !stopped && !st.link.Abort_req;)
     next = copy_batch(items, next, pc_dir, stopped);
@@ -565,8 +556,7 @@ std::uint32_t CopyToPc::kib_of(const std::vector<DirItem>& items) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(kib, UINT32_MAX));
 }
 
-// The press's size is 100 %: for the button, Rec_sel_kib, the selection's size counted at the
-// last click in the recorder list.
+// The press's size, its items' kB as a selection of them counts it, is 100 %.
 void CopyToPc::show_progress(std::uint64_t kib_done) {
   const std::uint32_t kib = total_kib_;
   if (kib != 0) {

@@ -1,9 +1,9 @@
 #pragma once
 // ">" (Button24): the recorder files selected in ListBox1 copied into PC files. Each item is
-// found again by its listed name (or is the entry it carries) and its PC file opened; then the chains of a batch of files are
-// followed in Fat_buf and their clusters read in ascending order, runs of several files that lie
-// side by side in one transfer, each file's bytes written to its own file in Pc_dir + its PC name
-// (or where the save dialog says); the name is added to the PC list.
+// found again by its listed name (or is the entry it carries) and its PC file opened; then the chains of a batch of
+// files are followed in Fat_buf and their clusters read in ascending order, runs of several files that lie side by side
+// in one transfer, each file's bytes written to its own file in Pc_dir + its PC name (or where the save dialog says);
+// the name is added to the PC list.
 //
 // A PC file is written under a temporary name beside its destination ("NAME.XXXXXX.part",
 // created new, never through a link) and renamed to its name only when it is complete and on
@@ -14,7 +14,7 @@
 // that fails leaves every file it held part of, and every file of the batch that had some of its
 // bytes, incomplete; files of the batch of which nothing came are not attempted.
 //
-// Reads Drive_secs, the geometry, Fat_buf, Dir_buf, Pc_dir, Rec_sel_kib; leaves the PC list.
+// Reads Drive_secs, the geometry, Fat_buf, Dir_buf; leaves the PC list.
 
 #include <cstdint>
 #include <memory>
@@ -53,17 +53,15 @@ class CopyToPc {
 
   CopyToPc(Env env, SectorTransfers& sectors, PcList& pc_list);
 
-  // Reads: Drive_secs, Sec_per_clus, ListBox1's selection, Dir_buf, Dir_count, Fat_buf, the
-  // geometry, the Clus_count entry of Act_drive, Pc_dir, Rec_sel_kib, Abort_req (at each pause
-  // between files, and between the chunks of a file: what came of it is kept as incomplete).
-  // Leaves: report(); Abort_req = 0 at the start; Label12 of the last item; Sec_buf (the clusters
-  // read last), the new ListBox2 items, ProgressBar2, Label1; Sec_error or Link_error after a
-  // failed read.
-  void Button24Click();
   // ">" of these recorder list items (as listed) into the PC folder pc_dir ("" for the save
-  // dialog), in the order given; each item's record goes into the press's outcome. Reads and
-  // leaves what Button24Click does, the selection aside. `clash` says what an existing PC file
-  // of the name gets (rename: the first name "<" would derive that no PC file has).
+  // dialog), in the order given; each item's record goes into the press's outcome. `clash` says
+  // what an existing PC file of the name gets (rename: the first name "<" would derive that no PC
+  // file has). ProgressBar2 counts the items' own kB as 100 %.
+  // Reads: Drive_secs, Sec_per_clus, Dir_buf, Dir_count, Fat_buf, the geometry, the Clus_count
+  // entry of Act_drive, Abort_req (at each pause between files, and between the chunks of a file:
+  // what came of it is kept as incomplete). Leaves: report(); Abort_req = 0 at the start; Label12
+  // of the last item; Sec_buf (the clusters read last), the new ListBox2 items, ProgressBar2,
+  // Label1; Sec_error or Link_error after a failed read.
   void copy_entries(const std::vector<std::string>& items, const std::string& pc_dir, Clash clash = Clash::ask);
   // The same for items that carry their entry: each copies the entry it is. An item whose PC name
   // a file of the same press (or of presses held together, below) took goes under the first free
@@ -97,9 +95,7 @@ class CopyToPc {
     std::string path;  // where the file goes
     bool replace;      // an existing file or link of that name may be replaced
   };
-  // ">" of these items; ProgressBar2 counts total_kib as 100 %, or the items' own kB when none.
-  void copy(const std::vector<DirItem>& items, const std::string& pc_dir, std::optional<std::uint32_t> total_kib,
-            Clash clash);
+  void copy(const std::vector<DirItem>& items, const std::string& pc_dir, Clash clash);
   std::uint32_t kib_of(const std::vector<DirItem>& items);
   // How the bytes went: all of the chain written, or why not.
   enum class Data { whole, short_chain, damaged, pc_failed, transfer_failed, not_read, aborted };

@@ -8,8 +8,8 @@
 #include "base/bytes.h"
 #include "base/clock.h"
 #include "base/cp1250.h"
+#include "base/pc_path.h"
 #include "exchange/derived_names.h"
-#include "exchange/pc_list.h"
 #include "exchange/progress.h"
 #include "fat/allocation.h"
 #include "fat/deletion.h"
@@ -32,7 +32,6 @@
 namespace vem {
 namespace {
 
-constexpr std::string_view kList = ctl::ListBox2;
 constexpr std::uint64_t kMaxFatFile = 0xFFFFFFFFu;
 // How far a group of files runs before its FAT and directory sectors go out: what a stop can
 // leave unlisted.
@@ -52,8 +51,7 @@ std::tm fat_time_of(std::time_t t) {
 }  // namespace
 
 CopyToRecorder::CopyToRecorder(Env env, SectorTransfers& sectors, Directory& directory, Lookup& lookup,
-                               NewNames& new_names, Deletion& deletion, Writeback& writeback, Allocation& allocation,
-                               PcList& pc_list)
+                               NewNames& new_names, Deletion& deletion, Writeback& writeback, Allocation& allocation)
     : env_(env),
       sectors_(sectors),
       directory_(directory),
@@ -61,20 +59,11 @@ CopyToRecorder::CopyToRecorder(Env env, SectorTransfers& sectors, Directory& dir
       deletion_(deletion),
       writeback_(writeback),
       allocation_(allocation),
-      pc_list_(pc_list),
       entries_(env, sectors, lookup, new_names, writeback, allocation) {}
 
-void CopyToRecorder::Button25Click() {
-  std::vector<std::string> paths;
-  if (env_.st.pc.Pc_sel_count != 0)
-    for (int i = 0; i < env_.form.item_count(kList); ++i)
-      if (env_.form.selected(kList, i)) paths.push_back(pc_list_.path_of(i));
-  // ProgressBar2 counts Pc_sel_bytes, the selection's size counted at the last click, as 100 %.
-  if (put_counted(paths, env_.st.pc.Pc_sel_bytes, Clash::ask))
-    env_.form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
-}
-
-bool CopyToRecorder::put_files(const std::vector<std::string>& paths, Clash clash) {
+bool CopyToRecorder::put_files(const std::vector<std::string>& paths, Clash clash,
+                               std::optional<std::uint64_t> total_bytes) {
+  if (total_bytes) return put_counted(paths, *total_bytes, clash);
   std::uint64_t bytes = 0;
   for (const std::string& path : paths) {
     if (const PcEntry info = pc_kind(path); info.kind == PcKind::file) bytes += info.size;

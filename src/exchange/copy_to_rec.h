@@ -1,11 +1,11 @@
 #pragma once
-// "<" (Button25): the PC files selected in ListBox2 written into the directory the recorder list
+// "<" (Button25, through the tree copy): PC files written into the directory the recorder list
 // shows. Each gets a name (asking before an existing entry is replaced, or deriving a new one),
 // its long-name entries and short entry, clusters taken one by one from Fat_buf, and its data
 // through the batched sector write, the files one after another in the same chunks. Both FATs and
 // the changed directory sectors go out once for the group (EntryMaker's commit): at the end, and
 // after a file once 4 MiB or 4 s have passed since the last commit. At the end the recorder list
-// is read again and the free space shown.
+// is read again (the button's adapter then shows the free space).
 //
 // Write order: data, then both FATs, then the directory sectors in ascending order. A file that
 // replaces another goes on its own, the group committed before it: written whole into free
@@ -13,9 +13,9 @@
 // at any request leaves the files of the last commit listed and whole, the rest unlisted (named
 // in the items' records), plus at most lost clusters.
 //
-// Reads ListBox2 and its selection, Pc_dir (through the PC list), Pc_sel_count, Pc_sel_bytes,
-// Dir_buf, Fat_buf and the volume geometry; leaves Label13, the name state of its searches, Dos_time, Dos_date, Fs_error (set when the volume or the directory ran out of
-// room), ProgressBar2, the per-item records of items() and report(), and the press's outcome.
+// Reads Dir_buf, Fat_buf and the volume geometry; leaves Label13, the name state of its searches, Dos_time, Dos_date,
+// Fs_error (set when the volume or the directory ran out of room), ProgressBar2, the per-item records of items() and
+// report(), and the press's outcome.
 
 #include <array>
 #include <chrono>
@@ -38,32 +38,29 @@ class Deletion;
 class Directory;
 class Lookup;
 class NewNames;
-class PcList;
 class SectorTransfers;
 class Writeback;
 
 class CopyToRecorder {
  public:
   CopyToRecorder(Env env, SectorTransfers& sectors, Directory& directory, Lookup& lookup, NewNames& new_names,
-                 Deletion& deletion, Writeback& writeback, Allocation& allocation, PcList& pc_list);
+                 Deletion& deletion, Writeback& writeback, Allocation& allocation);
 
-  // Reads: Drive_secs, Vol_mounted, Sec_per_clus, Pc_sel_count, Pc_sel_bytes, ListBox2's selection,
-  // Pc_dir, Dir_buf, Dir_count, In_subdir, Clus_list, Dir_cut (a directory read in part takes
-  // nothing), Fat_buf, the geometry, Abort_req (at each pause between files, and between the
-  // clusters of a file: it is then left out unlisted). Leaves: report(); Abort_req and Fs_error = 0
-  // at the start, Fs_error = 1 when the volume or a directory ran out of room; Label13 of the last
-  // item; In_file closed; for each file copied its entries in Dir_buf, its chain in
-  // Fat_buf, the directory sectors and both FATs written (for a file not listed neither); Dos_time,
-  // Dos_date, Exist_idx and the new name's state of the last file; the batch of Write_n_sec_B
-  // (emptied at a commit, and of a file given up);
-  // Sec_buf; ProgressBar2, Label1. Unless a transfer failed (Sec_error or Link_error): the directory read again and
-  // Label21.
-  void Button25Click();
   // "<" of these PC files (real paths) into the directory shown, each item's record into the
-  // press's outcome, in the order given; what Button25Click leaves but Label21. ProgressBar2 counts
-  // the files' own size as 100 % (the button: Pc_sel_bytes). True when the directory was read again at the end (no
-  // transfer failed). `clash` says what a name the directory holds already gets.
-  bool put_files(const std::vector<std::string>& paths, Clash clash = Clash::ask);
+  // press's outcome, in the order given. ProgressBar2 counts total_bytes as 100 % (the window's
+  // button: Pc_sel_bytes), or the files' own size. True when the directory was read again at the
+  // end (no transfer failed). `clash` says what a name the directory holds already gets.
+  // Reads: Drive_secs, Vol_mounted, Sec_per_clus, Dir_buf, Dir_count, In_subdir, Clus_list, Dir_cut (a directory read
+  // in part takes nothing), Fat_buf, the geometry, Abort_req (at each pause between files, and between the clusters of
+  // a file: it is then left out unlisted). Leaves: report(); Abort_req and Fs_error = 0 at the start, Fs_error = 1 when
+  // the volume or a directory ran out of room; Label13 of the last item; In_file closed; for each file copied its
+  // entries in Dir_buf, its chain in Fat_buf, the directory sectors and both FATs written (for a file not listed
+  // neither); Dos_time, Dos_date, Exist_idx and the new name's state of the last file; the batch of Write_n_sec_B
+  // (emptied at a commit, and of a file given up);
+  // Sec_buf; ProgressBar2, Label1. Unless a transfer failed (Sec_error or Link_error): the directory
+  // read again.
+  bool put_files(const std::vector<std::string>& paths, Clash clash = Clash::ask,
+                 std::optional<std::uint64_t> total_bytes = std::nullopt);
   const CopyReport& report() const { return report_; }
   // The data bytes of the press under way written so far: its progress.
   std::uint64_t bytes_written() const { return written_; }
@@ -149,7 +146,6 @@ class CopyToRecorder {
   Deletion& deletion_;
   Writeback& writeback_;
   Allocation& allocation_;
-  PcList& pc_list_;
   EntryMaker entries_;
   CopyReport report_;
   std::uint64_t written_ = 0;           // data bytes of this press

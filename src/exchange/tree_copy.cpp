@@ -25,7 +25,6 @@
 #include "fat/volume.h"
 #include "model/controls.h"
 #include "model/form_model.h"
-#include "model/handlers.h"
 #include "model/state.h"
 #include "model/ui.h"
 #include "records/dir_entries.h"
@@ -147,11 +146,6 @@ TreeCopy::TreeCopy(Env env, SectorTransfers& sectors, Lookup& lookup, Navigation
       to_pc_(to_pc),
       to_rec_(to_rec),
       read_back_(env, sectors) {}
-
-void TreeCopy::register_handlers(HandlerTable& table) {
-  table.add(ctl::Button24Click, [this] { Button24Click(); });
-  table.add(ctl::Button25Click, [this] { Button25Click(); });
-}
 
 std::uint64_t TreeCopy::bytes_done() const {
   std::uint64_t now = done_;
@@ -313,11 +307,7 @@ void TreeCopy::plan(RecDir& d, int depth) {
 // selection of them counts it.
 void TreeCopy::copy_files(const std::vector<DirItem>& files, std::uint64_t bytes, const std::string& where,
                           const std::string& pc_dir) {
-  State& st = env_.st;
   if (files.empty()) return;
-  std::uint64_t kib = 0;
-  for (const DirItem& f : files) kib += ld32(f.entry.data() + dir_entry::size) / 1024;
-  st.nav.Rec_sel_kib = static_cast<std::uint32_t>(std::min<std::uint64_t>(kib, UINT32_MAX));
   pressing_ = Pressing::to_pc;
   press_bytes_ = bytes;
   to_pc_.copy_entries(files, pc_dir, clash_);
@@ -358,13 +348,6 @@ void TreeCopy::get_dir(const RecDir& d, const std::string& pc_parent) {
   if (!d.files.empty()) copy_files(d.files, d.bytes, d.where, folder + "/");
   for (const RecDir& sub : d.subs) get_dir(sub, folder + "/");
   if (!read_failed()) leave(parent);
-}
-
-void TreeCopy::Button24Click() {
-  std::vector<std::string> texts;
-  for (int i = 0; i < env_.form.item_count(kList); ++i)
-    if (env_.form.selected(kList, i)) texts.push_back(env_.form.item(kList, i));
-  get_entries(texts, env_.st.pc.Pc_dir);
 }
 
 void TreeCopy::get_entries(const std::vector<std::string>& texts, const std::string& pc_dir, TreeChoices choices) {
@@ -459,16 +442,11 @@ void TreeCopy::reselect(const std::vector<Item>& chosen) {
   }
 }
 
-void TreeCopy::Button25Click() {
+bool TreeCopy::put_files(const std::vector<std::string>& paths, Clash clash, std::optional<std::uint64_t> total_bytes) {
   start();
-  to_rec_.Button25Click();
+  const bool listed_again = to_rec_.put_files(paths, clash, total_bytes);
   fold(to_rec_.report(), false, "");
-}
-
-void TreeCopy::put_files(const std::vector<std::string>& paths, Clash clash) {
-  start();
-  to_rec_.put_files(paths, clash);
-  fold(to_rec_.report(), false, "");
+  return listed_again;
 }
 
 void TreeCopy::put_trees(const std::vector<std::string>& pc_folders, Clash clash) {

@@ -14,6 +14,7 @@
 // directory met before (a loop in a damaged volume) is not entered again.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,6 @@ namespace vem {
 
 class CopyToPc;
 class CopyToRecorder;
-class HandlerTable;
 class Lookup;
 class MakeDir;
 class Navigation;
@@ -60,21 +60,16 @@ class TreeCopy {
  public:
   TreeCopy(Env env, SectorTransfers& sectors, Lookup& lookup, Navigation& navigation, MakeDir& make_dir,
            CopyToPc& to_pc, CopyToRecorder& to_rec);
-  // ">" and "<" with what this adds to them.
-  void register_handlers(HandlerTable& table);
-
-  // ">": the selected files as before; selected directory items as trees into Pc_dir.
-  void Button24Click();
   // ">" of these recorder list items (as listed) into the PC folder pc_dir (ending in "/"): files
-  // as the plain ">" copies them, directories as trees; the press's adapter is Button24Click.
+  // as the plain ">" copies them, directories as trees (the window's button: app/exchange_buttons.h).
   void get_entries(const std::vector<std::string>& texts, const std::string& pc_dir, TreeChoices choices = {});
   // The same for items that carry their entry: each is the entry it names, and so is every entry
   // of the trees under them.
   void get_entries(const std::vector<DirItem>& items, const std::string& pc_dir, TreeChoices choices = {});
-  // "<", with the read-back when verify is on.
-  void Button25Click();
-  // "<" of these PC files into the directory shown, with the read-back when verify is on.
-  void put_files(const std::vector<std::string>& paths, Clash clash = Clash::ask);
+  // "<" of these PC files into the directory shown, with the read-back when verify is on;
+  // ProgressBar2 counts total_bytes as 100 % when given. True when the directory was read again.
+  bool put_files(const std::vector<std::string>& paths, Clash clash = Clash::ask,
+                 std::optional<std::uint64_t> total_bytes = std::nullopt);
   // Each PC folder, with its files and subfolders (symbolic links not followed), into the
   // recorder directory shown: made with MD when missing, entered when it exists.
   void put_trees(const std::vector<std::string>& pc_folders, Clash clash = Clash::ask);

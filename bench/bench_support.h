@@ -45,6 +45,31 @@ inline double cpu_of(pid_t pid) {
   return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// What the kernel counted of a process: its read and write calls (read(2), pread(2) and the
+// like; poll(2) is not among them) and the times it went to sleep, each one a wakeup later.
+struct SysCounts {
+  double reads = 0, writes = 0, sleeps = 0;
+  SysCounts operator-(const SysCounts& o) const { return {reads - o.reads, writes - o.writes, sleeps - o.sleeps}; }
+  SysCounts per(double n) const { return {reads / n, writes / n, sleeps / n}; }
+};
+
+inline double proc_field(const std::string& file, const std::string& name) {
+  std::ifstream f(file);
+  std::string key;
+  double value = 0;
+  while (f >> key) {
+    if (key == name) return f >> value ? value : 0;
+    f.ignore(1 << 20, '\n');
+  }
+  return 0;
+}
+
+inline SysCounts sys_counts(pid_t pid) {
+  const std::string dir = "/proc/" + std::to_string(pid);
+  return {proc_field(dir + "/io", "syscr:"), proc_field(dir + "/io", "syscw:"),
+          proc_field(dir + "/status", "voluntary_ctxt_switches:")};
+}
+
 // Bytes per second a pseudo-terminal carries from a writing process to a reading one.
 inline double raw_pty_rate(std::size_t bytes) {
   termios raw{};

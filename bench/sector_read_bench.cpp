@@ -1,7 +1,11 @@
 // Sector reads through vememu on a pseudo-terminal with the tty backend, via the sector layer
 // (Read_n_sec of 1024-sector ranges), against the raw throughput of a pseudo-terminal measured in
-// the same run (each the best of five rounds taken in turn); then the same on paced links, against
-// the rate the pacing allows.
+// the same run (each the best of five rounds taken in turn, and the spread of each round's ratio);
+// then the same on paced links, against the rate the pacing allows. Beside the rates, what the
+// kernel counts exactly however busy the machine is: per 96-sector chunk, the read and write calls
+// of each side and the times each went to sleep (each a wakeup), and the time the host waited
+// between sending a packet and the first byte of its answer (the turnarounds, two per chunk: the
+// sector request's reply and the buffer read's data).
 //   sector_read_bench [MiB] [paced MiB]     (defaults 64 and 8)
 
 #include <algorithm>
@@ -29,10 +33,52 @@ constexpr std::uint32_t kRange = 1024;  // sectors per Read_n_sec
 constexpr double kMB = 1e6;
 constexpr int kRounds = 5;
 
+// Times each turnaround of the driver below it: from a write to the first wait or query that
+// finds bytes queued (a write that no answer follows, the acknowledgement, is timed from the next).
+class AnswerClock : public vem::Driver {
+ public:
+  AnswerClock(std::unique_ptr<vem::Driver> inner, double& waited_s) : inner_(std::move(inner)), waited_s_(waited_s) {}
+  std::uint32_t open() override { return inner_->open(); }
+  std::uint32_t get_status(vem::QueueStatus& out) override { return answered(inner_->get_status(out), out); }
+  std::uint32_t read(std::uint8_t* dst, std::uint32_t count, std::uint32_t& got) override {
+    return inner_->read(dst, count, got);
+  }
+  std::uint32_t write(const std::uint8_t* src, std::uint32_t count, std::uint32_t& put) override {
+    const std::uint32_t st = inner_->write(src, count, put);
+    sent_ = Clock::now();
+    waiting_ = true;
+    return st;
+  }
+  std::uint32_t close() override { return inner_->close(); }
+  std::uint64_t await_status(std::uint32_t want, std::uint64_t max_queries, vem::QueueStatus& out,
+                             std::uint32_t& last_status) override {
+    const std::uint64_t made = inner_->await_status(want, max_queries, out, last_status);
+    answered(last_status, out);
+    return made;
+  }
+  bool outlives_program() const override { return inner_->outlives_program(); }
+
+ private:
+  std::uint32_t answered(std::uint32_t st, const vem::QueueStatus& out) {
+    if (waiting_ && out.rx > 0) {
+      waited_s_ += seconds_since(sent_);
+      waiting_ = false;
+    }
+    return st;
+  }
+
+  std::unique_ptr<vem::Driver> inner_;
+  double& waited_s_;
+  Clock::time_point sent_;
+  bool waiting_ = false;
+};
+
 struct Result {
   double rate = 0;          // bytes per second
+  double turnaround_us = 0; // per chunk, the host waiting for answers to begin
   double host_cpu_mb = 0;   // CPU seconds per MB, this process
   double emu_cpu_mb = 0;    // the same for vememu
+  SysCounts host, emu;      // per chunk
   bool ok = false;
 };
 
@@ -45,11 +91,14 @@ Result sector_reads(const std::string& card, std::size_t mib, const std::vector<
   Result r;
   if (emu.path().empty()) return r;
   vem::ScriptedUi ui;
-  vem::Session session(ui, std::make_unique<vem::TtyDriver>(emu.path()));
+  double waited_s = 0;
+  vem::Session session(ui, std::make_unique<AnswerClock>(std::make_unique<vem::TtyDriver>(emu.path()), waited_s));
   vem::State& st = session.state();
   if (!st.link.Link_ok) return r;
   const std::uint32_t ranges = static_cast<std::uint32_t>(mib * 1024 * 1024 / (kRange * 512));
   const double cpu0 = cpu_self(), emu_cpu0 = cpu_of(emu.pid());
+  const SysCounts host0 = sys_counts(getpid()), emu0 = sys_counts(emu.pid());
+  waited_s = 0;
   const auto t0 = Clock::now();
   r.ok = true;
   for (std::uint32_t i = 0; i < ranges && r.ok; ++i) {
@@ -65,6 +114,10 @@ Result sector_reads(const std::string& card, std::size_t mib, const std::vector<
   r.rate = mb * kMB / t;
   r.host_cpu_mb = (cpu_self() - cpu0) / mb;
   r.emu_cpu_mb = (cpu_of(emu.pid()) - emu_cpu0) / mb;
+  const double chunks = static_cast<double>(ranges) * ((kRange + 95) / 96);  // 96 sectors and the rest
+  r.host = (sys_counts(getpid()) - host0).per(chunks);
+  r.emu = (sys_counts(emu.pid()) - emu0).per(chunks);
+  r.turnaround_us = waited_s * 1e6 / chunks;
   return r;
 }
 
@@ -78,6 +131,11 @@ double paced_limit(double bytes_per_s, double latency_s) {
 void print(const char* what, const Result& r) {
   std::printf("%-34s %8.2f MB/s  host %.4f CPU s/MB  vememu %.4f CPU s/MB%s\n", what, r.rate / kMB, r.host_cpu_mb,
               r.emu_cpu_mb, r.ok ? "" : "  FAILED");
+  std::printf("%-34s host %.1f reads %.1f writes %.1f sleeps, vememu %.1f reads %.1f writes %.1f sleeps\n",
+              "  per chunk", r.host.reads, r.host.writes, r.host.sleeps, r.emu.reads, r.emu.writes, r.emu.sleeps);
+  const double chunk_us = 96 * 512 / r.rate * 1e6;
+  std::printf("%-34s %.0f us of the chunk's %.0f us (%.2f)\n", "  turnarounds per chunk", r.turnaround_us, chunk_us,
+              r.turnaround_us / chunk_us);
 }
 
 }  // namespace
@@ -96,17 +154,24 @@ int main(int argc, char** argv) {
   // A busy machine moves both figures from run to run: each is the best of rounds taken in turn.
   double raw = 0;
   Result plain;
+  std::vector<double> ratios;  // each round's, raw and link side by side
   for (int round = 0; round < kRounds; ++round) {
-    raw = std::max(raw, raw_pty_rate(mib * 1024 * 1024));
+    const double raw_now = raw_pty_rate(mib * 1024 * 1024);
+    raw = std::max(raw, raw_now);
     const Result r = sector_reads(card, mib, {}, first_range);
+    if (raw_now > 0) ratios.push_back(r.rate / raw_now);
     if (round == 0 || !r.ok || r.rate > plain.rate) plain = r;
     if (!plain.ok) break;
   }
+  std::sort(ratios.begin(), ratios.end());
   std::printf("%zu MiB in Read_n_sec ranges of %u sectors, tty backend, vememu on a pseudo-terminal, best of %d\n",
               mib, kRange, kRounds);
   std::printf("%-34s %8.2f MB/s\n", "raw pseudo-terminal", raw / kMB);
   print("sector reads", plain);
   std::printf("%-34s %8.2f\n", "ratio (target >= 0.8)", raw > 0 ? plain.rate / raw : 0);
+  if (!ratios.empty())
+    std::printf("%-34s %8.2f  (rounds %.2f to %.2f)\n", "  median of the rounds' ratios", ratios[ratios.size() / 2],
+                ratios.front(), ratios.back());
 
   std::printf("\n%zu MiB on paced links\n", paced_mib);
   for (int latency_ms : {16, 2}) {

@@ -50,12 +50,19 @@ std::uint32_t QueuedDriver::read(std::uint8_t* dst, std::uint32_t count, std::ui
   return status::ok;
 }
 
+std::uint32_t QueuedDriver::first_query(QueueStatus& out) {
+  out = {};
+  const std::uint32_t st = fill_before_wait();
+  out.rx = static_cast<std::uint32_t>(rx_.size());
+  return st;
+}
+
 std::uint64_t QueuedDriver::await_status(std::uint32_t want, std::uint64_t max_queries, QueueStatus& out,
                                          std::uint32_t& last_status) {
   if (max_queries == 0) return 0;
   const auto start = Clock::now();
   const double budget_ns = 1e6 * ms_ceil(static_cast<double>(max_queries) * kQueryNanos);
-  last_status = get_status(out);
+  last_status = is_open() ? first_query(out) : get_status(out);  // a closed device: get_status says why
   if (last_status == status::ok && out.rx >= want) return 1;  // the first query found them
   while (last_status == status::ok && out.rx < want) {
     const double left_ns = budget_ns - ns_since(start);

@@ -31,6 +31,9 @@ class QueuedDriver : public Driver {
   // Waits up to timeout_ms (0: not at all) for bytes from the device and adds all that came to
   // the queue; returns as soon as some came. Returns ok, or a failure status after fail().
   virtual std::uint32_t fill(int timeout_ms) = 0;
+  // fill(0) as the first query of a wait: one that finds too little is followed by fill() with a
+  // timeout, which notices a hang-up itself, so a backend may leave its own check out here.
+  virtual std::uint32_t fill_before_wait() { return fill(0); }
   virtual bool is_open() const = 0;
 
   std::uint32_t fail(std::uint32_t status, std::string why);
@@ -39,6 +42,8 @@ class QueuedDriver : public Driver {
   int read_timeout_ms_;
 
  private:
+  std::uint32_t first_query(QueueStatus& out);
+
   std::string error_;
 };
 

@@ -108,8 +108,9 @@ std::uint32_t TtyDriver::close() {
 std::uint32_t TtyDriver::hung_up() { return fail(status::disconnected, "the device was disconnected"); }
 
 // Takes all the descriptor has into the queue. A read that leaves room has emptied it: asking
-// again would only meet EAGAIN, and a line that gave bytes has not hung up.
-std::uint32_t TtyDriver::drain() {
+// again would only meet EAGAIN, and a line that gave bytes has not hung up. Finding nothing, it
+// asks poll(2) about a hang-up unless told that a poll with a timeout follows anyway.
+std::uint32_t TtyDriver::drain(bool check_hang_up) {
   while (rx_.size() < kMaxQueued) {
     const ssize_t n = ::read(fd_, rx_.reserve(kGulp), kGulp);
     rx_.commit(n > 0 ? static_cast<std::size_t>(n) : 0);
@@ -120,6 +121,7 @@ std::uint32_t TtyDriver::drain() {
       return is_gone(errno) ? hung_up() : fail(status::io_error, std::strerror(errno));
     // Nothing there (raw mode reads 0 or EAGAIN). A hung-up line reads 0 for ever while poll(2)
     // calls it readable: only the hang-up flag tells it apart.
+    if (!check_hang_up) break;
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return hung_up();
     break;

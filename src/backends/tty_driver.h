@@ -24,10 +24,11 @@ class TtyDriver : public QueuedDriver {
 
  protected:
   std::uint32_t fill(int timeout_ms) override;
+  std::uint32_t fill_before_wait() override { return drain(false); }
   bool is_open() const override { return fd_ >= 0; }
 
  private:
-  std::uint32_t drain();
+  std::uint32_t drain(bool check_hang_up = true);
   std::uint32_t hung_up();
 
   std::string path_;

@@ -387,10 +387,11 @@ int rm(Cli& c, std::vector<std::string>& args) {
     if (!files.empty()) presses.push_back(files);
     for (const std::vector<Listed>& selected : presses) {
       const std::vector<DirItem> entries = entries_of(selected);
-      c.session.run("rm", [&] { c.session.deletion().delete_entries(entries); });
+      Deletions done;
+      c.session.run("rm", [&] { done = c.session.deletion().delete_entries(entries); });
       // Each item is judged by what DEL did to it, not by the list it left: its record is the
       // one of the same place among the selected items.
-      const std::vector<ItemReport>& items = c.session.outcome().items;
+      const std::vector<ItemReport>& items = done.items;
       for (std::size_t i = 0; i < selected.size(); ++i) {
         const std::string& n = selected[i].name;
         if (i >= items.size()) {
@@ -401,7 +402,7 @@ int rm(Cli& c, std::vector<std::string>& args) {
           ++failed;
         }
       }
-      if (!c.session.deletion().fat_written()) {
+      if (!done.fat_written) {
         warn(_("the FAT write failed: the space of the deleted files stays taken until the volume is read again"));
         ++failed;
       }

@@ -214,8 +214,7 @@ CopyToPc::Slot CopyToPc::open_item(const DirItem& listed, const std::string& pc_
   env_.form.set_text(ctl::Label12, listed.text);
   const std::string name = list_item_name(listed.text);
   const bool own_entry = listed.slot >= 0;
-  NameIndex::Hit hit{listed.slot, listed.name, listed.is_long};
-  if (!own_entry) hit = index_->find(name);
+  const NameHit hit = own_entry ? hit_of(listed) : index_->find(name);
   const std::int32_t at = hit.index;
   if (at < 0) {
     // The list no longer shows what Dir_buf holds; the entry the search met last is another file.
@@ -546,13 +545,12 @@ Reason CopyToPc::transfer_failure() const {
 
 // The kB of these items as a selection of them counts them: each file's size in whole kB.
 std::uint32_t CopyToPc::kib_of(const std::vector<DirItem>& items) {
-  const State& st = env_.st;
   std::uint64_t kib = 0;
   for (const DirItem& item : items)
     if (item.slot >= 0)
       kib += ld32(item.entry.data() + dir_entry::size) / 1024;
-    else if (const NameIndex::Hit hit = index_->find(list_item_name(item.text)); hit.index >= 0)
-      kib += ld32(st.Dir_buf.data() + std::size_t(hit.index) * kEntry + dir_entry::size) / 1024;
+    else if (const NameHit hit = index_->find(list_item_name(item.text)); hit.found())
+      kib += hit.size / 1024;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(kib, UINT32_MAX));
 }
 

@@ -408,8 +408,8 @@ bool CopyToRecorder::written_this_run(const std::string& name) const {
 }
 
 std::int32_t CopyToRecorder::existing(const std::string& item, const std::string& name) {
-  std::int32_t i = index_->Szukaj_Plik(item);
-  if (i < 0) i = index_->Szukaj_Plik(name);
+  std::int32_t i = index_->find(item).index;
+  if (i < 0) i = index_->find(name).index;
   // Other systems look a name up among the short names too.
   if (i < 0) i = new_names_.short_name_owner(name);
   return i;
@@ -450,7 +450,7 @@ std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::st
     }
     current = derived_name(name, round++);
     renamed = true;
-    st.names.Exist_idx = index_->Szukaj_Plik(current);
+    st.names.Exist_idx = index_->find(current).index;
     found = st.names.Exist_idx >= 0 ? st.names.Exist_idx : new_names_.short_name_owner(current);
     if (found < 0 && written_this_run(current)) found = 0;  // taken by this run, though not listed
     if (found < 0 && ours) note(Reason(Why::copy_name_changed, {w(current)}));

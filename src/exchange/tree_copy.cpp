@@ -170,7 +170,7 @@ std::vector<TreeCopy::Item> TreeCopy::listed(const std::vector<DirItem>& items) 
     if (name == kParentName) continue;
     DirItem at = listed_item;
     if (at.slot < 0) {
-      const NameIndex::Hit hit = index.find(name);
+      const NameHit hit = index.find(name);
       if (hit.index < 0) continue;
       std::memcpy(at.entry.data(), st.Dir_buf.data() + static_cast<std::size_t>(hit.index) * kEntry, kEntry);
     }
@@ -511,8 +511,9 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
     Pomin_biale_znaki(name);
     report_.notes.push_back(at_place(where, Reason(Why::copy_name_shortened, {w(name)})));
   }
-  const bool exists = lookup_.Szukaj_Plik(name) >= 0;
-  if (exists && st.dir.Ent_attr != kAttrDir) {
+  NameHit hit = lookup_.Szukaj_Plik(name);
+  const bool exists = hit.found();
+  if (exists && !hit.directory()) {
     fail(where, Reason(Why::tree_exists_as_file));
     not_made();
     return;
@@ -535,7 +536,8 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
                   false);
       return;
     }
-    if (lookup_.Szukaj_Plik(name) < 0 || st.dir.Ent_attr != kAttrDir) {
+    hit = lookup_.Szukaj_Plik(name);
+    if (!hit.directory()) {
       st.sec.Fs_error = 0;  // nothing was written
       fail(where, md.result == ItemResult::no_room || md.result == ItemResult::no_cluster
                       ? Reason(Why::tree_dir_not_made_no_room)
@@ -545,8 +547,8 @@ void TreeCopy::put_dir(const std::string& pc_path, const std::string& where_pare
     }
     ++report_.dirs_made;
   }
-  const std::string listed_name = st.dir.Found_name.str();
-  const std::uint32_t cluster = st.dir.Ent_cluster;
+  const std::string listed_name = hit.name;
+  const std::uint32_t cluster = hit.cluster;
   const std::uint32_t parent = shown_cluster();
   if (!in_volume(st, cluster) || !enter(listed_name, cluster)) {
     fail(where, Reason(Why::tree_dir_unreadable));

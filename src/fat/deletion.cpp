@@ -210,7 +210,7 @@ bool Deletion::free_unshared_chain(std::uint32_t first, bool stop_at_free_link,
 // lookup finds by the item's name.
 std::int32_t Deletion::entry_of(const DirItem& item) {
   const State& st = env_.st;
-  if (item.slot < 0) return lookup_.Szukaj_Plik(item.name);
+  if (item.slot < 0) return lookup_.Szukaj_Plik(item.name).index;
   const auto slot = static_cast<std::uint32_t>(item.slot);
   const bool held = slot < st.dir.Dir_count && same_bytes(st.Dir_buf.data() + slot * kEntry, item.entry.data(), kEntry);
   return held ? item.slot : -1;
@@ -267,21 +267,21 @@ ItemResult Deletion::erase_entry(const Removal& plan, bool& whole) {
 
 int Deletion::Mazanie_Pliku(std::string_view name) {
   chain_kept_ = false;
-  last_ = remove(item_named({}, std::string(name)), {});
-  return last_ == ItemResult::done ? 1 : 0;
+  return remove(item_named({}, std::string(name)), {}) == ItemResult::done ? 1 : 0;
 }
 
-int Deletion::delete_entries(const std::vector<std::string>& names, const std::vector<std::uint16_t>& elsewhere) {
+Deletions Deletion::delete_entries(const std::vector<std::string>& names,
+                                   const std::vector<std::uint16_t>& elsewhere) {
   std::vector<DirItem> items;
   for (const std::string& name : names) items.push_back(item_named({}, name));
   return delete_entries(items, elsewhere);
 }
 
-int Deletion::delete_entries(const std::vector<DirItem>& items, const std::vector<std::uint16_t>& elsewhere) {
+Deletions Deletion::delete_entries(const std::vector<DirItem>& items, const std::vector<std::uint16_t>& elsewhere) {
   State& st = env_.st;
   Outcome& o = env_.outcome;
-  fat_written_ = true;
-  int deleted = 0;
+  Deletions done;
+  int& deleted = done.deleted;
   if (st.sec.Fs_error) env_.ui.message(Reason(Why::clusters_ran_out).text());
   const std::size_t first = o.items.size();
   listed_again_ = false;
@@ -289,11 +289,11 @@ int Deletion::delete_entries(const std::vector<DirItem>& items, const std::vecto
     const std::string& name = entry.name;
     st.pc.Item_name = name;
     chain_kept_ = false;
-    last_ = remove(entry, elsewhere);
-    deleted += last_ == ItemResult::done ? 1 : 0;
-    ItemReport item{name, {}, last_, {}, false, false};
-    if (last_ != ItemResult::done) item.why = why_not_removed(last_);
+    const ItemResult result = remove(entry, elsewhere);
+    deleted += result == ItemResult::done ? 1 : 0;
+    ItemReport item{name, {}, result, why_not_removed(result), false, false};
     if (chain_kept_) item.why = Reason(Why::chain_kept);
+    done.items.push_back(item);
     o.items.push_back(std::move(item));
     // Reading a directory to check it lists the current one again, without a selection: the
     // items behind it are not examined.
@@ -308,14 +308,14 @@ int Deletion::delete_entries(const std::vector<DirItem>& items, const std::vecto
   if (!finish_half_renames()) o.fail(Reason(Why::dir_write_failed));
   if (deleted == 0) {
     if (o.notes.size() > notes) directory_.Reread_dir();
-    return 0;
+    return done;
   }
   if (!writeback_.Zapis_FAT()) {
-    fat_written_ = false;
+    done.fat_written = false;
     o.fail(Reason(Why::fat_not_written_space_taken));
   }
   directory_.Reread_dir();
-  return deleted;
+  return done;
 }
 
 void Deletion::Button10Click() {
@@ -323,7 +323,7 @@ void Deletion::Button10Click() {
   std::vector<std::string> names;
   for (int pos = 0; pos < form.item_count(ctl::ListBox1); ++pos)
     if (form.selected(ctl::ListBox1, pos)) names.push_back(list_item_name(form.item(ctl::ListBox1, pos)));
-  if (delete_entries(names) > 0) form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
+  if (delete_entries(names).deleted > 0) form.set_text(ctl::Label21, free_kb_text(allocation_.free_kib()));
 }
 
 }  // namespace vem

@@ -47,6 +47,15 @@ bool chain_shared(const State& st, std::uint32_t first, const std::vector<std::u
 // alone. Ascending.
 std::vector<std::int32_t> half_done_renames(const DirView& dir);
 
+// What a DEL did: each item's record (also in the press's outcome), in the order given, up to
+// the one whose check listed the directory again; the entries deleted; whether the FAT was
+// written after them (false: the deleted files' space stays taken until the volume is read again).
+struct Deletions {
+  std::vector<ItemReport> items;
+  int deleted = 0;
+  bool fat_written = true;
+};
+
 class Deletion {
  public:
   Deletion(Env env, Directory& directory, Lookup& lookup, Writeback& writeback, Allocation& allocation);
@@ -64,19 +73,16 @@ class Deletion {
   // result in the outcome's items, in the order given. Reads: Fs_error. Leaves: Item_name (the
   // last name) and what each Mazanie_Pliku leaves; after a deletion both FATs written and the
   // directory read again. A directory's check lists the current directory again, without a
-  // selection, and ends the list of names there. Returns the entries deleted.
+  // selection, and ends the list of names there. Returns what it did.
   // A chain another live entry still uses (of this directory, or starting at `elsewhere`) is not
   // freed: the entry goes, and its record says so.
-  int delete_entries(const std::vector<std::string>& names, const std::vector<std::uint16_t>& elsewhere = {});
+  Deletions delete_entries(const std::vector<std::string>& names, const std::vector<std::uint16_t>& elsewhere = {});
   // The same for items that carry their entry: each deletes the entry of its slot, provided the
   // slot still holds that entry (else not_found); no lookup by name.
-  int delete_entries(const std::vector<DirItem>& items, const std::vector<std::uint16_t>& elsewhere = {});
+  Deletions delete_entries(const std::vector<DirItem>& items, const std::vector<std::uint16_t>& elsewhere = {});
   // Reads: ListBox1's selection. Leaves: what delete_entries leaves; Label21 after a deletion.
   void Button10Click();  // DEL
 
-  // Whether the last DEL wrote the FAT after its deletions (false: the deleted files' space stays
-  // taken until the volume is read again).
-  bool fat_written() const { return fat_written_; }
   // Whether entry `index` of Dir_buf may go (done): a file, or an empty directory that could be
   // read whole (which reads it, and the current directory again).
   ItemResult removable(const Removal& plan);
@@ -99,8 +105,6 @@ class Deletion {
 
   // What the presses left, back to its start (Session::reset).
   void reset() {
-    last_ = ItemResult::not_found;
-    fat_written_ = true;
     listed_again_ = chain_kept_ = false;
   }
 
@@ -114,8 +118,6 @@ class Deletion {
   Lookup& lookup_;
   Writeback& writeback_;
   Allocation& allocation_;
-  ItemResult last_ = ItemResult::not_found;
-  bool fat_written_ = true;
   bool listed_again_ = false;  // a directory was read to be checked, and the current one again
   bool chain_kept_ = false;     // the last deletion left its chain to the entry that shares it
 };

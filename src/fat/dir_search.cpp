@@ -5,8 +5,10 @@
 #include <deque>
 #include <unordered_map>
 
+#include "base/bytes.h"
 #include "fat/dir_listing.h"
 #include "fat/entry_names.h"
+#include "records/dir_entries.h"
 
 namespace vem {
 namespace {
@@ -98,11 +100,35 @@ NameHit find_by_name(const DirView& dir, std::string_view name) {
     hit.name = std::move(c.name);
     hit.is_long = c.is_long;
     if (displayed_names_match(sought, comparison_copy(hit.name))) {
-      hit.index = static_cast<std::int32_t>(i);
+      take_entry(hit, dir, static_cast<std::int32_t>(i));
       break;
     }
   }
   return hit;
+}
+
+NameHit hit_of(const DirItem& item) {
+  NameHit hit;
+  hit.index = hit.last = item.slot;
+  hit.compared = item.slot >= 0;
+  hit.name = item.name;
+  hit.is_long = item.is_long;
+  const std::uint8_t* e = item.entry.data();
+  hit.first_byte = e[dir_entry::name];
+  hit.attr = e[dir_entry::attr];
+  hit.cluster = ld16(e + dir_entry::cluster);
+  hit.size = ld32(e + dir_entry::size);
+  return hit;
+}
+
+void take_entry(NameHit& hit, const DirView& dir, std::int32_t index) {
+  hit.index = index;
+  if (index < 0) return;
+  const std::uint8_t* e = dir.entry(static_cast<std::size_t>(index));
+  hit.first_byte = e[dir_entry::name];
+  hit.attr = e[dir_entry::attr];
+  hit.cluster = ld16(e + dir_entry::cluster);
+  hit.size = ld32(e + dir_entry::size);
 }
 
 ShortHit find_short(const DirView& dir, std::string_view form) {

@@ -31,7 +31,17 @@ struct NameHit {
   std::string name;            // composed name of the last short entry compared
   bool is_long = false;        // that name is a gathered long name
   LfnGather gather;            // the long-name pieces met since the last short entry
+  // The matching entry's first byte, attribute, first cluster and size (0 when none).
+  std::uint8_t first_byte = 0;
+  std::uint8_t attr = 0;
+  std::uint16_t cluster = 0;
+  std::uint32_t size = 0;
+
+  bool found() const { return index >= 0; }
+  bool directory() const { return found() && attr == kAttrDir; }
 };
+// The hit's facts of entry `index` of `dir` (index -1: none).
+void take_entry(NameHit& hit, const DirView& dir, std::int32_t index);
 
 // An entry as the listing of its directory met it: the recorder list's text, the slot of its
 // short entry, that entry's bytes and the name composed for it. An operation given such an item
@@ -48,6 +58,8 @@ struct DirItem {
   bool directory() const { return entry[dir_entry::attr] == kAttrDir; }
 };
 
+// The hit an item stands for: its slot, name and entry (index -1 for an item without a slot).
+NameHit hit_of(const DirItem& item);
 // An item without a slot, found again by `name` (the window's way).
 DirItem item_named(std::string text, std::string name);
 // Items of these list texts, to be found again by their text.

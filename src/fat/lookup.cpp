@@ -14,18 +14,8 @@ namespace vem {
 
 Lookup::Lookup(Env env, Names& names) : env_(env), names_(names) {}
 
-void Lookup::take_found() {
-  DirState& d = env_.st.dir;
-  const std::uint8_t* e = env_.st.Entry_block.data() + kDirEntryAt;
-  d.Ent_size = ld32(e + dir_entry::size);
-  d.Ent_cluster = ld16(e + dir_entry::cluster);
-  d.Ent_first = static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(e[dir_entry::name])));
-  d.Ent_attr = e[dir_entry::attr];
-}
-
-std::int32_t Lookup::Szukaj_Plik(std::string_view name) {
+NameHit Lookup::Szukaj_Plik(std::string_view name) {
   State& st = env_.st;
-  DirState& d = st.dir;
   NameState& n = st.names;
   const NameHit hit = find_by_name(DirView::of(st), name);
   // The slots of Entry_block hold the last long-name entry met for each piece.
@@ -38,28 +28,17 @@ std::int32_t Lookup::Szukaj_Plik(std::string_view name) {
     n.Lfn_len = hit.is_long ? static_cast<std::int32_t>(hit.name.size()) : 0;
     n.Lfn_count = lfn_count_for(static_cast<std::size_t>(n.Lfn_len));
   }
-  if (hit.compared) d.Found_name.set(hit.name);
-  d.Found_idx = hit.index;
-  if (d.Found_idx >= 0) take_found();
-  return d.Found_idx;
+  return hit;
 }
 
 std::int32_t Lookup::Szukaj_Plik_83(std::string_view form) {
   State& st = env_.st;
-  DirState& d = st.dir;
   const ShortHit hit = find_short(DirView::of(st), form);
   if (hit.last >= 0) examine_entry(st, static_cast<std::size_t>(hit.last));
-  if (hit.compared >= 0) d.Found_name.set(short_form(DirView::of(st).entry(static_cast<std::size_t>(hit.compared))));
-  d.Found_idx = hit.index;
-  take_found();
-  return d.Found_idx;
+  return hit.index;
 }
 
-std::int32_t Lookup::Szukaj_Zmazany(std::uint32_t start) {
-  State& st = env_.st;
-  st.dir.Found_idx = first_free(DirView::of(st), start);
-  return st.dir.Found_idx;
-}
+std::int32_t Lookup::Szukaj_Zmazany(std::uint32_t start) const { return first_free(DirView::of(env_.st), start); }
 
 std::uint32_t Lookup::Szukaj_Pliki() const { return used_entries(DirView::of(env_.st)); }
 
@@ -68,7 +47,6 @@ SlotRun Lookup::Slot_run(int n) {
   // A run for long-name entries is not looked for while the latch is set: nothing may be made.
   if (n > 0 && st.sec.Fs_error) return {};
   const SlotRun run = slot_run(DirView::of(st), n);
-  st.dir.Found_idx = run.ok ? run.short_slot : -1;
   if (!run.ok && n > 0) st.sec.Fs_error = 1;
   return run;
 }

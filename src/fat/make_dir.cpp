@@ -81,16 +81,16 @@ Reason why_not_made(ItemResult result) {
 
 }  // namespace
 
-void MakeDir::finish(ItemResult result, Reason why) {
-  item_.result = result;
-  item_.why = why.empty() ? why_not_made(result) : std::move(why);
-  env_.outcome.items.push_back(item_);
+void MakeDir::finish(ItemReport& item, ItemResult result, Reason why) {
+  item.result = result;
+  item.why = why.empty() ? why_not_made(result) : std::move(why);
+  env_.outcome.items.push_back(item);
   env_.outcome.asked = 1;
   env_.outcome.done = result == ItemResult::done ? 1 : 0;
-  if (result != ItemResult::done) env_.outcome.fail(item_.why);
+  if (result != ItemResult::done) env_.outcome.fail(item.why);
 }
 
-bool MakeDir::make(const std::string& name) {
+bool MakeDir::make(const std::string& name, ItemReport& item) {
   using End = EntryResult::End;
   State& st = env_.st;
   const std::size_t bytes = std::size_t{st.vol.Sec_per_clus} * kSector;
@@ -106,75 +106,77 @@ bool MakeDir::make(const std::string& name) {
   switch (made.end) {
     case End::made:
     case End::partly:  // the directory is on the volume under its alias even when its long name is not
-      finish(ItemResult::done);
+      finish(item, ItemResult::done);
       return true;
     case End::no_alias: {
       Reason why(Why::no_free_alias, {w(name)});
       env_.ui.message(why.text());
-      finish(ItemResult::no_alias, std::move(why));
+      finish(item, ItemResult::no_alias, std::move(why));
       return true;
     }
     case End::no_room:
-      finish(ItemResult::no_room);
+      finish(item, ItemResult::no_room);
       return true;
     case End::no_cluster:
-      finish(ItemResult::no_cluster);
+      finish(item, ItemResult::no_cluster);
       return true;
     case End::payload_failed:
-      finish(ItemResult::failed);
+      finish(item, ItemResult::failed);
       return false;
     case End::fat_failed:
       // Should the directory write fail, the cluster is lost, never owned by an entry that the
       // FAT calls free; in memory it is free again.
       set_fat_entry(st, made.cluster, 0);
-      finish(ItemResult::failed);
+      finish(item, ItemResult::failed);
       return true;
     case End::dir_failed:
-      finish(made.unknown ? ItemResult::unknown : ItemResult::failed);
+      finish(item, made.unknown ? ItemResult::unknown : ItemResult::failed);
       return true;
   }
   return true;
 }
 
-bool MakeDir::make_dir(const std::string& typed) {
+MadeDir MakeDir::make_dir(const std::string& typed) {
   State& st = env_.st;
   // Five long-name pieces hold 64 characters: the name is cut before it is looked up, so that a
   // second MD of the same long name meets the first.
   std::string name = typed.substr(0, std::min(typed.size(), kNewNameMax));
   // Characters a long name may not hold never reach the volume.
-  item_ = {typed, {}, ItemResult::not_attempted, {}, make_long_name_safe(name), false};
-  item_.stored_as = name;
+  const bool renamed = make_long_name_safe(name);
+  MadeDir made{{typed, name, ItemResult::not_attempted, {}, renamed, false}, true};
+  ItemReport& item = made.item;
   st.pc.Item_name = name;
-  st.names.Exist_idx = lookup_.Szukaj_Plik(name);
   // Long and short names share one namespace: the exact 8.3 form of an entry, or a name that
   // other systems would take for an entry's short name, is taken as much as a shown name.
-  const bool exists =
-      st.names.Exist_idx >= 0 || lookup_.Szukaj_Plik_83(typed) >= 0 || new_names_.is_short_name_taken(name);
+  const bool exists = lookup_.Szukaj_Plik(name).found() || lookup_.Szukaj_Plik_83(typed) >= 0 ||
+                      new_names_.is_short_name_taken(name);
   const Reason taken(Why::name_exists, {w(typed)});
   if (exists) env_.ui.message(taken.text());
   // Without a mounted volume there is nothing to make a directory in, nor to read again.
   if (st.sec.Drive_secs == 0 || st.vol.Vol_mounted == 0 || !volume_usable(st)) {
-    finish(ItemResult::no_volume);
-    return false;
+    finish(item, ItemResult::no_volume);
+    made.listed_again = false;
+    return made;
   }
   if (exists) {
-    finish(ItemResult::exists, taken);
+    finish(item, ItemResult::exists, taken);
   } else if (st.sec.Fs_error) {
     // Fat_buf may hold what the volume does not (a DEL while the latch was set): a cluster taken
     // from it could belong to a live file.
-    finish(ItemResult::latched);
+    finish(item, ItemResult::latched);
   } else if (st.sec.Sec_error) {
     sectors_.Error_1();
-    finish(ItemResult::not_ready);
+    finish(item, ItemResult::not_ready);
   } else if (st.dir.Dir_cut) {
     // The name may live past the cut: a second entry of it would be made.
-    finish(ItemResult::unreadable);
-  } else if (!make(name)) {
-    return false;
+    finish(item, ItemResult::unreadable);
+  } else if (!make(name, item)) {
+    made.listed_again = false;
+    return made;
   }
   directory_.Reread_dir();
   st.Txt_buf[0] = 0;
-  return true;
+  return made;
 }
 
 void MakeDir::show(const ItemReport& item) {
@@ -184,7 +186,7 @@ void MakeDir::show(const ItemReport& item) {
 }
 
 void MakeDir::Button11Click() {
-  if (make_dir(env_.form.text(ctl::Edit12))) show(env_.outcome.items.back());
+  if (const MadeDir made = make_dir(env_.form.text(ctl::Edit12))) show(made.item);
 }
 
 }  // namespace vem

@@ -4,8 +4,8 @@
 // and "..", and the PC's time. The new cluster goes out first, then both FATs, then the
 // directory sectors (short entry first): a stop at any write leaves at most a lost cluster.
 // The entry is made by EntryMaker (new_entry.h). Reads Dir_buf, Fat_buf, the volume geometry,
-// In_subdir and Clus_list; leaves the lookup and name state of its searches, Ent_cluster (the
-// cluster taken), Dos_time, Dos_date, and its item in the press's outcome.
+// In_subdir and Clus_list; leaves the lookup and name state of its searches, Dos_time, Dos_date,
+// and its item in the press's outcome.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,22 +33,28 @@ class Writeback;
 void build_dir_cluster(std::uint8_t* cluster_bytes, std::size_t size, const std::uint8_t* entry, std::uint16_t cluster,
                        std::uint16_t parent);
 
+// What an MD did: its item (also in the press's outcome), and whether the directory was read
+// again after it (not without a volume, nor after a failed write of the new cluster).
+struct MadeDir {
+  ItemReport item;
+  bool listed_again = true;
+  explicit operator bool() const { return listed_again; }
+};
+
 class MakeDir {
  public:
   MakeDir(Env env, SectorTransfers& sectors, Directory& directory, Lookup& lookup, NewNames& new_names,
           Writeback& writeback, Allocation& allocation);
   void register_handlers(HandlerTable& table);
 
-  // MD of `typed` in the directory shown; its item (the name it is made under, its result) goes
-  // into the press's outcome. False when the directory was not read again after it (no volume, or
-  // a failed write of the new cluster).
+  // MD of `typed` in the directory shown; its item (the name it is made under, its result) is
+  // returned and goes into the press's outcome.
   // Reads: Drive_secs, Vol_mounted, Sec_per_clus, Dir_buf, Dir_count, In_subdir, Clus_list, Dir_cut (a directory read
-  // in part takes nothing), Fat_buf, Fs_error. Leaves: Item_name, Exist_idx, the new name's state (NewNames::prepare),
-  // Dos_time, Dos_date, Ent_cluster (the new cluster, 0 when none is free); Fs_error = 1 when the
-  // directory has no run of free slots; then the new entries in Dir_buf, the cluster taken in
+  // in part takes nothing), Fat_buf, Fs_error. Leaves: Item_name, the new name's state (NewNames::prepare),
+  // Dos_time, Dos_date; Fs_error = 1 when the directory has no run of free slots; then the new entries in Dir_buf, the cluster taken in
   // Fat_buf, "." and ".." in Sec_buf, each written; the directory read again, Label21, Txt_buf[0] =
   // 0 (not after a failed write of the new cluster).
-  bool make_dir(const std::string& typed);
+  MadeDir make_dir(const std::string& typed);
   // What the window shows after a make_dir that read the directory again: Label21, and
   // "Nazwa zmieniona" in Label1 for a name that changed.
   void show(const ItemReport& item);
@@ -61,14 +67,13 @@ class MakeDir {
   // What the presses left, back to its start (Session::reset); a clock set stays.
   void reset() {
     entries_.reset();
-    item_ = {};
   }
 
  private:
   // Steps 4 to 10; false when the handler is to stop at once (a failed write of the new cluster).
-  bool make(const std::string& name);
+  bool make(const std::string& name, ItemReport& item);
   // Its item into the outcome; `why` where it says more than the result.
-  void finish(ItemResult result, Reason why = {});
+  void finish(ItemReport& item, ItemResult result, Reason why = {});
 
   Env env_;
   SectorTransfers& sectors_;
@@ -79,7 +84,6 @@ class MakeDir {
   Allocation& allocation_;
   EntryMaker entries_;
   std::function<std::tm()> clock_;
-  ItemReport item_;  // the directory being made
 };
 
 }  // namespace vem

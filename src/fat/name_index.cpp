@@ -17,7 +17,7 @@ std::string without_padding(std::string s) {
 
 }  // namespace
 
-NameIndex::NameIndex(Env env) : env_(env), names_(env) { gather(0, 0, 0); }
+NameIndex::NameIndex(Env env) : env_(env) { gather(0, 0, 0); }
 
 void NameIndex::add(std::int32_t index, std::string name, bool is_long) {
   std::string caps = comparison_copy(name);
@@ -35,30 +35,20 @@ void NameIndex::erase(std::int32_t index) {
 }
 
 void NameIndex::gather(std::size_t from, std::size_t changed_last, std::size_t old_end) {
-  State& st = env_.st;
+  const State& st = env_.st;
+  const DirView dir = DirView::of(st);
   const std::size_t count = st.dir.Dir_count;
-  const Miss before = miss_;
-  if (from == 0) miss_ = {};
-  names_.restart();
+  LfnGather pieces;
   std::size_t i = from;
   bool resynced = false;
   for (; i < count; ++i) {
     erase(static_cast<std::int32_t>(i));
-    examine_entry(st, i);
-    miss_.examined = static_cast<std::int32_t>(i);
-    if (st.Entry_block[kDirEntryAt + dir_entry::name] == kEndMark) break;
-    miss_.lfn_set = true;
-    if (st.dir.Ent_attr == kAttrLfn) {
-      names_.Pobiez_skladniki_LFN(i);
-      miss_.lfn_len = 0;
-      miss_.lfn_count = 0;
+    if (dir.first(i) == kEndMark) break;
+    if (dir.attr(i) == kAttrLfn) {
+      pieces.take(dir.entry(i));
       continue;
     }
-    Names::Composed c = names_.compose();
-    miss_.lfn_len = c.is_long ? static_cast<std::int32_t>(c.name.size()) : 0;
-    miss_.lfn_count = lfn_count_for(static_cast<std::size_t>(miss_.lfn_len));
-    miss_.name = c.name;
-    miss_.named = true;
+    ComposedName c = pieces.compose(dir.entry(i));
     add(static_cast<std::int32_t>(i), std::move(c.name), c.is_long);
     // Past the change, behind a short entry the earlier pass reached too, all is as it was.
     if (i > changed_last && i < old_end) {
@@ -66,25 +56,9 @@ void NameIndex::gather(std::size_t from, std::size_t changed_last, std::size_t o
       break;
     }
   }
-  if (resynced) {
-    // A search for a missing name still ends as it did; only what this entry leaves may differ
-    // when it is the last one composed or the last one examined before the end.
-    const Miss now = miss_;
-    miss_ = before;
-    const bool last_named = named_.rbegin()->first == static_cast<std::int32_t>(i);
-    if (last_named) miss_.name = now.name;
-    const std::size_t last_set = end_ < count ? end_ - 1 : count - 1;
-    if (last_set == i) {
-      miss_.lfn_len = now.lfn_len;
-      miss_.lfn_count = now.lfn_count;
-    }
-  } else {
+  if (!resynced) {
     end_ = std::min(i, count);
     while (!named_.empty() && static_cast<std::size_t>(named_.rbegin()->first) >= end_) erase(named_.rbegin()->first);
-    const NameState& n = st.names;
-    miss_.seen = n.Lfn_seen;
-    miss_.parts = n.Lfn_parts;
-    miss_.filled = n.Lfn_filled;
   }
   seen_.assign(st.Dir_buf.begin(), st.Dir_buf.begin() + static_cast<long>(count * kEntry));
 }
@@ -117,43 +91,23 @@ void NameIndex::refresh() {
   gather(from, last, std::min(end_, old_count));
 }
 
-NameIndex::Hit NameIndex::find(std::string_view name) {
+NameHit NameIndex::find(std::string_view name) {
   refresh();
+  NameHit hit;
   const std::string sought = comparison_copy(name);
   const auto bucket = by_form_.find(without_padding(sought));
-  if (bucket == by_form_.end()) return {};
+  if (bucket == by_form_.end()) return hit;
   for (const std::int32_t index : bucket->second) {
     const Named& n = named_.at(index);
-    if (displayed_names_match(sought, n.caps)) return {index, n.name, n.is_long};
+    if (!displayed_names_match(sought, n.caps)) continue;
+    hit.compared = true;
+    hit.name = n.name;
+    hit.is_long = n.is_long;
+    take_entry(hit, DirView::of(env_.st), index);
+    hit.last = index;
+    break;
   }
-  return {};
-}
-
-std::int32_t NameIndex::Szukaj_Plik(std::string_view name) {
-  const Hit hit = find(name);
-  State& st = env_.st;
-  DirState& d = st.dir;
-  NameState& n = st.names;
-  d.Found_idx = hit.index;
-  if (hit.index >= 0) {
-    examine_entry(st, static_cast<std::size_t>(hit.index));
-    const std::uint8_t* e = st.Entry_block.data() + kDirEntryAt;
-    d.Found_name.set(hit.name);
-    d.Ent_size = ld32(e + dir_entry::size);
-    d.Ent_cluster = ld16(e + dir_entry::cluster);
-    n.Lfn_len = hit.is_long ? static_cast<std::int32_t>(hit.name.size()) : 0;
-    n.Lfn_count = lfn_count_for(static_cast<std::size_t>(n.Lfn_len));
-    names_.restart();
-    return hit.index;
-  }
-  if (miss_.examined >= 0) examine_entry(st, static_cast<std::size_t>(miss_.examined));
-  if (miss_.named) d.Found_name.set(miss_.name);
-  n.Lfn_len = miss_.lfn_set ? miss_.lfn_len : 0;
-  if (miss_.lfn_set) n.Lfn_count = miss_.lfn_count;
-  n.Lfn_seen = miss_.seen;
-  n.Lfn_parts = miss_.parts;
-  n.Lfn_filled = miss_.filled;
-  return -1;
+  return hit;
 }
 
 }  // namespace vem

@@ -22,10 +22,10 @@ class Navigation {
   void register_handlers(HandlerTable& table);
 
   // Reads: ListBox1 (the focused item, the selection), Dir_buf, Dir_count, Dir_click, Cur_dir,
-  // Cur_path. Leaves: Item_name, what the last Szukaj_Plik leaves (Found_idx, Found_name,
-  // Dir_entry, Ent_*), Dir_click, Rec_sel_count, Rec_sel_kib, Label11, Label12, Label14. Entering a
+  // Cur_path. Leaves: Item_name, what the last Szukaj_Plik leaves (Dir_entry, Ent_first,
+  // Ent_attr), Dir_click, Rec_sel_count, Rec_sel_kib, Label11, Label12, Label14. Entering a
   // directory also leaves what its read leaves (Dir_buf, Dir_count, Clus_list, ListBox1),
-  // In_subdir, Cur_dir, Cur_path, Edit12, Label3, Ent_size = 0. A file item leaves its first
+  // In_subdir, Cur_dir, Cur_path, Edit12, Label3. A file item leaves its first
   // cluster in Sec_buf (First_sec/Last_sec, or after a failed read Sec_error/Link_error);
   // Txt_buf[0] = 0 unless that read failed.
   void ListBox1Click();
@@ -43,9 +43,10 @@ class Navigation {
   void reset() { failure_ = {}; }
 
  private:
-  bool enter_directory(const std::string& name);
-  void count_selection();
-  bool read_first_cluster();
+  bool enter_directory(const std::string& name, std::uint16_t cluster);
+  // Counts the selection into Rec_sel_count and Rec_sel_kib; the hit of its last item's lookup.
+  NameHit count_selection();
+  bool read_first_cluster(const NameHit& hit);
 
   Env env_;
   SectorTransfers& sectors_;

@@ -90,7 +90,6 @@ EntryResult EntryMaker::make(const NewEntry& entry, const EntryPayload& payload,
   st32(e + dir_entry::size, entry.size);
   std::memcpy(e + dir_entry::ctime_fine, entry.made.data(), entry.made.size());
   const std::uint16_t first = chain ? *chain : allocation_.Szukaj_wolny_klauster(2);
-  st.dir.Ent_cluster = first;
   result.cluster = first;
   if (!chain && first <= 1) {
     result.end = End::no_cluster;

@@ -154,8 +154,7 @@ bool NewNames::Zamiana_nazwy_na_83(std::string& text) {
 bool NewNames::settle(const std::string& text) {
   State& st = env_.st;
   st.pc.Item_name = text;
-  st.names.Exist_idx = lookup_.Szukaj_Plik_83(text);
-  return st.names.Exist_idx < 0;
+  return lookup_.Szukaj_Plik_83(text) < 0;
 }
 
 bool NewNames::numeric_tail(std::string& text, const ShortForms& taken) {

@@ -45,10 +45,10 @@ class NewNames {
   // Leaves: text cut, ended by a zero and padded with 0xFF; the character fields of slots 1..n.
   std::size_t Poukladaj_skladniki_LFN(CText<257>& text);
   // Replaces text by a 12-character alias ('NNNNNNNN.EEE') that no short entry of Dir_buf has;
-  // sets Alias_first, Exist_idx, Item_name. When the counting of the last characters runs out,
+  // sets Alias_first, Item_name. When the counting of the last characters runs out,
   // "~N" tails follow ('NAGRAN~1' ... 'NAGR~123'). False when every alias is taken (text then
   // holds the last one tried).
-  // Reads: Dir_buf, Dir_count. Leaves: Alias_first, Exist_idx, Item_name (the last alias tried) and
+  // Reads: Dir_buf, Dir_count. Leaves: Alias_first, Item_name (the last alias tried) and
   // what Szukaj_Plik_83 leaves.
   bool Zamiana_nazwy_na_83(std::string& text);
 
@@ -68,7 +68,7 @@ class NewNames {
   bool is_short_name_taken(std::string_view name) const { return short_name_owner(name) >= 0; }
 
  private:
-  // Item_name = text and Exist_idx = its lookup; true when no short entry has it.
+  // Item_name = text; true when no short entry has it.
   bool settle(const std::string& text);
   // The first alias of Alias_first's start and a "~N" tail not in `taken`, into text; false
   // when none.

@@ -100,7 +100,7 @@ bool Rename::enter(std::uint16_t dir) {
 }
 
 std::int32_t Rename::find(const EntryPlace& from) {
-  const std::int32_t i = lookup_.Szukaj_Plik(from.listed);
+  const std::int32_t i = lookup_.Szukaj_Plik(from.listed).index;
   if (i < 0 || ld16(env_.st.Dir_buf.data() + std::size_t(i) * kEntry + dir_entry::cluster) != from.cluster) return -1;
   return i;
 }
@@ -156,9 +156,9 @@ ItemResult Rename::moved(const EntryPlace& from, std::uint16_t to_dir, const std
 
   // A file of the new name goes; anything else of it stays and the move is refused.
   // Its own name as it is shown changes nothing; in another case it is the entry's new name.
-  const bool itself = to_dir == from.dir && lookup_.Szukaj_Plik(name) == source;
+  const bool itself = to_dir == from.dir && lookup_.Szukaj_Plik(name).index == source;
   if (itself && trimmed(name) == shown_name(from.listed, old.data())) return ItemResult::done;
-  const std::int32_t target = itself ? -1 : lookup_.Szukaj_Plik(name);
+  const std::int32_t target = itself ? -1 : lookup_.Szukaj_Plik(name).index;
   // A name another entry has as its 8.3 name is taken, as other systems look names up; the
   // entry's own 8.3 name goes with it.
   const std::int32_t owner = target < 0 && !itself ? new_names_.short_name_owner(name) : -1;

@@ -107,7 +107,7 @@ int CardWriter::commit_file(const Node& dir, const std::string& card_name, std::
   }
   State& st = session_.state();
   Lookup& lookup = session_.lookup();
-  const std::int32_t target = lookup.Szukaj_Plik(card_name);
+  const std::int32_t target = lookup.Szukaj_Plik(card_name).index;
   // A name another entry has as its 8.3 name is taken.
   if (target < 0 && session_.new_names().is_short_name_taken(card_name)) return -EEXIST;
   Removal replaced;
@@ -200,7 +200,7 @@ int CardWriter::respell(const Node& dir, const std::string& card_name, std::u16s
   if (units.empty()) return 0;
   if (const int r = show(dir); r != 0) return r;
   State& st = session_.state();
-  const std::int32_t index = session_.lookup().Szukaj_Plik(card_name);
+  const std::int32_t index = session_.lookup().Szukaj_Plik(card_name).index;
   const std::int32_t first =
       index < 0 ? -1 : respell_long_name(st.Dir_buf.data(), st.dir.Dir_count, static_cast<std::uint32_t>(index), units);
   if (first < 0) {
@@ -222,7 +222,7 @@ int CardWriter::edit_entry(const Node& dir, const Node& entry, const std::string
                            const std::function<void(std::uint8_t*)>& edit) {
   if (const int r = show(dir); r != 0) return r;
   State& st = session_.state();
-  const std::int32_t index = session_.lookup().Szukaj_Plik(entry.listed);
+  const std::int32_t index = session_.lookup().Szukaj_Plik(entry.listed).index;
   std::uint8_t* e = st.Dir_buf.data() + std::size_t(index < 0 ? 0 : index) * kEntry;
   if (index < 0 || ld16(e + dir_entry::cluster) != entry.cluster) return -ENOENT;
   std::uint8_t before[kEntry];

@@ -93,11 +93,6 @@ struct DirState {
   // then hold (0 the root): the way in tells what the directory cannot tell of itself.
   std::uint32_t Up_of = kNoWayIn;
   std::uint32_t Up_cluster = 0;
-  // Lookup results.
-  std::int32_t Found_idx = -1;
-  CText<257> Found_name;
-  std::uint16_t Ent_cluster = 0;
-  std::uint32_t Ent_size = 0;
   bool operator==(const DirState&) const = default;
 };
 

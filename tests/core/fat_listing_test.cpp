@@ -204,10 +204,10 @@ TEST_F(FatDirTest, EveryItemLessItsColumnFindsItsEntry) {
   });
   for (const std::string& item : listed(true)) {
     const std::string name = item.substr(0, item.size() - 6);
-    const std::int32_t i = session->lookup().Szukaj_Plik(name);
-    ASSERT_GE(i, 0) << item;
-    EXPECT_EQ(st().dir.Found_name.str(), name);
-    EXPECT_EQ(item.back() == '>', st().dir.Ent_attr == 0x10) << item;
+    const NameHit hit = session->lookup().Szukaj_Plik(name);
+    ASSERT_GE(hit.index, 0) << item;
+    EXPECT_EQ(hit.name, name);
+    EXPECT_EQ(item.back() == '>', hit.directory()) << item;
   }
 }
 

@@ -43,29 +43,34 @@ TEST_F(FatLookupTest, FindsByTheShownNameIgnoringCaseTrailingBlanksAndDots) {
                         Case{std::string(65, 'X') + " . .", 10, 9}, Case{std::string(300, 'x'), -1, 0},
                         Case{"NAGRAN~1.WAV", -1, 0} /* the alias is not what the list shows */, Case{"nagranie", -1, 0},
                         Case{"", -1, 0}}) {
-    st().dir.Ent_cluster = 0;
-    EXPECT_EQ(lookup().Szukaj_Plik(c.name), c.index) << c.name;
-    EXPECT_EQ(st().dir.Found_idx, c.index);
-    EXPECT_EQ(st().dir.Ent_cluster, c.cluster) << c.name;  // a miss keeps the earlier value
+    const NameHit hit = lookup().Szukaj_Plik(c.name);
+    EXPECT_EQ(hit.index, c.index) << c.name;
+    EXPECT_EQ(hit.cluster, c.cluster) << c.name;  // none for a miss
   }
 }
 
 TEST_F(FatLookupTest, LeavesTheLongNameFiguresOfTheFoundEntry) {
   w->named("Nagranie 2007", "NAGRAN~1   ", 0x10, 7, 0).put(short_entry("SHORT   TXT", 0x20, 8, 1));
-  ASSERT_EQ(lookup().Szukaj_Plik("nagranie 2007"), 1);
+  const NameHit dir = lookup().Szukaj_Plik("nagranie 2007");
+  ASSERT_EQ(dir.index, 1);
   EXPECT_EQ(st().names.Lfn_len, 13);
   EXPECT_EQ(st().names.Lfn_count, 2);
   EXPECT_EQ(st().dir.Ent_attr, 0x10);
-  ASSERT_EQ(lookup().Szukaj_Plik("short.txt"), 2);
+  EXPECT_TRUE(dir.directory());
+  EXPECT_EQ(dir.name, "Nagranie 2007");
+  EXPECT_TRUE(dir.is_long);
+  const NameHit file = lookup().Szukaj_Plik("short.txt");
+  ASSERT_EQ(file.index, 2);
   EXPECT_EQ(st().names.Lfn_len, 0);
   EXPECT_EQ(st().names.Lfn_count, 0);
-  EXPECT_EQ(st().dir.Ent_size, 1u);
+  EXPECT_EQ(file.size, 1u);
+  EXPECT_FALSE(file.directory());
 }
 
 TEST_F(FatLookupTest, StopsAtTheEndMarkAlsoInTheRoot) {
   w->put(short_entry("A       TXT")).end_mark().put(short_entry("B       TXT"));
-  EXPECT_EQ(lookup().Szukaj_Plik("a.txt"), 0);
-  EXPECT_EQ(lookup().Szukaj_Plik("b.txt"), -1);
+  EXPECT_EQ(lookup().Szukaj_Plik("a.txt").index, 0);
+  EXPECT_EQ(lookup().Szukaj_Plik("b.txt").index, -1);
   EXPECT_EQ(lookup().Szukaj_Plik_83("B       .TXT"), -1);
 }
 
@@ -74,7 +79,7 @@ TEST_F(FatLookupTest, ExactShortFormOnly) {
   EXPECT_EQ(lookup().Szukaj_Plik_83("NEW_DIR"), -1);
   EXPECT_EQ(lookup().Szukaj_Plik_83("new_dir .   "), -1);
   EXPECT_EQ(lookup().Szukaj_Plik_83("NEW_DIR .   "), 0);
-  EXPECT_EQ(st().dir.Ent_cluster, 4);
+  EXPECT_EQ(st().dir.Ent_attr, 0x10);
   EXPECT_EQ(lookup().Szukaj_Plik_83("NEW_DIR .   and more"), 0);
 }
 

@@ -35,6 +35,18 @@ class NameIndexTest : public ::testing::Test {
   std::unique_ptr<DirWriter> w;
 };
 
+// The index's hit is the search's: the entry, and for a hit its composed name and facts.
+void expect_same_hit(const NameHit& searched, const NameHit& indexed, const std::string& what) {
+  EXPECT_EQ(indexed.index, searched.index) << what;
+  if (searched.found()) {
+    EXPECT_EQ(indexed.name, searched.name) << what;
+    EXPECT_EQ(indexed.is_long, searched.is_long) << what;
+    EXPECT_EQ(indexed.attr, searched.attr) << what;
+    EXPECT_EQ(indexed.cluster, searched.cluster) << what;
+    EXPECT_EQ(indexed.size, searched.size) << what;
+  }
+}
+
 TEST_F(NameIndexTest, FindsWhatTheSearchFinds) {
   w->put(short_entry("README  TXT", 0x20, 3, 42)).put(short_entry("MUSIC      ", 0x10, 5));
   w->named("Nagranie 1.wav", "NAGRAN~1WAV", 0x20, 7, 1000);
@@ -74,62 +86,14 @@ TEST_F(NameIndexTest, FindsWhatTheSearchFinds) {
                                            ".",
                                            ".."};
   NameIndex index(env());
-  for (const std::string& name : sought) {
-    const std::int32_t expected = lookup.Szukaj_Plik(name);
-    const std::string expected_name(st().dir.Found_name.view());
-    const NameIndex::Hit hit = index.find(name);
-    EXPECT_EQ(hit.index, expected) << name;
-    if (expected >= 0) {
-      EXPECT_EQ(hit.name, expected_name) << name;
-    }
-  }
+  for (const std::string& name : sought) expect_same_hit(lookup.Szukaj_Plik(name), index.find(name), name);
 }
 
-// The lookup state a search leaves, but for the scratch long-name slots of Entry_block.
-struct LookupState {
-  std::int32_t found_idx;
-  std::string found_name;
-  std::vector<std::uint8_t> dir_entry;
-  std::uint16_t ent_first, ent_cluster;
-  std::uint8_t ent_attr, lfn_count, lfn_filled;
-  std::uint32_t ent_size;
-  std::int32_t lfn_len, lfn_seen, lfn_parts;
-  bool operator==(const LookupState&) const = default;
-};
-
-LookupState state_of(const State& st) {
-  return {st.dir.Found_idx,
-          std::string(st.dir.Found_name.view()),
-          std::vector<std::uint8_t>(st.Entry_block.begin(), st.Entry_block.begin() + 32),
-          st.dir.Ent_first,
-          st.dir.Ent_cluster,
-          st.dir.Ent_attr,
-          st.names.Lfn_count,
-          st.names.Lfn_filled,
-          st.dir.Ent_size,
-          st.names.Lfn_len,
-          st.names.Lfn_seen,
-          st.names.Lfn_parts};
-}
-
-// Each name looked up by the search and then by the index, from the same state before: both
-// leave the same state.
-void expect_same_lookups(State& st, Lookup& lookup, NameIndex& index, const std::vector<std::string>& names,
+// Each name looked up by the search and by the index: both find the same entry, under the same
+// name, with the same facts.
+void expect_same_lookups(Lookup& lookup, NameIndex& index, const std::vector<std::string>& names,
                          const std::string& when) {
-  for (const std::string& name : names) {
-    const LookupState before = state_of(st);
-    lookup.Szukaj_Plik(name);
-    const LookupState searched = state_of(st);
-    // Back to the state before, as far as the search reads it.
-    st.dir.Ent_cluster = before.ent_cluster;
-    st.dir.Ent_size = before.ent_size;
-    st.names.Lfn_count = before.lfn_count;
-    st.dir.Found_name.set("?");
-    st.names.Lfn_len = 77;
-    st.names.Lfn_seen = 5;
-    index.Szukaj_Plik(name);
-    EXPECT_EQ(state_of(st), searched) << when << ": " << name;
-  }
+  for (const std::string& name : names) expect_same_hit(lookup.Szukaj_Plik(name), index.find(name), when + ": " + name);
 }
 
 TEST_F(NameIndexTest, KeepsAnsweringAsTheSearchWhileTheDirectoryChanges) {
@@ -139,34 +103,34 @@ TEST_F(NameIndexTest, KeepsAnsweringAsTheSearchWhileTheDirectoryChanges) {
   const std::vector<std::string> sought = {"nagranie 2007", "short.txt",   "first.txt",   "missing",
                                            "orphan piece",  "new one.wav", "NEW_TWO.TXT", "later.txt"};
   NameIndex index(env());
-  expect_same_lookups(st(), lookup, index, sought, "as made");
+  expect_same_lookups(lookup, index, sought, "as made");
 
   // A new name at the end mark, as a copy places it.
   DirWriter more(st().Dir_buf.data() + 7 * 32);
   more.named("new one.wav", "NEWONE  WAV", 0x20, 10, 5);
-  expect_same_lookups(st(), lookup, index, sought, "added at the end");
+  expect_same_lookups(lookup, index, sought, "added at the end");
   // A short entry into the slot of a deleted one in the middle, long-name entries deleted.
   st().Dir_buf[1 * 32] = 0xE5;
   st().Dir_buf[2 * 32] = 0xE5;
   st().Dir_buf[3 * 32] = 0xE5;
-  expect_same_lookups(st(), lookup, index, sought, "deleted");
+  expect_same_lookups(lookup, index, sought, "deleted");
   DirWriter mid(st().Dir_buf.data() + 2 * 32);
   mid.put(short_entry("NEW_TWO TXT", 0x20, 11, 6));
-  expect_same_lookups(st(), lookup, index, sought, "reused slot");
+  expect_same_lookups(lookup, index, sought, "reused slot");
   // The orphan's short entry gone: its long-name entries now end the pass's gathering.
   st().Dir_buf[6 * 32] = 0x00;
-  expect_same_lookups(st(), lookup, index, sought, "end mark moved up");
+  expect_same_lookups(lookup, index, sought, "end mark moved up");
   // The end mark gone, entries behind it seen; then a directory that grew.
   st().Dir_buf[6 * 32] = 'X';
-  expect_same_lookups(st(), lookup, index, sought, "end mark gone");
+  expect_same_lookups(lookup, index, sought, "end mark gone");
   st().dir.Dir_count = 32;
   DirWriter full(st().Dir_buf.data());
   for (int i = 0; i < 32; ++i) full.put(short_entry("F" + std::to_string(100 + i) + "    TXT", 0x20, 12, 7));
-  expect_same_lookups(st(), lookup, index, {"F100.TXT", "F131.TXT", "later.txt"}, "full");
+  expect_same_lookups(lookup, index, {"F100.TXT", "F131.TXT", "later.txt"}, "full");
   st().dir.Dir_count = 48;
   DirWriter grown(st().Dir_buf.data() + 32 * 32);
   grown.named("later.txt", "LATER   TXT", 0x20, 13, 8);
-  expect_same_lookups(st(), lookup, index, {"F100.TXT", "later.txt", "missing"}, "grown");
+  expect_same_lookups(lookup, index, {"F100.TXT", "later.txt", "missing"}, "grown");
 }
 
 }  // namespace

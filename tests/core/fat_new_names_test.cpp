@@ -59,7 +59,7 @@ TEST_F(NewNamesTest, AliasesOfNames) {
     ASSERT_TRUE(names().Zamiana_nazwy_na_83(text)) << c.name;
     EXPECT_EQ(text, c.alias) << c.name;
     EXPECT_EQ(st().pc.Item_name, c.alias);
-    EXPECT_EQ(st().names.Exist_idx, -1);
+    EXPECT_EQ(session->lookup().Szukaj_Plik_83(text), -1);  // no short entry has it
     EXPECT_EQ(st().names.Alias_first.str(), c.present.empty() ? c.alias : c.present.front()) << c.name;
   }
 }

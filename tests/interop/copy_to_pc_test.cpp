@@ -60,7 +60,7 @@ class CopyToPcTest : public ::testing::Test {
   const std::vector<ItemReport>& items() { return vs->s().outcome().items; }
   // The entry of a listed name, found as the copy finds it.
   std::int32_t entry_of(const std::string& name_utf8) {
-    const std::int32_t i = vs->s().lookup().Szukaj_Plik(from_utf8(name_utf8));
+    const std::int32_t i = vs->s().lookup().Szukaj_Plik(from_utf8(name_utf8)).index;
     EXPECT_GE(i, 0) << name_utf8;
     return i;
   }
@@ -291,7 +291,7 @@ TEST_F(CopyToPcTest, ADamagedFatNeverPutsBytesOfOtherFilesIntoAPcFile) {
     fs::remove(pc + "Good.txt");
     vs->s().dispatch("Button21Click");  // RD Part: the FAT and the root as the drive has them
     const std::int32_t e = entry_of("Victim.bin");
-    c.damage(vs->st(), vs->st().dir.Ent_cluster, e);
+    c.damage(vs->st(), vs->s().lookup().Szukaj_Plik("Victim.bin").cluster, e);
     vs->select_rec({"Good.txt", "Victim.bin"});
     vs->copy_to_pc();
     EXPECT_TRUE(same_bytes(slurp(pc + "Good.txt"), data["Good.txt"])) << c.what;

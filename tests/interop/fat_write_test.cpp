@@ -140,9 +140,10 @@ TEST_F(FatWriteTest, ANewSubdirectoryPointsToItsParentAndItsClusterIsCleared) {
   const std::uint32_t parent = st().dir.Clus_list[0] + 2;
   md("inner");
   judge("Outer");
-  const int i = session->lookup().Szukaj_Plik("inner");
+  const NameHit inner = session->lookup().Szukaj_Plik("inner");
+  const int i = inner.index;
   ASSERT_GE(i, 0);
-  const auto cl = sectors(cluster_lba(st().dir.Ent_cluster), 16);
+  const auto cl = sectors(cluster_lba(inner.cluster), 16);
   EXPECT_EQ(ld16(cl.data() + 32 + 26), parent);
   EXPECT_TRUE(std::all_of(cl.begin() + 64, cl.end(), [](std::uint8_t b) { return b == 0; }));
   EXPECT_EQ(vol->expected_items("Outer/inner"), std::vector<std::string>{"..      .    / <D>"});
@@ -169,10 +170,11 @@ class FatDeleteTest : public FatWriteTest {
 };
 
 TEST_F(FatDeleteTest, AFileLosesItsEntriesAndItsClusters) {
-  const int i = session->lookup().Szukaj_Plik("Long file name number one.txt");
+  const NameHit hit = session->lookup().Szukaj_Plik("Long file name number one.txt");
+  const int i = hit.index;
   ASSERT_GE(i, 0);
   std::vector<std::uint32_t> chain;
-  for (std::uint32_t c = st().dir.Ent_cluster; c >= 2 && c < 0xFFF8; c = fat_entry(st(), c)) chain.push_back(c);
+  for (std::uint32_t c = hit.cluster; c >= 2 && c < 0xFFF8; c = fat_entry(st(), c)) chain.push_back(c);
   ASSERT_EQ(chain.size(), 3u);  // 5000 bytes in 2048-byte clusters
   del({"Long file name number one.txt"});
   for (int k = i - 3; k <= i; ++k) EXPECT_EQ(root_entry(static_cast<std::uint32_t>(k))[0], 0xE5) << k;
@@ -192,8 +194,7 @@ TEST_F(FatDeleteTest, AttributesAnEmptyFileAndAFragmentedOne) {
 }
 
 TEST_F(FatDeleteTest, DirectoriesOnlyWhenEmpty) {
-  session->lookup().Szukaj_Plik("EMPTYDIR");
-  const std::uint16_t c = st().dir.Ent_cluster;
+  const std::uint16_t c = session->lookup().Szukaj_Plik("EMPTYDIR").cluster;
   del({"EMPTYDIR.   "});
   EXPECT_EQ(find_item("EMPTYDIR.   "), -1);
   EXPECT_EQ(fat_on_disk(c, 0), 0);

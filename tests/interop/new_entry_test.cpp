@@ -85,7 +85,7 @@ TEST_F(NewEntryTest, AReplacedEntryStaysUntilTheNewOneIsWritten) {
       mount(f);
     }
     const auto dir_before = vs->st().Dir_buf;
-    const std::int32_t i = vs->s().lookup().Szukaj_Plik("stary.bin");
+    const std::int32_t i = vs->s().lookup().Szukaj_Plik("stary.bin").index;
     ASSERT_GE(i, 0);
     const Removal old = plan_removal(DirView::of(vs->st()), i);
     const EntryResult r =

@@ -308,9 +308,10 @@ class WriteFaultsTest : public EmuSessionTest, public ::testing::WithParamInterf
     const int i = find_item(from_utf8(name));
     if (i < 0) return std::nullopt;
     const std::string listed = list_item_name(form().item(ctl::ListBox1, i));
-    if (session->lookup().Szukaj_Plik(listed) < 0) return std::nullopt;
+    const NameHit hit = session->lookup().Szukaj_Plik(listed);
+    if (!hit.found()) return std::nullopt;
     const std::uint16_t dir = st().dir.In_subdir ? static_cast<std::uint16_t>(st().dir.Clus_list[0] + 2) : 0;
-    return EntryPlace{dir, listed, static_cast<std::uint16_t>(st().dir.Ent_cluster)};
+    return EntryPlace{dir, listed, hit.cluster};
   }
   // The file a rename moves, and its new name in the root.
   std::string renamed() const {

@@ -136,7 +136,7 @@ TEST_F(WriteIntegrityTest, MdAndDelTouchOnlyTheirEntriesTheirClusterAndTheirChai
   {
     const std::vector<std::uint32_t> chain = vol->chain_of("b.bin");
     NeighbourJudge judge(vol->image());
-    const std::int32_t i = vs->s().lookup().Szukaj_Plik("b.bin");
+    const std::int32_t i = vs->s().lookup().Szukaj_Plik("b.bin").index;
     judge.may_write_root_entries(static_cast<std::uint32_t>(i) - 1, static_cast<std::uint32_t>(i))
         .may_free_chain(chain[0]);
     del({"B.BIN"});
@@ -150,7 +150,7 @@ TEST_F(WriteIntegrityTest, ALongNameWhoseEntriesBeginInTheSectorBeforeItsShortEn
   for (int i = 0; i < 14; ++i) ASSERT_TRUE(vol->put("F" + std::to_string(10 + i) + ".BIN", 100));
   ASSERT_TRUE(vol->put("Long file name.bin", 3000));  // two long-name entries: 14 and 15, short entry 16
   mount();
-  ASSERT_EQ(vs->s().lookup().Szukaj_Plik("Long file name.bin"), 16);
+  ASSERT_EQ(vs->s().lookup().Szukaj_Plik("Long file name.bin").index, 16);
   NeighbourJudge judge(vol->image());
   judge.may_write_root_entries(14, 16).may_free_chain(vol->chain_of("Long file name.bin")[0]);
   del({"Long file name.bin"});

@@ -18,7 +18,7 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       shell_(env_, link_),
       buffers_(env_, link_),
       sectors_(env_, link_, buffers_),
-      ident_(env_, link_),
+      ident_(env_.core(), link_),
       raw_files_(env_, buffers_, sectors_),
       chs_(*state_),
       names_(env_),
@@ -27,13 +27,14 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       allocation_(env_),
       writeback_(env_, sectors_),
       navigation_(env_, sectors_, directory_, lookup_),
-      mount_(env_, sectors_, directory_, allocation_),
+      mount_(env_.core(), sectors_, directory_, allocation_),
       new_names_(env_, lookup_),
       deletion_(env_, directory_, lookup_, writeback_, allocation_),
       make_dir_(env_, sectors_, directory_, lookup_, new_names_, writeback_, allocation_),
       rename_(env_, sectors_, directory_, lookup_, new_names_, writeback_, allocation_, deletion_),
-      quick_format_(env_, sectors_, directory_, writeback_, mount_, clock_),
-      new_partition_(env_, sectors_, ident_, chs_, quick_format_, mount_, size_dialog_, clock_),
+      quick_format_(env_.core(), sectors_, directory_, writeback_, mount_, clock_),
+      new_partition_(env_.core(), sectors_, ident_, chs_, quick_format_, mount_, clock_),
+      disk_buttons_(env_, ident_, mount_, new_partition_, quick_format_, size_dialog_),
       pc_list_(env_),
       copy_to_pc_(env_, sectors_, pc_list_),
       copy_to_rec_(env_, sectors_, directory_, lookup_, new_names_, deletion_, writeback_, allocation_),
@@ -42,15 +43,15 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       wav_files_(env_) {
   shell_.register_handlers(handlers_);
   buffers_.register_handlers(handlers_);
-  ident_.register_handlers(handlers_);
   raw_files_.register_handlers(handlers_);
   navigation_.register_handlers(handlers_);
-  mount_.register_handlers(handlers_);
   deletion_.register_handlers(handlers_);
   make_dir_.register_handlers(handlers_);
-  quick_format_.register_handlers(handlers_);
-  new_partition_.register_handlers(handlers_);
-  ident_.set_after_ident([this] { mount_.Odczyt_Partycji(); });
+  disk_buttons_.register_handlers(handlers_);
+  ident_.set_progress(disk_buttons_);
+  mount_.set_progress(disk_buttons_);
+  quick_format_.set_progress(disk_buttons_);
+  new_partition_.set_progress(disk_buttons_);
   pc_list_.register_handlers(handlers_);
   exchange_buttons_.register_handlers(handlers_);  // ">" and "<"
   wav_files_.register_handlers(handlers_);

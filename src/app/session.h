@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/disk_buttons.h"
 #include "app/exchange_buttons.h"
 #include "app/shell.h"
 #include "base/clock.h"
@@ -100,6 +101,7 @@ class Session {
   Rename& rename() { return rename_; }
   QuickFormat& quick_format() { return quick_format_; }
   NewPartition& new_partition() { return new_partition_; }
+  DiskButtons& disk_buttons() { return disk_buttons_; }
   // The local clock that stamps label entries and serial numbers (tests fix it).
   void set_clock(Clock clock) { clock_ = std::move(clock); }
   PcList& pc_list() { return pc_list_; }
@@ -142,6 +144,7 @@ class Session {
   Rename rename_;
   QuickFormat quick_format_;
   NewPartition new_partition_;
+  DiskButtons disk_buttons_;  // the window's side of the drive operations
   PcList pc_list_;
   CopyToPc copy_to_pc_;
   CopyToRecorder copy_to_rec_;

@@ -27,6 +27,9 @@ class QueuedDriver : public Driver {
   std::string last_error() const override { return error_; }
   bool outlives_program() const override { return true; }
 
+ private:
+  std::uint32_t first_query(QueueStatus& out);
+
  protected:
   // Waits up to timeout_ms (0: not at all) for bytes from the device and adds all that came to
   // the queue; returns as soon as some came. Returns ok, or a failure status after fail().
@@ -42,8 +45,6 @@ class QueuedDriver : public Driver {
   int read_timeout_ms_;
 
  private:
-  std::uint32_t first_query(QueueStatus& out);
-
   std::string error_;
 };
 

@@ -66,18 +66,7 @@ void count_whole_tree(Cli& c) {
 
 }  // namespace
 
-Clash chosen_clash(const Cli& c) {
-  if (!c.opt.overwrite) return Clash::ask;
-  switch (*c.opt.overwrite) {
-    case Answer::yes:
-      return Clash::overwrite;
-    case Answer::no:
-      return Clash::rename;
-    case Answer::cancel:
-      break;
-  }
-  return Clash::skip;
-}
+Clash chosen_clash(const Cli& c) { return c.opt.overwrite ? clash_answered(*c.opt.overwrite) : Clash::ask; }
 
 std::string verified_text(const Cli& c, int verified) {
   return c.opt.verify ? subst(_(", %s verified"), {std::to_string(verified)}) : std::string();

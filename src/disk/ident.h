@@ -1,20 +1,19 @@
 #pragma once
 // Drive identification: the drive's ATA IDENTIFY data, its size, model and serial number shown,
 // its sector count and translation geometry kept for the partition code. The five identification
-// buttons then mount the chosen partition.
+// buttons (app/disk_buttons.h) then mount the chosen partition.
 // Reads Link_ok and the link's state; leaves Drive_secs (held below kLbaLimit), the drive's
-// geometry, Drive_nr (the card's button), Edit5/Edit6/Label9/Label10, and report().
+// geometry, Drive_nr (the card), and report(); shows the drive's size, model and serial.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
+#include "disk/disk_progress.h"
 #include "model/env.h"
 #include "model/reason.h"
 
 namespace vem {
 
-class HandlerTable;
 class Link;
 
 // What the last identification found, apart from the mount that the buttons run after it.
@@ -36,23 +35,15 @@ std::string capacity_text(std::uint32_t sectors);
 
 class Ident {
  public:
-  Ident(Env env, Link& link);
-  void register_handlers(HandlerTable& table);
-  // What the buttons run after identifying (the mount).
-  void set_after_ident(std::function<void()> mount) { after_ident_ = std::move(mount); }
+  Ident(Core core, Link& link);
+  void set_progress(DiskProgress& progress) { progress_ = &progress; }
 
   // Each is true when the drive answered with its identification.
   // Reads: Link_ok. Leaves: the 512 identification bytes in Ram_buf and, when they came, Pcc_heads,
-  // Pcc_spt, Drive_secs, Edit5, Edit6, Label9, Label10 and Drive_nr = 0; "OK " or "Error" in
-  // Label1; Link_error = 0 either way.
+  // Pcc_spt, Drive_secs and Drive_nr = 0; Link_error = 0 either way.
   bool IdentPCC();  // the card (ATA master)
   // As IdentPCC, with Hdd_heads and Hdd_spt; Drive_nr is left alone.
   bool IdentHDD();  // the disk (ATA slave); the partition to mount is Drive_nr
-
-  // Leaves what IdentPCC and then the mount (Odczyt_Partycji) leave.
-  void Button18Click();                 // Ident PCC
-  // Leaves: Drive_nr = drive, then what IdentHDD and the mount leave.
-  void identify_hdd_button(int drive);  // Ident HDD1..HDD4 (Button27..30)
 
   const IdentReport& report() const { return report_; }
 
@@ -66,9 +57,9 @@ class Ident {
   bool link_usable();
   bool failed(Reason why);
 
-  Env env_;
+  Core core_;
   Link& link_;
-  std::function<void()> after_ident_;
+  DiskProgress* progress_ = &no_disk_progress();
   IdentReport report_;
 };
 

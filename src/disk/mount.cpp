@@ -15,11 +15,7 @@
 #include "fat/fat_load.h"
 #include "fat/volume.h"
 #include "link/sector_transfers.h"
-#include "model/controls.h"
-#include "model/form_model.h"
-#include "model/handlers.h"
 #include "model/state.h"
-#include "model/ui.h"
 #include "records/first_sectors.h"
 
 namespace vem {
@@ -59,36 +55,29 @@ std::string_view fat_type_of(const Bytes<512>& boot, std::uint32_t part_secs) {
   return "FAT16";
 }
 
-Mount::Mount(Env env, SectorTransfers& sectors, Directory& directory, Allocation& allocation)
-    : env_(env), sectors_(sectors), directory_(directory), allocation_(allocation) {}
-
-void Mount::register_handlers(HandlerTable& table) {
-  table.add(ctl::Button21Click, [this] { Button21Click(); });
-}
-
-void Mount::Button21Click() { Odczyt_Partycji(); }
+Mount::Mount(Core core, SectorTransfers& sectors, Directory& directory, Allocation& allocation)
+    : core_(core), sectors_(sectors), directory_(directory), allocation_(allocation) {}
 
 // A field shown and reported alike.
-void Mount::show(std::string_view control, std::string MountReport::*field, std::string text) {
-  env_.form.set_text(control, text);
+void Mount::show(DiskText what, std::string MountReport::*field, std::string text) {
+  progress_->shown(what, text);
   report_.*field = std::move(text);
 }
 
 void Mount::show_letter() {
   static constexpr const char* kLetters[] = {"A:", "C:", "D:", "E:", "F:"};
-  const std::uint16_t d = env_.st.sec.Act_drive;
-  show(ctl::Edit13, &MountReport::letter, d < 5 ? kLetters[d] : "Error");
+  const std::uint16_t d = core_.st.sec.Act_drive;
+  show(DiskText::letter, &MountReport::letter, d < 5 ? kLetters[d] : "Error");
 }
 
 // The recorder list is about to show another volume (or none): what the window says about the
 // previous list's selection goes with it, and the next click starts counting afresh.
 void Mount::forget_selection() {
-  NavState& nav = env_.st.nav;
+  NavState& nav = core_.st.nav;
   nav.Rec_sel_count = 0;
   nav.Rec_sel_kib = 0;
   nav.Dir_click = 0;
-  env_.form.set_text(ctl::Label12, "");
-  env_.form.set_text(ctl::Label14, "0/ 0 kB");
+  progress_->selection_forgotten();
 }
 
 // Why a read of the volume's `what` stopped the mount, with the link's own words as the cause.
@@ -98,28 +87,28 @@ Reason Mount::unread(Why what) const { return Reason(what, {}, read_cause(sector
 // new one has already replaced, so the geometry is made unusable and the directory forgotten.
 void Mount::invalidate(Reason why) {
   report_.failure = std::move(why);
-  State& st = env_.st;
+  State& st = core_.st;
   st.vol.Vol_mounted = 0;
   st.vol.Sec_per_clus = 0;
   if (st.sec.Act_drive < st.vol.Clus_count.size()) st.vol.Clus_count[st.sec.Act_drive] = 0;
   st.dir.Dir_count = 0;
   st.dir.In_subdir = 0;
-  env_.form.clear_items(ctl::ListBox1);
+  progress_->volume_forgotten();
   forget_selection();
-  env_.form.set_text(ctl::Label21, "");
-  show(ctl::Edit13, &MountReport::letter, "Error");
+  progress_->shown(DiskText::free_space, "");
+  show(DiskText::letter, &MountReport::letter, "Error");
 }
 
 // A volume the mount will not take: the message says why, then the mount stops half way.
 void Mount::refuse(Reason why) {
-  env_.ui.message(why.text());
+  progress_->message(why);
   invalidate(std::move(why));
 }
 
 // Why a boot sector cannot be mounted, or empty when it can: the program writes only FAT16, with
 // its own buffers. A FAT12 or FAT32 volume written with 16-bit entries would be corrupted.
 Reason Mount::refuse_boot_sector(std::uint32_t part_secs) const {
-  const State& st = env_.st;
+  const State& st = core_.st;
   const Layout l = layout_of(st.Boot_sec);
   if (l.bytes_per_sec != static_cast<std::int32_t>(kSector))
     return Reason(Why::boot_sector_sector_size);
@@ -143,7 +132,7 @@ Reason Mount::refuse_boot_sector(std::uint32_t part_secs) const {
 }
 
 void Mount::Odczyt_Partycji() {
-  State& st = env_.st;
+  State& st = core_.st;
   SectorState& s = st.sec;
   VolumeState& v = st.vol;
   const std::uint16_t previous = s.Act_drive;
@@ -166,9 +155,9 @@ void Mount::Odczyt_Partycji() {
   const std::uint32_t part_secs = ld32(entry + part_entry::sectors);
   const std::uint32_t part_lba = ld32(entry + part_entry::lba);
   report_.entry_read = true;
-  show(ctl::Edit7, &MountReport::size, std::to_string(part_secs >> 1) + " kB");
-  show(ctl::Edit8, &MountReport::start, hex("PS:", part_lba, 8));
-  show(ctl::Edit9, &MountReport::system_id, hex("ID:", entry[part_entry::system_id], 2));
+  show(DiskText::entry_size, &MountReport::size, std::to_string(part_secs >> 1) + " kB");
+  show(DiskText::entry_start, &MountReport::start, hex("PS:", part_lba, 8));
+  show(DiskText::entry_type, &MountReport::system_id, hex("ID:", entry[part_entry::system_id], 2));
   if (part_secs == 0 || part_secs == 0xFFFFFFFFu) {
     report_.failure = Reason(Why::empty_partition_entry, {w(report_.size), w(report_.start), w(report_.system_id)});
     s.Act_drive = previous;  // an empty entry: the previous volume stays current
@@ -200,8 +189,8 @@ void Mount::Odczyt_Partycji() {
   }
   std::memcpy(st.Boot_sec.data(), st.Sec_buf.data(), kSector);
   v.Sec_per_clus = st.Boot_sec[boot_sec::sec_per_clus];
-  show(ctl::Edit10, &MountReport::sec_per_clus, hex("SPC:", st.Boot_sec[boot_sec::sec_per_clus], 2));
-  show(ctl::Edit11, &MountReport::fat_size, hex("FS:", ld16(st.Boot_sec.data() + boot_sec::fat_secs), 2));
+  show(DiskText::sec_per_clus, &MountReport::sec_per_clus, hex("SPC:", st.Boot_sec[boot_sec::sec_per_clus], 2));
+  show(DiskText::fat_size, &MountReport::fat_size, hex("FS:", ld16(st.Boot_sec.data() + boot_sec::fat_secs), 2));
   if (Reason why = refuse_boot_sector(part_secs)) {
     refuse(std::move(why));
     return;
@@ -220,7 +209,7 @@ void Mount::Odczyt_Partycji() {
   }
   report_.free_kib = allocation_.free_kib();
   report_.label = volume_label_of(DirView::of(st));
-  env_.form.set_text(ctl::Label21, free_kb_text(report_.free_kib));
+  progress_->shown(DiskText::free_space, free_kb_text(report_.free_kib));
   report_.mounted = true;
   v.Vol_mounted = 1;
   v.Vol_drive = s.Act_drive;

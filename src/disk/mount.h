@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "disk/disk_progress.h"
 #include "model/env.h"
 #include "model/reason.h"
 
@@ -15,7 +16,6 @@ namespace vem {
 
 class Allocation;
 class Directory;
-class HandlerTable;
 class SectorTransfers;
 
 // The FAT type of a boot sector as every FAT reader decides it: by the number of data clusters the
@@ -42,23 +42,22 @@ struct MountReport {
 
 class Mount {
  public:
-  Mount(Env env, SectorTransfers& sectors, Directory& directory, Allocation& allocation);
-  void register_handlers(HandlerTable& table);
+  Mount(Core core, SectorTransfers& sectors, Directory& directory, Allocation& allocation);
+  void set_progress(DiskProgress& progress) { progress_ = &progress; }
 
   // Reads: Drive_nr, Drive_secs, Act_drive. Leaves: Act_drive (Drive_nr once its entry is found;
   // as it was for an empty entry; else 0 for the card, 1 for the disk), Mbr_sec, Sec_error = 0
-  // after the table read, Edit7/8/9 (the entry); for a partition found: Fs_error = 0, Part_start,
-  // Boot_sec, Sec_per_clus, Edit10/11, the geometry (set_geometry), Fat_buf, the root listed
-  // (Read_root_DIR), Label21, Vol_mounted = 1, Vol_drive, In_subdir = 0, Edit13. A mount that
-  // stops half way leaves Vol_mounted = 0, Sec_per_clus = 0, the Clus_count entry 0, Dir_count =
-  // 0, In_subdir = 0, ListBox1 and Label21 empty, "Error" in Edit13. Either way, report().
+  // after the table read; for a partition found: Fs_error = 0, Part_start, Boot_sec, Sec_per_clus,
+  // the geometry (set_geometry), Fat_buf, the root listed (Read_root_DIR), Vol_mounted = 1,
+  // Vol_drive, In_subdir = 0. A mount that stops half way leaves Vol_mounted = 0, Sec_per_clus =
+  // 0, the Clus_count entry 0, Dir_count = 0, In_subdir = 0, the volume forgotten and "Error" as
+  // its letter. Either way, report(); the entry's, the boot sector's and the volume's texts are
+  // shown through the progress as they are found.
   void Odczyt_Partycji();
   const MountReport& report() const { return report_; }
   // Why the last Odczyt_Partycji mounted nothing (the message it showed, where it showed one);
   // empty after a mount.
   const Reason& failure() const { return report_.failure; }
-  // Leaves what Odczyt_Partycji leaves.
-  void Button21Click();  // RD Part
 
   // What the presses left, back to its start (Session::reset).
   void reset() { report_ = {}; }
@@ -69,10 +68,11 @@ class Mount {
   void refuse(Reason why);
   void invalidate(Reason why);
   void show_letter();
-  void show(std::string_view control, std::string MountReport::*field, std::string text);
+  void show(DiskText what, std::string MountReport::*field, std::string text);
   void forget_selection();
 
-  Env env_;
+  Core core_;
+  DiskProgress* progress_ = &no_disk_progress();
   SectorTransfers& sectors_;
   Directory& directory_;
   Allocation& allocation_;

@@ -6,11 +6,8 @@
 #include <string>
 
 #include "base/bytes.h"
-#include "model/form_model.h"
-#include "model/handlers.h"
 #include "model/outcome.h"
 #include "model/state.h"
-#include "model/ui.h"
 #include "disk/boot_sector.h"
 #include "disk/chs.h"
 #include "disk/geometry.h"
@@ -22,7 +19,6 @@
 #include "fat/new_names.h"
 #include "fat/volume.h"
 #include "link/sector_transfers.h"
-#include "model/controls.h"
 
 namespace vem {
 namespace {
@@ -48,53 +44,29 @@ std::string size_question(std::uint32_t sectors) {
   return std::to_string(sectors / 2048) + " MB - rozmiar nowej PARTYCJI \nKONTYNUOWAC ?";
 }
 
-NewPartition::NewPartition(Env env, SectorTransfers& sectors, Ident& ident, Chs& chs, QuickFormat& format, Mount& mount,
-                           SizeDialog& size_dialog, const Clock& clock)
-    : env_(env),
+NewPartition::NewPartition(Core core, SectorTransfers& sectors, Ident& ident, Chs& chs, QuickFormat& format, Mount& mount,
+                           const Clock& clock)
+    : core_(core),
       sectors_(sectors),
       ident_(ident),
       chs_(chs),
       format_(format),
       mount_(mount),
-      size_dialog_(size_dialog),
       clock_(clock) {}
 
-void NewPartition::register_handlers(HandlerTable& table) {
-  for (std::uint16_t d = 0; d <= 4; ++d)
-    table.add(ctl::kPartitionClick[d], [this, d] { partition_button(d); });
-}
-
-void NewPartition::partition_button(std::uint16_t drive) {
-  PartitionChoice choice;
-  const bool identified = drive == 0 ? ident_.IdentPCC() : ident_.IdentHDD();
-  choice.confirmed = identified && env_.ui.ask_yes_no(partition_question(drive), kPartitionTitle);
-  choice.size = [this](std::uint32_t largest) { return ask_size(largest); };
-  make(drive, choice);
-}
-
-// The size dialog, shown with the largest size; then, unless STOP, the question at the size it gave.
-SizeChoice NewPartition::ask_size(std::uint32_t largest) {
-  DriveState& dr = env_.st.drive;
-  dr.Part_secs = dr.Part_secs_max = largest;
-  SizeChoice size{env_.ui.show_size_dialog(size_dialog_), dr.Part_secs, false};
-  if (size.result != SizeDialog::kStop)
-    size.confirmed = env_.ui.ask_yes_no(size_question(fat16_fit(size.sectors)), kPartitionTitle);
-  return size;
-}
-
 bool NewPartition::make(std::uint16_t drive, const PartitionChoice& choice) {
-  State& st = env_.st;
+  State& st = core_.st;
   const std::uint16_t previous = st.sec.Act_drive;
   stop_ = DiskStop::none;
   st.sec.Act_drive = drive;
   // The press's counts are the partition's sectors, not the identification's bytes before it.
-  env_.outcome.asked = env_.outcome.done = 0;
+  core_.outcome.asked = core_.outcome.done = 0;
   const IdentReport& id = ident_.report();
   bool wrote = false;
   if (!id.ok || id.disk != (drive != 0)) {
     // Drive_secs and the geometry would still be the other drive's, or stale.
     const Reason why(Why::ident_failed_no_partition);
-    env_.ui.message(why.text());
+    progress_->message(why);
     stopped(DiskStop::refused, why, false);
   } else if (choice.confirmed) {
     st.drive.New_heads = drive == 0 ? st.drive.Pcc_heads : st.drive.Hdd_heads;
@@ -111,7 +83,7 @@ bool NewPartition::make(std::uint16_t drive, const PartitionChoice& choice) {
 // Where the partition of Act_drive goes and the largest size it may have; false (nothing
 // written) when there is no room.
 bool NewPartition::place(Place& p) {
-  State& st = env_.st;
+  State& st = core_.st;
   const std::uint16_t d = st.sec.Act_drive;
   const std::uint64_t drive_secs = st.sec.Drive_secs;
   // Behind the partition's last sector stay at least one cylinder and 63 sectors.
@@ -145,7 +117,7 @@ bool NewPartition::place(Place& p) {
 }
 
 bool NewPartition::table_entry(const Place& p, TableEntry& t) {
-  const std::uint16_t d = env_.st.sec.Act_drive;
+  const std::uint16_t d = core_.st.sec.Act_drive;
   const std::optional<ChsAddress> start = chs_.LBA_CHS(p.first, d), end = chs_.LBA_CHS(p.first + p.count - 1, d);
   if (!start || !end) return false;
   t.start_head = static_cast<std::uint8_t>(start->head);
@@ -156,7 +128,7 @@ bool NewPartition::table_entry(const Place& p, TableEntry& t) {
 }
 
 SectorResult NewPartition::write_table(const Place& p, const TableEntry& t) {
-  State& st = env_.st;
+  State& st = core_.st;
   const std::uint16_t d = st.sec.Act_drive;
   // The target entry and every entry behind it go; the card and HDD1 also lose the boot code.
   std::uint8_t* m = st.Mbr_sec.data();
@@ -180,7 +152,7 @@ SectorResult NewPartition::write_table(const Place& p, const TableEntry& t) {
 }
 
 SectorResult NewPartition::write_boot_sector(const Place& p) {
-  State& st = env_.st;
+  State& st = core_.st;
   Zrob_Bootsector(st.Boot_sec);
   std::uint32_t time = 0, date = 0;
   dos_stamp(clock_(), time, date);
@@ -196,35 +168,35 @@ SectorResult NewPartition::write_boot_sector(const Place& p) {
 // Records why the press stopped (the first reason is the cause) and returns `wrote`.
 bool NewPartition::stopped(DiskStop stop, Reason why, bool wrote) {
   if (stop_ == DiskStop::none) stop_ = stop;
-  env_.outcome.fail(std::move(why));
+  core_.outcome.fail(std::move(why));
   return wrote;
 }
 
 void NewPartition::take_geometry(const Place& p) {
-  State& st = env_.st;
+  State& st = core_.st;
   st.vol.Part_start = p.first;
   st.vol.Sec_per_clus = st.Boot_sec[boot_sec::sec_per_clus];
-  env_.form.set_text(ctl::Edit10, hex2("SPC:", st.Boot_sec[boot_sec::sec_per_clus]));
-  env_.form.set_text(ctl::Edit11, hex2("FatS:", ld16(st.Boot_sec.data() + boot_sec::fat_secs)));
+  progress_->shown(DiskText::sec_per_clus, hex2("SPC:", st.Boot_sec[boot_sec::sec_per_clus]));
+  progress_->shown(DiskText::fat_size, hex2("FatS:", ld16(st.Boot_sec.data() + boot_sec::fat_secs)));
   set_geometry(st, p.count);
 }
 
 // A press answered Yes that finds no room is told why; nothing has been written.
 bool NewPartition::refuse(Why why) {
   const Reason no_room(why);
-  env_.ui.message(no_room.text());
+  progress_->message(no_room);
   return stopped(DiskStop::no_room, no_room, false);
 }
 
 bool NewPartition::NowaPartycja(const std::function<SizeChoice(std::uint32_t largest)>& size) {
-  State& st = env_.st;
+  State& st = core_.st;
   DriveState& dr = st.drive;
   if (st.sec.Drive_secs <= kMinDriveSecs) return refuse(Why::drive_too_small);
   if (dr.New_heads <= 0 || dr.New_spt <= 0) {
     // Without the drive's own translation there is neither the end-of-drive reserve nor the
     // CHS fields of the entry; a made-up geometry would write fields nothing else agrees with.
     const Reason why(Why::no_chs_no_partition);
-    env_.ui.message(why.text());
+    progress_->message(why);
     return stopped(DiskStop::refused, why, false);
   }
   // A drive reported not ready since the last mount is written to only after it is read again.
@@ -242,7 +214,7 @@ bool NewPartition::NowaPartycja(const std::function<SizeChoice(std::uint32_t lar
   if (chosen.sectors == 0 || chosen.sectors > p.count)  // no size the dialog can give
     return stopped(DiskStop::size_stop, Reason(Why::size_unfit), false);
   p.count = fat16_fit(chosen.sectors);
-  env_.outcome.asked = p.count;
+  core_.outcome.asked = p.count;
   if (!chosen.confirmed) return stopped(DiskStop::not_confirmed, Reason(Why::size_not_confirmed), false);
   if (chosen.result != SizeDialog::kAccept)
     return stopped(DiskStop::size_stop, Reason(Why::size_dialog_closed), false);
@@ -259,8 +231,8 @@ bool NewPartition::NowaPartycja(const std::function<SizeChoice(std::uint32_t lar
   // The format records its own reason; the partition's counts are set again behind it.
   format_.Quick_Format();
   if (format_.stop() != DiskStop::none && stop_ == DiskStop::none) stop_ = DiskStop::incomplete;
-  env_.outcome.asked = p.count;
-  env_.outcome.done = env_.outcome.ok ? p.count : 0;
+  core_.outcome.asked = p.count;
+  core_.outcome.done = core_.outcome.ok ? p.count : 0;
   mount_.Odczyt_Partycji();
   return true;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/clock.h"
+#include "disk/disk_progress.h"
 #include "disk/disk_stop.h"
 #include "model/env.h"
 #include "model/reason.h"
@@ -17,13 +18,10 @@
 namespace vem {
 
 class Chs;
-class HandlerTable;
 class Ident;
 class Mount;
 class QuickFormat;
 class SectorTransfers;
-class SizeDialog;
-
 // The title of the two questions, and their texts.
 constexpr const char* kPartitionTitle = "Nowa Partycja";
 std::string partition_question(std::uint16_t drive);  // "Nowa PARTYCJA A: ?" .. "Nowa PARTYCJA F: ?"
@@ -46,9 +44,9 @@ struct PartitionChoice {
 
 class NewPartition {
  public:
-  NewPartition(Env env, SectorTransfers& sectors, Ident& ident, Chs& chs, QuickFormat& format, Mount& mount,
-               SizeDialog& size_dialog, const Clock& clock);
-  void register_handlers(HandlerTable& table);
+  NewPartition(Core core, SectorTransfers& sectors, Ident& ident, Chs& chs, QuickFormat& format, Mount& mount,
+               const Clock& clock);
+  void set_progress(DiskProgress& progress) { progress_ = &progress; }
 
   // The partition of Act_drive with New_heads x New_spt, of the size `size` chooses. True once it
   // has begun to write (the partition table); false when it stopped before writing anything.
@@ -63,11 +61,6 @@ class NewPartition {
   // Reads: the identification's report. Leaves: New_heads and New_spt (when confirmed), what
   // NowaPartycja leaves; Act_drive = drive once writing began, else as it was. True once it wrote.
   bool make(std::uint16_t drive, const PartitionChoice& choice);
-  // Button31..Button35: "Partycja PCC", "Partycja HDD1" .. "Partycja HDD4": identifies the drive,
-  // asks partition_question, shows the size dialog, asks size_question, then make().
-  // Leaves: what the identification leaves (Drive_nr = 0 for the card), Part_secs and
-  // Part_secs_max (the size dialog's), what make leaves.
-  void partition_button(std::uint16_t drive);
   // Where the last press stopped; its words are in the press's Outcome, with the size confirmed
   // (asked) and the size made (done) in sectors.
   DiskStop stop() const { return stop_; }
@@ -83,7 +76,6 @@ class NewPartition {
     std::uint8_t start_head = 0, end_head = 0;
     std::uint16_t start_cylsec = 0, end_cylsec = 0;
   };
-  SizeChoice ask_size(std::uint32_t largest);
   bool place(Place& p);
   bool refuse(Why why);
   bool table_entry(const Place& p, TableEntry& t);
@@ -92,13 +84,13 @@ class NewPartition {
   void take_geometry(const Place& p);
   bool stopped(DiskStop stop, Reason why, bool wrote);
 
-  Env env_;
+  Core core_;
+  DiskProgress* progress_ = &no_disk_progress();
   SectorTransfers& sectors_;
   Ident& ident_;
   Chs& chs_;
   QuickFormat& format_;
   Mount& mount_;
-  SizeDialog& size_dialog_;
   const Clock& clock_;
   DiskStop stop_ = DiskStop::none;
 };

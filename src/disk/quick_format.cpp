@@ -4,10 +4,8 @@
 #include <string>
 
 #include "base/bytes.h"
-#include "model/handlers.h"
 #include "model/outcome.h"
 #include "model/state.h"
-#include "model/ui.h"
 #include "disk/mount.h"
 #include "records/first_sectors.h"
 #include "fat/directory.h"
@@ -16,7 +14,6 @@
 #include "fat/volume.h"
 #include "fat/writeback.h"
 #include "link/sector_transfers.h"
-#include "model/controls.h"
 
 namespace vem {
 std::string volume_label(std::uint16_t drive) {
@@ -25,18 +22,14 @@ std::string volume_label(std::uint16_t drive) {
   return label;
 }
 
-QuickFormat::QuickFormat(Env env, SectorTransfers& sectors, Directory& directory, Writeback& writeback, Mount& mount,
+QuickFormat::QuickFormat(Core core, SectorTransfers& sectors, Directory& directory, Writeback& writeback, Mount& mount,
                          const Clock& clock)
-    : env_(env), sectors_(sectors), directory_(directory), writeback_(writeback), mount_(mount), clock_(clock) {}
-
-void QuickFormat::register_handlers(HandlerTable& table) {
-  table.add(ctl::Button26Click, [this] { Button26Click(); });
-}
+    : core_(core), sectors_(sectors), directory_(directory), writeback_(writeback), mount_(mount), clock_(clock) {}
 
 // Whether the current geometry can be formatted: every write of the format lies behind the
 // partition's first sector, inside Dir_buf's and Fat_buf's reach.
 bool QuickFormat::usable_geometry() const {
-  const State& st = env_.st;
+  const State& st = core_.st;
   const VolumeState& v = st.vol;
   const std::int32_t fat_secs = lds16(st.Boot_sec.data() + boot_sec::fat_secs);
   if (!volume_usable(st) || st.sec.Act_drive > 4) return false;
@@ -48,7 +41,7 @@ bool QuickFormat::usable_geometry() const {
 }
 
 void QuickFormat::put_label_entry() {
-  State& st = env_.st;
+  State& st = core_.st;
   std::uint8_t* e = st.Entry_block.data() + kDirEntryAt;
   std::memset(e, 0, kEntry);
   const std::string label = volume_label(st.sec.Act_drive);
@@ -62,21 +55,21 @@ void QuickFormat::put_label_entry() {
 // Records why the format stopped (the first reason is the cause); false.
 bool QuickFormat::stopped(DiskStop stop, Reason why) {
   if (stop_ == DiskStop::none) stop_ = stop;
-  env_.outcome.fail(std::move(why));
+  core_.outcome.fail(std::move(why));
   return false;
 }
 
 // Refused before anything is written, with the message that says why.
 bool QuickFormat::refuse(Why why) {
   const Reason refusal(why);
-  env_.ui.message(refusal.text());
+  progress_->message(refusal);
   return stopped(DiskStop::refused, refusal);
 }
 
 bool QuickFormat::Quick_Format() {
-  State& st = env_.st;
+  State& st = core_.st;
   VolumeState& v = st.vol;
-  Outcome& o = env_.outcome;
+  Outcome& o = core_.outcome;
   stop_ = DiskStop::none;
   if (!usable_geometry()) return refuse(Why::format_bad_geometry);
   // A drive reported not ready since the last mount is written to only after it is read again.
@@ -123,15 +116,13 @@ bool QuickFormat::Quick_Format() {
 }
 
 bool QuickFormat::volume_ready() const {
-  const State& st = env_.st;
+  const State& st = core_.st;
   return st.sec.Drive_secs != 0 && st.vol.Vol_mounted == 1 && st.vol.Vol_drive == st.sec.Act_drive;
 }
 
-void QuickFormat::Button26Click() { format_mounted(volume_ready() && env_.ui.ask_yes_no(kFormatQuestion, kFormatTitle)); }
-
 void QuickFormat::format_mounted(bool confirmed) {
   stop_ = DiskStop::none;
-  if (env_.st.sec.Drive_secs == 0) {
+  if (core_.st.sec.Drive_secs == 0) {
     stopped(DiskStop::refused, Reason(Why::no_drive_identified));
     return;
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/clock.h"
+#include "disk/disk_progress.h"
 #include "disk/disk_stop.h"
 #include "model/env.h"
 #include "model/reason.h"
@@ -15,7 +16,6 @@
 namespace vem {
 
 class Directory;
-class HandlerTable;
 class Mount;
 class SectorTransfers;
 class Writeback;
@@ -26,9 +26,9 @@ constexpr const char* kFormatQuestion = "Zformatowc ?";
 
 class QuickFormat {
  public:
-  QuickFormat(Env env, SectorTransfers& sectors, Directory& directory, Writeback& writeback, Mount& mount,
+  QuickFormat(Core core, SectorTransfers& sectors, Directory& directory, Writeback& writeback, Mount& mount,
               const Clock& clock);
-  void register_handlers(HandlerTable& table);
+  void set_progress(DiskProgress& progress) { progress_ = &progress; }
 
   // Formats the volume of the current geometry. False when it refused (the geometry cannot be a
   // volume's) or stopped at a failed transfer; the messages say which.
@@ -46,8 +46,6 @@ class QuickFormat {
   // refused (with a message where nothing is mounted) unless volume_ready().
   // Leaves what Quick_Format and then Odczyt_Partycji leave.
   void format_mounted(bool confirmed);
-  // Asks kFormatQuestion when volume_ready(), then format_mounted.
-  void Button26Click();  // Quick Format
   // Where the last format stopped; its words are in the press's Outcome, with the sectors it
   // writes (asked) and those written (done).
   DiskStop stop() const { return stop_; }
@@ -61,7 +59,8 @@ class QuickFormat {
   bool stopped(DiskStop stop, Reason why);
   bool refuse(Why why);
 
-  Env env_;
+  Core core_;
+  DiskProgress* progress_ = &no_disk_progress();
   SectorTransfers& sectors_;
   Directory& directory_;
   Writeback& writeback_;

@@ -5,11 +5,16 @@
 
 namespace vem {
 
+enum class Answer;
+
 enum class Clash {
   ask,        // the question of the window, for each taken name
   overwrite,  // Yes: the existing file is replaced
   rename,     // No: the copy goes under a derived name ("songB.wav"), the first one free
   skip,       // Cancel: the item is left out
 };
+
+// The choice an answer to the window's question makes (Yes, No, Cancel).
+Clash clash_answered(Answer answer);
 
 }  // namespace vem

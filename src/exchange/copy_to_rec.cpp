@@ -460,15 +460,7 @@ std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::st
 
 Clash CopyToRecorder::clash_for(const std::string& name) {
   if (clash_ != Clash::ask) return clash_;
-  switch (env_.ui.ask_yes_no_cancel(name + w1250(" istnieje, NADPISAĆ ?"), "Overwrite")) {
-    case Answer::yes:
-      return Clash::overwrite;
-    case Answer::no:
-      return Clash::rename;
-    case Answer::cancel:
-      break;
-  }
-  return Clash::skip;
+  return clash_answered(env_.ui.ask_yes_no_cancel(name + w1250(" istnieje, NADPISAĆ ?"), "Overwrite"));
 }
 
 CopyToRecorder::DataEnd CopyToRecorder::write_data(std::uint32_t first, std::uint32_t size, const std::string& name,

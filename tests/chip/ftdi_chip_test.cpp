@@ -79,7 +79,7 @@ TEST_F(FtdiChipTest, OpeningPutsTheChipInItsResetStateInOrder) {
 
 TEST_F(FtdiChipTest, IdentifiesAndMovesSectorsBothWaysByteIdentical) {
   start();
-  session_->ident().set_after_ident(nullptr);  // the mount has its own tests
+  session_->disk_buttons().set_after_ident(nullptr);  // the mount has its own tests
   session_->dispatch("Button18Click");
   EXPECT_TRUE(session_->ident().report().ok) << session_->ident().report().failure;
   EXPECT_EQ(session_->form().text("Edit5"), "00004E20 Sec");
@@ -119,7 +119,7 @@ TEST_F(FtdiChipTest, AReadOfBytesThatNeverComeTimesOut) {
 TEST_F(FtdiChipTest, AnUnplugIsToldAsDisconnected) {
   start();
   chip_->unplug();
-  session_->ident().set_after_ident(nullptr);
+  session_->disk_buttons().set_after_ident(nullptr);
   session_->dispatch("Button18Click");
   EXPECT_FALSE(session_->outcome().ok);
   EXPECT_NE(session_->outcome().failure.text().find("disconnected"), std::string::npos) << session_->outcome().failure;

@@ -27,7 +27,7 @@ class IdentTest : public FakeSessionTest {
  protected:
   void SetUp() override {
     start();
-    session->ident().set_after_ident(nullptr);  // identification alone: the mount has its own tests
+    session->disk_buttons().set_after_ident(nullptr);  // identification alone: the mount has its own tests
   }
   // Scripts the recorder's identify answers; piece > 0 cuts them into pieces.
   void answer_ident(FakeDriver::Bytes card, FakeDriver::Bytes disk, std::size_t piece = 0) {
@@ -62,7 +62,7 @@ TEST_F(IdentTest, CardShowsSizeModelAndSerialAndKeepsItsGeometry) {
 
 TEST_F(IdentTest, DiskButtonsChooseThePartitionAndTheCardReplacesOnlyTheSharedCount) {
   answer_ident(identify_data(1000000, 16, 63, "CARD", "1"), identify_data(156301488, 15, 62, "DISK", "2"));
-  session->ident().set_after_ident({});  // identification alone, without the mount that follows
+  session->disk_buttons().set_after_ident({});  // identification alone, without the mount that follows
   session->dispatch("Button29Click");   // Ident HDD3
   EXPECT_EQ(st().sec.Drive_nr, 3);
   EXPECT_EQ(st().sec.Drive_secs, 156301488u);

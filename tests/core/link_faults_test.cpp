@@ -69,7 +69,7 @@ class LinkFaultsTest : public ::testing::Test {
     tty_ = tty.get();
     session_ = std::make_unique<Session>(ui_, std::move(tty));
     ASSERT_EQ(session_->state().link.Link_ok, 1) << session_->driver().last_error();
-    session_->ident().set_after_ident(nullptr);  // identification alone: the mount has its own tests
+    session_->disk_buttons().set_after_ident(nullptr);  // identification alone: the mount has its own tests
   }
   State& st() { return session_->state(); }
   FormModel& form() { return session_->form(); }

@@ -104,7 +104,7 @@ TEST(LinkWaits, ASilentRecorderIsWaitedForInOneSleepThatEndsOnDataOrAHangUp) {
     ScriptedUi ui;
     Session session(ui, std::move(tty));
     ASSERT_EQ(session.state().link.Link_ok, 1) << session.driver().last_error();
-    session.ident().set_after_ident(nullptr);
+    session.disk_buttons().set_after_ident(nullptr);
     far.answer_after(400, c.reply);
     const std::uint64_t waits_before = counted.waits;
     const auto t0 = Clock::now();

@@ -57,7 +57,7 @@ class Guard : public Driver {
                              std::uint32_t& last_status) override {
     return emu_.await_status(want, max_queries, out, last_status);
   }
-  std::string last_error() const override { return emu_.last_error(); }
+  vem::Reason last_error() const override { return emu_.last_error(); }
 
   RunTrace trace;
 

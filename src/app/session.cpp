@@ -14,12 +14,12 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       driver_(std::move(driver)),
       env_{*state_, *form_, ui_, outcome_},
       size_dialog_(state_->drive),
-      link_(env_, *driver_),
+      link_(env_.core(), *driver_),
       shell_(env_, link_),
-      buffers_(env_, link_),
-      sectors_(env_, link_, buffers_),
+      buffers_(env_.core(), link_),
+      sectors_(env_.core(), link_, buffers_),
       ident_(env_.core(), link_),
-      raw_files_(env_, buffers_, sectors_),
+      raw_files_(env_.core(), buffers_, sectors_),
       chs_(*state_),
       names_(env_),
       directory_(env_, sectors_, names_),
@@ -40,10 +40,16 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
       copy_to_rec_(env_, sectors_, directory_, lookup_, new_names_, deletion_, writeback_, allocation_),
       tree_copy_(env_, sectors_, lookup_, navigation_, make_dir_, copy_to_pc_, copy_to_rec_),
       exchange_buttons_(env_, tree_copy_, pc_list_, allocation_),
-      wav_files_(env_) {
+      wav_files_(env_.core()),
+      link_buttons_(env_, buffers_),
+      media_buttons_(env_, raw_files_, wav_files_) {
+  link_.set_progress(link_buttons_.progress());
+  sectors_.set_progress(link_buttons_.progress());
+  raw_files_.set_progress(media_buttons_.raw_progress());
+  wav_files_.set_progress(media_buttons_.wav_progress());
   shell_.register_handlers(handlers_);
-  buffers_.register_handlers(handlers_);
-  raw_files_.register_handlers(handlers_);
+  link_buttons_.register_handlers(handlers_);
+  media_buttons_.register_handlers(handlers_);
   navigation_.register_handlers(handlers_);
   deletion_.register_handlers(handlers_);
   make_dir_.register_handlers(handlers_);
@@ -54,7 +60,6 @@ Session::Session(Ui& ui, std::unique_ptr<Driver> driver)
   new_partition_.set_progress(disk_buttons_);
   pc_list_.register_handlers(handlers_);
   exchange_buttons_.register_handlers(handlers_);  // ">" and "<"
-  wav_files_.register_handlers(handlers_);
   start_up();
 }
 

@@ -9,6 +9,8 @@
 
 #include "app/disk_buttons.h"
 #include "app/exchange_buttons.h"
+#include "app/link_buttons.h"
+#include "app/media_buttons.h"
 #include "app/shell.h"
 #include "base/clock.h"
 #include "disk/chs.h"
@@ -84,6 +86,7 @@ class Session {
   Ui& ui() { return ui_; }
   Driver& driver() { return *driver_; }
   Link& link() { return link_; }
+  Shell& shell() { return shell_; }
   BufferTransfers& buffers() { return buffers_; }
   SectorTransfers& sectors() { return sectors_; }
   Ident& ident() { return ident_; }
@@ -107,6 +110,7 @@ class Session {
   PcList& pc_list() { return pc_list_; }
   CopyToPc& copy_to_pc() { return copy_to_pc_; }
   WavFiles& wav_files() { return wav_files_; }
+  RawFiles& raw_files() { return raw_files_; }
   CopyToRecorder& copy_to_rec() { return copy_to_rec_; }
   TreeCopy& tree_copy() { return tree_copy_; }
 
@@ -151,6 +155,8 @@ class Session {
   TreeCopy tree_copy_;  // ">" and "<" of whole trees, and the read-back of copies
   ExchangeButtons exchange_buttons_;
   WavFiles wav_files_;
+  LinkButtons link_buttons_;  // the window's side of the link and its transfers
+  MediaButtons media_buttons_;  // and of the media files
 };
 
 }  // namespace vem

@@ -58,10 +58,9 @@ void Shell::start_up(const std::function<void()>& make_boot_sector) {
   form.set_text(ctl::Label3, "X");
   form.set_text(ctl::Label11, "...");
 
-  link_.open();
-  if (st.link.Ft_status != 0) {
+  if (link_.open() != status::ok) {
     form.set_text(ctl::Label1, "USB Error !");
-    form.set_text(ctl::Label5, link_.failure());  // why: in use by another program, no such device, ...
+    form.set_text(ctl::Label5, link_.failure().text());  // why: in use by another program, no such device, ...
     st.link.Link_ok = 0;
     return;
   }
@@ -82,12 +81,17 @@ void Shell::Button3Click() {
   env_.ui.quit(0);
 }
 
-void Shell::Button4Click() {
-  State& st = env_.st;
+std::uint32_t Shell::queued_bytes() {
   link_.status_query();
-  env_.form.set_text(ctl::Label4, std::to_string(st.link.Rx_bytes));
-  if (st.link.Rx_bytes == 0) return;
-  if (env_.ui.ask_yes_no(w1250("Opróżnic bufor odczytu ?"), "Zerowanie bufora odczytu")) link_.Drain_queue();
+  env_.form.set_text(ctl::Label4, std::to_string(env_.st.link.Rx_bytes));
+  return env_.st.link.Rx_bytes;
+}
+
+void Shell::drain_queued() { link_.Drain_queue(); }
+
+void Shell::Button4Click() {
+  if (queued_bytes() == 0) return;
+  if (env_.ui.ask_yes_no(w1250("Opróżnic bufor odczytu ?"), "Zerowanie bufora odczytu")) drain_queued();
 }
 
 void Shell::Button20Click() { env_.st.link.Abort_req = 1; }

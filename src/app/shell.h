@@ -2,6 +2,7 @@
 // The application shell: the start values of the shared state, the opening of the link, and the
 // shell's own handlers: EXIT, "X" (empty the receive queue), ABORT and Timer1's tick.
 
+#include <cstdint>
 #include <functional>
 
 #include "model/env.h"
@@ -20,8 +21,13 @@ class Shell {
   // defaults.
   void start_up(const std::function<void()>& make_boot_sector);
 
+  // "X" as operations: the bytes the recorder has queued (shown in Label4), and reading and
+  // dropping them.
+  std::uint32_t queued_bytes();
+  void drain_queued();
+
   void Button3Click();   // EXIT
-  void Button4Click();   // "X"
+  void Button4Click();   // "X": asks before it empties a queue that holds bytes
   void Button20Click();  // ABORT
   void Timer1Timer();
 

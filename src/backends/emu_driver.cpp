@@ -7,7 +7,7 @@
 
 namespace vem {
 
-std::uint32_t EmuDriver::fail(std::uint32_t status, std::string why) {
+std::uint32_t EmuDriver::fail(std::uint32_t status, Reason why) {
   error_ = std::move(why);
   return status;
 }
@@ -17,10 +17,10 @@ std::uint32_t EmuDriver::open() {
   if (!rec_) {
     for (const emu::DriveConfig* d : {&cfg_.recorder.card, &cfg_.recorder.disk}) {
       if (!d->image.empty() && d->create_sectors == 0 && ::access(d->image.c_str(), F_OK) != 0)
-        return fail(status::not_found, d->image + ": no such image");
+        return fail(status::not_found, Reason(Why::no_such_image, {pc(d->image)}));
     }
     auto rec = std::make_unique<emu::Recorder>(cfg_.recorder);
-    if (auto why = rec->open(); !why.empty()) return fail(status::not_opened, why);
+    if (auto why = rec->open(); !why.empty()) return fail(status::not_opened, Reason(Why::emulator_said, {pc(why)}));
     rec_ = std::move(rec);
   }
   open_ = true;
@@ -35,7 +35,7 @@ void EmuDriver::restart(const emu::Faults& faults) {
   rx_.clear();
   replies_.clear();
   now_ns_ = 0;
-  error_.clear();
+  error_ = {};
 }
 
 std::uint32_t EmuDriver::close() {
@@ -46,8 +46,8 @@ std::uint32_t EmuDriver::close() {
 }
 
 std::uint32_t EmuDriver::usable() {
-  if (!open_) return fail(status::invalid_handle, "the device is not open");
-  if (rec_->link_down()) return fail(status::disconnected, "the recorder was disconnected");
+  if (!open_) return fail(status::invalid_handle, Reason(Why::device_not_open));
+  if (rec_->link_down()) return fail(status::disconnected, Reason(Why::recorder_disconnected));
   return status::ok;
 }
 
@@ -104,8 +104,7 @@ std::uint32_t EmuDriver::read(std::uint8_t* dst, std::uint32_t count, std::uint3
   got = static_cast<std::uint32_t>(rx_.take(dst, count));
   if (got < count) {
     now_ns_ += kReadTimeoutMs * 1e6;
-    return fail(status::io_error, "read timed out: " + std::to_string(got) + " of " + std::to_string(count) +
-                                      " bytes arrived");
+    return fail(status::io_error, Reason(Why::read_timed_out, {number(got), number(count)}));
   }
   return status::ok;
 }

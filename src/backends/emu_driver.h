@@ -35,7 +35,7 @@ class EmuDriver : public Driver {
   std::uint32_t close() override;
   std::uint64_t await_status(std::uint32_t want, std::uint64_t max_queries, QueueStatus& out,
                              std::uint32_t& last_status) override;
-  std::string last_error() const override { return error_; }
+  Reason last_error() const override { return error_; }
 
   // What a new EmuDriver on the same images would be once open, with these faults: the recorder
   // restarted, nothing queued either way, virtual time 0. The images stay open (a run after it
@@ -52,7 +52,7 @@ class EmuDriver : public Driver {
   std::int64_t now() const { return static_cast<std::int64_t>(now_ns_); }
   // Moves due bytes into the receive queue: one piece, or all that are due.
   void release(bool all);
-  std::uint32_t fail(std::uint32_t status, std::string why);
+  std::uint32_t fail(std::uint32_t status, Reason why);
 
   EmuConfig cfg_;
   std::unique_ptr<emu::Recorder> rec_;
@@ -62,7 +62,7 @@ class EmuDriver : public Driver {
   RxQueue rx_;
   std::vector<emu::Reply> replies_;
   double now_ns_ = 0;
-  std::string error_;
+  Reason error_;
 };
 
 }  // namespace vem

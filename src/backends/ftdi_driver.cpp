@@ -33,10 +33,7 @@ std::string node_of(libusb_device* dev) {
 // libusb cannot tell why an open failed; the device node can.
 bool node_denied(libusb_device* dev) { return ::access(node_of(dev).c_str(), R_OK | W_OK) != 0 && errno == EACCES; }
 
-std::string permission_hint(libusb_device* dev) {
-  return "permission denied on " + node_of(dev) +
-         " (install the udev rule for the recorder, see README, then plug it in again)";
-}
+Reason permission_hint(libusb_device* dev) { return Reason(Why::usb_denied, {pc(node_of(dev))}); }
 
 // Every FTDI device libusb sees, in the order ftdi:INDEX counts them; each holds a reference the
 // caller drops with libusb_unref_device. error says why the bus could not be searched.
@@ -92,7 +89,7 @@ std::vector<FtdiDeviceInfo> list_ftdi_devices(std::string& error) {
     char description[128] = {}, serial[64] = {};
     FtdiDeviceInfo info{static_cast<unsigned>(i), {}, {}, {}};
     if (ftdi_usb_get_strings(ctx, devices[i], nullptr, 0, description, sizeof description, serial, sizeof serial) < 0) {
-      info.problem = node_denied(devices[i]) ? permission_hint(devices[i]) : ftdi_get_error_string(ctx);
+      info.problem = node_denied(devices[i]) ? permission_hint(devices[i]).text() : ftdi_get_error_string(ctx);
     } else {
       info.serial = serial;
       info.description = description;
@@ -126,9 +123,8 @@ std::uint32_t FtdiDriver::lib_error(const char* what, int code) {
   const bool gone = code == LIBUSB_ERROR_NO_DEVICE ||
                     (open_ && libusb_get_configuration(ctx_->usb_dev, &config) == LIBUSB_ERROR_NO_DEVICE);
   if (gone)
-    return fail(status::disconnected,
-                std::string("the device was disconnected (") + what + ": " + ftdi_get_error_string(ctx_) + ")");
-  return fail(status::io_error, std::string(what) + ": " + ftdi_get_error_string(ctx_));
+    return fail(status::disconnected, Reason(Why::device_disconnected_in, {pc(what), pc(ftdi_get_error_string(ctx_))}));
+  return fail(status::io_error, Reason(Why::ftdi_step_failed, {pc(what), pc(ftdi_get_error_string(ctx_))}));
 }
 
 // The state the chip comes out of reset in, whatever another program left: no bit mode, 8 data
@@ -155,34 +151,35 @@ std::uint32_t FtdiDriver::set_reset_state() {
 
 std::uint32_t FtdiDriver::open() {
   if (open_) return status::ok;
-  if (!ctx_ && !(ctx_ = ftdi_new())) return fail(status::not_opened, "libftdi could not start");
+  if (!ctx_ && !(ctx_ = ftdi_new())) return fail(status::not_opened, Reason(Why::ftdi_no_start));
   std::string error;
   auto devices = find_all(ctx_, error);
   if (index_ >= devices.size()) {
     const std::size_t seen = devices.size();
     unref_all(devices);
     close();
-    if (!error.empty()) return fail(status::not_found, "no FTDI device found (" + error + ")");
-    if (seen == 0) return fail(status::not_found, "no FTDI device found");
-    return fail(status::not_found, "no FTDI device found with index " + std::to_string(index_) + " (" +
-                                       std::to_string(seen) + " present: " + describe_devices() + ")");
+    if (!error.empty()) return fail(status::not_found, Reason(Why::no_ftdi_device_because, {pc(error)}));
+    if (seen == 0) return fail(status::not_found, Reason(Why::no_ftdi_device));
+    return fail(status::not_found,
+                Reason(Why::no_ftdi_device_at, {number(index_), number(seen), pc(describe_devices())}));
   }
   libusb_device* dev = devices[index_];
   const bool denied = node_denied(dev);
-  const std::string hint = permission_hint(dev);
   const std::string node = node_of(dev);
   // Taking the chip from the kernel's serial driver would cut off a program that has its tty.
   if (const std::string tty = kernel_tty_of(dev); !tty.empty()) {
     if (std::string holder = lock_holder_text(tty); !holder.empty()) {
       unref_all(devices);
       close();
-      return fail(status::not_opened, holder + " (through " + tty + ")");
+      return fail(status::not_opened, Reason(Why::in_use_through, {pc(holder), pc(tty)}));
     }
   }
   const int r = ftdi_usb_open_dev(ctx_, dev);
   unref_all(devices);
   if (r < 0) {
-    const std::string why = denied ? hint : r == kClaimFailed ? opener_text(node) : ftdi_get_error_string(ctx_);
+    const Reason why = denied                ? permission_hint(dev)
+                       : r == kClaimFailed ? Reason(Why::in_use, {pc(opener_text(node))})
+                                           : Reason(Why::ftdi_said, {pc(ftdi_get_error_string(ctx_))});
     close();
     return fail(status::not_opened, why);
   }
@@ -220,7 +217,7 @@ std::uint32_t FtdiDriver::fill(int timeout_ms) {
 
 std::uint32_t FtdiDriver::write(const std::uint8_t* src, std::uint32_t count, std::uint32_t& put) {
   put = 0;
-  if (!open_) return fail(status::invalid_handle, "the device is not open");
+  if (!open_) return fail(status::invalid_handle, Reason(Why::device_not_open));
   using Clock = std::chrono::steady_clock;
   auto last_progress = Clock::now();
   while (put < count) {
@@ -229,7 +226,7 @@ std::uint32_t FtdiDriver::write(const std::uint8_t* src, std::uint32_t count, st
     if (n > 0) last_progress = Clock::now();
     put += static_cast<std::uint32_t>(n);
     if (Clock::now() - last_progress > std::chrono::milliseconds(read_timeout_ms_))
-      return fail(status::io_error, "FTDI write timed out");
+      return fail(status::io_error, Reason(Why::ftdi_write_timed_out));
   }
   return status::ok;
 }

@@ -13,7 +13,7 @@ namespace {
 // What an unusable spec gives: a driver that cannot be opened, saying why.
 class UnusableDriver : public Driver {
  public:
-  explicit UnusableDriver(std::string why) : why_(std::move(why)) {}
+  explicit UnusableDriver(Reason why) : why_(std::move(why)) {}
   std::uint32_t open() override { return status::not_found; }
   std::uint32_t get_status(QueueStatus& out) override {
     out = {};
@@ -28,21 +28,21 @@ class UnusableDriver : public Driver {
     return status::invalid_handle;
   }
   std::uint32_t close() override { return status::ok; }
-  std::string last_error() const override { return why_; }
+  Reason last_error() const override { return why_; }
 
  private:
-  std::string why_;
+  Reason why_;
 };
 
 }  // namespace
 
-std::unique_ptr<Driver> unusable_driver(std::string_view spec, std::string_view why) {
-  return std::make_unique<UnusableDriver>("device \"" + std::string(spec) + "\": " + std::string(why));
+std::unique_ptr<Driver> unusable_driver(std::string_view spec, Reason why) {
+  return std::make_unique<UnusableDriver>(Reason(Why::bad_device_spec, {pc(std::string(spec))}, std::move(why)));
 }
 
 std::unique_ptr<Driver> make_driver(std::string_view spec) {
   if (auto driver = platform_driver(spec)) return driver;
-  return unusable_driver(spec, std::string("not a device (use ") + kPlatformSpecs + ")");
+  return unusable_driver(spec, Reason(Why::not_a_device_spec, {pc(kPlatformSpecs)}));
 }
 
 std::string resolve_device_spec(std::string_view flag_value) {

@@ -19,9 +19,9 @@ std::unique_ptr<Driver> emu_driver(std::string_view spec, std::string_view image
   EmuConfig cfg;
   cfg.recorder.card.image = std::string(images.substr(0, comma));
   if (comma != std::string_view::npos) cfg.recorder.disk.image = std::string(images.substr(comma + 1));
-  if (cfg.recorder.disk.image.find(',') != std::string::npos) return unusable_driver(spec, "emu takes at most two images");
+  if (cfg.recorder.disk.image.find(',') != std::string::npos) return unusable_driver(spec, Reason(Why::emu_two_images));
   if (cfg.recorder.card.image.empty() && cfg.recorder.disk.image.empty())
-    return unusable_driver(spec, "emu needs an image: emu:CARD.img[,DISK.img]");
+    return unusable_driver(spec, Reason(Why::emu_needs_image));
   return std::make_unique<EmuDriver>(std::move(cfg));
 }
 
@@ -29,7 +29,7 @@ std::unique_ptr<Driver> ftdi_driver(std::string_view spec, std::string_view inde
   unsigned n = 0;
   if (!index.empty()) {
     const auto [end, ec] = std::from_chars(index.data(), index.data() + index.size(), n);
-    if (ec != std::errc() || end != index.data() + index.size()) return unusable_driver(spec, "the FTDI index must be a number");
+    if (ec != std::errc() || end != index.data() + index.size()) return unusable_driver(spec, Reason(Why::ftdi_index_not_number));
   }
   return std::make_unique<FtdiDriver>(n);
 }

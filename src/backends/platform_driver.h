@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "link/driver.h"
+#include "model/reason.h"
 
 namespace vem {
 
@@ -19,6 +20,6 @@ extern const char* const kPlatformSpecs;
 std::string default_device_spec();
 
 // A driver whose open() fails, saying why: "device \"SPEC\": WHY".
-std::unique_ptr<Driver> unusable_driver(std::string_view spec, std::string_view why);
+std::unique_ptr<Driver> unusable_driver(std::string_view spec, Reason why);
 
 }  // namespace vem

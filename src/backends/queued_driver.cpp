@@ -17,14 +17,14 @@ int ms_ceil(double ns) { return static_cast<int>(std::min(std::ceil(ns / 1e6), 2
 
 }  // namespace
 
-std::uint32_t QueuedDriver::fail(std::uint32_t status, std::string why) {
+std::uint32_t QueuedDriver::fail(std::uint32_t status, Reason why) {
   error_ = std::move(why);
   return status;
 }
 
 std::uint32_t QueuedDriver::get_status(QueueStatus& out) {
   out = {};
-  if (!is_open()) return fail(status::invalid_handle, "the device is not open");
+  if (!is_open()) return fail(status::invalid_handle, Reason(Why::device_not_open));
   const std::uint32_t st = fill(0);
   out.rx = static_cast<std::uint32_t>(rx_.size());
   return st;
@@ -32,7 +32,7 @@ std::uint32_t QueuedDriver::get_status(QueueStatus& out) {
 
 std::uint32_t QueuedDriver::read(std::uint8_t* dst, std::uint32_t count, std::uint32_t& got) {
   got = 0;
-  if (!is_open()) return fail(status::invalid_handle, "the device is not open");
+  if (!is_open()) return fail(status::invalid_handle, Reason(Why::device_not_open));
   auto last_arrival = Clock::now();
   std::uint32_t st = status::ok;
   while (rx_.size() < count && st == status::ok) {
@@ -45,8 +45,7 @@ std::uint32_t QueuedDriver::read(std::uint8_t* dst, std::uint32_t count, std::ui
   got = static_cast<std::uint32_t>(rx_.take(dst, count));
   if (st != status::ok) return st;
   if (got < count)
-    return fail(status::io_error, "read timed out: " + std::to_string(got) + " of " + std::to_string(count) +
-                                      " bytes arrived");
+    return fail(status::io_error, Reason(Why::read_timed_out, {number(got), number(count)}));
   return status::ok;
 }
 

@@ -24,7 +24,7 @@ class QueuedDriver : public Driver {
   // or when the device failed).
   std::uint64_t await_status(std::uint32_t want, std::uint64_t max_queries, QueueStatus& out,
                              std::uint32_t& last_status) override;
-  std::string last_error() const override { return error_; }
+  Reason last_error() const override { return error_; }
   bool outlives_program() const override { return true; }
 
  private:
@@ -39,13 +39,13 @@ class QueuedDriver : public Driver {
   virtual std::uint32_t fill_before_wait() { return fill(0); }
   virtual bool is_open() const = 0;
 
-  std::uint32_t fail(std::uint32_t status, std::string why);
+  std::uint32_t fail(std::uint32_t status, Reason why);
 
   RxQueue rx_;
   int read_timeout_ms_;
 
  private:
-  std::string error_;
+  Reason error_;
 };
 
 }  // namespace vem

@@ -20,21 +20,22 @@ namespace {
 constexpr std::size_t kGulp = 65536;                 // bytes taken per read(2)
 constexpr std::size_t kMaxQueued = 8u * 1024 * 1024;  // beyond this the kernel holds the rest
 
+Reason system_error(int err) { return Reason(Why::system_error, {pc(std::strerror(err))}); }
+
 // Why an open failed, without the path: the caller names the device once.
-std::string open_error_text(const std::string& path, int err) {
+Reason open_error(const std::string& path, int err) {
   switch (err) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
-      return "no such device";
+      return Reason(Why::no_such_device);
     case EACCES:
     case EPERM:
-      return "permission denied (add yourself to the dialout group: sudo usermod -aG dialout $USER, "
-             "then log in again)";
+      return Reason(Why::dialout_denied);
     case EBUSY:  // the holder set exclusive mode on the line
-      return in_use_text(path);
+      return Reason(Why::in_use, {pc(in_use_text(path))});
     default:
-      return std::strerror(err);
+      return system_error(err);
   }
 }
 
@@ -74,18 +75,18 @@ std::uint32_t TtyDriver::open() {
   const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
-    return fail(is_missing(err) ? status::not_found : status::not_opened, open_error_text(path_, err));
+    return fail(is_missing(err) ? status::not_found : status::not_opened, open_error(path_, err));
   }
   // One program at a time on the link: the lock binds root too, and exclusive mode turns away
   // those that do not ask for it. Nothing is changed on the line before the lock is ours.
   if (std::string busy = lock_for_one_program(fd, LockKind::whole_file); !busy.empty()) {
     ::close(fd);
-    return fail(status::not_opened, std::move(busy));
+    return fail(status::not_opened, Reason(Why::in_use, {pc(std::move(busy))}));
   }
   if (!::isatty(fd) || !set_reset_line_state(fd)) {
     const int err = errno;
     ::close(fd);
-    return fail(status::not_opened, err == ENOTTY || err == EINVAL ? "not a terminal" : open_error_text(path_, err));
+    return fail(status::not_opened, err == ENOTTY || err == EINVAL ? Reason(Why::not_a_terminal) : open_error(path_, err));
   }
   request_low_latency(fd);
   (void)::ioctl(fd, TIOCEXCL);
@@ -105,7 +106,7 @@ std::uint32_t TtyDriver::close() {
   return status::ok;
 }
 
-std::uint32_t TtyDriver::hung_up() { return fail(status::disconnected, "the device was disconnected"); }
+std::uint32_t TtyDriver::hung_up() { return fail(status::disconnected, Reason(Why::device_disconnected)); }
 
 // Takes all the descriptor has into the queue. A read that leaves room has emptied it: asking
 // again would only meet EAGAIN, and a line that gave bytes has not hung up. Finding nothing, it
@@ -118,7 +119,7 @@ std::uint32_t TtyDriver::drain(bool check_hang_up) {
     if (n > 0) continue;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN)
-      return is_gone(errno) ? hung_up() : fail(status::io_error, std::strerror(errno));
+      return is_gone(errno) ? hung_up() : fail(status::io_error, system_error(errno));
     // Nothing there (raw mode reads 0 or EAGAIN). A hung-up line reads 0 for ever while poll(2)
     // calls it readable: only the hang-up flag tells it apart.
     if (!check_hang_up) break;
@@ -133,7 +134,7 @@ std::uint32_t TtyDriver::fill(int timeout_ms) {
   if (timeout_ms > 0 && rx_.size() < kMaxQueued) {
     pollfd p{fd_, POLLIN, 0};
     const int r = ::poll(&p, 1, timeout_ms);
-    if (r < 0 && errno != EINTR) return fail(status::io_error, std::strerror(errno));
+    if (r < 0 && errno != EINTR) return fail(status::io_error, system_error(errno));
     if (r == 0) return status::ok;
   }
   return drain();
@@ -141,7 +142,7 @@ std::uint32_t TtyDriver::fill(int timeout_ms) {
 
 std::uint32_t TtyDriver::write(const std::uint8_t* src, std::uint32_t count, std::uint32_t& put) {
   put = 0;
-  if (fd_ < 0) return fail(status::invalid_handle, "the device is not open");
+  if (fd_ < 0) return fail(status::invalid_handle, Reason(Why::device_not_open));
   using Clock = std::chrono::steady_clock;
   auto last_progress = Clock::now();
   while (put < count) {
@@ -153,13 +154,13 @@ std::uint32_t TtyDriver::write(const std::uint8_t* src, std::uint32_t count, std
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN)
-      return is_gone(errno) ? hung_up() : fail(status::io_error, std::strerror(errno));
+      return is_gone(errno) ? hung_up() : fail(status::io_error, system_error(errno));
     // No room: wait for it, taking in what arrives meanwhile so that neither side stalls.
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress).count();
     const int left = read_timeout_ms_ - static_cast<int>(waited);
-    if (left <= 0) return fail(status::io_error, "write timed out");
+    if (left <= 0) return fail(status::io_error, Reason(Why::write_timed_out));
     pollfd p{fd_, static_cast<short>(POLLOUT | (rx_.size() < kMaxQueued ? POLLIN : 0)), 0};
-    if (::poll(&p, 1, left) < 0 && errno != EINTR) return fail(status::io_error, std::strerror(errno));
+    if (::poll(&p, 1, left) < 0 && errno != EINTR) return fail(status::io_error, system_error(errno));
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return hung_up();
     if (p.revents & POLLIN) {
       if (const auto st = drain(); st != status::ok) return st;

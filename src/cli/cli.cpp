@@ -39,6 +39,10 @@ int Cli::ident_failed() const {
   return fail(subst(_("identification of %s failed: %s"), {opt.drive, told(session.ident().report().failure)}));
 }
 
+bool Cli::confirmed(std::string_view question, std::string_view title) const {
+  return opt.yes || ui.ask_yes_no_cancel(question, title) == Answer::yes;
+}
+
 int Cli::fail(const std::string& why) const {
   ui.end_progress();
   std::cerr << "vemctl: " << why << "\n";

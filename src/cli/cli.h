@@ -48,6 +48,9 @@ class Cli {
   // Says why the last identification failed, in the link's words; returns the failure exit code.
   int ident_failed() const;
   int fail(const std::string& why) const;  // prints "vemctl: why", returns the failure exit code
+  // A confirmation the window asks for: --yes gives it, else the question is asked on the terminal
+  // (No where there is none).
+  bool confirmed(std::string_view question, std::string_view title) const;
   mutable std::string said;                // every failure fail() printed, a line each
 };
 

@@ -38,8 +38,7 @@ int status(Cli& c, std::vector<std::string>& args) {
   std::cout << _("link: ") << shown_core(c.session.form().text(ctl::Label1)) << "\n";
   std::cout << _("queued at start-up (drained): ") << c.text(ctl::Label4) << "\n";
   if (drain) {
-    c.ui.answers["Zerowanie bufora odczytu"] = Answer::yes;
-    c.press(ctl::Button4Click);
+    if (c.session.shell().queued_bytes() != 0) c.session.shell().drain_queued();
     std::cout << subst(_("queued: %s (drained)"), {c.text(ctl::Label4)}) << "\n";
   }
   list_devices();
@@ -123,12 +122,11 @@ int sectors(Cli& c, std::vector<std::string>& args) {
     c.press(ctl::Button19Click);
     return judge(c, subst(_("reading sectors into %s"), {path}));
   }
-  if (c.opt.yes) c.ui.answers["ZAPIS SEKTOROW"] = Answer::yes;
-  c.ui.open_answers.push_back({path});
-  c.press(ctl::Button22Click);
-  const auto& asked = c.ui.questions;
-  if (asked.empty() || asked.back().title != "ZAPIS SEKTOROW" || asked.back().answer != Answer::yes)
+  if (!c.confirmed(kSectorWriteQuestion, kSectorWriteTitle))
     return c.fail(_("the sector write was not confirmed (give --yes)"));
+  c.session.run(ctl::Button22Click, [&] {
+    c.session.raw_files().write_sectors(true, {path}, {std::string(ctl::Edit3), args[1]});
+  });
   return judge(c, subst(_("writing sectors from %s"), {path}));
 }
 

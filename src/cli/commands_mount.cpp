@@ -71,11 +71,8 @@ std::string source_name(const Cli& c) {
 // The drives and their partitions as files of sectors, for the disk tools. Writable only once the
 // sector write's question was answered Yes.
 int mount_raw(Cli& c, const std::string& mountpoint, bool writable, bool foreground) {
-  if (writable) {
-    if (c.opt.yes) c.ui.answers[kSectorWriteTitle] = Answer::yes;
-    if (c.ui.ask_yes_no_cancel(kSectorWriteQuestion, kSectorWriteTitle) != Answer::yes)
-      return c.fail(_("the sector write was not confirmed (give --yes)"));
-  }
+  if (writable && !c.confirmed(kSectorWriteQuestion, kSectorWriteTitle))
+    return c.fail(_("the sector write was not confirmed (give --yes)"));
   c.ui.detach();
   release_interrupts();
   ServerLog log;

@@ -113,7 +113,7 @@ std::string copy_out(Cli& c, const Chosen& chosen, const std::string& folder) {
   for (std::uint32_t done = 0; done < sectors && why.empty();) {
     const std::uint32_t n = std::min<std::uint32_t>(sectors - done, kMaxTransferSectors);
     if (const SectorResult r = read_checked(st, c.session.sectors(), first + done, first + done + n - 1); !r) {
-      why = subst(_("reading it failed: %s"), {r.why});
+      why = subst(_("reading it failed: %s"), {told(r.why)});
       break;
     }
     const std::size_t bytes = std::min<std::uint64_t>(std::uint64_t{n} * kSector, f.size - std::uint64_t{done} * kSector);

@@ -44,7 +44,7 @@ int judged_by_link(const vem::cli::Cli& cli, int rc, int interrupt) {
     cli.fail(_("interrupted: stopped between two requests to the recorder"));
     return vem::cli::interrupted_exit_code(interrupt);
   }
-  const std::string& why = cli.session.link().failure();
+  const vem::Reason& why = cli.session.link().failure();
   if (why.empty()) return rc;
   const std::string told_why = vem::cli::told(why);
   if (cli.said.find(told_why) == std::string::npos) cli.fail(subst(_("the link failed: %s"), {told_why}));
@@ -69,7 +69,7 @@ int run(int argc, char** argv) {
   ui.abort_on(interrupt);  // a copy stops at its next chunk; the link stops whatever else runs
   const bool unopened = command->needs_recorder && session.state().link.Link_ok == 0;
   if (unopened) {
-    const std::string why = session.driver().last_error();
+    const vem::Reason why = session.driver().last_error();
     std::cerr << "vemctl: "
               << (why.empty() ? subst(_("cannot open %s"), {spec})
                               : subst(_("cannot open %s: %s"), {spec, vem::cli::told(why)}))

@@ -54,14 +54,14 @@ int CardReader::fail(const std::string& where) {
   Link& link = session_.link();
   if (link.lost()) {
     broken_ = true;
-    log_.line(where + ": " + link.failure() + "; every call now fails with EIO until the folder is unmounted");
+    log_.line(where + ": " + link.failure().text() + "; every call now fails with EIO until the folder is unmounted");
   } else if (session_.state().sec.Sec_error) {
     broken_ = true;
     log_.line(where +
               ": the drive answered not ready (the card may have changed); every call now fails with EIO, "
               "unmount the folder and mount it again");
   } else {
-    log_.line(where + ": " + session_.sectors().failure());
+    log_.line(where + ": " + session_.sectors().failure().text());
     // What a garbled exchange left queued must not be taken for the next call's reply.
     link.status_query();
     if (session_.state().link.Rx_bytes != 0) link.Drain_queue();

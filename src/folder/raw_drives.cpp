@@ -13,7 +13,7 @@ bool read_table(Session& session, ServerLog& log, const std::string& drive, Byte
   const SectorResult r = session.sectors().Read_n_sec();
   st.sec.Sec_error = 0;  // a table that did not read leaves the drive itself readable
   if (!r) {
-    log.line("the partition table of the " + drive + " did not read (" + r.why + "); its partitions are not served");
+    log.line("the partition table of the " + drive + " did not read (" + r.why.text() + "); its partitions are not served");
     return false;
   }
   std::copy_n(st.Sec_buf.begin(), mbr.size(), mbr.begin());

@@ -123,7 +123,7 @@ int RawSectors::failed(const RawFile& file, const char* what, std::uint32_t firs
   Link& link = session_.link();
   State& st = session_.state();
   const std::string where = file.name + ": sectors " + std::to_string(first) + ".." + std::to_string(last) + " of the " +
-                            (file.disk ? "disk " : "card ") + what + ": " + r.why;
+                            (file.disk ? "disk " : "card ") + what + ": " + r.why.text();
   if (link.lost()) {
     broken_ = true;
     log_.line(where + "; every call now fails with EIO until the folder is unmounted");

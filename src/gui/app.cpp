@@ -42,7 +42,7 @@ std::string link_gone_reason(Session& s) {
   const State& st = s.state();
   const bool gone = st.link.Link_ok == 0 || s.link().lost() || (st.link.Link_error != 0 && st.sec.Sec_error == 0);
   if (!gone) return {};
-  return s.link().failure().empty() ? "the recorder does not answer" : s.link().failure();
+  return s.link().failure().empty() ? "the recorder does not answer" : s.link().failure().text();
 }
 
 std::string delete_handler() { return handler_name(ctl::Button10, Event::click); }
@@ -89,7 +89,7 @@ App::App(DriverFactory make_driver)
                  session_ = &s;
                  // Read on the worker, which owns the Session and its driver.
                  const bool opened = s.state().link.Link_ok != 0;
-                 const QString why = opened ? QString() : QString::fromStdString(s.driver().last_error());
+                 const QString why = opened ? QString() : QString::fromStdString(s.driver().last_error().text());
                  post([this, &s, opened, why] {
                    on_ready(s);
                    if (!opened) emit recorder_missing(why);
@@ -161,7 +161,7 @@ App::~App() {
 void App::tell_failed_ident(Session& s) {
   if (s.ident().report().ok) return;
   if (s.state().link.Link_ok == 0) {
-    const QString why = QString::fromStdString(s.link().failure());
+    const QString why = QString::fromStdString(s.link().failure().text());
     post([this, why] { emit recorder_missing(why); });
   } else {
     ui_.show_text(link_lost_text(link_gone_reason(s)));

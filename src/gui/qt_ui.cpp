@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "gui/gui_call.h"
-#include "link/sector_transfers.h"
+#include "model/reason.h"
 #include "gui/size_dialog_window.h"
 #include "gui/start_messages.h"
 #include "gui/text.h"
@@ -57,7 +57,7 @@ QtUi::QtUi(GuiCall& gui, QWidget* owner, SizeDialogWindow& size_dialog, Hooks ho
 void QtUi::message(std::string_view text) {
   // The core says "the drive changed" for every failed sector transfer; where the link itself is
   // gone, reading the drive again cannot help, and the person is told what can.
-  const std::string gone = text == kDriveChangedText && hooks_.link_gone ? hooks_.link_gone() : std::string();
+  const std::string gone = text == Reason(Why::drive_changed).text() && hooks_.link_gone ? hooks_.link_gone() : std::string();
   show_text(gone.empty() ? qshown(text, true) : link_lost_text(gone));
 }
 

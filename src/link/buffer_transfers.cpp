@@ -3,13 +3,9 @@
 #include <string>
 
 #include "base/cp1250.h"
-#include "model/form_model.h"
-#include "model/handlers.h"
 #include "model/outcome.h"
 #include "model/state.h"
-#include "model/ui.h"
 #include "link/link.h"
-#include "model/controls.h"
 
 namespace vem {
 namespace {
@@ -19,20 +15,17 @@ constexpr std::uint32_t kPollLimit = 32767;
 constexpr int kTimedPeriodMs = 20000;  // Timer1's period from the first RD BUF/USB on
 }  // namespace
 
-BufferTransfers::BufferTransfers(Env env, Link& link) : env_(env), link_(link) {}
+BufferTransfers::BufferTransfers(Core core, Link& link) : core_(core), link_(link) {}
 
-void BufferTransfers::register_handlers(HandlerTable& table) {
-  table.add(ctl::Button6Click, [this] { Button6Click(); });
-  table.add(ctl::Button7Click, [this] { Button7Click(); });
-  table.add(ctl::Button12Click, [this] { Button12Click(); });
-  table.add(ctl::Button13Click, [this] { Button13Click(); });
-}
+void BufferTransfers::say(std::string_view text) { link_.progress().step(text); }
 
-void BufferTransfers::say(const char* text) { env_.form.set_text(ctl::Label1, text); }
+void BufferTransfers::show() { link_.progress().show(); }
+
+void BufferTransfers::tally(std::string_view text) { link_.progress().tally(text); }
 
 // Request phase: clears Link_error, sends the packet, shows the outcome.
 bool BufferTransfers::send_request(const Packet& packet) {
-  env_.st.link.Link_error = 0;
+  core_.st.link.Link_error = 0;
   if (!link_.Send_packet(packet)) {
     say("Write Error");
     return false;
@@ -43,38 +36,38 @@ bool BufferTransfers::send_request(const Packet& packet) {
 
 void BufferTransfers::send_read_ack() {
   say("ACK RD");
-  env_.ui.repaint();
-  env_.st.link.Link_error = 0;
+  show();
+  core_.st.link.Link_error = 0;
   say(link_.Send_packet(Ack_rd) ? "Read OK" : "Read Error");
 }
 
 void BufferTransfers::await_write_ack() {
   say("ACK WR");
-  env_.ui.repaint();
-  env_.st.link.Link_error = 0;
+  show();
+  core_.st.link.Link_error = 0;
   if (link_.Check_reply(Ack_wr, ReplyMode::blocking) == Reply::match) {
     say("Write OK");
   } else {
     say("Write Error");
-    env_.st.link.Link_error = 1;
+    core_.st.link.Link_error = 1;
   }
 }
 
 void BufferTransfers::judge(std::uint32_t asked, std::uint32_t done) {
-  Outcome& o = env_.outcome;
+  Outcome& o = core_.outcome;
   o.asked = asked;
   o.done = done;
-  if (env_.st.link.Link_error) o.fail(link_.failure());
-  else if (done < asked) o.fail("the wait ended (Timer1) before all bytes came");
+  if (core_.st.link.Link_error) o.fail(link_.failure());
+  else if (done < asked) o.fail(Reason(Why::wait_ended));
 }
 
 void BufferTransfers::Read_Buf(std::uint32_t n) {
-  State& st = env_.st;
+  State& st = core_.st;
   say("REQ_RD");
-  env_.ui.repaint();
+  show();
   if (!send_request(Pkt_buf_rd(static_cast<std::uint8_t>(n)))) return;
   say("Reading");
-  env_.ui.repaint();
+  show();
   st.link.Link_error = 0;
   link_.Collect_bytes(st.Ram_buf, n * kSector, kBlockThreshold, kPollLimit, false);
   if (st.link.Link_error) return;
@@ -82,43 +75,43 @@ void BufferTransfers::Read_Buf(std::uint32_t n) {
 }
 
 void BufferTransfers::Write_Buf(std::uint32_t n) {
-  State& st = env_.st;
+  State& st = core_.st;
   say("REQ_WR");
-  env_.ui.repaint();
+  show();
   if (!send_request(Pkt_buf_wr(static_cast<std::uint8_t>(n)))) return;
   say("Writing");
-  env_.ui.repaint();
+  show();
   st.link.Link_error = 0;
   std::uint32_t first_put = 0;
   const bool sent = link_.Send_block(st.Ram_buf.data(), n * kSector, true, first_put);
-  env_.form.set_text(ctl::Label1, std::to_string(first_put) + w1250(" B wysłano"));
+  say(std::to_string(first_put) + w1250(" B wysłano"));
   if (!sent) return;
   await_write_ack();
 }
 
 std::uint32_t BufferTransfers::Read_RAM() {
-  State& st = env_.st;
+  State& st = core_.st;
   say("REQ_RD");
-  env_.form.set_text(ctl::Label11, "...");
-  env_.ui.repaint();
+  tally("...");
+  show();
   if (!send_request(Pkt_ram_rd)) return 0;
   say("Reading");
-  env_.ui.repaint();
+  show();
   st.link.Link_error = 0;
   const std::uint32_t got = link_.Collect_bytes(st.Ram_buf, kRamBytes, kRamThreshold, kPollLimit, false);
-  env_.form.set_text(ctl::Label11, std::to_string(got) + " B obebrano");
+  tally(std::to_string(got) + " B obebrano");
   if (st.link.Link_error) return got;
   send_read_ack();
   return got;
 }
 
 std::uint32_t BufferTransfers::Write_RAM() {
-  State& st = env_.st;
+  State& st = core_.st;
   say("REQ_WR");
-  env_.ui.repaint();
+  show();
   if (!send_request(Pkt_ram_wr)) return 0;
   say("Writing");
-  env_.ui.repaint();
+  show();
   st.link.Link_error = 0;
   std::uint32_t first_put = 0;
   if (!link_.Send_block(st.Ram_buf.data(), kRamBytes, false, first_put)) {
@@ -130,59 +123,59 @@ std::uint32_t BufferTransfers::Write_RAM() {
   return first_put;
 }
 
-void BufferTransfers::Button6Click() {
-  State& st = env_.st;
+void BufferTransfers::read_buffer_timed() {
+  State& st = core_.st;
   say("REQ_RD");
-  env_.form.set_text(ctl::Label11, "...");
-  env_.ui.repaint();
+  tally("...");
+  show();
   if (!send_request(Pkt_buf_rd(kChunkSectors))) return judge(kChunkBytes, 0);
   say("Reading");
-  env_.ui.repaint();
+  show();
   st.link.Wait_on = 1;
-  env_.form.set_timer_period(kTimedPeriodMs);
+  link_.progress().timed_wait(kTimedPeriodMs);
   st.link.Link_error = 0;
   const std::uint32_t got = link_.Collect_bytes(st.Ram_buf, kChunkBytes, kRamThreshold, kPollLimit, true);
   st.link.Wait_on = 0;
-  env_.form.set_text(ctl::Label11, std::to_string(got) + " B obebrano");
+  tally(std::to_string(got) + " B obebrano");
   if (!st.link.Link_error) send_read_ack();
   judge(kChunkBytes, got);
 }
 
-void BufferTransfers::Button7Click() {
-  State& st = env_.st;
+void BufferTransfers::write_buffer() {
+  State& st = core_.st;
   say("REQ_WR");
-  env_.ui.repaint();
-  env_.form.set_text(ctl::Label11, "...");
+  show();
+  tally("...");
   if (!send_request(Pkt_buf_wr(kChunkSectors))) return judge(kChunkBytes, 0);
   say("Writing");
-  env_.ui.repaint();
+  show();
   st.link.Link_error = 0;
   std::uint32_t first_put = 0;
   const bool sent = link_.Send_block(st.Ram_buf.data(), kChunkBytes, false, first_put);
   say(sent ? "Write OK" : "Write Error");
-  env_.form.set_text(ctl::Label11, std::to_string(st.link.Wr_bytes) + " B wyslano");
+  tally(std::to_string(first_put) + " B wyslano");
   if (sent) await_write_ack();
   judge(kChunkBytes, first_put);
 }
 
-void BufferTransfers::Button12Click() {
-  env_.st.link.Link_error = 0;
+void BufferTransfers::read_ram() {
+  core_.st.link.Link_error = 0;
   const std::uint32_t got = Read_RAM();
-  if (env_.st.link.Link_error) say("Byly bledy");
+  if (core_.st.link.Link_error) say("Byly bledy");
   else say("Read OK");
   judge(kRamBytes, got);
 }
 
-void BufferTransfers::Button13Click() {
-  env_.st.link.Link_error = 0;
-  env_.form.set_text(ctl::Label11, "...");
+void BufferTransfers::write_ram() {
+  core_.st.link.Link_error = 0;
+  tally("...");
   const std::uint32_t put = Write_RAM();
   judge(kRamBytes, put);
-  if (env_.st.link.Link_error) {
+  if (core_.st.link.Link_error) {
     say("Byly bledy");
   } else {
     say("Write OK");
-    env_.form.set_text(ctl::Label11, w1250("131072 B wysłano"));
+    tally(w1250("131072 B wysłano"));
   }
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/reason.h"
+
 namespace vem {
 
 namespace status {
@@ -57,8 +59,8 @@ class Driver {
   // program ended mid-exchange can leave it waiting for the rest.
   virtual bool outlives_program() const { return false; }
 
-  // Why the last failed call failed, in the driver's words (may be empty).
-  virtual std::string last_error() const { return {}; }
+  // Why the last failed call failed (may be empty).
+  virtual Reason last_error() const { return {}; }
 };
 
 }  // namespace vem

@@ -5,24 +5,25 @@
 #include <cmath>
 #include <cstring>
 
-#include "model/form_model.h"
 #include "model/state.h"
-#include "model/ui.h"
-#include "model/controls.h"
 
 namespace vem {
 
-Link::Link(Env env, Driver& driver) : env_(env), driver_(driver) {}
+LinkProgress& LinkProgress::none() {
+  static LinkProgress nobody;
+  return nobody;
+}
 
-void Link::open() { record(driver_.open()); }
+Link::Link(Core core, Driver& driver) : core_(core), driver_(driver) {}
 
-void Link::close() { env_.st.link.Ft_status = driver_.close(); }
+std::uint32_t Link::open() { return record(driver_.open()); }
+
+void Link::close() { driver_.close(); }
 
 bool Link::reconnect() {
-  LinkState& l = env_.st.link;
+  LinkState& l = core_.st.link;
   close();
-  open();
-  l.Link_ok = l.Ft_status == status::ok ? 1 : 0;
+  l.Link_ok = open() == status::ok ? 1 : 0;
   if (!l.Link_ok) return false;
   lost_ = false;
   status_query();
@@ -32,52 +33,49 @@ bool Link::reconnect() {
 }
 
 std::uint32_t Link::record(std::uint32_t st) {
-  env_.st.link.Ft_status = st;
   if (st == status::ok) return st;
   failure_ = driver_.last_error();
-  if (failure_.empty()) failure_ = "driver status " + std::to_string(st);
+  if (failure_.empty()) failure_ = Reason(Why::driver_status, {number(st)});
   if (st == status::disconnected) {
     lost_ = true;
-    env_.form.set_text(ctl::Label5, failure_);
+    progress_->note(failure_.text());
   }
   return st;
 }
 
 void Link::status_query() {
-  LinkState& l = env_.st.link;
-  QueueStatus q{l.Rx_bytes, l.Tx_bytes, l.Event_st};
+  LinkState& l = core_.st.link;
+  QueueStatus q{l.Rx_bytes, 0, 0};
   record(driver_.get_status(q));
   l.Rx_bytes = q.rx;
-  l.Tx_bytes = q.tx;
-  l.Event_st = q.event;
 }
 
 bool Link::Send_packet(const Packet& packet) {
-  LinkState& l = env_.st.link;
+  LinkState& l = core_.st.link;
   // Only a new exchange is held back: the acknowledgement ends the read under way.
   if (stop_flag_ && stop_flag_->load() != 0 && packet != Ack_rd) {
     l.Link_error = 1;
-    failure_ = "interrupted";
+    failure_ = Reason(Why::link_interrupted);
     return false;
   }
-  record(driver_.write(packet.data(), packet.size(), l.Wr_bytes));
-  if (l.Ft_status != status::ok) l.Link_error = 1;
-  return l.Ft_status == status::ok;
+  std::uint32_t put = 0;
+  if (record(driver_.write(packet.data(), packet.size(), put)) == status::ok) return true;
+  l.Link_error = 1;
+  return false;
 }
 
 bool Link::Send_block(const std::uint8_t* src, std::uint32_t count, bool resend, std::uint32_t& first_put) {
-  LinkState& l = env_.st.link;
-  record(driver_.write(src, count, l.Wr_bytes));
-  first_put = l.Wr_bytes;
-  if (l.Ft_status != status::ok) {
+  LinkState& l = core_.st.link;
+  first_put = 0;
+  if (record(driver_.write(src, count, first_put)) != status::ok) {
     l.Link_error = 1;
     return false;
   }
-  if (resend && l.Wr_bytes < count) {
-    const std::uint32_t rest = count - l.Wr_bytes;  // a block is at most 131072, Usb_buf holds it
-    std::memcpy(env_.st.Usb_buf.data(), src + l.Wr_bytes, rest);
-    record(driver_.write(env_.st.Usb_buf.data(), rest, l.Wr_bytes));
-    if (l.Ft_status != status::ok) {
+  if (resend && first_put < count) {
+    const std::uint32_t rest = count - first_put;  // a block is at most 131072, Usb_buf holds it
+    std::memcpy(core_.st.Usb_buf.data(), src + first_put, rest);
+    std::uint32_t put = 0;
+    if (record(driver_.write(core_.st.Usb_buf.data(), rest, put)) != status::ok) {
       l.Link_error = 1;
       return false;
     }
@@ -85,26 +83,24 @@ bool Link::Send_block(const std::uint8_t* src, std::uint32_t count, bool resend,
   return true;
 }
 
-std::uint32_t Link::driver_read(std::uint8_t* dst, std::uint32_t count) {
-  LinkState& l = env_.st.link;
-  record(driver_.read(dst, count, l.Rd_bytes));
-  l.Rd_bytes = std::min(l.Rd_bytes, count);
-  return l.Ft_status;
+std::uint32_t Link::driver_read(std::uint8_t* dst, std::uint32_t count, std::uint32_t& got) {
+  got = 0;
+  const std::uint32_t st = record(driver_.read(dst, count, got));
+  got = std::min(got, count);
+  return st;
 }
 
-void Link::note_timeout(const char* what) {
-  failure_ = std::string(what) + " (TIMEOUT)";
-  env_.form.set_text(ctl::Label5, "TIMEOUT");
+void Link::note_timeout(Why why) {
+  failure_ = Reason(why);
+  progress_->note("TIMEOUT");
 }
 
 bool Link::await_queued(std::uint32_t want, std::uint64_t max_queries, std::uint64_t& made) {
-  LinkState& l = env_.st.link;
-  QueueStatus q{l.Rx_bytes, l.Tx_bytes, l.Event_st};
+  LinkState& l = core_.st.link;
+  QueueStatus q{l.Rx_bytes, 0, 0};
   std::uint32_t queried = status::ok;
   made = driver_.await_status(want, max_queries, q, queried);
   l.Rx_bytes = q.rx;
-  l.Tx_bytes = q.tx;
-  l.Event_st = q.event;
   return record(queried) == status::ok;
 }
 
@@ -117,7 +113,7 @@ std::uint64_t Link::silence_left(std::uint64_t silent, std::chrono::steady_clock
 
 std::uint32_t Link::Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t count, std::uint32_t threshold,
                                   std::uint32_t poll_limit, bool pumped) {
-  State& st = env_.st;
+  State& st = core_.st;
   LinkState& l = st.link;
   count = static_cast<std::uint32_t>(std::min<std::size_t>(count, dst.size()));
   std::uint32_t total = 0;
@@ -135,7 +131,7 @@ std::uint32_t Link::Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t cou
       break;
     }
     if (pumped) {
-      env_.ui.process_messages();
+      progress_->pump();
       if (l.Wait_on == 0) break;  // Timer1 ended the collection: not a failure
     }
     if (l.Rx_bytes == 0) {
@@ -152,7 +148,7 @@ std::uint32_t Link::Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t cou
       if (l.Rx_bytes == 0 &&
           (silent >= kSilenceQueries || std::chrono::steady_clock::now() - last_data >= kSilenceTime)) {
         l.Link_error = 1;
-        note_timeout("no answer from the recorder for 30 s");
+        note_timeout(Why::no_answer);
       }
       continue;  // bytes that ended the silence are taken by a pass of their own
     }
@@ -160,11 +156,12 @@ std::uint32_t Link::Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t cou
     last_data = std::chrono::steady_clock::now();
     // Usb_buf takes one read at most; a larger queue is read over several passes.
     const auto want = static_cast<std::uint32_t>(std::min<std::size_t>(l.Rx_bytes, st.Usb_buf.size()));
-    if (driver_read(st.Usb_buf.data(), want) != status::ok) {
+    std::uint32_t got = 0;
+    if (driver_read(st.Usb_buf.data(), want, got) != status::ok) {
       l.Link_error = 1;
       break;
     }
-    const std::uint32_t take = std::min(l.Rd_bytes, count - total);  // bytes past the count are dropped
+    const std::uint32_t take = std::min(got, count - total);  // bytes past the count are dropped
     std::memcpy(dst.data() + total, st.Usb_buf.data(), take);
     total += take;
   }
@@ -172,14 +169,15 @@ std::uint32_t Link::Collect_bytes(std::span<std::uint8_t> dst, std::uint32_t cou
 }
 
 bool Link::read_reply() {
-  if (driver_read(env_.st.Reply_buf.data(), 8) != status::ok) return false;
-  if (env_.st.link.Rd_bytes == 8) return true;
-  failure_ = "the reply was cut short";
+  std::uint32_t got = 0;
+  if (driver_read(core_.st.Reply_buf.data(), 8, got) != status::ok) return false;
+  if (got == 8) return true;
+  failure_ = Reason(Why::reply_cut_short);
   return false;
 }
 
 Reply Link::Check_reply(const Packet& expected, ReplyMode mode, const std::function<void()>& on_arrival) {
-  State& st = env_.st;
+  State& st = core_.st;
   LinkState& l = st.link;
   auto compare = [&] {
     return std::equal(expected.begin(), expected.end(), st.Reply_buf.begin()) ? Reply::match : Reply::mismatch;
@@ -192,7 +190,7 @@ Reply Link::Check_reply(const Packet& expected, ReplyMode mode, const std::funct
     const Reply r = compare();
     if (r != Reply::match) {
       l.Link_error = 1;
-      failure_ = "wrong reply from the recorder";
+      failure_ = Reason(Why::wrong_reply);
     }
     return r;
   }
@@ -200,7 +198,7 @@ Reply Link::Check_reply(const Packet& expected, ReplyMode mode, const std::funct
   std::uint64_t made = 0;
   if (!await_queued(8, kReplyPollLimit, made)) return Reply::none;
   if (l.Rx_bytes == 0) {
-    note_timeout("no reply to the sector request within 30 s");
+    note_timeout(Why::no_sector_reply);
     return Reply::none;
   }
   if (on_arrival) on_arrival();
@@ -210,14 +208,17 @@ Reply Link::Check_reply(const Packet& expected, ReplyMode mode, const std::funct
   return compare();
 }
 
-void Link::Drain_queue() {
-  State& st = env_.st;
+bool Link::Drain_queue() {
+  State& st = core_.st;
   std::uint32_t left = st.link.Rx_bytes;
   while (left > 0) {
     const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(left, st.Usb_buf.size()));
-    if (driver_read(st.Usb_buf.data(), n) != status::ok || st.link.Rd_bytes == 0) return;
-    left -= st.link.Rd_bytes;
+    std::uint32_t got = 0;
+    if (driver_read(st.Usb_buf.data(), n, got) != status::ok) return false;
+    if (got == 0) return true;
+    left -= got;
   }
+  return true;
 }
 
 }  // namespace vem

@@ -20,8 +20,6 @@
 #include <vector>
 
 #include "link/link.h"
-#include "model/controls.h"
-#include "model/form_model.h"
 #include "model/state.h"
 
 namespace vem {
@@ -38,7 +36,7 @@ std::uint64_t queries_for_ms(int ms) { return static_cast<std::uint64_t>(ms * 1e
 }  // namespace
 
 bool Link::settle() {
-  LinkState& l = env_.st.link;
+  LinkState& l = core_.st.link;
   const auto end = std::chrono::steady_clock::now() + kSettleLimit;
   while (std::chrono::steady_clock::now() < end) {
     QueueStatus q;
@@ -47,14 +45,13 @@ bool Link::settle() {
     l.Rx_bytes = q.rx;
     if (record(st) != status::ok) return false;
     if (q.rx == 0) return true;
-    Drain_queue();
-    if (l.Ft_status != status::ok) return false;
+    if (!Drain_queue()) return false;
   }
   return false;
 }
 
 bool Link::probe() {
-  LinkState& l = env_.st.link;
+  LinkState& l = core_.st.link;
   if (!Send_packet(Pkt_ident_pcc)) return false;
   QueueStatus q;
   std::uint32_t st = status::ok;
@@ -72,7 +69,7 @@ bool Link::send_filler(std::uint32_t count) {
 }
 
 Revival Link::revive() {
-  LinkState& l = env_.st.link;
+  LinkState& l = core_.st.link;
   revival_ = Revival::ready;
   if (!driver_.outlives_program()) return revival_;
   const std::uint8_t link_error = l.Link_error;
@@ -87,11 +84,11 @@ Revival Link::revive() {
     return Revival::silent;
   }();
   l.Link_error = link_error;
-  failure_.clear();  // the tries that went unanswered are no failure of anything asked
+  failure_ = {};  // the tries that went unanswered are no failure of anything asked
   if (revival_ == Revival::brought_back)
-    env_.form.set_text(ctl::Label5, "the recorder was left mid-transfer; it is ready again");
+    progress_->note("the recorder was left mid-transfer; it is ready again");
   else if (revival_ == Revival::silent)
-    env_.form.set_text(ctl::Label5, "the recorder does not answer");
+    progress_->note("the recorder does not answer");
   return revival_;
 }
 

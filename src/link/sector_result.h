@@ -1,11 +1,12 @@
 #pragma once
-// How one sector transfer ended, with the reason in words: the link's own, or the volume's. The
+// How one sector transfer ended, with its reason: the link's own, or the volume's. The
 // latches (Sec_error, Link_error, Fs_error) are set exactly as before; this tells the caller what
 // its own call did, so that it need not compare latches before and after.
 
 #include <cstdint>
-#include <string>
 #include <utility>
+
+#include "model/reason.h"
 
 namespace vem {
 
@@ -19,14 +20,14 @@ struct SectorResult {
   };
   End end = End::done;
   std::uint32_t sectors = 0;  // sectors the recorder confirmed before it stopped
-  std::string why;            // empty while done
+  Reason why;                 // empty while done
 
   bool ok() const { return end == End::done; }
   explicit operator bool() const { return ok(); }
   // The drive took nothing for sure (refused or not ready), as opposed to a link failure.
   bool nothing_written() const { return end == End::refused || end == End::not_ready; }
 
-  static SectorResult failed(End end, std::string why, std::uint32_t sectors = 0) {
+  static SectorResult failed(End end, Reason why, std::uint32_t sectors = 0) {
     return {end, sectors, std::move(why)};
   }
 };

@@ -5,21 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "model/form_model.h"
 #include "model/state.h"
-#include "model/ui.h"
 #include "link/buffer_transfers.h"
 #include "link/link.h"
-#include "model/controls.h"
 
 namespace vem {
 namespace {
-
-std::string hex2(std::uint8_t b) {
-  char s[3];
-  std::snprintf(s, sizeof s, "%02X", b);
-  return s;
-}
 
 std::string hex8(std::uint64_t v) {
   char s[24];
@@ -27,57 +18,46 @@ std::string hex8(std::uint64_t v) {
   return s;
 }
 
-std::string progress(std::uint32_t done, std::uint32_t total) {
+std::string fraction(std::uint32_t done, std::uint32_t total) {
   return std::to_string(done) + "/" + std::to_string(total);
 }
 
 }  // namespace
 
-SectorTransfers::SectorTransfers(Env env, Link& link, BufferTransfers& buffers)
-    : env_(env), link_(link), buffers_(buffers) {}
-
-void SectorTransfers::show_request(const Packet& packet) {
-  env_.form.set_text(ctl::Label6, hex2(packet[3]));
-  env_.form.set_text(ctl::Label7, hex2(packet[4]));
-  env_.form.set_text(ctl::Label8, hex2(packet[5]));
-  env_.form.set_text(ctl::Label22, hex2(packet[6]));
+SectorProgress& SectorProgress::none() {
+  static SectorProgress nobody;
+  return nobody;
 }
 
-// ProgressBar1 steps once per request: scaled to the requests of one transfer, it is full when
-// the last one is sent, however long the range.
-void SectorTransfers::scale_progress(std::uint32_t sectors) {
-  env_.form.set_position(ctl::ProgressBar1, 0);
-  env_.form.set_max(ctl::ProgressBar1, static_cast<int>(std::max<std::uint32_t>(requests_for(sectors), 1)));
-}
+SectorTransfers::SectorTransfers(Core core, Link& link, BufferTransfers& buffers)
+    : core_(core), link_(link), buffers_(buffers) {}
 
 SectorResult SectorTransfers::request(char op, std::uint32_t count, std::uint32_t lba, const char* arrival_text,
                                       bool set_sec_error) {
   using End = SectorResult::End;
-  State& st = env_.st;
+  State& st = core_.st;
   if (std::uint64_t{lba} + count > kLbaLimit) {
     st.link.Link_error = 1;
-    env_.form.set_text(ctl::Label5, "LBA28 !");
-    link_.set_failure("sector " + hex8(lba + count - 1) + " lies beyond what a request can address (0FFFFFFF)");
+    progress_->note("LBA28 !");
+    link_.set_failure(Reason(Why::beyond_lba28, {w(hex8(lba + count - 1))}));
     return SectorResult::failed(End::link_failed, link_.failure());
   }
   const Packet packet = Pkt_sec(op, static_cast<std::uint8_t>(count), lba, st.sec.Act_drive != 0);
-  show_request(packet);
-  env_.form.step_it(ctl::ProgressBar1);
-  env_.ui.repaint();
+  progress_->request(packet);
   st.link.Link_error = 1;
   if (!link_.Send_packet(packet)) return SectorResult::failed(End::link_failed, link_.failure());
   const Reply reply =
-      link_.Check_reply(Rep_sec_ok, ReplyMode::polled, [&] { env_.form.set_text(ctl::Label1, arrival_text); });
+      link_.Check_reply(Rep_sec_ok, ReplyMode::polled, [&] { progress_->step(arrival_text); });
   if (reply == Reply::none) return SectorResult::failed(End::link_failed, link_.failure());
   if (reply == Reply::mismatch) {
     if (std::memcmp(st.Reply_buf.data(), Rep_not_rdy.data(), 8) == 0) {
-      env_.form.set_text(ctl::Label5, "NOT_RDY");
-      link_.set_failure("the drive was not ready (NOT_RDY)");
+      progress_->note("NOT_RDY");
+      link_.set_failure(Reason(Why::drive_not_ready));
       if (set_sec_error) st.sec.Sec_error = 1;
       return SectorResult::failed(End::not_ready, link_.failure());
     }
-    env_.form.set_text(ctl::Label5, "NOT_ACK");
-    link_.set_failure("the recorder gave a wrong reply (NOT_ACK)");
+    progress_->note("NOT_ACK");
+    link_.set_failure(Reason(Why::not_acknowledged));
     st.link.Link_error = 1;  // so that callers can tell it from a complete transfer
     return SectorResult::failed(End::link_failed, link_.failure());
   }
@@ -85,67 +65,64 @@ SectorResult SectorTransfers::request(char op, std::uint32_t count, std::uint32_
 }
 
 SectorResult SectorTransfers::Read_n_sec() {
-  State& st = env_.st;
+  State& st = core_.st;
   SectorResult result;
-  FormModel& form = env_.form;
-  form.set_text(ctl::Label1, "Read n SEC");
+  SectorProgress& shown = *progress_;
+  shown.step("Read n SEC");
   const std::uint32_t first = st.sec.First_sec, last = st.sec.Last_sec;
   if (last >= first) {
-    form.set_text(ctl::Label1, "RD_SEC_START");
+    shown.step("RD_SEC_START");
     const std::uint32_t total = last - first + 1;
     if (total <= kMaxTransferSectors) {
-      scale_progress(total);
+      shown.begin(requests_for(total));
       const ChunkPlan plan(total);
       std::uint32_t chunk = std::min<std::uint32_t>(total, kChunkSectors), done = chunk;
       std::size_t position = 0;
       for (std::uint64_t lba = first; lba <= last; lba += kChunkSectors) {
-        form.set_text(ctl::Label5, progress(done, total));
+        shown.note(fraction(done, total));
         if (SectorResult r = request('r', chunk, static_cast<std::uint32_t>(lba), "RD_SEC_Request", true); !r) {
           r.sectors = result.sectors;
           result = std::move(r);
           break;
         }
-        form.set_text(ctl::Label1, "RD_SEC_REQ_OK");
+        shown.step("RD_SEC_REQ_OK");
         buffers_.Read_Buf(chunk);
         if (st.link.Link_error) {
           result = SectorResult::failed(SectorResult::End::link_failed, link_.failure(), result.sectors);
           break;
         }
-        form.set_text(ctl::Label1, "RD_SEC_RD_Buf");
+        shown.step("RD_SEC_RD_Buf");
         std::memcpy(st.Sec_buf.data() + position, st.Ram_buf.data(), chunk * kSector);
         position += chunk * kSector;
         result.sectors = static_cast<std::uint32_t>(position / kSector);
         if (on_chunk_read && !on_chunk_read(result.sectors) && lba + kChunkSectors <= last) {
-          result = SectorResult::failed(SectorResult::End::stopped, "stopped by the reader", result.sectors);
+          result = SectorResult::failed(SectorResult::End::stopped, Reason(Why::stopped_by_reader), result.sectors);
           break;
         }
         plan.advance(chunk, done);
       }
     }
   }
-  form.set_text(ctl::Label1, "Read SEC END");
+  shown.step("Read SEC END");
   return result;
 }
 
 SectorResult SectorTransfers::Write_n_sec() {
-  State& st = env_.st;
-  FormModel& form = env_.form;
-  form.set_text(ctl::Label1, "Write n SEC");
+  State& st = core_.st;
+  SectorProgress& shown = *progress_;
+  shown.step("Write n SEC");
   const std::uint32_t first = st.sec.First_sec, last = st.sec.Last_sec;
   SectorResult result;
   if (last < first || last >= st.sec.Drive_secs) {
-    if (st.sec.Fs_error == 0) env_.ui.message("Proba zapisu nieistnijacego sektora !");
+    if (st.sec.Fs_error == 0) shown.message(Reason(Why::no_such_sector));
     st.sec.Fs_error = 1;
-    result = SectorResult::failed(SectorResult::End::refused, "sectors " + std::to_string(first) + ".." +
-                                                                  std::to_string(last) + " lie outside the drive");
+    result = SectorResult::failed(SectorResult::End::refused,
+                                  Reason(Why::outside_drive, {number(first), number(last)}));
   } else {
-    form.set_text(ctl::Label1, "WR_SEC_START");
+    shown.step("WR_SEC_START");
     const std::uint32_t total = last - first + 1;
     if (total <= kMaxTransferSectors) {
-      // The bar is left to a caller that counts on it (Write SEC); an empty or full one belongs
-      // to no transfer under way, and this one gets a scale of its own.
-      const ControlState bar = form.snapshot(ctl::ProgressBar1);
-      if (bar.position <= bar.min || bar.position >= bar.max) scale_progress(total);
+      shown.begin_write(requests_for(total));
       const ChunkPlan plan(total);
       std::uint32_t chunk = std::min<std::uint32_t>(total, kChunkSectors), done = chunk;
       std::size_t position = 0;
@@ -157,27 +134,27 @@ SectorResult SectorTransfers::Write_n_sec() {
           result = SectorResult::failed(SectorResult::End::link_failed, link_.failure(), result.sectors);
           break;
         }
-        form.set_text(ctl::Label1, "WR_SEC_RD_Buf");
-        form.set_text(ctl::Label5, progress(done, total));
+        shown.step("WR_SEC_RD_Buf");
+        shown.note(fraction(done, total));
         if (SectorResult r = request('w', chunk, static_cast<std::uint32_t>(lba), "WR_SEC_Request", true); !r) {
           r.sectors = result.sectors;
           result = std::move(r);
           break;
         }
-        form.set_text(ctl::Label1, "WR_SEC_REQ_OK");
+        shown.step("WR_SEC_REQ_OK");
         result.sectors += chunk;
         plan.advance(chunk, done);
       }
     }
   }
-  form.set_text(ctl::Label1, "Write SEC END");
+  shown.step("Write SEC END");
   return result;
 }
 
 // Writes the batch's first `count` sectors. The drive not ready keeps the whole batch held; any
 // other end takes them out of it, and what is left moves to the batch's front.
 SectorResult SectorTransfers::flush_batch(std::uint32_t count) {
-  State& st = env_.st;
+  State& st = core_.st;
   SectorState& s = st.sec;
   const std::uint32_t keep_first = s.First_sec, keep_last = s.Last_sec;
   s.First_sec = s.Batch_first;
@@ -203,7 +180,7 @@ SectorResult SectorTransfers::flush_batch(std::uint32_t count) {
 }
 
 SectorResult SectorTransfers::Write_n_sec_B(bool final) {
-  State& st = env_.st;
+  State& st = core_.st;
   SectorState& s = st.sec;
   // An empty or oversized range never enters the batch buffers: Write_n_sec refuses it itself.
   if (s.Last_sec < s.First_sec || s.Last_sec - s.First_sec >= kMaxTransferSectors) return Write_n_sec();
@@ -244,19 +221,19 @@ SectorResult SectorTransfers::Write_n_sec_B(bool final) {
 }
 
 SectorResult SectorTransfers::Flush_batch() {
-  SectorState& s = env_.st.sec;
+  SectorState& s = core_.st.sec;
   if (!s.Batch_open || s.Batch_count == 0) return {};
   return flush_batch(s.Batch_count);
 }
 
 void SectorTransfers::Drop_batch() {
-  env_.st.sec.Batch_open = 0;
-  env_.st.sec.Batch_count = 0;
+  core_.st.sec.Batch_open = 0;
+  core_.st.sec.Batch_count = 0;
   fill_ = 0;
 }
 
 void SectorTransfers::allow_fill(std::uint32_t sectors) {
-  const SectorState& s = env_.st.sec;
+  const SectorState& s = core_.st.sec;
   fill_ = s.Batch_open ? sectors : 0;
   fill_after_ = s.Batch_last;
 }
@@ -264,13 +241,13 @@ void SectorTransfers::allow_fill(std::uint32_t sectors) {
 // Only where the gap lies in what allow_fill gave, the batch's open chunk would carry it anyway,
 // and it is cheaper written than a request.
 bool SectorTransfers::fill_joins(std::uint32_t gap) const {
-  const SectorState& s = env_.st.sec;
+  const SectorState& s = core_.st.sec;
   return fill_ != 0 && fill_after_ == s.Batch_last && gap <= fill_ && gap <= kGapWorthReading &&
          s.Batch_count % kChunkSectors != 0 && s.Batch_count + gap + (s.Last_sec - s.First_sec + 1) <= kMaxTransferSectors;
 }
 
-const std::string& SectorTransfers::failure() const { return link_.failure(); }
+const Reason& SectorTransfers::failure() const { return link_.failure(); }
 
-void SectorTransfers::Error_1() { env_.ui.message(kDriveChangedText); }
+void SectorTransfers::Error_1() { progress_->message(Reason(Why::drive_changed)); }
 
 }  // namespace vem

@@ -1,15 +1,17 @@
 #pragma once
 // Sector ranges of up to 1024 sectors between a drive and Sec_buf, moved in chunks of 96
 // through the recorder's transfer buffer; batched writes for file copies; the drive-changed
-// message.
+// message. What they show as they go is told to a SectorProgress.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "link/link.h"
 #include "link/sector_result.h"
 #include "model/env.h"
+#include "model/reason.h"
 #include "model/state.h"
 #include "records/packets.h"
 
@@ -21,18 +23,34 @@ namespace vem {
 constexpr std::uint32_t kGapWorthReading = 15;
 
 class BufferTransfers;
-class Link;
-
-// Error_1's message: the drive answered that it is not ready (it was changed or taken out).
-inline constexpr std::string_view kDriveChangedText = "Byly zmiany na VEM-XXX - Odczytaj ponownie PCC/HDD !";
 
 // Sectors a request can address: its LBA has 28 bits, and a higher one would alias to a low
 // sector (bits 28..31 have no place in the packet).
 constexpr std::uint64_t kLbaLimit = std::uint64_t{1} << 28;
 
+// What a sector transfer shows while it runs, beside the link's steps and notes: the requests
+// it sends (ProgressBar1 and the address labels in the window) and the message boxes of its own.
+// The window's adapter shows it (app/link_buttons.cpp); by default nobody is told.
+class SectorProgress : public LinkProgress {
+ public:
+  // A transfer of this many requests starts: each request() is one step of it.
+  virtual void begin(std::uint32_t /*requests*/) {}
+  // The same for a write, which may be one piece of a longer write whose caller counts the
+  // requests itself (Write SEC): that count is kept.
+  virtual void begin_write(std::uint32_t /*requests*/) {}
+  // A request goes out (its LBA and drive in bytes 3..6).
+  virtual void request(const Packet& /*packet*/) {}
+  // A message box: a write outside the drive, the drive changed.
+  virtual void message(const Reason& /*why*/) {}
+  static SectorProgress& none();
+};
+
 class SectorTransfers {
  public:
-  SectorTransfers(Env env, Link& link, BufferTransfers& buffers);
+  SectorTransfers(Core core, Link& link, BufferTransfers& buffers);
+  // Who is told what the transfers show (nobody until then).
+  void set_progress(SectorProgress& progress) { progress_ = &progress; }
+  SectorProgress& progress() const { return *progress_; }
 
   // Reads: First_sec, Last_sec, Act_drive. Leaves: Sec_buf (sector First_sec + i at i * 512, up to
   // the chunk that failed), Ram_buf (the last chunk), Reply_buf; Sec_error = 1 on a not-ready reply
@@ -65,7 +83,7 @@ class SectorTransfers {
   // Reads and leaves nothing: shows the message.
   void Error_1();                    // "the drive changed, read it again"
   // Why the last transfer step failed (the link's words, or the reply that stopped it).
-  const std::string& failure() const;
+  const Reason& failure() const;
 
   // Told after each chunk Read_n_sec has brought into Sec_buf, with the sectors in so far, so that
   // a long read can show its progress while it runs; false ends the read there (End::stopped).
@@ -74,27 +92,25 @@ class SectorTransfers {
 
   // One sector request: sends it, shows its address bytes, waits for the polled reply and sorts
   // it out (NOT_RDY sets Sec_error; any other wrong reply sets Link_error). Done on Rep_sec_ok.
-  // Reads: Act_drive. Leaves: Reply_buf, the address bytes in Label6/7/8/22, ProgressBar1 one step
-  // on; Link_error = 0 on Rep_sec_ok and on the not-ready reply (which sets Sec_error when
+  // Reads: Act_drive. Leaves: Reply_buf (the request told to the progress first); Link_error = 0 on Rep_sec_ok and on the not-ready reply (which sets Sec_error when
   // set_sec_error), else 1.
-  // A request reaching kLbaLimit is not sent: Link_error, "LBA28 !" in Label5.
+  // A request reaching kLbaLimit is not sent: Link_error, "LBA28 !" noted.
   SectorResult request(char op, std::uint32_t count, std::uint32_t lba, const char* arrival_text, bool set_sec_error);
 
   // What the presses left, back to its start (Session::reset).
   void reset() { fill_ = fill_after_ = 0; }
 
  private:
-  void show_request(const Packet& packet);
-  void scale_progress(std::uint32_t sectors);
   SectorResult flush_batch(std::uint32_t count);
   bool fill_joins(std::uint32_t gap) const;
 
   std::uint32_t fill_ = 0;        // sectors allow_fill gave
   std::uint32_t fill_after_ = 0;  // behind this last sector of the batch
 
-  Env env_;
+  Core core_;
   Link& link_;
   BufferTransfers& buffers_;
+  SectorProgress* progress_ = &SectorProgress::none();
 };
 
 // The number of requests, one per chunk, that move a range of this many sectors.

@@ -6,14 +6,10 @@
 #include <cstring>
 
 #include "base/cp1250.h"
-#include "model/form_model.h"
-#include "model/handlers.h"
-#include "model/outcome.h"
-#include "model/state.h"
-#include "model/ui.h"
 #include "link/buffer_transfers.h"
 #include "link/sector_transfers.h"
-#include "model/controls.h"
+#include "model/outcome.h"
+#include "model/state.h"
 
 namespace vem {
 namespace {
@@ -37,136 +33,131 @@ std::string lba_text(std::uint32_t lba) {
   return s;
 }
 
-RawFiles::RawFiles(Env env, BufferTransfers& buffers, SectorTransfers& sectors)
-    : env_(env), buffers_(buffers), sectors_(sectors) {}
-
-void RawFiles::register_handlers(HandlerTable& table) {
-  table.add(ctl::Button8Click, [this] { Button8Click(); });
-  table.add(ctl::Button9Click, [this] { Button9Click(); });
-  table.add(ctl::Button19Click, [this] { Button19Click(); });
-  table.add(ctl::Button22Click, [this] { Button22Click(); });
+RawProgress& RawProgress::none() {
+  static RawProgress nobody;
+  return nobody;
 }
 
-std::optional<std::uint32_t> RawFiles::edit_lba(std::string_view edit) {
-  const std::string text = env_.form.text(edit);
-  auto lba = parse_hex_lba(text);
+RawFiles::RawFiles(Core core, BufferTransfers& buffers, SectorTransfers& sectors)
+    : core_(core), buffers_(buffers), sectors_(sectors) {}
+
+SectorProgress& RawFiles::shown() const { return sectors_.progress(); }
+
+std::optional<std::uint32_t> RawFiles::typed_lba(const TypedField& typed) {
+  auto lba = parse_hex_lba(typed.text);
   if (!lba) {
-    const std::string why = std::string(edit) + ": '" + text + "' is not a hexadecimal sector number";
-    env_.ui.message(why);
-    env_.outcome.fail(why);
+    const Reason why(Why::not_hex_sector, {w(typed.field), w(typed.text)});
+    shown().message(why);
+    core_.outcome.fail(why);
   }
   return lba;
 }
 
-bool RawFiles::open_in_file(std::string& why) {
-  State& st = env_.st;
+bool RawFiles::open_in_file(const std::vector<std::string>& paths, Reason& why) {
+  State& st = core_.st;
   st.pc.In_file.close();
-  auto paths = env_.ui.open_files({env_.form.text(ctl::OpenDialog1), true});
   if (paths.empty()) {
-    why = "no file was chosen";
+    why = Reason(Why::no_file_chosen);
     return false;
   }
   if (!st.pc.In_file.open(paths.front(), "rb")) {
-    why = "cannot open " + paths.front() + ": " + std::strerror(errno);
+    why = Reason(Why::cannot_open_pc, {pc(paths.front()), pc(std::strerror(errno))});
     return false;
   }
   st.pc.Open_name = paths.front();
-  env_.form.set_text(ctl::Label1, from_utf8(paths.front()));
+  shown().step(from_utf8(paths.front()));
   return true;
 }
 
-void RawFiles::Button8Click() {
-  State& st = env_.st;
-  Outcome& out = env_.outcome;
+void RawFiles::save_buffer(const std::optional<std::string>& path) {
+  State& st = core_.st;
+  Outcome& out = core_.outcome;
   out.asked = kRamBytes;
   // A cancelled dialog must not write into a file chosen by an earlier operation.
   st.pc.Out_file.close();
-  auto path = env_.ui.save_file({env_.form.text(ctl::SaveDialog1), {}});
   if (path && st.pc.Out_file.open(*path, "wb")) st.pc.Save_name = *path;
   if (!st.pc.Out_file.is_open()) {
-    env_.form.set_text(ctl::Label1, "Bledy  ");
-    out.fail(path ? "cannot create " + *path + ": " + std::strerror(errno) : "no file was chosen");
+    shown().step("Bledy  ");
+    out.fail(path ? Reason(Why::cannot_create_pc, {pc(*path), pc(std::strerror(errno))}) : Reason(Why::no_file_chosen));
     return;
   }
-  env_.form.set_text(ctl::Label1, "Write OK");
+  shown().step("Write OK");
   for (std::size_t i = 0; i < 4; ++i) out.done += st.pc.Out_file.write(st.Ram_buf.data() + i * kRamHalf, kRamHalf);
   if (!st.pc.Out_file.flush() || out.done < kRamBytes) {
-    env_.form.set_text(ctl::Label1, "Bledy  ");  // the disk is full or the file went away
-    out.fail("writing " + *path + " failed: " + std::strerror(errno));
+    shown().step("Bledy  ");  // the disk is full or the file went away
+    out.fail(Reason(Why::pc_write_failed, {pc(*path), pc(std::strerror(errno))}));
   }
 }
 
-void RawFiles::Button9Click() {
-  State& st = env_.st;
-  Outcome& out = env_.outcome;
-  std::string why;
-  if (!open_in_file(why)) {
-    env_.form.set_text(ctl::Label1, "Bledy  ");
+void RawFiles::load_buffer(const std::vector<std::string>& chosen) {
+  State& st = core_.st;
+  Outcome& out = core_.outcome;
+  Reason why;
+  if (!open_in_file(chosen, why)) {
+    shown().step("Bledy  ");
     out.fail(why);
     return;
   }
   const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(st.pc.In_file.size(), kRamBytes));
   out.asked = n;
   out.done = st.pc.In_file.read(st.Ram_buf.data(), n);
-  if (out.done < n) out.fail("reading " + st.pc.Open_name + " failed after " + std::to_string(out.done) + " bytes");
+  if (out.done < n) out.fail(Reason(Why::pc_read_short, {pc(st.pc.Open_name), number(out.done)}));
 }
 
-void RawFiles::Button19Click() {
-  State& st = env_.st;
-  FormModel& form = env_.form;
-  Outcome& out = env_.outcome;
-  form.set_text(ctl::Label1, "Read SEC Error");
-  form.set_text(ctl::Label11, "...");
-  const auto first = edit_lba(ctl::Edit3);
+void RawFiles::read_sectors(const TypedField& typed_first, const TypedField& typed_last,
+                            const std::function<std::optional<std::string>()>& target) {
+  State& st = core_.st;
+  Outcome& out = core_.outcome;
+  const auto first = typed_lba(typed_first);
   if (!first) return;
-  const auto last = edit_lba(ctl::Edit4);
+  const auto last = typed_lba(typed_last);
   if (!last) return;
   st.sec.First_sec = *first;
   st.sec.Last_sec = *last;
-  form.set_text(ctl::Edit3, lba_text(*first));
-  form.set_text(ctl::Edit4, lba_text(*last));
+  progress_->first_sector(*first);
+  progress_->last_sector(*last);
   if (*last < *first) {
-    out.fail("the last sector is below the first: nothing was read");
+    out.fail(Reason(Why::last_below_first));
   } else {
     out.asked = std::uint64_t{*last} - *first + 1;
     if (*last >= kLbaLimit) {
-      form.set_text(ctl::Label5, "LBA28 !");  // refused whole: such a request would read a low sector
-      out.fail("sectors from 10000000 on cannot be addressed (the requests carry a 28-bit LBA)");
+      shown().note("LBA28 !");  // refused whole: such a request would read a low sector
+      out.fail(Reason(Why::read_beyond_lba28));
     } else {
-      out.done = read_sectors_to_file(*first, *last);
+      out.done = read_sectors_to_file(*first, *last, target);
     }
     if (!out.ok) {
-      form.set_text(ctl::Label11, std::to_string(out.done) + "/" + std::to_string(out.asked) + " SEC in file");
-      out.failure = out.failure.text() + "; " + std::to_string(out.done) + " of " + std::to_string(out.asked) + " sectors reached the file";
+      shown().tally(std::to_string(out.done) + "/" + std::to_string(out.asked) + " SEC in file");
+      out.failure = Reason(Why::sectors_to_file, {number(out.done), number(out.asked)}, out.failure);
     }
   }
   st.pc.Out_file.close();
-  form.set_text(ctl::Label1, "Read SEC END");
+  shown().step("Read SEC END");
 }
 
-std::uint32_t RawFiles::read_sectors_to_file(std::uint32_t first, std::uint32_t last) {
-  State& st = env_.st;
-  FormModel& form = env_.form;
-  Outcome& out = env_.outcome;
-  form.set_text(ctl::Label1, "RD_SEC_START");
+std::uint32_t RawFiles::read_sectors_to_file(std::uint32_t first, std::uint32_t last,
+                                             const std::function<std::optional<std::string>()>& choose) {
+  State& st = core_.st;
+  Outcome& out = core_.outcome;
+  SectorProgress& shown = this->shown();
+  shown.step("RD_SEC_START");
   const std::uint64_t total = std::uint64_t{last} - first + 1;
   // One step per request: the bar is full when the last one is sent, however long the range.
-  form.set_position(ctl::ProgressBar1, 0);
-  form.set_max(ctl::ProgressBar1, static_cast<int>(requests_for(total)));
+  shown.begin(requests_for(total));
   std::optional<std::string> target;
   bool asked = false;
   std::uint32_t in_file = 0;
   for (std::uint64_t lba = first; lba <= last; lba += kChunkSectors) {
     const auto g = static_cast<std::uint32_t>(std::min<std::uint64_t>(kChunkSectors, std::uint64_t{last} - lba + 1));
-    form.set_text(ctl::Label5, std::to_string(lba - first + g) + "/" + std::to_string(total));
+    shown.note(std::to_string(lba - first + g) + "/" + std::to_string(total));
     if (!sectors_.request('r', g, static_cast<std::uint32_t>(lba), "RD_SEC_Request", false)) {
       out.fail(link_failure());
       return in_file;
     }
-    form.set_text(ctl::Label1, "RD_SEC_REQ_OK");
+    shown.step("RD_SEC_REQ_OK");
     if (!asked) {
       asked = true;
-      target = env_.ui.save_file({form.text(ctl::SaveDialog1), {}});
+      if (choose) target = choose();
       if (target) st.pc.Save_name = *target;
     }
     buffers_.Read_Buf(g);
@@ -174,99 +165,93 @@ std::uint32_t RawFiles::read_sectors_to_file(std::uint32_t first, std::uint32_t 
       out.fail(link_failure());
       return in_file;
     }
-    form.set_text(ctl::Label1, "RD_SEC_RD_Buf");
+    shown.step("RD_SEC_RD_Buf");
     st.pc.Out_file.close();
     if (!target || !st.pc.Out_file.open(*target, "ab")) {
-      form.set_text(ctl::Label1, "Bledy  ");
-      out.fail(target ? "cannot open " + *target + ": " + std::strerror(errno) : "no file was chosen");
+      shown.step("Bledy  ");
+      out.fail(target ? Reason(Why::cannot_open_pc, {pc(*target), pc(std::strerror(errno))}) : Reason(Why::no_file_chosen));
       return in_file;
     }
-    form.set_text(ctl::Label1, "Write OK");
+    shown.step("Write OK");
     if (st.pc.Out_file.write(st.Ram_buf.data(), g * kSector) != g * kSector || !st.pc.Out_file.flush()) {
-      form.set_text(ctl::Label1, "Bledy  ");  // the disk is full or the file went away
-      out.fail("writing " + *target + " failed: " + std::strerror(errno));
+      shown.step("Bledy  ");  // the disk is full or the file went away
+      out.fail(Reason(Why::pc_write_failed, {pc(*target), pc(std::strerror(errno))}));
       return in_file;
     }
     in_file += g;
-    env_.ui.file_progress(from_utf8(*target), std::uint64_t{in_file} * kSector, total * kSector);
+    progress_->file_done(*target, std::uint64_t{in_file} * kSector, total * kSector);
   }
   return in_file;
 }
 
-std::string RawFiles::link_failure() const {
-  const std::string& why = sectors_.failure();
-  return why.empty() ? "the link failed" : why;
+Reason RawFiles::link_failure() const {
+  const Reason& why = sectors_.failure();
+  return why.empty() ? Reason(Why::link_failed) : why;
 }
 
-void RawFiles::Button22Click() {
-  State& st = env_.st;
-  FormModel& form = env_.form;
-  Outcome& out = env_.outcome;
-  form.set_text(ctl::Label1, "Write SEC Error");
-  form.set_text(ctl::Label11, "...");
-  const Answer answer = env_.ui.ask_yes_no_cancel(kSectorWriteQuestion, kSectorWriteTitle);
-  if (answer != Answer::yes) {
-    out.fail("the sector write was not confirmed");
+void RawFiles::write_sectors(bool confirmed, const std::vector<std::string>& chosen, const TypedField& first) {
+  State& st = core_.st;
+  SectorProgress& shown = this->shown();
+  Outcome& out = core_.outcome;
+  if (!confirmed) {
+    out.fail(Reason(Why::sector_write_not_confirmed));
     return;
   }
-  std::string why;
-  if (!open_in_file(why)) {
-    form.set_text(ctl::Label1, "Bledy  ");
-    form.set_text(ctl::Label1, "WRITE SEC END");
+  Reason why;
+  if (!open_in_file(chosen, why)) {
+    shown.step("Bledy  ");
+    shown.step("WRITE SEC END");
     out.fail(why);
     return;
   }
-  const auto b = edit_lba(ctl::Edit3);
+  const auto b = typed_lba(first);
   if (!b) {
     st.pc.In_file.close();
     return;
   }
   const std::uint64_t s = st.pc.In_file.size();
-  form.set_text(ctl::Edit3, lba_text(*b));
+  progress_->first_sector(*b);
   const std::uint64_t c = s / kChunkBytes, r = s % kChunkBytes;
-  form.set_text(ctl::Edit4, lba_text(static_cast<std::uint32_t>(*b + kChunkSectors * c + r / kSector - 1)));
+  progress_->last_sector(static_cast<std::uint32_t>(*b + kChunkSectors * c + r / kSector - 1));
   out.asked = s / kSector;
   if (!sectors_fit(*b, out.asked)) {
     st.pc.In_file.close();
-    form.set_text(ctl::Label1, "WRITE SEC END");
+    shown.step("WRITE SEC END");
     return;
   }
-  form.set_text(ctl::Label1, "WR_SEC_START");
+  shown.step("WR_SEC_START");
   st.sec.First_sec = *b;
   const std::uint64_t chunks = c + (r ? 1 : 0);
   // Two steps per piece, its own and its request's: the bar is full when the last one is sent.
-  form.set_position(ctl::ProgressBar1, 0);
-  form.set_max(ctl::ProgressBar1, static_cast<int>(std::clamp<std::uint64_t>(2 * chunks, 1, INT32_MAX)));
+  shown.begin(static_cast<std::uint32_t>(std::clamp<std::uint64_t>(2 * chunks, 1, INT32_MAX)));
   // Writes one piece of the file; false when the operation must stop.
   auto write_piece = [&](std::uint64_t bytes, std::uint64_t index) {
-    form.set_text(ctl::Label5, std::to_string(index) + "/" + std::to_string(chunks));
-    form.step_it(ctl::ProgressBar1);
-    env_.ui.repaint();
+    shown.note(std::to_string(index) + "/" + std::to_string(chunks));
+    progress_->piece();
     if (st.pc.In_file.read(st.Sec_buf.data(), bytes) != bytes) {
-      out.fail("reading " + st.pc.Open_name + " failed");
+      out.fail(Reason(Why::pc_read_failed, {pc(st.pc.Open_name)}));
       return false;
     }
     st.sec.Last_sec = static_cast<std::uint32_t>(st.sec.First_sec + bytes / kSector - 1);
     const std::uint32_t written = sectors_.Write_n_sec().sectors;
     out.done += written;
-    env_.ui.file_progress(from_utf8(st.pc.Open_name), out.done * kSector, out.asked * kSector);
+    progress_->file_done(st.pc.Open_name, out.done * kSector, out.asked * kSector);
     st.written.forget();  // the FAT or the directory may lie under these sectors
     if (st.sec.Sec_error) {
       sectors_.Error_1();
-      out.fail(written < bytes / kSector ? link_failure()
-                                         : "the drive changed since it was read (Sec_error): identify it again");
+      out.fail(written < bytes / kSector ? link_failure() : Reason(Why::drive_changed_since));
       return false;
     }
     if (st.link.Link_error) {
-      form.set_text(ctl::Label5, "Write Buf Err");
+      shown.note("Write Buf Err");
       out.fail(link_failure());
       return false;
     }
     if (written < bytes / kSector) {
-      out.fail("the recorder refused the sectors");
+      out.fail(Reason(Why::sectors_refused));
       return false;
     }
-    form.set_text(ctl::Label1, "WR_SECb");
+    shown.step("WR_SECb");
     return true;
   };
   bool go_on = true;
@@ -277,33 +262,32 @@ void RawFiles::Button22Click() {
   // Only whole sectors are written; a rest below one sector is an empty range, refused.
   if (go_on && r != 0) go_on = write_piece(r, chunks);
   if (go_on && s % kSector != 0)
-    out.fail("the last " + std::to_string(s % kSector) + " bytes of the file are not a whole sector: not written");
+    out.fail(Reason(Why::not_whole_sector, {number(s % kSector)}));
   if (!out.ok) {
     const std::string range =
         out.done ? lba_text(*b) + ".." + lba_text(static_cast<std::uint32_t>(*b + out.done - 1)) : "none";
-    form.set_text(ctl::Label11, std::to_string(out.done) + "/" + std::to_string(out.asked) + " SEC: " + range);
-    out.failure = out.failure.text() + "; " + std::to_string(out.done) + " of " + std::to_string(out.asked) + " sectors written" +
-                   (out.done ? " (" + range + ")" : "");
+    shown.tally(std::to_string(out.done) + "/" + std::to_string(out.asked) + " SEC: " + range);
+    out.failure = out.done ? Reason(Why::sectors_written_range, {number(out.done), number(out.asked), w(range)}, out.failure)
+                           : Reason(Why::sectors_written, {number(out.done), number(out.asked)}, out.failure);
   }
   if (st.sec.Sec_error) return;  // stops at once; the file stays open
   st.pc.In_file.close();
-  form.set_text(ctl::Label1, "WRITE SEC END");
+  shown.step("WRITE SEC END");
 }
 
 // A write of `sectors` from `first` on must lie wholly below the drive's end and below what a
 // request can address; refused whole, before anything is sent, as Write_n_sec refuses.
 bool RawFiles::sectors_fit(std::uint32_t first, std::uint64_t sectors) {
-  State& st = env_.st;
+  State& st = core_.st;
   const std::uint64_t end = std::min<std::uint64_t>(st.sec.Drive_secs, kLbaLimit);
   if (sectors == 0 || first + sectors <= end) return true;
-  if (st.sec.Fs_error == 0) env_.ui.message("Proba zapisu nieistnijacego sektora !");
+  if (st.sec.Fs_error == 0) shown().message(Reason(Why::no_such_sector));
   st.sec.Fs_error = 1;
-  env_.form.set_text(ctl::Label5, first + sectors > kLbaLimit ? "LBA28 !" : "NOT_SEC");
+  shown().note(first + sectors > kLbaLimit ? "LBA28 !" : "NOT_SEC");
   const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(first + sectors - 1, UINT32_MAX));
-  const std::string beyond = first + sectors > kLbaLimit
-                                 ? "what a request can address (0FFFFFFF)"
-                                 : "the drive's " + std::to_string(st.sec.Drive_secs) + " sectors";
-  env_.outcome.fail("sectors " + lba_text(first) + ".." + lba_text(last) + " reach beyond " + beyond + "; nothing written");
+  core_.outcome.fail(first + sectors > kLbaLimit
+                        ? Reason(Why::write_beyond_lba28, {w(lba_text(first)), w(lba_text(last))})
+                        : Reason(Why::write_beyond_drive, {w(lba_text(first)), w(lba_text(last)), number(st.sec.Drive_secs)}));
   return false;
 }
 

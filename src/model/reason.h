@@ -19,6 +19,48 @@ enum class Why : std::uint16_t {
   text,  // a text not yet given a code: args[0] is shown as it is, in every front end
 
   // link/, backends/
+  link_failed,            // the link failed, no more said
+  link_interrupted,       // an interrupt from the terminal held the exchange back
+  driver_status,          // a driver call failed without words of its own: its status
+  no_answer,              // a collection heard nothing for 30 s
+  no_sector_reply,        // a sector request got no reply within 30 s
+  reply_cut_short,        // fewer than 8 bytes of a reply came
+  wrong_reply,            // a reply other than the one awaited
+  drive_not_ready,        // NOT_RDY: the drive took nothing
+  not_acknowledged,       // NOT_ACK: a wrong reply to a sector request
+  beyond_lba28,           // a sector past what a request's 28-bit LBA can address
+  stopped_by_reader,      // the reader ended a read between two chunks
+  outside_drive,          // a write's range is empty or reaches past the drive
+  no_such_sector,         // the message box of a write outside the drive
+  drive_changed,          // the message box of a not-ready reply: read the drive again
+  wait_ended,             // Timer1 ended a timed read before all bytes came
+  device_not_open,
+  device_disconnected,
+  device_disconnected_in,  // the device went away during a step of the chip's library
+  recorder_disconnected,   // the emulated recorder's link went down
+  read_timed_out,
+  write_timed_out,
+  ftdi_write_timed_out,
+  system_error,            // the system's own words for an errno
+  no_such_device,
+  dialout_denied,          // the tty exists, the user may not open it
+  not_a_terminal,
+  in_use,                  // the lock's words: who holds the device
+  in_use_through,          // the same, through the chip's kernel tty
+  ftdi_step_failed,        // a call of the chip's library failed: the step, the library's words
+  ftdi_said,               // the library's words alone
+  ftdi_no_start,
+  no_ftdi_device,
+  no_ftdi_device_because,
+  no_ftdi_device_at,       // no device at that index: those present
+  usb_denied,              // the USB node exists, the user may not open it
+  no_such_image,
+  emulator_said,           // the emulator's words for an image it cannot use
+  bad_device_spec,         // the device named on the command line cannot be used: why
+  emu_two_images,
+  emu_needs_image,
+  ftdi_index_not_number,
+  not_a_device_spec,
 
   // disk/
   recorder_not_connected,   // the link could not be opened for the identification; cause: the link's words
@@ -69,6 +111,29 @@ enum class Why : std::uint16_t {
   format_not_confirmed,
 
   // media/
+  no_file_chosen,          // the file dialog was cancelled
+  cannot_open_pc,
+  cannot_create_pc,
+  cannot_write_pc,
+  pc_write_failed,
+  pc_read_failed,
+  pc_read_short,           // a PC file gave fewer bytes than it has
+  pcm_unreadable,          // the PCM file went away or got shorter since it was opened
+  pcm_too_large,
+  length_beyond_pcm,       // Edit1 asks more samples than the PCM file holds
+  not_decimal,             // an edit's text is not a whole number the header can hold
+  not_hex_sector,          // an edit's text is not a sector number
+  last_below_first,
+  read_beyond_lba28,       // Read SEC of sectors no request can address
+  sectors_to_file,         // how far Read SEC got: its cause, then the sectors in the file
+  sectors_written,         // how far Write SEC got: its cause, then the sectors written
+  sectors_written_range,   // the same, with the range written
+  sector_write_not_confirmed,
+  write_beyond_lba28,
+  write_beyond_drive,
+  drive_changed_since,     // Sec_error after a whole write: the drive changed since it was read
+  sectors_refused,
+  not_whole_sector,        // the rest of Write SEC's file is less than a sector
 
   // fat/
   not_found,                // the entry is no longer in the directory

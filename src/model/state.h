@@ -24,16 +24,11 @@ constexpr std::size_t kMaxTransferSectors = 1024;             // Read_n_sec / Wr
 constexpr std::size_t kDirBufSectors = 256;                    // Dir_buf holds 4096 entries
 constexpr std::size_t kFatBufSectors = 512;                    // Fat_buf holds 131074 entries
 
-// Link state: the one device and the results of the last driver calls.
+// Link state: the one device, its receive queue and the latches of the link.
 struct LinkState {
   std::uint16_t Link_ok = 0;     // 1 when the device opened at start-up
   std::uint32_t Link_error = 0;  // 1 after a failed link step; each step clears it first
-  std::uint32_t Ft_status = 0;   // status of the last driver call, 0 = success
   std::uint32_t Rx_bytes = 0;    // receive queue length from the last status query
-  std::uint32_t Tx_bytes = 0;    // transmit queue length from the last status query
-  std::uint32_t Event_st = 0;    // event word from the last status query (never tested)
-  std::uint32_t Rd_bytes = 0;    // bytes returned by the last driver read
-  std::uint32_t Wr_bytes = 0;    // bytes taken by the last driver write
   std::uint32_t Wait_on = 0;     // 1 while a timed collection runs; Timer1 clears it
   std::uint8_t Abort_req = 0;    // set by ABORT; copies stop at their next chunk
   bool operator==(const LinkState&) const = default;

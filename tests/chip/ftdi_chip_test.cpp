@@ -113,7 +113,7 @@ TEST_F(FtdiChipTest, AReadOfBytesThatNeverComeTimesOut) {
   EXPECT_EQ(ftdi.read(id, sizeof id, got), status::io_error);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(got, 0u);
-  EXPECT_NE(ftdi.last_error().find("timed out"), std::string::npos) << ftdi.last_error();
+  EXPECT_EQ(ftdi.last_error().code, Why::read_timed_out) << ftdi.last_error();
 }
 
 TEST_F(FtdiChipTest, AnUnplugIsToldAsDisconnected) {

@@ -35,8 +35,9 @@ TEST(DeviceLock, ASecondOpenOfAHeldTtyIsRefusedAndTheHolderGoesOn) {
 
   TtyDriver second(name, 500);
   EXPECT_EQ(second.open(), status::not_opened);
-  EXPECT_NE(second.last_error().find(by_me()), std::string::npos) << second.last_error();
-  EXPECT_EQ(second.last_error().find(name), std::string::npos) << "the caller names the device";
+  EXPECT_EQ(second.last_error().code, Why::in_use) << second.last_error();
+  EXPECT_NE(second.last_error().text().find(by_me()), std::string::npos) << second.last_error();
+  EXPECT_EQ(second.last_error().text().find(name), std::string::npos) << "the caller names the device";
 
   // The refused open changed nothing on the line: the holder's bytes still go both ways.
   std::uint32_t put = 0, got = 0;
@@ -127,7 +128,7 @@ TEST(DeviceLock, AnImageAnotherProgramHoldsIsRefusedWithItsProcess) {
     (c.card ? cfg.recorder.card : cfg.recorder.disk).image = img.string();
     EmuDriver second(cfg);
     EXPECT_EQ(second.open(), status::not_opened);
-    EXPECT_NE(second.last_error().find("in use by process " + std::to_string(holder.pid())), std::string::npos)
+    EXPECT_NE(second.last_error().text().find("in use by process " + std::to_string(holder.pid())), std::string::npos)
         << second.last_error();
     holder.release();
     EmuDriver after(cfg);

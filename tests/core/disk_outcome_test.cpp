@@ -173,7 +173,7 @@ TEST_F(DiskOutcomeTest, ANewPartitionOnADriveThatDidNotAnswerIsRefusedWithTheMes
   EXPECT_EQ(session->new_partition().stop(), DiskStop::refused);
   EXPECT_FALSE(session->outcome().ok);
   // The record keeps the cause (the identification's own reason); the box says what it meant.
-  EXPECT_EQ(session->outcome().failure, "the device is not open");
+  EXPECT_EQ(session->outcome().failure, Reason(Why::device_not_open));
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0], "Blad identyfikacji - PARTYCJA nie utworzona !");
 }

@@ -162,7 +162,7 @@ TEST_F(EmuDriverTest, ReadOfMoreThanWillComeTimesOutWithWhatArrived) {
   start();
   send(bytes(Pkt_sec_rd(1, 0, false)));
   EXPECT_EQ(receive(16, status::io_error), bytes(Rep_sec_ok));
-  EXPECT_NE(drv_->last_error().find("timed out"), std::string::npos);
+  EXPECT_EQ(drv_->last_error(), Reason(Why::read_timed_out, {number(8), number(16)}));
   EXPECT_EQ(queued(), 0u);
 }
 
@@ -176,7 +176,7 @@ TEST_F(EmuDriverTest, DisconnectFailsEveryCallAfterwards) {
   std::uint32_t st = 0;
   EXPECT_EQ(drv_->await_status(8, 246888999, s, st), 246888999u);
   EXPECT_EQ(st, status::disconnected);
-  EXPECT_NE(drv_->last_error().find("disconnected"), std::string::npos);
+  EXPECT_EQ(drv_->last_error(), Reason(Why::recorder_disconnected));
   std::uint32_t put = 0;
   EXPECT_EQ(drv_->write(bytes(Ack_rd).data(), 8, put), status::disconnected);
   EXPECT_EQ(put, 0u);
@@ -191,7 +191,7 @@ TEST_F(EmuDriverTest, OpenStatesAndTheModelOutlivesClose) {
   missing.recorder.card.image = (dir_ / "absent.img").string();
   EmuDriver absent(missing);
   EXPECT_EQ(absent.open(), status::not_found);
-  EXPECT_NE(absent.last_error().find("absent.img"), std::string::npos);
+  EXPECT_EQ(absent.last_error(), Reason(Why::no_such_image, {pc((dir_ / "absent.img").string())}));
 
   start();
   send(bytes(Pkt_buf_wr(1)));

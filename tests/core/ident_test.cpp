@@ -125,7 +125,7 @@ TEST_F(IdentTest, AFailedIdentificationSaysWhyInItsReportAndOutcome) {
   fake->fail_write_at = fake->writes + 1;
   session->dispatch("Button18Click");  // the request does not go out
   EXPECT_FALSE(session->ident().report().ok);
-  EXPECT_EQ(session->ident().report().failure, "driver status 4");  // the fake gives no words
+  EXPECT_EQ(session->ident().report().failure, Reason(Why::driver_status, {number(4)}));  // the fake gives no words
   EXPECT_FALSE(session->outcome().ok);
   EXPECT_EQ(session->outcome().failure, session->ident().report().failure);
   answer_ident(identify_data(5000, 4, 32, "A", "B"), {}, 100);

@@ -119,9 +119,8 @@ TEST_F(LinkFaultsTest, ARecorderThatGoesDuringWriteSecLeavesWordOfTheSectorsWrit
   session_->dispatch("Button22Click");
   EXPECT_FALSE(outcome().ok);
   EXPECT_EQ(outcome().done, 96u);
-  EXPECT_NE(outcome().failure.text().find("disconnected"), std::string::npos) << outcome().failure;
-  EXPECT_NE(outcome().failure.text().find("96 of 192 sectors written (000100..00015F)"), std::string::npos)
-      << outcome().failure;
+  EXPECT_EQ(outcome().failure, Reason(Why::sectors_written_range, {number(96), number(192), w("000100..00015F")},
+                                      Reason(Why::device_disconnected)));
   EXPECT_EQ(form().text("Label11"), "96/192 SEC: 000100..00015F");
   EXPECT_EQ(slurp(path("card.img")).substr(0x100 * 512, 96 * 512), data.substr(0, 96 * 512));
 }
@@ -138,7 +137,7 @@ TEST_F(LinkFaultsTest, AGarbledSectorReplyIsAFailureAndNothingReachesTheFile) {
   session_->dispatch("Button19Click");
   EXPECT_EQ(form().text("Label5"), "NOT_ACK");
   EXPECT_FALSE(outcome().ok);
-  EXPECT_NE(outcome().failure.text().find("NOT_ACK"), std::string::npos) << outcome().failure;
+  EXPECT_EQ(outcome().failure, Reason(Why::sectors_to_file, {number(0), number(1)}, Reason(Why::not_acknowledged)));
   EXPECT_FALSE(fs::exists(path("out.bin")));
 }
 
@@ -151,7 +150,7 @@ TEST_F(LinkFaultsTest, AReplyCutShortEndsAsAFailedReadWithTheDriversReason) {
   session_->dispatch("Button7Click");  // WR BUF/USB
   EXPECT_EQ(form().text("Label1"), "Write Error");
   EXPECT_FALSE(outcome().ok);
-  EXPECT_NE(outcome().failure.text().find("4 of 8 bytes"), std::string::npos) << outcome().failure;
+  EXPECT_EQ(outcome().failure, Reason(Why::read_timed_out, {number(4), number(8)}));
 }
 
 TEST_F(LinkFaultsTest, BytesBeyondTheIdentifyDataAreDroppedAndSpoilNothingAfter) {

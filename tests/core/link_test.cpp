@@ -231,7 +231,7 @@ TEST_F(LinkTest, BufferAndRamButtonsLeaveOutcomesThatTellAShortOrFailedTransfer)
   EXPECT_FALSE(session->outcome().ok);
   EXPECT_EQ(session->outcome().asked, 49152u);
   EXPECT_EQ(session->outcome().done, 1000u);
-  EXPECT_NE(session->outcome().failure.text().find("Timer1"), std::string::npos) << session->outcome().failure;
+  EXPECT_EQ(session->outcome().failure, Reason(Why::wait_ended));
 
   fake->send(pattern(131072));
   session->dispatch("Button12Click");
@@ -244,7 +244,7 @@ TEST_F(LinkTest, BufferAndRamButtonsLeaveOutcomesThatTellAShortOrFailedTransfer)
   session->dispatch("Button7Click");
   EXPECT_EQ(form().text("Label1"), "Write Error");
   EXPECT_FALSE(session->outcome().ok);
-  EXPECT_EQ(session->outcome().failure, "wrong reply from the recorder");
+  EXPECT_EQ(session->outcome().failure, Reason(Why::wrong_reply));
 
   fake->on_write = [this](const Bytes& w) {
     if (w.size() == 131072) fake->send({Ack_wr.begin(), Ack_wr.end()});

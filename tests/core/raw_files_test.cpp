@@ -200,8 +200,13 @@ TEST_F(RawFilesTest, SectorToolsRefuseRangesTheDriveOrThePacketsCannotHoldBefore
       EXPECT_EQ(ui.messages, std::vector<std::string>{"Proba zapisu nieistnijacego sektora !"});
     }
     if (!c.ok) {
-      EXPECT_NE(session->outcome().failure.text().find(c.write ? "nothing written" : "0 of"), std::string::npos)
-          << session->outcome().failure;
+      const Reason& why = session->outcome().failure;
+      if (c.write) {
+        EXPECT_TRUE(why.code == Why::write_beyond_drive || why.code == Why::write_beyond_lba28) << why;
+      } else {
+        EXPECT_EQ(why.code, Why::sectors_to_file) << why;
+        EXPECT_EQ(why.args.front(), number(0)) << why;
+      }
     }
   }
 }
@@ -212,21 +217,22 @@ TEST_F(RawFilesTest, FailuresToOpenOrChooseAFileAreFailures) {
   session->dispatch("Button22Click");
   EXPECT_EQ(form().text("Label1"), "WRITE SEC END");  // the texts stay as they were
   EXPECT_FALSE(session->outcome().ok);
-  EXPECT_NE(session->outcome().failure.text().find("cannot open"), std::string::npos) << session->outcome().failure;
+  EXPECT_EQ(session->outcome().failure.code, Why::cannot_open_pc) << session->outcome().failure;
   EXPECT_TRUE(sector_requests().empty());
 
   session->dispatch("Button19Click");  // the save dialog cancelled
   EXPECT_FALSE(session->outcome().ok);
-  EXPECT_EQ(session->outcome().failure, "no file was chosen; 0 of 256 sectors reached the file");
+  EXPECT_EQ(session->outcome().failure,
+            Reason(Why::sectors_to_file, {number(0), number(256)}, Reason(Why::no_file_chosen)));
   EXPECT_EQ(form().text("Label11"), "0/256 SEC in file");
 
   ui.yes_no_cancel.push_back(Answer::no);
   session->dispatch("Button22Click");
   EXPECT_FALSE(session->outcome().ok);
-  EXPECT_EQ(session->outcome().failure, "the sector write was not confirmed");
+  EXPECT_EQ(session->outcome().failure, Reason(Why::sector_write_not_confirmed));
 
   session->dispatch("Button8Click");
-  EXPECT_EQ(session->outcome().failure, "no file was chosen");
+  EXPECT_EQ(session->outcome().failure, Reason(Why::no_file_chosen));
   const std::string out = temp("ok.buf");
   ui.save_answers.push_back(out);
   session->dispatch("Button8Click");
@@ -243,7 +249,9 @@ TEST_F(RawFilesTest, FailuresToOpenOrChooseAFileAreFailures) {
   ui.save_answers.push_back("/dev/full");
   session->dispatch("Button19Click");
   EXPECT_FALSE(session->outcome().ok);
-  EXPECT_NE(session->outcome().failure.text().find("writing /dev/full failed"), std::string::npos) << session->outcome().failure;
+  ASSERT_NE(session->outcome().failure.under(), nullptr) << session->outcome().failure;
+  EXPECT_EQ(session->outcome().failure.under()->code, Why::pc_write_failed) << session->outcome().failure;
+  EXPECT_EQ(session->outcome().failure.under()->args.front(), pc("/dev/full"));
 }
 
 // A write that stops part way says which sectors are on the drive; a read, how many the file has.
@@ -269,7 +277,8 @@ TEST_F(RawFilesTest, PartWayStopsSayHowFarTheyGot) {
     EXPECT_EQ(o.done, 96u);
     EXPECT_EQ(form().text("Label5"), c.label5);
     EXPECT_EQ(form().text("Label11"), "96/200 SEC: 000700..00075F");
-    EXPECT_NE(o.failure.text().find("96 of 200 sectors written (000700..00075F)"), std::string::npos) << o.failure;
+    EXPECT_EQ(o.failure.code, Why::sectors_written_range) << o.failure;
+    EXPECT_EQ(o.failure.args, (std::vector<ReasonArg>{number(96), number(200), w("000700..00075F")})) << o.failure;
     st().sec.Sec_error = 0;
   }
 
@@ -284,7 +293,8 @@ TEST_F(RawFilesTest, PartWayStopsSayHowFarTheyGot) {
   EXPECT_EQ(session->outcome().done, 192u);
   EXPECT_EQ(pc_file_size(out), 192u * 512);
   EXPECT_EQ(form().text("Label11"), "192/256 SEC in file");
-  EXPECT_NE(session->outcome().failure.text().find("NOT_RDY"), std::string::npos) << session->outcome().failure;
+  ASSERT_NE(session->outcome().failure.under(), nullptr) << session->outcome().failure;
+  EXPECT_EQ(*session->outcome().failure.under(), Reason(Why::drive_not_ready));
 }
 
 TEST_F(RawFilesTest, AFileTailShorterThanASectorIsNotWrittenAndSaidSo) {
@@ -296,7 +306,8 @@ TEST_F(RawFilesTest, AFileTailShorterThanASectorIsNotWrittenAndSaidSo) {
   session->dispatch("Button22Click");
   EXPECT_EQ(sector_requests().size(), 2u);
   EXPECT_EQ(session->outcome().done, 97u);
-  EXPECT_NE(session->outcome().failure.text().find("the last 336 bytes"), std::string::npos) << session->outcome().failure;
+  ASSERT_NE(session->outcome().failure.under(), nullptr) << session->outcome().failure;
+  EXPECT_EQ(*session->outcome().failure.under(), Reason(Why::not_whole_sector, {number(336)}));
   EXPECT_EQ(form().text("Label11"), "97/97 SEC: 000700..000760");
 }
 

@@ -239,7 +239,7 @@ TEST_F(SectorTest, NoRequestReachesBeyondTwentyEightBitsOfLba) {
   EXPECT_EQ(requests(), (std::vector<Req>{{'r', 96, 0xFFFFFA0}}));
   EXPECT_EQ(st().link.Link_error, 1u);
   EXPECT_EQ(form().text("Label5"), "LBA28 !");
-  EXPECT_NE(session->sectors().failure().find("1000001F"), std::string::npos) << session->sectors().failure();
+  EXPECT_EQ(session->sectors().failure(), Reason(Why::beyond_lba28, {w("1000001F")}));
 
   fake->written.clear();
   range(0xFFFFFA0, 0x1000003F);
@@ -392,21 +392,21 @@ TEST_F(SectorTest, EachTransferSaysHowItEndedAndWhy) {
     Packet (*reply)(const Packet&);
     End end;
     std::uint32_t sectors;
-    const char* why;  // a part of the reason
+    Why why;
   };
   const Case cases[] = {
-      {"read done", false, 0, 199, [](const Packet&) { return Rep_sec_ok; }, End::done, 200, ""},
-      {"write done", true, 0, 199, [](const Packet&) { return Rep_sec_ok; }, End::done, 200, ""},
+      {"read done", false, 0, 199, [](const Packet&) { return Rep_sec_ok; }, End::done, 200, Why::none},
+      {"write done", true, 0, 199, [](const Packet&) { return Rep_sec_ok; }, End::done, 200, Why::none},
       {"read not ready", false, 0, 199, [](const Packet& p) { return p[3] == 96 ? Rep_not_rdy : Rep_sec_ok; },
-       End::not_ready, 96, "NOT_RDY"},
+       End::not_ready, 96, Why::drive_not_ready},
       {"write not ready", true, 0, 199, [](const Packet& p) { return p[3] == 96 ? Rep_not_rdy : Rep_sec_ok; },
-       End::not_ready, 96, "NOT_RDY"},
+       End::not_ready, 96, Why::drive_not_ready},
       {"read wrong reply", false, 0, 9, [](const Packet&) { return make_packet("19XABCEZ"); }, End::link_failed, 0,
-       "NOT_ACK"},
+       Why::not_acknowledged},
       {"write wrong reply", true, 0, 9, [](const Packet&) { return make_packet("19XABCEZ"); }, End::link_failed, 0,
-       "NOT_ACK"},
+       Why::not_acknowledged},
       {"write beyond the drive", true, 999990, 1000000, [](const Packet&) { return Rep_sec_ok; }, End::refused, 0,
-       "outside the drive"},
+       Why::outside_drive},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -417,7 +417,7 @@ TEST_F(SectorTest, EachTransferSaysHowItEndedAndWhy) {
     EXPECT_EQ(r.end, c.end);
     EXPECT_EQ(r.ok(), c.end == End::done);
     EXPECT_EQ(r.sectors, c.sectors);
-    EXPECT_NE(r.why.find(c.why), std::string::npos) << r.why;
+    EXPECT_EQ(r.why.code, c.why) << r.why;
     EXPECT_EQ(st().sec.Sec_error, c.end == End::not_ready ? 1u : 0u);
     EXPECT_EQ(st().link.Link_error, c.end == End::link_failed ? 1u : 0u);
     EXPECT_EQ(st().sec.Fs_error, c.end == End::refused ? 1u : 0u);

@@ -121,7 +121,7 @@ TEST_F(SessionResetTest, TheFrontEndsInterruptFlagHoldsOn) {
   interrupt = 1;
   ident(0);
   EXPECT_EQ(st().vol.Vol_mounted, 0);
-  EXPECT_EQ(link.failure(), "interrupted");
+  EXPECT_EQ(link.failure(), Reason(Why::link_interrupted));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backends/make_driver.h"
+#include "backends/platform_driver.h"
 #include "backends/tty_driver.h"
 #include "link/driver.h"
 
@@ -126,7 +127,7 @@ TEST_F(TtyDriverTest, TheFarSideClosedDuringAReadIsADisconnect) {
   master_ = -1;
   EXPECT_EQ(st, status::disconnected) << tty_->last_error();
   EXPECT_EQ(n, 3u);
-  EXPECT_NE(tty_->last_error().find("disconnected"), std::string::npos) << tty_->last_error();
+  EXPECT_EQ(tty_->last_error(), Reason(Why::device_disconnected));
   QueueStatus s;
   EXPECT_EQ(tty_->get_status(s), status::disconnected);
 }
@@ -186,16 +187,16 @@ TEST(TtyDriver, OpenFailuresSayWhy) {
   struct Case {
     std::string path;
     std::uint32_t status;
-    const char* says;
+    Why says;
   };
   const Case cases[] = {
-      {"/dev/vem-no-such-tty", status::not_found, "no such device"},
-      {file.string(), status::not_opened, "not a terminal"},
+      {"/dev/vem-no-such-tty", status::not_found, Why::no_such_device},
+      {file.string(), status::not_opened, Why::not_a_terminal},
   };
   for (const auto& c : cases) {
     TtyDriver tty(c.path);
     EXPECT_EQ(tty.open(), c.status) << c.path;
-    EXPECT_NE(tty.last_error().find(c.says), std::string::npos) << tty.last_error();
+    EXPECT_EQ(tty.last_error(), Reason(c.says));
     QueueStatus s;
     EXPECT_EQ(tty.get_status(s), status::invalid_handle);
   }
@@ -208,23 +209,26 @@ TEST(MakeDriver, ChoosesTheBackendBySpec) {
   struct Case {
     std::string spec;
     std::uint32_t status;
-    const char* says;
+    Reason says;
   };
+  auto bad = [](const char* spec, Why why) { return Reason(Why::bad_device_spec, {pc(spec)}, Reason(why)); };
   const Case cases[] = {
-      {"emu:" + img.string(), status::ok, ""},
-      {"emu:," + img.string(), status::ok, ""},  // a disk and no card
-      {"emu:/no/such.img", status::not_found, "no such image"},
-      {"emu:", status::not_found, "needs an image"},
-      {"ftdi:x", status::not_found, "index"},
-      {"/dev/vem-no-such-tty", status::not_found, "no such device"},
-      {"bogus", status::not_found, "not a device"},
+      {"emu:" + img.string(), status::ok, {}},
+      {"emu:," + img.string(), status::ok, {}},  // a disk and no card
+      {"emu:/no/such.img", status::not_found, Reason(Why::no_such_image, {pc("/no/such.img")})},
+      {"emu:", status::not_found, bad("emu:", Why::emu_needs_image)},
+      {"emu:a,b,c", status::not_found, bad("emu:a,b,c", Why::emu_two_images)},
+      {"ftdi:x", status::not_found, bad("ftdi:x", Why::ftdi_index_not_number)},
+      {"/dev/vem-no-such-tty", status::not_found, Reason(Why::no_such_device)},
+      {"bogus", status::not_found,
+       Reason(Why::bad_device_spec, {pc("bogus")}, Reason(Why::not_a_device_spec, {pc(kPlatformSpecs)}))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.spec);
     auto d = make_driver(c.spec);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->open(), c.status);
-    EXPECT_NE(d->last_error().find(c.says), std::string::npos) << d->last_error();
+    EXPECT_EQ(d->last_error(), c.says);
   }
   fs::remove(img);
 }

@@ -186,7 +186,7 @@ TEST_F(TtyVememuTest, ReadOfMissingBytesTimesOutWithIoError) {
   EXPECT_EQ(tty_->read(b.data(), 16, got), status::io_error);
   EXPECT_EQ(got, 8u);  // the reply that did come
   EXPECT_EQ(Bytes(b.begin(), b.begin() + 8), bytes(Rep_sec_ok));
-  EXPECT_NE(tty_->last_error().find("timed out"), std::string::npos);
+  EXPECT_EQ(tty_->last_error(), Reason(Why::read_timed_out, {number(8), number(16)}));
 }
 
 TEST_F(TtyVememuTest, DisconnectIsReportedAsSuch) {
@@ -196,7 +196,7 @@ TEST_F(TtyVememuTest, DisconnectIsReportedAsSuch) {
   std::uint32_t st = 0;
   tty_->await_status(8, test::queries_for_ms(10000), s, st);
   EXPECT_EQ(st, status::disconnected);
-  EXPECT_NE(tty_->last_error().find("disconnected"), std::string::npos);
+  EXPECT_EQ(tty_->last_error(), Reason(Why::device_disconnected));
 }
 
 // Replies come no sooner than the latency; paced bytes no faster than the pace.

@@ -82,7 +82,7 @@ class WatchedDriver : public Driver {
     if (on_wait) on_wait(waits_++);
     return emu_.await_status(want, max_queries, out, last);
   }
-  std::string last_error() const override { return emu_.last_error(); }
+  vem::Reason last_error() const override { return emu_.last_error(); }
   // The recorder restarted with these faults, its requests counted from here (worker thread).
   void restart(const emu::Faults& faults) { emu_.restart(faults); }
 

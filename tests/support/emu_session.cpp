@@ -33,7 +33,7 @@ class EmuSessionTest::Tap : public Driver {
                              std::uint32_t& last_status) override {
     return inner_->await_status(want, max_queries, out, last_status);
   }
-  std::string last_error() const override { return inner_->last_error(); }
+  vem::Reason last_error() const override { return inner_->last_error(); }
 
   std::vector<SectorWrite> writes;
   std::uint32_t requests = 0;

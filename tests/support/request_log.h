@@ -32,7 +32,7 @@ class LoggingDriver : public Driver {
                              std::uint32_t& last_status) override {
     return inner_->await_status(want, max_queries, out, last_status);
   }
-  std::string last_error() const override { return inner_->last_error(); }
+  vem::Reason last_error() const override { return inner_->last_error(); }
 
   Driver& inner() { return *inner_; }
 

@@ -60,7 +60,7 @@ class Tally : public vem::Driver {
                              std::uint32_t& last_status) override {
     return inner_->await_status(want, max_queries, out, last_status);
   }
-  std::string last_error() const override { return inner_->last_error(); }
+  vem::Reason last_error() const override { return inner_->last_error(); }
 
   std::uint64_t sent = 0, received = 0, turnarounds = 0;
 

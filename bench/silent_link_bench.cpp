@@ -45,7 +45,7 @@ int main() {
        }},
       {"identification (512-query passes)", [&] { session.ident().IdentPCC(); }},
       // Wakes every pass to let the window through: Timer1 or ABORT may end it.
-      {"RD BUF/USB (pumped, 32767-query passes)", [&] { session.buffers().Button6Click(); }},
+      {"RD BUF/USB (pumped, 32767-query passes)", [&] { session.dispatch("Button6Click"); }},
   };
   for (const Case& c : cases) {
     const auto t0 = std::chrono::steady_clock::now();

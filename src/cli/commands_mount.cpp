@@ -14,6 +14,7 @@
 #include "backends/make_driver.h"
 #include "cli/cli.h"
 #include "cli/console_ui.h"
+#include "cli/core_texts.h"
 #include "cli/interrupts.h"
 #include "cli/messages.h"
 #include "cli/rec_path.h"
@@ -68,6 +69,13 @@ std::string source_name(const Cli& c) {
   return "vemctl:" + resolve_device_spec(c.opt.device) + ":" + (c.opt.drive == "pcc" ? "card" : c.opt.drive);
 }
 
+// The folder's log, its reasons told in the command line's words.
+ServerLog told_log() {
+  ServerLog log;
+  log.tell_with([](const Reason& r) { return told(r); });
+  return log;
+}
+
 // The drives and their partitions as files of sectors, for the disk tools. Writable only once the
 // sector write's question was answered Yes.
 int mount_raw(Cli& c, const std::string& mountpoint, bool writable, bool foreground) {
@@ -75,11 +83,11 @@ int mount_raw(Cli& c, const std::string& mountpoint, bool writable, bool foregro
     return c.fail(_("the sector write was not confirmed (give --yes)"));
   c.ui.detach();
   release_interrupts();
-  ServerLog log;
+  ServerLog log = told_log();
   RawFolder folder(c.session, log, writable ? RawFolder::Access::read_write : RawFolder::Access::read_only);
   if (folder.files().empty()) return c.fail(_("neither the card nor the disk answered: nothing to serve"));
-  std::string why;
-  if (serve_raw_folder(folder, log, {mountpoint, "vemctl:raw", foreground, !writable}, why) != 0) return c.fail(why);
+  Reason why;
+  if (serve_raw_folder(folder, log, {mountpoint, "vemctl:raw", foreground, !writable}, why) != 0) return c.fail(told(why));
   c.session.link().set_failure({});
   return 0;
 }
@@ -105,13 +113,13 @@ int mount(Cli& c, std::vector<std::string>& args) {
   if (!mount_drive(c, rc)) return rc;
   c.ui.detach();         // no progress lines while serving
   release_interrupts();  // the server takes the signals: one unmounts the folder
-  ServerLog log;
+  ServerLog log = told_log();
   const char* tmp = std::getenv("TMPDIR");
   CardFolder folder(c.session, log, read_only ? CardFolder::Access::read_only : CardFolder::Access::read_write,
                     tmp && *tmp ? tmp : "/tmp");
-  std::string why;
+  Reason why;
   if (serve_folder(folder, log, {full.get(), source_name(c), foreground, read_only}, why) != 0)
-    return c.fail(why);
+    return c.fail(told(why));
   // Each call that met a link failure failed on its own and said so in the log; the folder served
   // until it was unmounted, which is the command's success.
   c.session.link().set_failure({});

@@ -249,10 +249,14 @@ void ConsoleUi::file_progress(std::string_view name, std::uint64_t done, std::ui
 
 void ConsoleUi::end_progress() { progress_.clear(); }
 
-void ConsoleUi::message(std::string_view text) {
+void ConsoleUi::message(std::string_view text) { show_message(text, shown_core(text, true)); }
+
+void ConsoleUi::tell(const Reason& reason) { show_message(reason.text(), for_terminal(told(reason), true)); }
+
+void ConsoleUi::show_message(std::string_view text, const std::string& told_text) {
   messages.emplace_back(text);
   end_progress();
-  std::cerr << "vemctl: " << shown_core(text, true) << "\n";
+  std::cerr << "vemctl: " << told_text << "\n";
 }
 
 Answer ConsoleUi::ask(std::string_view text, std::string_view title, bool with_cancel) {

@@ -75,6 +75,7 @@ class ConsoleUi : public Ui {
   std::vector<std::string> status_texts;  // Label1, in order
 
   void message(std::string_view text) override;
+  void tell(const Reason& reason) override;
   bool ask_yes_no(std::string_view text, std::string_view title) override;
   Answer ask_yes_no_cancel(std::string_view text, std::string_view title) override;
   std::vector<std::string> open_files(const OpenRequest& request) override;
@@ -89,6 +90,8 @@ class ConsoleUi : public Ui {
   void end_progress();
 
  private:
+  // Kept as the window's text (for the verdict), told as the command line says it.
+  void show_message(std::string_view text, const std::string& told_text);
   Answer ask(std::string_view text, std::string_view title, bool with_cancel);
   Answer answer(std::string_view text, std::string_view title, bool with_cancel);
   void on_change(std::string_view control);

@@ -47,9 +47,10 @@ void QuickFormat::put_label_entry() {
   const std::string label = volume_label(st.sec.Act_drive);
   std::memcpy(e + dir_entry::name, label.data(), dir_entry::short_len);
   e[dir_entry::attr] = kAttrLabel;
-  dos_stamp(clock_(), st.names.Dos_time, st.names.Dos_date);
-  st16(e + dir_entry::time, st.names.Dos_time);
-  st16(e + dir_entry::date, st.names.Dos_date);
+  std::uint32_t time = 0, date = 0;
+  dos_stamp(clock_(), time, date);
+  st16(e + dir_entry::time, time);
+  st16(e + dir_entry::date, date);
 }
 
 // Records why the format stopped (the first reason is the cause); false.

@@ -35,7 +35,7 @@ class QuickFormat {
   // Reads: Root_start, Root_secs, Part_start, Fat1_start, Fat2_start, Sec_per_clus, the FAT size in
   // Boot_sec, Act_drive and its Clus_count entry, Sec_error. Leaves: Fs_error = 0 before its
   // writes; Fat_buf (the cleared FAT with entries 0 and 1 set), Dir_buf (the root with the label
-  // entry), Dir_entry (the label entry), Dos_time, Dos_date, the empty root listed (Dir_count,
+  // entry), Dir_entry (the label entry), the empty root listed (Dir_count,
   // ListBox1), Sec_buf, First_sec/Last_sec; after a failed write Sec_error or Link_error. The
   // outcome's asked, done and failure, and stop().
   bool Quick_Format();

@@ -450,8 +450,8 @@ std::optional<CopyToRecorder::Settled> CopyToRecorder::settle_name(const std::st
     }
     current = derived_name(name, round++);
     renamed = true;
-    st.names.Exist_idx = index_->find(current).index;
-    found = st.names.Exist_idx >= 0 ? st.names.Exist_idx : new_names_.short_name_owner(current);
+    found = index_->find(current).index;
+    if (found < 0) found = new_names_.short_name_owner(current);
     if (found < 0 && written_this_run(current)) found = 0;  // taken by this run, though not listed
     if (found < 0 && ours) note(Reason(Why::copy_name_changed, {w(current)}));
   }

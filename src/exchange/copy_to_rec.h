@@ -13,7 +13,7 @@
 // at any request leaves the files of the last commit listed and whole, the rest unlisted (named
 // in the items' records), plus at most lost clusters.
 //
-// Reads Dir_buf, Fat_buf and the volume geometry; leaves Label13, the name state of its searches, Dos_time, Dos_date,
+// Reads Dir_buf, Fat_buf and the volume geometry; leaves Label13, the name state of its searches,
 // Fs_error (set when the volume or the directory ran out of room), ProgressBar2, the per-item records of items() and
 // report(), and the press's outcome.
 
@@ -55,7 +55,7 @@ class CopyToRecorder {
   // a file: it is then left out unlisted). Leaves: report(); Abort_req and Fs_error = 0 at the start, Fs_error = 1 when
   // the volume or a directory ran out of room; Label13 of the last item; In_file closed; for each file copied its
   // entries in Dir_buf, its chain in Fat_buf, the directory sectors and both FATs written (for a file not listed
-  // neither); Dos_time, Dos_date, Exist_idx and the new name's state of the last file; the batch of Write_n_sec_B
+  // neither); the new name's state of the last file; the batch of Write_n_sec_B
   // (emptied at a commit, and of a file given up);
   // Sec_buf; ProgressBar2, Label1. Unless a transfer failed (Sec_error or Link_error): the directory
   // read again.

@@ -4,8 +4,8 @@
 // and "..", and the PC's time. The new cluster goes out first, then both FATs, then the
 // directory sectors (short entry first): a stop at any write leaves at most a lost cluster.
 // The entry is made by EntryMaker (new_entry.h). Reads Dir_buf, Fat_buf, the volume geometry,
-// In_subdir and Clus_list; leaves the lookup and name state of its searches, Dos_time, Dos_date,
-// and its item in the press's outcome.
+// In_subdir and Clus_list; leaves the lookup and name state of its searches and its item in the
+// press's outcome.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +51,7 @@ class MakeDir {
   // returned and goes into the press's outcome.
   // Reads: Drive_secs, Vol_mounted, Sec_per_clus, Dir_buf, Dir_count, In_subdir, Clus_list, Dir_cut (a directory read
   // in part takes nothing), Fat_buf, Fs_error. Leaves: Item_name, the new name's state (NewNames::prepare),
-  // Dos_time, Dos_date; Fs_error = 1 when the directory has no run of free slots; then the new entries in Dir_buf, the cluster taken in
+  // Fs_error = 1 when the directory has no run of free slots; then the new entries in Dir_buf, the cluster taken in
   // Fat_buf, "." and ".." in Sec_buf, each written; the directory read again, Label21, Txt_buf[0] =
   // 0 (not after a failed write of the new cluster).
   MadeDir make_dir(const std::string& typed);

@@ -71,7 +71,8 @@ EntryResult EntryMaker::make(const NewEntry& entry, const EntryPayload& payload,
   }
   if (!alias) return {End::no_alias, false, 0, {}};
   result.alias = *alias;
-  dos_stamp(entry.time, st.names.Dos_time, st.names.Dos_date);
+  std::uint32_t time = 0, date = 0;
+  dos_stamp(entry.time, time, date);
   const bool grouped = group_ && !entry.replaces;
   std::optional<SlotRun> found = grouped ? room_in_group() : room(entry, in_old_slots);
   if (old && !in_old_slots) mark_old(false);
@@ -85,8 +86,8 @@ EntryResult EntryMaker::make(const NewEntry& entry, const EntryPayload& payload,
   std::uint8_t* e = short_entry.data();
   std::memcpy(e + dir_entry::name, alias_short_name(*alias).data(), dir_entry::short_len);
   e[dir_entry::attr] = entry.attr;
-  st16(e + dir_entry::time, st.names.Dos_time);
-  st16(e + dir_entry::date, st.names.Dos_date);
+  st16(e + dir_entry::time, time);
+  st16(e + dir_entry::date, date);
   st32(e + dir_entry::size, entry.size);
   std::memcpy(e + dir_entry::ctime_fine, entry.made.data(), entry.made.size());
   const std::uint16_t first = chain ? *chain : allocation_.Szukaj_wolny_klauster(2);

@@ -13,8 +13,8 @@
 // order. A stop leaves the entries of the last commit listed and the rest as lost clusters.
 //
 // Reads: Dir_buf, Dir_count, In_subdir, Clus_list, Dir_cut, Fat_buf, the geometry, Fs_error.
-// Leaves: the new name's state (NewNames::prepare), Dos_time, Dos_date; Fs_error = 1 when the
-// directory has no room for long-name entries; the new entries in Dir_buf and the cluster in Fat_buf, each written (in a group: at
+// Leaves: the new name's state (NewNames::prepare); Fs_error = 1 when the directory has no room
+// for long-name entries; the new entries in Dir_buf and the cluster in Fat_buf, each written (in a group: at
 // the next commit).
 
 #include <array>

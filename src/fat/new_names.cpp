@@ -188,8 +188,7 @@ std::optional<std::string> NewNames::prepare(std::string_view name) {
     // A name that is its own upper-case 8.3 alias needs no long-name entries.
     std::string probe = n.New_name;
     if (!Zamiana_nazwy_na_83(probe)) return std::nullopt;
-    n.Cmp_buf.set(n.New_name);
-    std::string first = n.Alias_first.str(), cmp = n.Cmp_buf.str();
+    std::string first = n.Alias_first.str(), cmp = n.New_name;
     Pomin_biale_znaki(first);
     Pomin_biale_znaki(cmp);
     if (first == cmp) {

@@ -55,8 +55,7 @@ class NewNames {
   // The names of a new entry called `name` (cut to 64 characters): New_name, Long_buf, Lfn_len
   // and Lfn_count (0 for a name that is its own upper-case 8.3 alias), and the alias, or nullopt
   // when no alias is free.
-  // Reads: Dir_buf, Dir_count. Leaves: New_name, Long_buf, Lfn_len, Lfn_count, Cmp_buf (a name of
-  // at most 12 characters) and what Zamiana_nazwy_na_83 leaves.
+  // Reads: Dir_buf, Dir_count. Leaves: New_name, Long_buf, Lfn_len, Lfn_count and what Zamiana_nazwy_na_83 leaves.
   std::optional<std::string> prepare(std::string_view name);
   // Fills the Lfn_count long-name entries of Long_buf for `alias` and copies them into the run's
   // first slots of Dir_buf (the last piece lowest), through `edit`.

@@ -59,7 +59,7 @@ CardFolder::CardFolder(Session& session, ServerLog& log, Access access, const st
       access_(access),
       scratch_(access == Access::read_write ? make_scratch(scratch) : std::string()) {
   if (access_ == Access::read_write && scratch_.empty())
-    log.line("no private folder for writes can be made in " + scratch + "; every write fails");
+    log.line(Reason(Why::no_scratch_folder, {pc(scratch)}));
   // The FAT read again from the card knows nothing of the clusters the open files hold.
   writer_.on_fat_reload([this] {
     for (auto& [handle, file] : files_)
@@ -114,7 +114,7 @@ int CardFolder::new_spelling(const Node& dir, const std::string& card_name) {
   if (const int r = tree_.list(dir, nodes); r != 0) return r;
   for (const Node& n : *nodes)
     if (same_shown_name(n.listed, card_name)) {
-      reader_.log().line(to_utf8(card_name) + " is listed already: a name that differs from it only where it has \"_\" cannot be made beside it");
+      reader_.log().line(Reason(Why::name_listed_already, {w(card_name)}));
       return -EEXIST;
     }
   return 0;
@@ -240,7 +240,7 @@ int CardFolder::open_for_writing(const std::string& path, const Node* existing, 
   std::unique_ptr<PendingFile> pending = PendingFile::make(scratch_);
   if (!pending) {
     const int err = errno;
-    reader_.log().line("cannot gather a write in " + scratch_ + ": " + std::strerror(err));
+    reader_.log().line(Reason(Why::no_write_gathered, {pc(scratch_), pc(std::strerror(err))}));
     return -err;
   }
   if (existing && !empty) {
@@ -399,7 +399,7 @@ void CardFolder::give_up(OpenFile& file) {
   // Another change may have written the FAT meanwhile, the clusters taken in it: they go free
   // on the card too.
   if (writer_.changes() != file.changes_before && reader_.usable() == 0 && !session_.writeback().Zapis_FAT())
-    reader_.log().line(file.path + ": the clusters of the file given up may stay taken until the volume is checked");
+    reader_.log().line(Reason(Why::clusters_may_stay_taken, {pc(file.path)}));
 }
 
 int CardFolder::gather(OpenFile& file) {
@@ -455,7 +455,7 @@ int CardFolder::release(std::uint64_t handle) {
   // Nobody hears how a release ends: a failure goes into the log.
   if (it->second.dirty && reader_.usable() == 0)
     if (const int r = store(it->second); r != 0)
-      reader_.log().line(it->second.path + ": not written: " + std::strerror(-r));
+      reader_.log().line(Reason(Why::file_not_written, {pc(it->second.path), pc(std::strerror(-r))}));
   if (it->second.stream) give_up(it->second);  // what was not committed
   files_.erase(it);
   return 0;

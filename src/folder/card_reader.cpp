@@ -25,7 +25,7 @@ int CardReader::read(std::uint32_t lba, std::uint32_t count, std::uint8_t* dst) 
   for (std::uint32_t done = 0; done < count;) {
     const std::uint32_t n = std::min<std::uint32_t>(count - done, kMaxTransferSectors);
     if (!read_checked(st, session_.sectors(), lba + done, lba + done + n - 1)) {
-      return fail("reading sectors " + std::to_string(lba + done) + ".." + std::to_string(lba + done + n - 1));
+      return fail(Why::reading_sectors, {number(lba + done), number(lba + done + n - 1)});
     }
     std::memcpy(dst + std::size_t{done} * kSector, st.Sec_buf.data(), std::size_t{n} * kSector);
     done += n;
@@ -44,24 +44,22 @@ int CardReader::write(std::uint32_t lba, std::uint32_t count, const std::uint8_t
     std::memcpy(st.Sec_buf.data(), src + std::size_t{done} * kSector, std::size_t{n} * kSector);
     st.link.Link_error = 0;
     if (!write_checked(st, session_.sectors(), lba + done, lba + done + n - 1))
-      return fail("writing sectors " + std::to_string(lba + done) + ".." + std::to_string(lba + done + n - 1));
+      return fail(Why::writing_sectors, {number(lba + done), number(lba + done + n - 1)});
     done += n;
   }
   return 0;
 }
 
-int CardReader::fail(const std::string& where) {
+int CardReader::fail(Why what, std::vector<ReasonArg> parts) {
   Link& link = session_.link();
   if (link.lost()) {
     broken_ = true;
-    log_.line(where + ": " + link.failure().text() + "; every call now fails with EIO until the folder is unmounted");
+    log_.line(Reason(Why::folder_gone, {}, Reason(what, std::move(parts), link.failure())));
   } else if (session_.state().sec.Sec_error) {
     broken_ = true;
-    log_.line(where +
-              ": the drive answered not ready (the card may have changed); every call now fails with EIO, "
-              "unmount the folder and mount it again");
+    log_.line(Reason(Why::folder_card_changed, {}, Reason(what, std::move(parts), Reason(Why::card_not_ready))));
   } else {
-    log_.line(where + ": " + session_.sectors().failure().text());
+    log_.line(Reason(what, std::move(parts), session_.sectors().failure()));
     // What a garbled exchange left queued must not be taken for the next call's reply.
     link.status_query();
     if (session_.state().link.Rx_bytes != 0) link.Drain_queue();

@@ -23,9 +23,10 @@ class CardReader {
   // `count` sectors from src onto the drive from `lba`, in requests of up to a chunk: 0, -EIO, or
   // -EINTR when `stop` (asked before each request) says the caller gave up.
   int write(std::uint32_t lba, std::uint32_t count, const std::uint8_t* src, const std::function<bool()>& stop);
-  // A step on the link failed while doing `what` (a read, or one of the folder's writes): says so
-  // in the log and returns -EIO; a lost link or a drive not ready fails every later call too.
-  int fail(const std::string& what);
+  // A step on the link failed while doing `what` (a read, or one of the folder's writes; its texts
+  // end in the cause, %r): says so in the log and returns -EIO; a lost link or a drive not ready
+  // fails every later call too.
+  int fail(Why what, std::vector<ReasonArg> parts = {});
   // -EIO once the folder serves nothing more, else 0.
   int usable() const { return broken_ ? -EIO : 0; }
 

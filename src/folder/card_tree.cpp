@@ -124,7 +124,7 @@ int CardTree::read_dir(const Node& dir, std::vector<std::uint8_t>& bytes) {
     return reader_.read(st.vol.Root_start, st.vol.Root_secs, bytes.data());
   }
   if (!in_volume(st, dir.cluster)) {
-    reader_.log().line("a directory starts at cluster " + std::to_string(dir.cluster) + ", outside the volume");
+    reader_.log().line(Reason(Why::directory_outside_volume, {number(dir.cluster)}));
     return -EIO;
   }
   const std::uint32_t spc = st.vol.Sec_per_clus;
@@ -141,8 +141,7 @@ int CardTree::read_dir(const Node& dir, std::vector<std::uint8_t>& bytes) {
     if (const int r = take(run.first, run.count); r != 0) return r;
   // What was read before the damage is still shown, as the recorder list shows it.
   if (step == ClusterRuns::Step::damaged)
-    reader_.log().line("the chain of the directory at cluster " + std::to_string(dir.cluster) +
-                       " is damaged; it is shown as far as it goes");
+    reader_.log().line(Reason(Why::directory_chain_damaged, {number(dir.cluster)}));
   if (bytes.size() > kMaxDirBytes) bytes.resize(kMaxDirBytes);
   return 0;
 }

@@ -27,7 +27,7 @@ CardWriter::CardWriter(Session& session, CardReader& reader)
       entries_(session.env(), session.sectors(), session.lookup(), session.new_names(), session.writeback(),
                session.allocation()) {}
 
-int CardWriter::link_failed(const std::string& what) {
+int CardWriter::link_failed(Why what) {
   const State& st = session_.state();
   if (session_.link().lost() || st.sec.Sec_error || st.link.Link_error) return reader_.fail(what);
   return 0;
@@ -48,17 +48,16 @@ int CardWriter::show(const Node& dir) {
   if (st.sec.Fs_error) {
     // An earlier change ran out of room: what memory holds may differ from the card.
     st.sec.Fs_error = 0;
-    if (!load_fat(st, session_.sectors())) return reader_.fail("reading the FAT again");
+    if (!load_fat(st, session_.sectors())) return reader_.fail(Why::reading_fat_again);
     if (remark_) remark_();
   }
   Directory& directory = session_.directory();
   const bool read = dir.cluster == 0 ? directory.Read_root_DIR()
                                      : directory.Read_dot_DIR(static_cast<std::uint16_t>(dir.cluster - 2));
-  if (!read) return reader_.fail("reading the directory at cluster " + std::to_string(dir.cluster));
+  if (!read) return reader_.fail(Why::reading_directory, {number(dir.cluster)});
   st.dir.In_subdir = dir.cluster == 0 ? 0 : 1;
   if (dir.cluster != 0 && st.dir.Dir_cut) {
-    reader_.log().line("the directory at cluster " + std::to_string(dir.cluster) +
-                       " could not be read whole; nothing is changed in it");
+    reader_.log().line(Reason(Why::directory_not_whole, {number(dir.cluster)}));
     return -EIO;
   }
   return 0;
@@ -71,14 +70,14 @@ bool CardWriter::out_of_room() {
   return st.dir.In_subdir == 0 && session_.lookup().Szukaj_Zmazany(0) < 0;
 }
 
-int CardWriter::result_of(const std::string& what, FolderChange change) {
+int CardWriter::result_of(Why what, FolderChange change) {
   const Outcome& outcome = session_.outcome();
-  for (const Reason& note : outcome.notes) reader_.log().line(note.text());
+  for (const Reason& note : outcome.notes) reader_.log().line(note);
   if (const int r = link_failed(what); r != 0) return r;
   if (outcome.items.empty()) return -EIO;
   const ItemReport& item = outcome.items.front();
   const int r = errno_of(item.result, item.why, change, out_of_room());
-  if (r == -EIO) reader_.log().line(what + ": " + item.why.text());
+  if (r == -EIO) reader_.log().line(Reason(what, {}, item.why));
   return r;
 }
 
@@ -89,7 +88,7 @@ int CardWriter::put(const Node& dir, const std::string& pc_path) {
   copy.empty_files_without_cluster(true);
   copy.put_files({pc_path}, Clash::overwrite);  // a file written over replaces the card's file of that name
   copy.empty_files_without_cluster(false);
-  return settled(result_of("writing a file", FolderChange::write), dir.cluster);
+  return settled(result_of(Why::writing_file, FolderChange::write), dir.cluster);
 }
 
 int CardWriter::commit_file(const Node& dir, const std::string& card_name, std::uint16_t first, std::uint32_t size,
@@ -100,9 +99,9 @@ int CardWriter::commit_file(const Node& dir, const std::string& card_name, std::
   // A rename a stop left half done here is finished first, as "<" does: its old name would be
   // met as the name of a file to replace.
   const bool finished = session_.deletion().finish_half_renames();
-  for (const Reason& note : session_.outcome().notes) reader_.log().line(note.text());
+  for (const Reason& note : session_.outcome().notes) reader_.log().line(note);
   if (!finished) {
-    if (const int r = link_failed("finishing a rename left half done"); r != 0) return r;
+    if (const int r = link_failed(Why::finishing_rename); r != 0) return r;
     return -EIO;
   }
   State& st = session_.state();
@@ -124,7 +123,7 @@ int CardWriter::commit_file(const Node& dir, const std::string& card_name, std::
   // A directory write the link failed on may have reached the card: the chain is then kept as
   // the entry's, at worst lost clusters, never set free under a listed file.
   listed = made.end == End::made || made.end == End::partly || (made.end == End::dir_failed && made.unknown);
-  if (const int r = link_failed("writing a file's entry"); r != 0) return r;
+  if (const int r = link_failed(Why::writing_entry); r != 0) return r;
   switch (made.end) {
     case End::made:
       break;
@@ -132,21 +131,21 @@ int CardWriter::commit_file(const Node& dir, const std::string& card_name, std::
     case End::no_room:
       return -ENOSPC;
     case End::partly:
-      reader_.log().line(card_name + ": written, but the old entry of that name could not be removed");
+      reader_.log().line(Reason(Why::old_entry_kept, {w(card_name)}));
       return -EIO;
     default:
-      reader_.log().line(card_name + ": the FAT or the directory could not be written; the file is not on the card");
+      reader_.log().line(Reason(Why::file_not_on_card, {w(card_name)}));
       return -EIO;
   }
   // The old chain goes only now; should this FAT write fail, its clusters are lost, not free. A
   // chain another entry still uses stays taken.
   if (target >= 0 && replaced.cluster >= 2 && replaced.cluster != first) {
     if (!session_.deletion().free_unshared_chain(replaced.cluster, true, elsewhere)) {
-      reader_.log().line(card_name + ": the old file's clusters stay taken: another entry uses them too");
+      reader_.log().line(Reason(Why::old_chain_shared, {w(card_name)}));
       return settled(0, dir.cluster);
     }
     if (!session_.writeback().Zapis_FAT()) {
-      link_failed("freeing a replaced file's clusters");
+      link_failed(Why::freeing_old_chain);
       return -EIO;
     }
   }
@@ -157,9 +156,9 @@ int CardWriter::remove(const Node& dir, const Node& entry, const std::vector<std
   session_.begin_outcome("delete");
   if (const int r = show(dir); r != 0) return r;
   session_.deletion().delete_entries({entry.listed}, elsewhere);
-  const int r = settled(result_of("deleting an entry", FolderChange::remove), dir.cluster);
+  const int r = settled(result_of(Why::deleting_entry, FolderChange::remove), dir.cluster);
   if (r == 0 && !session_.outcome().items.empty() && !session_.outcome().items.front().why.empty())
-    reader_.log().line(entry.name + ": " + session_.outcome().items.front().why.text());
+    reader_.log().line(Reason(Why::entry_note, {pc(entry.name)}, session_.outcome().items.front().why));
   return r;
 }
 
@@ -167,7 +166,7 @@ int CardWriter::make_dir(const Node& dir, const std::string& card_name) {
   session_.begin_outcome("make directory");
   if (const int r = show(dir); r != 0) return r;
   session_.make_dir().make_dir(card_name);
-  return settled(result_of("making a directory", FolderChange::make_dir), dir.cluster);
+  return settled(result_of(Why::making_directory, FolderChange::make_dir), dir.cluster);
 }
 
 int CardWriter::rename(const Node& from_dir, const Node& entry, const Node& to_dir, const std::string& card_name) {
@@ -177,15 +176,15 @@ int CardWriter::rename(const Node& from_dir, const Node& entry, const Node& to_d
     if (const int r = show(to_dir); r != 0) return r;
   const ItemResult result =
       session_.rename().move({from_dir.cluster, entry.listed, entry.cluster}, to_dir.cluster, card_name);
-  for (const Reason& note : session_.outcome().notes) reader_.log().line(note.text());
-  if (const int r = link_failed("renaming an entry"); r != 0) return r;
+  for (const Reason& note : session_.outcome().notes) reader_.log().line(note);
+  if (const int r = link_failed(Why::renaming_entry); r != 0) return r;
   // A file meets a directory's 8.3 alias as it meets its name; any other taken name is EEXIST.
   const bool onto_directory = result == ItemResult::exists && !entry.directory() && alias_of_directory(card_name);
   const FolderChange change = onto_directory ? FolderChange::rename_onto_directory : FolderChange::rename;
   const int r = errno_of(result, {}, change, false);  // a rename takes no room it could lack
   const bool unchanged = result == ItemResult::latched || result == ItemResult::failed || result == ItemResult::unknown;
   if (unchanged) {
-    reader_.log().line("renaming " + entry.name + ": the volume was not changed as asked");
+    reader_.log().line(Reason(Why::rename_not_done, {pc(entry.name)}));
     return r;
   }
   return settled(r, from_dir.cluster);
@@ -204,21 +203,21 @@ int CardWriter::respell(const Node& dir, const std::string& card_name, std::u16s
   const std::int32_t first =
       index < 0 ? -1 : respell_long_name(st.Dir_buf.data(), st.dir.Dir_count, static_cast<std::uint32_t>(index), units);
   if (first < 0) {
-    reader_.log().line(to_utf8(card_name) + ": made without long-name entries; it keeps that name");
+    reader_.log().line(Reason(Why::made_without_long_name, {w(card_name)}));
     return settled(0, dir.cluster);
   }
   constexpr auto kPerSector = static_cast<std::int32_t>(kSector / kEntry);
   for (const std::int32_t at : {first, index - 1}) {
     if (at != first && at / kPerSector == first / kPerSector) continue;
     if (!session_.writeback().Zapis_Katalgu(at).ok()) {
-      if (const int r = link_failed("writing a long name"); r != 0) return r;
+      if (const int r = link_failed(Why::writing_long_name); r != 0) return r;
       return -EIO;
     }
   }
   return settled(0, dir.cluster);
 }
 
-int CardWriter::edit_entry(const Node& dir, const Node& entry, const std::string& what,
+int CardWriter::edit_entry(const Node& dir, const Node& entry, Why what,
                            const std::function<void(std::uint8_t*)>& edit) {
   if (const int r = show(dir); r != 0) return r;
   State& st = session_.state();
@@ -240,7 +239,7 @@ int CardWriter::set_time(const Node& dir, const Node& entry, std::time_t mtime) 
   std::tm local{};
   localtime_r(&mtime, &local);
   if (local.tm_year < 1980 - 1900 || local.tm_year > 2107 - 1900) return -EINVAL;  // no packed date holds it
-  return edit_entry(dir, entry, "setting a time", [&](std::uint8_t* e) {
+  return edit_entry(dir, entry, Why::setting_time, [&](std::uint8_t* e) {
     std::uint32_t time = 0, date = 0;
     dos_stamp(local, time, date);
     st16(e + dir_entry::time, time);
@@ -249,7 +248,7 @@ int CardWriter::set_time(const Node& dir, const Node& entry, std::time_t mtime) 
 }
 
 int CardWriter::set_read_only(const Node& dir, const Node& entry, bool read_only) {
-  return edit_entry(dir, entry, "setting the read-only attribute", [&](std::uint8_t* e) {
+  return edit_entry(dir, entry, Why::setting_read_only, [&](std::uint8_t* e) {
     e[dir_entry::attr] = static_cast<std::uint8_t>(read_only ? e[dir_entry::attr] | kAttrReadOnly
                                                              : e[dir_entry::attr] & ~kAttrReadOnly);
   });

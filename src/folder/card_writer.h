@@ -72,15 +72,15 @@ class CardWriter {
   // A change that ended well (0) leaves its directory shown, as the card holds it.
   int settled(int result, std::uint16_t dir);
   // The errno of the operation's one item (the link's failure said in the log first).
-  int result_of(const std::string& what, FolderChange change);
+  int result_of(Why what, FolderChange change);
   // Whether a failed change met a full volume or a full root.
   bool out_of_room();
-  int link_failed(const std::string& what);
+  int link_failed(Why what);
   // Whether the 8.3 alias card_name belongs to a directory of the directory shown.
   bool alias_of_directory(const std::string& card_name);
   // The entry's 32 bytes in dir changed by `edit` and written back in its one directory sector;
   // Dir_buf keeps what the card holds when the write fails.
-  int edit_entry(const Node& dir, const Node& entry, const std::string& what,
+  int edit_entry(const Node& dir, const Node& entry, Why what,
                  const std::function<void(std::uint8_t*)>& edit);
 
   Session& session_;

@@ -35,8 +35,7 @@ void FileReader::map_chain() {
   }
   reach_ = std::min<std::uint64_t>(file_.size, std::uint64_t{sectors} * kSector);
   if (reach_ < file_.size)
-    reader_.log().line("the cluster chain at " + std::to_string(file_.cluster) + " holds " + std::to_string(reach_) +
-                       " of the file's " + std::to_string(file_.size) + " bytes; reading past them fails");
+    reader_.log().line(Reason(Why::file_chain_short, {number(file_.cluster), number(reach_), number(file_.size)}));
 }
 
 int FileReader::fill(std::uint32_t sector, std::uint32_t wanted) {

@@ -139,13 +139,13 @@ std::string option_safe(std::string text) {
 
 }  // namespace
 
-int serve_folder(CardFolder& card, ServerLog& log, const ServeOptions& options, std::string& why) {
+int serve_folder(CardFolder& card, ServerLog& log, const ServeOptions& options, Reason& why) {
   const fuse_operations ops = operations();
   return serve_operations(ops, &card, log, options, why);
 }
 
 int serve_operations(const fuse_operations& ops, void* data, ServerLog& log, const ServeOptions& options,
-                     std::string& why) {
+                     Reason& why) {
   const std::string mount_options = std::string(options.read_only ? "ro," : "") +
                                     "default_permissions,subtype=vemctl,fsname=" + option_safe(options.source);
   std::vector<std::string> words{"vemctl", "-o", mount_options};
@@ -155,33 +155,33 @@ int serve_operations(const fuse_operations& ops, void* data, ServerLog& log, con
   fuse* f = fuse_new(&args, &ops, sizeof ops, data);
   fuse_opt_free_args(&args);
   if (!f) {
-    why = "cannot set up the folder";
+    why = Reason(Why::folder_not_set_up);
     return 1;
   }
   if (fuse_mount(f, options.mountpoint.c_str()) != 0) {
     fuse_destroy(f);
-    why = "cannot mount the folder at " + options.mountpoint;
+    why = Reason(Why::folder_not_mounted, {pc(options.mountpoint)});
     return 1;
   }
   fuse_session* session = fuse_get_session(f);
   if (fuse_set_signal_handlers(session) != 0) {
     fuse_unmount(f);
     fuse_destroy(f);
-    why = "cannot take the signals that end the folder";
+    why = Reason(Why::no_signals);
     return 1;
   }
   // The parent half returns to the shell here, once the folder is mounted.
   if (fuse_daemonize(options.foreground ? 1 : 0) != 0) {
-    why = "cannot go on in the background";
+    why = Reason(Why::no_background);
   } else {
     if (!options.foreground) log.to_system_log();
-    log.line("serving " + options.source + " at " + options.mountpoint);
+    log.line(Reason(Why::serving, {pc(options.source), pc(options.mountpoint)}));
   }
   const int loop = why.empty() ? fuse_loop_mt(f, 0) : 0;
   fuse_remove_signal_handlers(session);
   fuse_unmount(f);
   fuse_destroy(f);
-  if (loop < 0) why = std::string("the folder stopped: ") + std::strerror(-loop);
+  if (loop < 0) why = Reason(Why::folder_stopped, {pc(std::strerror(-loop))});
   // A signal ends the loop with its number: the folder was unmounted all the same.
   return why.empty() ? 0 : 1;
 }

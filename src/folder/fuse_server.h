@@ -21,9 +21,9 @@ struct ServeOptions {
 // Mounts and serves. Without foreground, the calling process returns once the folder is mounted
 // (its parent half ends with exit code 0) and the rest serves in the background, logging to the
 // system log. Returns 0 once the folder was unmounted, else 1 with why.
-int serve_folder(CardFolder& folder, ServerLog& log, const ServeOptions& options, std::string& why);
+int serve_folder(CardFolder& folder, ServerLog& log, const ServeOptions& options, Reason& why);
 // The same for another set of calls (the raw drives), `data` their private data.
 int serve_operations(const fuse_operations& ops, void* data, ServerLog& log, const ServeOptions& options,
-                     std::string& why);
+                     Reason& why);
 
 }  // namespace vem

@@ -54,6 +54,6 @@ class RawFolder {
 };
 
 // Mounts and serves the raw folder as serve_folder does a CardFolder.
-int serve_raw_folder(RawFolder& folder, ServerLog& log, const ServeOptions& options, std::string& why);
+int serve_raw_folder(RawFolder& folder, ServerLog& log, const ServeOptions& options, Reason& why);
 
 }  // namespace vem

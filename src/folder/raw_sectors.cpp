@@ -51,7 +51,7 @@ int RawSectors::fill(const RawFile& file, std::uint32_t first, std::uint32_t las
   if (r) return 0;
   const std::uint32_t came_to = first + r.sectors;  // the first sector of the chunk that failed
   if (r.end != SectorResult::End::not_ready) {
-    const int e = failed(file, "did not read", came_to, chunk_end(came_to, std::max(last, ahead)), r);
+    const int e = failed(file, false, came_to, chunk_end(came_to, std::max(last, ahead)), r);
     return came_to > last ? 0 : e;  // what was asked came, if not all that was read ahead
   }
   session_.state().sec.Sec_error = 0;
@@ -61,7 +61,7 @@ int RawSectors::fill(const RawFile& file, std::uint32_t first, std::uint32_t las
   r = read_into_window(came_to, last);
   if (r) return 0;
   const std::uint32_t bad = came_to + r.sectors;
-  return failed(file, "did not read", bad, chunk_end(bad, last), r);
+  return failed(file, false, bad, chunk_end(bad, last), r);
 }
 
 long RawSectors::read(const RawFile& file, std::uint64_t offset, std::size_t size, char* out) {
@@ -111,22 +111,23 @@ long RawSectors::write(const RawFile& file, std::uint64_t offset, std::size_t si
     st.sec.Last_sec = first + done + n - 1;
     std::memcpy(st.Sec_buf.data(), sectors.data() + std::size_t{done} * kSector, std::size_t{n} * kSector);
     if (const SectorResult r = session_.sectors().Write_n_sec(); !r)
-      return failed(file, "were not written", first + done + r.sectors,
+      return failed(file, true, first + done + r.sectors,
                     chunk_end(first + done + r.sectors, first + done + n - 1), r);
     done += n;
   }
   return static_cast<long>(size);
 }
 
-int RawSectors::failed(const RawFile& file, const char* what, std::uint32_t first, std::uint32_t last,
+int RawSectors::failed(const RawFile& file, bool write, std::uint32_t first, std::uint32_t last,
                        const SectorResult& r) {
   Link& link = session_.link();
   State& st = session_.state();
-  const std::string where = file.name + ": sectors " + std::to_string(first) + ".." + std::to_string(last) + " of the " +
-                            (file.disk ? "disk " : "card ") + what + ": " + r.why.text();
+  const Why what = write ? (file.disk ? Why::disk_sectors_not_written : Why::card_sectors_not_written)
+                         : (file.disk ? Why::disk_sectors_not_read : Why::card_sectors_not_read);
+  Reason where(what, {pc(file.name), number(first), number(last)}, r.why);
   if (link.lost()) {
     broken_ = true;
-    log_.line(where + "; every call now fails with EIO until the folder is unmounted");
+    log_.line(Reason(Why::folder_gone, {}, std::move(where)));
     return -EIO;
   }
   // As a new read of the partition table does: the not-ready latch taken back, and what a garbled

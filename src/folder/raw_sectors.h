@@ -38,7 +38,7 @@ class RawSectors {
   SectorResult read_into_window(std::uint32_t first, std::uint32_t last);
   bool in_window(const RawFile& file, std::uint32_t lba) const;
   // Says which request failed and readies the drive and the link for the next call: -EIO.
-  int failed(const RawFile& file, const char* what, std::uint32_t first, std::uint32_t last, const SectorResult& r);
+  int failed(const RawFile& file, bool write, std::uint32_t first, std::uint32_t last, const SectorResult& r);
   void select(const RawFile& file);
 
   Session& session_;

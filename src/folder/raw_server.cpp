@@ -64,7 +64,7 @@ int on_statfs(const char* /*path*/, struct statvfs* st) { return raw().statfs(*s
 
 }  // namespace
 
-int serve_raw_folder(RawFolder& folder, ServerLog& log, const ServeOptions& options, std::string& why) {
+int serve_raw_folder(RawFolder& folder, ServerLog& log, const ServeOptions& options, Reason& why) {
   fuse_operations ops{};
   ops.init = on_init;
   ops.getattr = on_getattr;

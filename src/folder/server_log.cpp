@@ -6,10 +6,12 @@
 #include <iostream>
 
 #include "base/clock.h"
+#include "base/cp1250.h"
 
 namespace vem {
 
-void ServerLog::line(const std::string& text) {
+void ServerLog::line(const Reason& reason) {
+  const std::string text = teller_ ? teller_(reason) : to_utf8(reason.text());
   if (system_) {
     ::syslog(LOG_ERR, "%s", text.c_str());
   } else {

@@ -75,7 +75,7 @@ void RawFiles::save_buffer(const std::optional<std::string>& path) {
   out.asked = kRamBytes;
   // A cancelled dialog must not write into a file chosen by an earlier operation.
   st.pc.Out_file.close();
-  if (path && st.pc.Out_file.open(*path, "wb")) st.pc.Save_name = *path;
+  if (path) st.pc.Out_file.open(*path, "wb");
   if (!st.pc.Out_file.is_open()) {
     shown().step("Bledy  ");
     out.fail(path ? Reason(Why::cannot_create_pc, {pc(*path), pc(std::strerror(errno))}) : Reason(Why::no_file_chosen));
@@ -158,7 +158,6 @@ std::uint32_t RawFiles::read_sectors_to_file(std::uint32_t first, std::uint32_t 
     if (!asked) {
       asked = true;
       if (choose) target = choose();
-      if (target) st.pc.Save_name = *target;
     }
     buffers_.Read_Buf(g);
     if (st.link.Link_error) {

@@ -47,14 +47,14 @@ class RawFiles {
   void set_progress(RawProgress& progress) { progress_ = &progress; }
 
   // WR BUF -> *.*: Ram_buf into the file at path (none: the dialog was cancelled).
-  // Reads: Ram_buf (131072 bytes). Leaves: Out_file (open, holding the image), Save_name.
+  // Reads: Ram_buf (131072 bytes). Leaves: Out_file (open, holding the image).
   void save_buffer(const std::optional<std::string>& path);
   // RD *.* -> BUF: the first of the files chosen into Ram_buf.
   // Leaves: In_file (open), Open_name, Ram_buf (the file's first 131072 bytes at most).
   void load_buffer(const std::vector<std::string>& chosen);
   // Read SEC of first..last, appended to the file `target` gives once the first sectors came
   // (none: nothing was chosen). Reads: Act_drive. Leaves: First_sec/Last_sec, Ram_buf (the last
-  // chunk), Save_name, Out_file closed behind the sectors appended; Link_error after a failed
+  // chunk), Out_file closed behind the sectors appended; Link_error after a failed
   // request or read (a not-ready reply leaves Sec_error alone here).
   void read_sectors(const TypedField& first, const TypedField& last,
                     const std::function<std::optional<std::string>()>& target);

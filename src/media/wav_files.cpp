@@ -137,7 +137,7 @@ void WavFiles::write_wav(const std::function<std::optional<std::string>()>& targ
     return;
   }
   const auto path = target ? target() : std::nullopt;
-  if (path && st.pc.Out_file.open(*path, "wb")) st.pc.Save_name = *path;
+  if (path) st.pc.Out_file.open(*path, "wb");
   if (!st.pc.Out_file.is_open()) {
     shown.step("Bledy  ");
     outcome.fail(path ? Reason(Why::cannot_create_pc, {pc(*path), pc(errno_text(st.pc.Out_file.error()))})

@@ -55,7 +55,7 @@ class WavFiles {
   void open_pcm(const std::vector<std::string>& chosen);
   // Write *.wav into the file `target` gives, asked once the length is known to fit.
   // Reads: Wav_header, Pcm_loaded, Pcm_size, Pcm_name. Leaves: Wav_header completed, Out_file
-  // (open, holding the WAV file), Save_name.
+  // (open, holding the WAV file).
   void write_wav(const std::function<std::optional<std::string>()>& target);
   // The channel count and the sample width of an item of ComboBox1 and ComboBox2.
   void set_channels(const std::string& item);

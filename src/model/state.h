@@ -100,11 +100,7 @@ struct NameState {
   std::uint8_t Lfn_count = 0;  // long-name entries that go with that name
   std::string New_name;        // the name to create, long form
   CText<257> Long_buf;         // working copy the long-name entries are filled from
-  CText<67> Cmp_buf;           // the name unchanged, for the long-name decision
   CText<67> Alias_first;       // the 8.3 alias before any numeric tail
-  std::int32_t Exist_idx = -1; // last existence lookup for a new name
-  std::uint32_t Dos_time = 0;  // packed time of new entries
-  std::uint32_t Dos_date = 0;  // packed date of new entries
   bool operator==(const NameState&) const = default;
 };
 
@@ -124,7 +120,7 @@ struct PcState {
   std::uint16_t Pc_sel_count = 0;
   std::uint32_t Pc_sel_bytes = 0;
   std::string Item_name;         // list item or name being worked on (Windows-1250)
-  std::string Open_name, Save_name, Pcm_name;
+  std::string Open_name, Pcm_name;
   PcFile In_file, Out_file;
 };
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/reason.h"
+
 namespace vem {
 
 class SizeDialog;
@@ -30,6 +32,9 @@ class Ui {
   virtual ~Ui() = default;
 
   virtual void message(std::string_view text) = 0;                                     // OK box
+  // An OK box that tells why: the window shows the reason's own text, the command line its
+  // message in the user's language.
+  virtual void tell(const Reason& reason) { message(reason.text()); }
   virtual bool ask_yes_no(std::string_view text, std::string_view title) = 0;          // Yes/No
   virtual Answer ask_yes_no_cancel(std::string_view text, std::string_view title) = 0;  // question icon, no owner
   virtual std::vector<std::string> open_files(const OpenRequest& request) = 0;  // empty: cancelled

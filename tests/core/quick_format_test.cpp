@@ -79,8 +79,6 @@ TEST_F(QuickFormatTest, HDD3FormattedOn7June2007GetsItsLabelStampAndEmptyFats) {
   EXPECT_EQ(ld32(&root[28]), 0u);
   EXPECT_TRUE(std::all_of(root.begin() + 12, root.begin() + 22, [](std::uint8_t b) { return b == 0; }));
   EXPECT_TRUE(std::all_of(root.begin() + 32, root.end(), [](std::uint8_t b) { return b == 0; }));
-  EXPECT_EQ(st().names.Dos_date, 14023u);
-  EXPECT_EQ(st().names.Dos_time, 29813u);
 
   const std::uint16_t clusters = st().vol.Clus_count[3];
   for (std::uint32_t copy : {v.fat1, v.fat1 + v.spf}) {

@@ -45,7 +45,6 @@ void expect_same(Session& reset, Session& fresh) {
   EXPECT_EQ(a.pc.Pc_sel_bytes, b.pc.Pc_sel_bytes);
   EXPECT_EQ(a.pc.Item_name, b.pc.Item_name);
   EXPECT_EQ(a.pc.Open_name, b.pc.Open_name);
-  EXPECT_EQ(a.pc.Save_name, b.pc.Save_name);
   EXPECT_EQ(a.pc.Pcm_name, b.pc.Pcm_name);
   EXPECT_EQ(a.pc.In_file.is_open(), b.pc.In_file.is_open());
   EXPECT_EQ(a.pc.Out_file.is_open(), b.pc.Out_file.is_open());

@@ -58,6 +58,17 @@ TEST(VemctlLanguage, TheLocaleChoosesTheLanguageOfEveryMessage) {
       EXPECT_NE(o.output.find(want), std::string::npos) << c.what << " (" << locale << ")\n" << o.output;
     }
   }
+  // The folder's log in the same words: a drive without a partition table, served raw for a moment.
+  const std::string mnt = dir + "mnt";
+  std::filesystem::create_directories(mnt);
+  for (const char* locale : {kPolish, kEnglish}) {
+    const Outcome o = run(std::string("env ") + locale + " VEM_LOCALEDIR=" + q(VEM_LOCALE_DIR) + " timeout 3 " +
+                          bin("vemctl") + " --device " + q("emu:" + small) + " mount --raw --foreground " + q(mnt) +
+                          " 2>&1");
+    const std::string want = locale == kPolish ? "sektor 0 karty nie zawiera tablicy partycji"
+                                               : "sector 0 of the card holds no partition table";
+    EXPECT_NE(o.output.find(want), std::string::npos) << locale << "\n" << o.output;
+  }
 }
 
 }  // namespace

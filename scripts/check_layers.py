@@ -20,7 +20,7 @@ LAYERS = [
 ]
 # Folders below app/ that leave the window to the adapters of app/: they include none of the
 # window's headers, name no control and take Core, not Env. A folder joins once it is clean.
-WINDOW_FREE = ["base", "records", "emu", "backends", "disk"]
+WINDOW_FREE = ["base", "records", "emu", "backends", "link", "media", "disk"]
 WINDOW_HEADERS = ("model/ui.h", "model/form_model.h", "model/controls.h")
 WINDOW_WORDS = re.compile(r"\bctl::|\bEnv\b")
 

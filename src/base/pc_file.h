@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -55,6 +56,27 @@ bool pc_file_exists(const std::string& path);
 // What a PC path names, links not followed.
 enum class PcPathKind { none, file, link, other };
 PcPathKind pc_path_kind(const std::string& path);
+
+// What a PC path names, a link followed to what it leads to, with a file's size and time.
+enum class PcKind { none, file, folder, other };
+struct PcEntry {
+  PcKind kind = PcKind::none;
+  std::uint64_t size = 0;
+  std::time_t modified = 0;
+};
+PcEntry pc_kind(const std::string& path);
+// A real folder, never a link to one elsewhere.
+bool pc_is_real_folder(const std::string& path);
+
+// The calls below return 0 or an errno value, the same on both systems (EEXIST, ENOENT, ...).
+int pc_remove(const std::string& path);
+int pc_make_folder(const std::string& path);
+// Cuts the file at `path` to its first `size` bytes.
+int pc_cut(const std::string& path, std::uint64_t size);
+// Whether new files can be made in the folder, as far as the system tells before one is made.
+int pc_writable_folder(const std::string& path);
+// A descriptor of the file for reading, binary and not inherited; -1 with errno set on failure.
+int pc_open_for_reading(const std::string& path);
 
 // Renames a complete file to `to` in the same folder. With replace, an existing file or link of
 // that name is replaced (the link itself, never its target); without, a name taken meanwhile is

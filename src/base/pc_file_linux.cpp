@@ -52,6 +52,30 @@ PcPathKind pc_path_kind(const std::string& path) {
   return S_ISREG(st.st_mode) ? PcPathKind::file : PcPathKind::other;
 }
 
+PcEntry pc_kind(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  const PcKind kind = S_ISREG(st.st_mode) ? PcKind::file : S_ISDIR(st.st_mode) ? PcKind::folder : PcKind::other;
+  return {kind, static_cast<std::uint64_t>(st.st_size), st.st_mtime};
+}
+
+bool pc_is_real_folder(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int pc_remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+int pc_make_folder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
+
+int pc_cut(const std::string& path, std::uint64_t size) {
+  return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+int pc_writable_folder(const std::string& path) { return ::access(path.c_str(), W_OK | X_OK) == 0 ? 0 : errno; }
+
+int pc_open_for_reading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+
 int pc_rename(const std::string& from, const std::string& to, bool replace) {
   int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), replace ? 0 : RENAME_NOREPLACE);
   if (rc != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {

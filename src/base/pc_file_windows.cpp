@@ -43,19 +43,25 @@ int errno_of(unsigned long windows_error) {
 // Every file as the POSIX side opens it: others may read, write, rename or delete it meanwhile.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// A stdio stream over the handle, in binary mode; the handle is not inherited (no security
-// attributes asked for it), so neither is the stream.
-std::FILE* stream_of(HANDLE h, const char* mode, int crt_flags) {
+// A descriptor over the handle, in binary mode; the handle is not inherited (no security
+// attributes asked for it), so neither is the descriptor. -1 with errno set on failure.
+int descriptor_of(HANDLE h, int crt_flags) {
   if (h == INVALID_HANDLE_VALUE) {
     errno = errno_of(GetLastError());
-    return nullptr;
+    return -1;
   }
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), crt_flags | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) {
     CloseHandle(h);
     errno = EMFILE;
-    return nullptr;
   }
+  return fd;
+}
+
+// A stdio stream over the handle, as descriptor_of makes it.
+std::FILE* stream_of(HANDLE h, const char* mode, int crt_flags) {
+  const int fd = descriptor_of(h, crt_flags);
+  if (fd < 0) return nullptr;
   std::FILE* f = _fdopen(fd, mode);
   if (!f) _close(fd);
   return f;
@@ -115,6 +121,72 @@ PcPathKind pc_path_kind(const std::string& path) {
   if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return PcPathKind::link;
   return data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE) ? PcPathKind::other
                                                                                      : PcPathKind::file;
+}
+
+PcEntry pc_kind(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!attributes(path, data)) return {};
+  DWORD attrs = data.dwFileAttributes;
+  std::uint64_t size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  FILETIME written = data.ftLastWriteTime;
+  if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A link: what it leads to, opened (backup semantics open folders too) as stat follows it.
+    const HANDLE h = CreateFileW(wide_of(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (!known) return {};
+    attrs = info.dwFileAttributes;
+    size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    written = info.ftLastWriteTime;
+  }
+  const PcKind kind = attrs & FILE_ATTRIBUTE_DIRECTORY ? PcKind::folder
+                      : attrs & FILE_ATTRIBUTE_DEVICE  ? PcKind::other
+                                                       : PcKind::file;
+  // FILETIME counts 100 ns from 1601; time_t seconds from 1970.
+  const std::uint64_t ticks = (std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime;
+  constexpr std::uint64_t kTicksTo1970 = 116444736000000000ULL;
+  const std::time_t modified = ticks > kTicksTo1970 ? static_cast<std::time_t>((ticks - kTicksTo1970) / 10000000) : 0;
+  return {kind, kind == PcKind::file ? size : 0, modified};
+}
+
+bool pc_is_real_folder(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  return attributes(path, data) && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+int pc_remove(const std::string& path) { return DeleteFileW(wide_of(path).c_str()) ? 0 : errno_of(GetLastError()); }
+
+int pc_make_folder(const std::string& path) {
+  return CreateDirectoryW(wide_of(path).c_str(), nullptr) ? 0 : errno_of(GetLastError());
+}
+
+int pc_cut(const std::string& path, std::uint64_t size) {
+  const HANDLE h = CreateFileW(wide_of(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(size);
+  const bool cut = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  const int err = cut ? 0 : errno_of(GetLastError());
+  CloseHandle(h);
+  return err;
+}
+
+int pc_writable_folder(const std::string& path) {
+  // Windows keeps a folder's read-only flag for its look, not its files, and whether its access
+  // rules let a file in is known only when one is made: the copy tells that per file.
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!attributes(path, data)) return errno_of(GetLastError());
+  return data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? 0 : ENOTDIR;
+}
+
+int pc_open_for_reading(const std::string& path) {
+  const HANDLE h = CreateFileW(wide_of(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  return descriptor_of(h, _O_RDONLY);
 }
 
 int pc_rename(const std::string& from, const std::string& to, bool replace) {

@@ -2,9 +2,6 @@
 // recorder list to the directory, prepares the answers to the questions as the flags say, and
 // calls the operation with the items or paths it names, as a press of its own.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -49,10 +46,7 @@ int usage_error(std::string_view usage) {
 // Names from the card in `text` are escaped by the caller (for_terminal, shown).
 void warn(const std::string& text) { std::cerr << "vemctl: " << text << "\n"; }
 
-bool path_taken(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
+bool path_taken(const std::string& path) { return pc_path_kind(path) != PcPathKind::none; }
 
 void print_notes(Cli& c, const CopyReport& r) {
   c.ui.end_progress();
@@ -75,7 +69,7 @@ std::optional<std::string> renamed_destination(Cli& c, const SaveRequest& reques
 std::string unwritable(const std::string& dir) {
   std::error_code ec;
   if (!fs::is_directory(fs_path(dir), ec)) return ec ? dir + ": " + ec.message() : subst(_("%s is not a folder"), {dir});
-  if (::access(dir.c_str(), W_OK | X_OK) != 0) return dir + ": " + errno_text(errno);
+  if (const int err = pc_writable_folder(dir); err != 0) return dir + ": " + errno_text(err);
   return {};
 }
 

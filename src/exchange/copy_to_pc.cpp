@@ -1,7 +1,6 @@
 #include "exchange/copy_to_pc.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -397,7 +396,7 @@ void CopyToPc::finish(Pending& p, End end, ItemReport& item) {
   const std::string temp = out.path();
   out.close();
   if (data == Data::not_read) {
-    ::unlink(temp.c_str());
+    pc_remove(temp);
     item.result = ItemResult::not_attempted;
     item.why = Reason(end == End::aborted ? Why::copy_aborted : Why::get_stopped_before);
     return;
@@ -408,7 +407,7 @@ void CopyToPc::finish(Pending& p, End end, ItemReport& item) {
     std::uint64_t prefix = 0;
     for (const auto& [offset, bytes] : p.got)
       if (offset == prefix) prefix += bytes;
-    if (::truncate(temp.c_str(), static_cast<off_t>(prefix)) != 0) prefix = 0;
+    if (pc_cut(temp, prefix) != 0) prefix = 0;
     item.why = data == Data::aborted ? Reason(Why::get_aborted_in_file) : transfer_failure();
     keep_incomplete(p.dest, temp, item);
     return;
@@ -425,7 +424,7 @@ void CopyToPc::finish(Pending& p, End end, ItemReport& item) {
 // could not take removed. The item says which, and why.
 void CopyToPc::settle(const RecFile& f, const Destination& dest, const std::string& temp, Written w, ItemReport& item) {
   if (w.data == Data::pc_failed) {
-    ::unlink(temp.c_str());  // a part of a file helps nobody on a full disk
+    pc_remove(temp);  // a part of a file helps nobody on a full disk
     note(about_file(f.pc.name, Reason(Why::get_pc_write_error)));
     item.why = Reason(Why::get_pc_write_failed, {pc(errno_text(w.err))});
   } else if (w.data == Data::damaged) {
@@ -439,7 +438,7 @@ void CopyToPc::settle(const RecFile& f, const Destination& dest, const std::stri
     item.why = Reason(Why::get_chain_short, {number(w.bytes), number(f.size)});
     keep_incomplete(dest, temp, item);
   } else if (const int rc = pc_rename(temp, dest.path, dest.replace); rc != 0) {
-    ::unlink(temp.c_str());
+    pc_remove(temp);
     note(about_file(f.pc.name, Reason(Why::get_pc_write_error)));
     item.why = rc == EEXIST ? Reason(Why::pc_name_appeared, {pc(dest.path)})
                             : Reason(Why::pc_rename_failed, {pc(dest.path), pc(errno_text(rc))});

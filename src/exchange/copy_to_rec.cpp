@@ -1,7 +1,5 @@
 #include "exchange/copy_to_rec.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -68,8 +66,7 @@ bool CopyToRecorder::put_files(const std::vector<std::string>& paths, Clash clas
   if (total_bytes) return put_counted(paths, *total_bytes, clash);
   std::uint64_t bytes = 0;
   for (const std::string& path : paths) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) bytes += static_cast<std::uint64_t>(info.st_size);
+    if (const PcEntry info = pc_kind(path); info.kind == PcKind::file) bytes += info.size;
   }
   return put_counted(paths, bytes, clash);
 }
@@ -196,8 +193,8 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
 
   // The PC file is opened before any question: Yes must not replace the recorder's file with a
   // PC file that is gone.
-  struct stat info {};
-  if (!st.pc.In_file.open(path, "rb") || ::stat(path.c_str(), &info) != 0) {
+  const PcEntry info = pc_kind(path);
+  if (!st.pc.In_file.open(path, "rb") || info.kind == PcKind::none) {
     fail_item(out, Why::pc_file_unopenable, item);
     return Go::on;
   }
@@ -244,7 +241,7 @@ CopyToRecorder::Go CopyToRecorder::copy_item(const std::string& path, ItemReport
     if (data != DataEnd::done) release(first);
     return data == DataEnd::done;
   };
-  const NewEntry entry{settled->name, 0x00, static_cast<std::uint32_t>(size), fat_time_of(info.st_mtime),
+  const NewEntry entry{settled->name, 0x00, static_cast<std::uint32_t>(size), fat_time_of(info.modified),
                        settled->replaces >= 0 ? &old : nullptr};
   const EntryResult made =
       size == 0 && empty_without_cluster_ ? entries_.make_for_chain(entry, 0) : entries_.make(entry, payload);

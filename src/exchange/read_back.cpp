@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/pc_file.h"
 #include "exchange/cluster_runs.h"
 #include "fat/volume.h"
 #include "model/outcome.h"
@@ -111,7 +112,7 @@ bool ReadBack::same(int fd, std::uint64_t at, std::uint32_t n, std::uint64_t& of
 ReadBack::Verdict ReadBack::compare(const CopiedFile& f, bool from_disk) {
   State& st = env_.st;
   Verdict v;
-  Fd pc{::open(f.pc_path.c_str(), O_RDONLY | O_CLOEXEC)};
+  Fd pc{pc_open_for_reading(f.pc_path)};
   struct stat info {};
   if (pc.fd < 0 || ::fstat(pc.fd, &info) != 0) {
     v.why = Reason(Why::verify_pc_file_unopenable);

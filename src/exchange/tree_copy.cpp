@@ -1,7 +1,5 @@
 #include "exchange/tree_copy.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -72,10 +70,7 @@ struct NavView {
 };
 
 // A folder the walk may write into: a real directory, never a link to one elsewhere.
-bool real_dir(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool real_dir(const std::string& path) { return pc_is_real_folder(path); }
 
 std::string shown_name(std::string name) {
   Pomin_biale_znaki(name);
@@ -334,10 +329,10 @@ void TreeCopy::get_dir(const RecDir& d, const std::string& pc_parent) {
     folder = pc_parent + pc.name;
     pc.name = from_utf8(pc.name);
   }
-  if (::mkdir(folder.c_str(), 0777) == 0) {
+  if (const int err = pc_make_folder(folder); err == 0) {
     ++report_.dirs_made;
-  } else if (errno != EEXIST || !real_dir(folder)) {
-    Reason why = errno == EEXIST ? Reason(Why::pc_not_a_folder) : Reason(Why::copy_pc_error, {vem::pc(std::strerror(errno))});
+  } else if (err != EEXIST || !real_dir(folder)) {
+    Reason why = err == EEXIST ? Reason(Why::pc_not_a_folder) : Reason(Why::copy_pc_error, {vem::pc(std::strerror(err))});
     fail(d.where, Reason(Why::tree_pc_folder_not_made, {w(from_utf8(folder))}, std::move(why)));
     return;
   }

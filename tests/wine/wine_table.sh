@@ -108,6 +108,25 @@ vemctl get "Próba żółwia.wav" "$(win "$polish")"
 expect "get, Polish names" 0 "1 copied"
 same_file "get, Polish names" "$tmp/src/Próba żółwia.wav" "$polish/Próba żółwia.wav"
 
+# Each call on a PC path takes it in UTF-16, not through the code page (which the manifest makes
+# UTF-8 only on Windows 10 1903 and later): put -r of a PC folder with a Polish name (each file's
+# size and time asked), get -r making that folder on the PC and reading it back (--verify), and a
+# get over what is there (the folder found a real one, the file replaced).
+tree="$tmp/src/Łódzkie nagrania"
+mkdir -p "$tree"
+head -c 50000 /dev/urandom >"$tree/Żuraw.wav"
+vemctl put -r "$(win "$tree")"
+expect "put -r, Polish names" 0 "1 copied"
+card_file "Łódzkie nagrania/Żuraw.wav" "$tmp/back.wav" && same_file "put -r, Polish names" "$tree/Żuraw.wav" "$tmp/back.wav"
+fsck_clean "put -r, Polish names"
+vemctl --verify get -r "Łódzkie nagrania" "$(win "$polish")"
+expect "get -r, Polish names" 0 "1 verified"
+same_file "get -r, Polish names" "$tree/Żuraw.wav" "$polish/Łódzkie nagrania/Żuraw.wav"
+echo "an older take" >"$polish/Łódzkie nagrania/Żuraw.wav"
+vemctl --verify --overwrite get -r "Łódzkie nagrania" "$(win "$polish")"
+expect "get -r over a file, Polish names" 0 "1 verified"
+same_file "get -r over a file, Polish names" "$tree/Żuraw.wav" "$polish/Łódzkie nagrania/Żuraw.wav"
+
 # A card whose long names lead out of the PC folder ("..\x.wav", "C:\x.txt") or name a device
 # ("CON.wav"): every file lands inside the folder under the name the reference folder gives it,
 # each change told, nothing written anywhere else.

@@ -1,5 +1,5 @@
 # bash completion for vemctl: its commands, their words and options (anywhere on the line), the
-# drive names, device specs, PC paths with blanks in them, and the names on the recorder where a
+# drive names, device names, PC paths with blanks in them, and the names on the recorder where a
 # recorder name is wanted.
 
 # The word as typed, less its backslashes and an opening quote.
@@ -20,7 +20,7 @@ _vemctl_paths() {
   done < <(compgen -f -- "$plain")
 }
 
-# A device spec: ftdi:N, a tty (/dev/ttyUSB*, /dev/ttyACM*, /dev/serial/by-id/*), or emu:CARD[,DISK]
+# A device name: ftdi:N, a tty (/dev/ttyUSB*, /dev/ttyACM*, /dev/serial/by-id/*), or emu:CARD[,DISK]
 # with image paths.
 _vemctl_devices() {
   local cur=$1 p

@@ -11,7 +11,8 @@
 
 namespace vem {
 
-// The path CreateFile opens for a COM port spec, or nothing when the spec names no COM port.
+// The path CreateFile opens for a COM port's device name (COM5, \\.\COM12), or nothing when the
+// name is no COM port's.
 std::optional<std::string> com_port_path(std::string_view spec);
 
 struct ComPortInfo {

@@ -10,7 +10,7 @@ namespace vem {
 
 namespace {
 
-// What an unusable spec gives: a driver that cannot be opened, saying why.
+// What an unusable device name gives: a driver that cannot be opened, saying why.
 class UnusableDriver : public Driver {
  public:
   explicit UnusableDriver(Reason why) : why_(std::move(why)) {}

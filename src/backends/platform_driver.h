@@ -10,10 +10,10 @@
 
 namespace vem {
 
-// The backend a spec of this platform names, or null when it names none.
+// The backend a device name of this platform names, or null when it names none.
 std::unique_ptr<Driver> platform_driver(std::string_view spec);
 
-// The specs this platform knows, for the message about one it does not.
+// The device names this platform knows, for the message about one it does not.
 extern const char* const kPlatformSpecs;
 
 // The device used when neither --device nor VEM_DEVICE names one.

@@ -64,7 +64,7 @@ constexpr ReasonTexts kReasonTexts[] = {
     {Why::emu_two_images, nullptr, N_("emu takes at most two images")},
     {Why::emu_needs_image, nullptr, N_("emu needs an image: emu:CARD.img[,DISK.img]")},
     {Why::ftdi_index_not_number, nullptr, N_("the FTDI index must be a number")},
-    {Why::not_a_device_spec, nullptr, N_("not a device (use %s)")},  // the specs of this platform
+    {Why::not_a_device_spec, nullptr, N_("not a device (use %s)")},  // the device names of this platform
 
     // disk/
     {Why::recorder_not_connected, nullptr, N_("the recorder is not connected: %r")},

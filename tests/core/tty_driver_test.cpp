@@ -1,5 +1,5 @@
 // The tty backend on a pseudo-terminal whose other side the test plays, and the choice of
-// backend by device spec.
+// backend by device name.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
